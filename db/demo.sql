@@ -86,3 +86,27 @@ INSERT OR IGNORE INTO ADMMSG VALUES ('E', '200573', '无权存取下列单身: %
 INSERT OR IGNORE INTO ADMMSG VALUES ('E', '200574', '无权存取子单身资料!', '無權存取子單身資料!', 'You may not save these sub-lines!');
 INSERT OR IGNORE INTO ADMMSG VALUES ('E', '200575', '无权存取下列子单身: %s', '無權存取下列子單身: %s', 'You may not save these sub-lines: %s');
 INSERT OR IGNORE INTO ADMMSG VALUES ('E', '200820', '年份错误!', '年份錯誤!', 'The year is not valid!');
+
+-- ROVI18 prints with its report program ROVR18 (the work center renders the document).
+UPDATE ADMMB SET MB003 = 'ROVR18' WHERE MB001 = 'ROVI18' AND IFNULL(MB003, '') = '';
+
+-- Field labels of the identity-type documents.
+INSERT OR IGNORE INTO ADMMD VALUES ('PALNA', 'NA001', '身份类型', 'Identity type', 1);
+INSERT OR IGNORE INTO ADMMD VALUES ('PALNA', 'NA002', '身份名称', 'Name', 2);
+INSERT OR IGNORE INTO ADMMD VALUES ('PALNA', 'NA003', '备注', 'Remark', 3);
+INSERT OR IGNORE INTO ADMMD VALUES ('PALNB', 'NB002', '福利金编号', 'Item', 1);
+INSERT OR IGNORE INTO ADMMD VALUES ('PALNB', 'NB002C', '福利金名称', 'Item name', 2);
+INSERT OR IGNORE INTO ADMMD VALUES ('PALNB', 'NB003', '员工负担比率', 'Employee share', 3);
+INSERT OR IGNORE INTO ADMMD VALUES ('PALNB', 'NB004', '公司负担比率', 'Employer share', 4);
+INSERT OR IGNORE INTO ADMMD VALUES ('PALNB', 'NB005', '计算基准', 'Base', 5);
+INSERT OR IGNORE INTO ADMMD VALUES ('PALNB', 'NB005C', '基准名称', 'Base name', 6);
+INSERT OR IGNORE INTO ADMMD VALUES ('PALNB', 'NB006', '金额取位', 'Decimals', 7);
+INSERT OR IGNORE INTO ADMMD VALUES ('PALNB', 'NB008', '进位原则', 'Rounding', 8);
+INSERT OR IGNORE INTO ADMMD VALUES ('PALNB', 'NB007', '备注', 'Remark', 9);
+
+-- Customers, suppliers, accounts and a bar code for the code inputs.
+INSERT OR IGNORE INTO INVMB VALUES ('P-1001', '办公椅', '标准');
+INSERT OR IGNORE INTO INVMH VALUES ('P-1001', '6901234567892');
+INSERT OR IGNORE INTO COPMA VALUES ('C001', '华东贸易', '华东贸易有限公司');
+INSERT OR IGNORE INTO PURMA VALUES ('V001', '联合五金', '联合五金制品厂');
+INSERT OR IGNORE INTO ACTMA VALUES ('6602', '管理费用');

@@ -9,6 +9,7 @@ packages=(
   libsqlite3-dev sqlite3 libxlsxwriter-dev
   libgtest-dev libgmock-dev libbenchmark-dev
   fonts-wqy-zenhei xvfb xauth
+  qt6-translations-l10n poppler-utils
 )
 
 missing=()

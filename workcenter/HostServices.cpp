@@ -3,11 +3,14 @@
 #include "appserver/SqlDialect.h"
 #include "module/boundary/HostContract.h"
 #include "module/util/DateUtils.h"
+#include "module/util/LibStrs.h"
 #include "platform/sys/CodePage.h"
 #include "platform/sys/DateTime.h"
 #include "platform/sys/NumberFormat.h"
 #include "platform/sys/SysUtils.h"
 #include "platform/xml/XmlDocument.h"
+
+#include <QString>
 
 #include <cctype>
 #include <cmath>
@@ -49,6 +52,36 @@ std::vector<Variant> Elements(const Variant& array) {
     return out;
 }
 
+// Rows with a cell that contains the text (without regard to case); all rows for no text.
+std::vector<size_t> MatchingRows(const std::vector<std::vector<std::string>>& rows, const std::string& text) {
+    std::vector<size_t> matching;
+    const QString wanted = QString::fromStdString(text);
+    for (size_t r = 0; r < rows.size(); ++r) {
+        bool match = wanted.isEmpty();
+        for (size_t c = 0; c < rows[r].size() && !match; ++c) {
+            match = QString::fromStdString(rows[r][c]).contains(wanted, Qt::CaseInsensitive);
+        }
+        if (match) {
+            matching.push_back(r);
+        }
+    }
+    return matching;
+}
+
+// True for a name an XML element may carry (ASCII letters, digits, "_", "-", "."; not
+// starting with a digit, "-" or ".").
+bool IsElementName(const std::string& name) {
+    if (name.empty() || std::isdigit(static_cast<unsigned char>(name[0])) || name[0] == '-' || name[0] == '.') {
+        return false;
+    }
+    for (char c : name) {
+        if (!std::isalnum(static_cast<unsigned char>(c)) && c != '_' && c != '-' && c != '.') {
+            return false;
+        }
+    }
+    return name.size() < 3 || !SameText(name.substr(0, 3), "xml");
+}
+
 std::string Catalogued(const std::string& table, const std::string& number) {
     return UpperCase(table) + "/" + number;
 }
@@ -56,6 +89,7 @@ std::string Catalogued(const std::string& table, const std::string& number) {
 // The rows of a catalogued query for the given keys.
 std::vector<Variant> QueryRows(Session& session, const CatalogueEntry& entry, const std::vector<Variant>& keys) {
     Statement query(*session.Db, entry.Sql);
+    // Keys are bound as ?1, ?2 ...; a key the caller left out is empty.
     for (int i = 0; i < entry.Keys; ++i) {
         query.Bind(i + 1, i < static_cast<int>(keys.size()) ? Variant(ToDb(session, keys[static_cast<size_t>(i)])) : Variant(""));
     }
@@ -73,28 +107,55 @@ std::vector<Variant> QueryRows(Session& session, const CatalogueEntry& entry, co
 } // namespace
 
 const std::map<std::string, CatalogueEntry>& CheckCatalogue() {
+    // "?N" names the N-th key; a check answers its first row, a query (QueryData) all of them.
     static const std::map<std::string, CatalogueEntry> catalogue = {
         // The program's registry row as the broker reads it: title, print program, two transaction
         // parameters, a reserved element, two workflow settings, flag, kind, English title.
-        {"ADMMB/06", {"SELECT MB002, MB003, MB005, MB006, MB004, MB007, MB008, MB009, MB010, MB011 FROM ADMMB WHERE MB001=?", 1}},
-        {"PALNA/01", {"SELECT NA001, NA002, NA003 FROM PALNA WHERE NA001=?", 1}},
-        {"PALMB/04", {"SELECT MB002, MB001, MB003 FROM PALMB WHERE MB001=?", 1}},
-        {"PALNC/01", {"SELECT NC001, NC002, NC003, NC005, NC004, NC007, NC006 FROM PALNC WHERE NC001=?", 1}},
-        {"INVMB/12", {"SELECT MB001, MB002, MB003 FROM INVMB WHERE MB001=?", 1}},
-        {"F2LINK/01", {"SELECT LK003, LK004 FROM F2LINK WHERE LK001=? AND LK002=?", 2}},
-        {"NUMFD/01", {"SELECT FD002, FD003 FROM NUMFD WHERE FD001=?", 1}},
-        {"CMSMF/01", {"SELECT MF001, MF002, MF003, MF004 FROM CMSMF WHERE MF001=?", 1}},
+        {"ADMMB/06", {"SELECT MB002, MB003, MB005, MB006, MB004, MB007, MB008, MB009, MB010, MB011 FROM ADMMB WHERE MB001=?1", 1}},
+        {"PALNA/01", {"SELECT NA001, NA002, NA003 FROM PALNA WHERE NA001=?1", 1}},
+        {"PALMB/04", {"SELECT MB002, MB001, MB003 FROM PALMB WHERE MB001=?1", 1}},
+        {"PALNC/01", {"SELECT NC001, NC002, NC003, NC005, NC004, NC007, NC006 FROM PALNC WHERE NC001=?1", 1}},
+        {"INVMB/12", {"SELECT MB001, MB002, MB003 FROM INVMB WHERE MB001=?1", 1}},
+        // A lookup definition of a user-defined field: kind "1" and the two codes of its reference.
+        {"F2LINK/01", {"SELECT LK004, LK005, LK006 FROM F2LINK WHERE LK001=?1 AND LK002=?2 AND LK003=?3", 3}},
+        // Declared precision and scale of a table's numeric columns.
+        {"NUMFD/01", {"SELECT FD002, FD003, FD004 FROM NUMFD WHERE FD001=?1 ORDER BY FD002", 1}},
+        {"CMSMF/01", {"SELECT MF001, MF002, MF003, MF004 FROM CMSMF WHERE MF001=?1", 1}},
+        // The field dictionary: one field's label, and all labelled fields of a table.
+        {"ADMMD/02", {"SELECT MD003, MD004 FROM ADMMD WHERE MD001=?1 AND MD002=?2", 2}},
+        {"ADMMD/03", {"SELECT MD002, MD003, MD004 FROM ADMMD WHERE MD001=?1 ORDER BY MD005, MD002", 1}},
+        // Is a document already queued for sign-off (company, program, key string)?
+        {"WDJOBQUE/02", {"SELECT WD001, WD002, WD003, WD004 FROM WDJOBQUE WHERE WD001=?1 AND WD002=?2 AND WD003=?3", 3}},
+        // The sign-off flow of a program for a document type, or for all types ("****"); the
+        // rows of the field map follow with their field (3) and table (4).
+        {"ADMMQ/02", {"SELECT MQ002, MQ003, MQ004, MQ006, MQ007, MQ008 FROM ADMMQ WHERE MQ001=?1 AND (MQ002=?2 OR "
+                      "MQ002='****') ORDER BY CASE WHEN MQ002='****' THEN 1 ELSE 0 END, MQ005",
+                      2}},
+        // A saved query scheme of a user and program, by name.
+        {"DOCUS/01", {"SELECT NCONDITION, CREATOR, PROGRAMME FROM CONSAVE WHERE NCONDITION=?1 AND CREATOR=?2 AND "
+                      "PROGRAMME=?3",
+                      3}},
     };
     return catalogue;
 }
 
 const std::map<std::string, CatalogueEntry>& LookupCatalogue() {
+    // Lookups without keys list a table for the lookup window; lookups with keys translate
+    // typed text (code, short name or bar code) into a code: one row answers at once.
     static const std::map<std::string, CatalogueEntry> catalogue = {
         {"PALMB/03", {"SELECT MB001, MB002, MB003 FROM PALMB ORDER BY MB001", 0, {"编号", "名称", "类别"}}},
         {"PALNC/01", {"SELECT NC001, NC002, NC004, NC006 FROM PALNC ORDER BY NC001", 0, {"编号", "名称", "金额取位", "进位原则"}}},
         {"PALNA/01", {"SELECT NA001, NA002, NA003 FROM PALNA ORDER BY NA001", 0, {"身份类型", "身份名称", "备注"}}},
         {"CMSMF/01", {"SELECT MF001, MF002 FROM CMSMF ORDER BY MF001", 0, {"币别", "名称"}}},
         {"INVMB/63", {"SELECT MB001, MB002, MB003 FROM INVMB ORDER BY MB001", 0, {"品号", "品名", "规格"}}},
+        {"INVMB/64", {"SELECT MB001, MB002, MB003 FROM INVMB WHERE MB001=?1 OR MB002=?1 ORDER BY MB001", 1, {"品号", "品名", "规格"}}},
+        {"INVMH/01", {"SELECT MH001, MH002 FROM INVMH WHERE MH002=?1 ORDER BY MH001", 1, {"品号", "条码"}}},
+        {"COPMA/61", {"SELECT MA001, MA002, MA003 FROM COPMA ORDER BY MA001", 0, {"客户编号", "简称", "全称"}}},
+        {"COPMA/62", {"SELECT MA001, MA002, MA003 FROM COPMA WHERE MA001=?1 OR MA002=?1 ORDER BY MA001", 1, {"客户编号", "简称", "全称"}}},
+        {"PURMA/61", {"SELECT MA001, MA002, MA003 FROM PURMA ORDER BY MA001", 0, {"厂商编号", "简称", "全称"}}},
+        {"PURMA/62", {"SELECT MA001, MA002, MA003 FROM PURMA WHERE MA001=?1 OR MA002=?1 ORDER BY MA001", 1, {"厂商编号", "简称", "全称"}}},
+        {"ACTMA/66", {"SELECT MA001, MA002 FROM ACTMA ORDER BY MA001", 0, {"科目编号", "科目名称"}}},
+        {"ACTMA/67", {"SELECT MA001, MA002 FROM ACTMA WHERE MA001=?1 OR MA002=?1 ORDER BY MA001", 1, {"科目编号", "科目名称"}}},
     };
     return catalogue;
 }
@@ -161,8 +222,8 @@ void RunTransactionSql(Session& session, const Variant& statements) {
 Validator::Validator(std::shared_ptr<Session> session) : DispatchObject("Com_Validator"), m_session(std::move(session)) {
     DefineProperty(names::BaseLimited, [this] { return Variant(BaseLimited); },
                    [this](const Variant& value) { BaseLimited = VarToStr(value); });
-    DefineMethod(names::CheckValue, [this](Args& args) { return Variant(Check(args)); });
-    DefineMethod(names::QueryData, [this](Args& args) { return Variant(Check(args)); });
+    DefineMethod(names::CheckValue, [this](Args& args) { return Variant(Check(args, false)); });
+    DefineMethod(names::QueryData, [this](Args& args) { return Variant(Check(args, true)); });
     DefineMethod(names::QueryMaxSeq, [this](Args& args) {
         // (table, key fields, values of all but the last key, date, program, db, var next)
         const std::string table = UpperCase(VarToStr(ArgAt(args, 0)));
@@ -205,18 +266,22 @@ Validator::Validator(std::shared_ptr<Session> session) : DispatchObject("Com_Val
     });
 }
 
-bool Validator::Check(Args& args) {
+bool Validator::Check(Args& args, bool allRows) {
+    const std::string table = VarToStr(ArgAt(args, 0));
+    const std::string number = VarToStr(ArgAt(args, 1));
     const auto& catalogue = CheckCatalogue();
-    auto it = catalogue.find(Catalogued(VarToStr(ArgAt(args, 0)), VarToStr(ArgAt(args, 1))));
+    auto it = catalogue.find(Catalogued(table, number));
     if (it == catalogue.end()) {
-        return false;
+        // A check the program relies on but this work center does not know is a fault to
+        // report, not an answer "not found".
+        throw EOleError("There is no check " + number + " of table " + table);
     }
     const std::vector<Variant> rows = QueryRows(*m_session, it->second, Elements(ArgAt(args, 3)));
     if (rows.empty()) {
         return false;
     }
     if (args.size() > 4) {
-        args[4] = rows.front();
+        args[4] = allRows ? VarArrayOf(rows) : rows.front();
     }
     return true;
 }
@@ -231,24 +296,45 @@ F2Window::F2Window(std::shared_ptr<Session> session, std::shared_ptr<Pickers> pi
             throw EOleError("F2GetData needs the 19-element lookup array");
         }
         const int low = request.LowBound();
-        const std::string table = VarToStr(request.At(low));
-        const std::string number = VarToStr(request.At(low + 1));
+        const auto element = [&](int i) { return i < request.Length() ? request.At(low + i) : Variant(); };
+        const std::string table = VarToStr(element(0));
+        const std::string number = VarToStr(element(1));
         const auto& catalogue = LookupCatalogue();
         auto it = catalogue.find(Catalogued(table, number));
         if (it == catalogue.end()) {
             throw EOleError("There is no lookup " + number + " of table " + table);
         }
+        const std::vector<Variant> extra = Elements(element(2));
+        const bool multiple = !element(3).IsEmptyOrNull() && element(3).ToBool();
+        const bool codeInput = !element(9).IsEmptyOrNull() && element(9).ToBool();
         std::vector<std::vector<std::string>> rows;
-        for (const Variant& row : QueryRows(*m_session, it->second, {})) {
+        for (const Variant& row : QueryRows(*m_session, it->second, extra)) {
             std::vector<std::string> texts;
             for (const Variant& value : row.Array().Elements()) {
                 texts.push_back(codepage::ToUtf8(VarToStr(value), m_session->CodePage));
             }
             rows.push_back(texts);
         }
-        const bool multiple = request.Length() > 3 && request.At(low + 3).ToBool();
-        const Variant picked = m_pickers && m_pickers->PickRows ? m_pickers->PickRows(table, it->second.Columns, rows, multiple)
-                                                               : Variant();
+        // The window opens on what the user has typed: the current text, or the typed code
+        // of a code input.
+        std::string search = codepage::ToUtf8(VarToStr(element(4)), m_session->CodePage);
+        if (search.empty() && codeInput && it->second.Keys == 0 && !extra.empty()) {
+            search = codepage::ToUtf8(VarToStr(extra.front()), m_session->CodePage);
+        }
+        Variant picked;
+        const std::vector<size_t> matching = MatchingRows(rows, search);
+        if (codeInput && matching.empty()) {
+            // Nothing answers the typed text: the caller keeps the text as it is.
+            return Variant();
+        }
+        if (codeInput && matching.size() == 1) {
+            const std::vector<std::string>& row = rows[matching.front()];
+            std::vector<Variant> values(row.begin(), row.end());
+            picked = VarArrayOf({VarArrayOf(values)});
+        } else if (m_pickers && m_pickers->PickRows) {
+            LookupRequest lookup{table, it->second.Columns, rows, multiple, search};
+            picked = m_pickers->PickRows(lookup);
+        }
         if (!picked.IsArray()) {
             return Variant();
         }
@@ -298,7 +384,7 @@ F2Window::F2Window(std::shared_ptr<Session> session, std::shared_ptr<Pickers> pi
                 clear.Bind(2, VarToStr(ArgAt(args, 1)));
                 clear.Step();
                 for (const std::string& phrase : phrases) {
-                    Statement add(*m_session->Db, "INSERT INTO PHRASE (USER_ID, COMPANY, PHRASE) VALUES (?,?,?)");
+                    Statement add(*m_session->Db, "INSERT OR IGNORE INTO PHRASE (USER_ID, COMPANY, PHRASE) VALUES (?,?,?)");
                     add.Bind(1, VarToStr(ArgAt(args, 0)));
                     add.Bind(2, VarToStr(ArgAt(args, 1)));
                     add.Bind(3, phrase);
@@ -319,9 +405,14 @@ F2Window::F2Window(std::shared_ptr<Session> session, std::shared_ptr<Pickers> pi
         const std::string picked = m_pickers && m_pickers->PickCharacter ? m_pickers->PickCharacter(kind) : std::string();
         return Variant(codepage::FromUtf8(picked, m_session->CodePage));
     });
-    DefineMethod(names::GetCalcValue, [](Args& args) {
+    DefineMethod(names::GetCalcValue, [this](Args& args) {
+        // The calculator window opens on the expression; without one the expression is evaluated.
+        std::string expression = VarToStr(ArgAt(args, 0));
+        if (m_pickers && m_pickers->Calculate && !m_pickers->Calculate(expression)) {
+            return Variant(std::string());
+        }
         double value = 0;
-        if (!EvaluateExpression(VarToStr(ArgAt(args, 0)), value)) {
+        if (!EvaluateExpression(expression, value)) {
             return Variant(std::string());
         }
         return Variant(FloatToStr(value));
@@ -376,32 +467,54 @@ Variant Counter::GetCounter(const std::string& function, const Variant& params) 
         return Variant(std::string());
     }
     if (SameText(function, names::SetUserDefine)) {
-        // [company, user, program, "Name/Element" or ".", value]
+        // [company, user, program, key path, value]: "." stores the value as the whole
+        // document; "Name/Element" (or deeper, "Doc/Sub/Key") sets one element of the
+        // document "Name". The answer is empty on success and says what was wrong otherwise;
+        // nothing is stored then.
         const std::string path = VarToStr(at(3));
+        const std::string value = VarToStr(at(4));
         std::string name;
         std::string content;
         if (path == ".") {
-            const xml::XmlDocument doc = xml::XmlDocument::Parse(VarToStr(at(4)));
-            name = doc.DocumentElement().Name();
-            content = VarToStr(at(4));
-        } else {
-            const size_t slash = path.find('/');
-            if (slash == std::string::npos) {
-                throw EOleError("SetUserDefine needs a key path Name/Element");
+            xml::XmlDocument doc;
+            if (!doc.LoadXml(value) || doc.DocumentElement().IsNull()) {
+                return Variant("The settings are not an XML document: " + doc.ErrorText());
             }
-            name = path.substr(0, slash);
+            name = doc.DocumentElement().Name();
+            content = value;
+        } else {
+            std::vector<std::string> parts;
+            for (size_t start = 0; start <= path.size();) {
+                const size_t end = std::min(path.find('/', start), path.size());
+                parts.push_back(path.substr(start, end - start));
+                start = end + 1;
+            }
+            for (const std::string& part : parts) {
+                if (!IsElementName(part)) {
+                    return Variant("The settings key \"" + path + "\" is not a path of element names (Name/Element)");
+                }
+            }
+            if (parts.size() < 2) {
+                return Variant("The settings key \"" + path + "\" needs a document and an element (Name/Element)");
+            }
+            name = parts.front();
             xml::XmlDocument doc;
             const Variant current = GetCounter(std::string(names::GetUserDefine), VarArrayOf({at(0), at(1), at(2), name}));
-            if (VarToStr(current).empty() || !doc.LoadXml(VarToStr(current))) {
+            if (VarToStr(current).empty() || !doc.LoadXml(VarToStr(current)) || doc.DocumentElement().IsNull() ||
+                doc.DocumentElement().Name() != name) {
+                doc = xml::XmlDocument();
                 doc.CreateRoot(name);
             }
-            xml::XmlNode root = doc.DocumentElement();
-            xml::XmlNode element = root.Child(path.substr(slash + 1));
-            if (element.IsNull()) {
-                element = root.AppendChild(path.substr(slash + 1));
+            xml::XmlNode element = doc.DocumentElement();
+            for (size_t i = 1; i < parts.size(); ++i) {
+                xml::XmlNode child = element.Child(parts[i]);
+                element = child.IsNull() ? element.AppendChild(parts[i]) : child;
             }
-            element.SetText(VarToStr(at(4)));
+            element.SetText(value);
             content = doc.Xml();
+        }
+        if (name.size() > 20) {
+            return Variant("The settings name " + name + " is longer than 20 characters");
         }
         Statement write(*m_session->Db, "INSERT OR REPLACE INTO USERDEFINE (COMPANY, USER_ID, PROGRAM, KIND, CONTENT) VALUES (?,?,?,?,?)");
         write.Bind(1, VarToStr(at(0)));
@@ -442,40 +555,114 @@ HostObject::HostObject(std::shared_ptr<Session> session, std::shared_ptr<Pickers
         return Variant(MessageText(VarToStr(ArgAt(args, 0)), VarToStr(ArgAt(args, 1))));
     });
     DefineMethod(names::ExecWork, [this](Args& args) {
-        const Variant& program = ArgAt(args, 0);
-        const Variant& options = ArgAt(args, 2);
-        const std::vector<Variant> opts = Elements(options);
-        if (!opts.empty() && opts[0].ToInt() == 6) {
-            // A print request of a document.
-            if (Inform) {
-                Inform("Print request for " + VarToStr(program) + ": " + VarToStr(opts.size() > 2 ? opts[2] : Variant()));
-            }
-            if (args.size() > 4) {
-                args[4] = true;
-            }
-            return Variant(0);
+        Variant result;
+        const int rc = ExecWork(ArgAt(args, 0), ArgAt(args, 1), ArgAt(args, 2), result);
+        if (args.size() > 4) {
+            args[4] = result;
         }
-        const std::vector<Variant> parts = Elements(program);
-        const std::string code = parts.size() > 2 ? UpperCase(VarToStr(parts[2])) : std::string();
-        if (code == names::MessageProgram) {
-            if (Inform) {
-                const std::vector<Variant> params = Elements(ArgAt(args, 1));
-                Inform(params.size() > 1 ? VarDebugText(params[1]) : std::string("(message)"));
-            }
-            return Variant(0);
-        }
-        const int rc = StartProgram ? StartProgram(code, ArgAt(args, 1), options) : -1;
         return Variant(rc);
     });
     DefineMethod(names::CallHelp, [this](Args& args) {
+        // [first three letters of the program, topic]: the topic's page under the client's Help folder.
         const std::vector<Variant> topic = Elements(ArgAt(args, 0));
-        const std::string file = m_session->ClientPath + "Help/" + (topic.empty() ? "" : VarToStr(topic[0])) + "/" +
-                                 (topic.size() > 1 ? VarToStr(topic[1]) : "index") + ".html";
-        if (Inform) {
-            Inform(FileExists(file) ? "Help: " + file : "There is no help for this topic (" + file + ")");
+        const std::string folder = topic.empty() ? std::string() : Trim(VarToStr(topic[0]));
+        const std::string page = topic.size() > 1 && !Trim(VarToStr(topic[1])).empty() ? Trim(VarToStr(topic[1])) : "index";
+        const auto plain = [](const std::string& part) {
+            return part.find_first_of("/\\") == std::string::npos && part.find("..") == std::string::npos;
+        };
+        const std::string file = plain(folder) && plain(page) ? m_session->ClientPath + "Help/" + folder + "/" + page + ".html"
+                                                              : std::string();
+        if (ShowHelp) {
+            ShowHelp(file, codepage::ToUtf8(page, ModuleCodePage()));
         }
         return Variant();
     });
+}
+
+std::string HostObject::ModuleCodePage() const {
+    const std::string& page = m_session->UICodePage;
+    return page == "437" || !codepage::IsKnownCodePage(page) ? std::string(page == "437" ? "1252" : "936") : page;
+}
+
+int HostObject::ExecWork(const Variant& program, const Variant& params, const Variant& options, Variant& result) {
+    // options: [command, call mode, data]. Command 0 starts a program, 6 prints a document
+    // (data: [preview, key values]), 11 renders a document's pages as pictures (data: [key
+    // values, 1 JPG or 2 GIF, folder and base name, resolution, print format]).
+    const std::vector<Variant> opts = Elements(options);
+    const int command = opts.empty() || opts[0].IsEmptyOrNull() ? 0 : opts[0].ToInt();
+    const std::vector<Variant> parts = Elements(program);
+    const std::string code = parts.size() > 2 && program.IsArray() ? UpperCase(Trim(VarToStr(parts[2]))) : std::string();
+    const Variant data = opts.size() > 2 ? opts[2] : Variant();
+    result = Variant();
+    if (command == kPrintCommand || command == kImageCommand) {
+        result = false;
+        if (code.empty()) {
+            // Only a program array [user, company, report program, window] names what to print.
+            return -1;
+        }
+        const std::vector<Variant> items = Elements(data);
+        const auto keysOf = [this](const Variant& keys) {
+            std::vector<std::string> texts;
+            for (const Variant& key : Elements(keys)) {
+                texts.push_back(codepage::ToUtf8(VarToStr(key), m_session->CodePage));
+            }
+            return texts;
+        };
+        try {
+            if (command == kPrintCommand) {
+                PrintRequest request;
+                request.ReportProgram = code;
+                request.Preview = !items.empty() && !items[0].IsEmptyOrNull() && items[0].ToBool();
+                request.Keys = keysOf(items.size() > 1 ? items[1] : Variant());
+                const bool printed = !request.Keys.empty() && Print && Print(request);
+                result = printed;
+                return printed ? 0 : -1;
+            }
+            ImageRequest request;
+            request.ReportProgram = code;
+            request.Keys = keysOf(!items.empty() ? items[0] : Variant());
+            request.Gif = items.size() > 1 && !items[1].IsEmptyOrNull() && items[1].ToInt() == 2;
+            request.BaseName = items.size() > 2 ? VarToStr(items[2]) : std::string();
+            request.Dpi = items.size() > 3 && !items[3].IsEmptyOrNull() ? items[3].ToInt() : 96;
+            request.Format = items.size() > 4 ? VarToStr(items[4]) : std::string();
+            const bool rendered = !request.Keys.empty() && !request.BaseName.empty() && RenderImages && RenderImages(request);
+            result = Variant();
+            return rendered ? 0 : -1;
+        } catch (const std::exception& error) {
+            WriteAlertLog("WorkCenter", std::string("Print request of ") + code + ": " + error.what());
+            if (Inform) {
+                Inform(std::string("无法打印 ") + code + ": " + error.what());
+            }
+            return -1;
+        }
+    }
+    if (code == names::MessageProgram) {
+        // ["0", [sender, receiver, link]]: the notice with a link to a document.
+        const std::vector<Variant> message = Elements(params);
+        const std::vector<Variant> fields = message.size() > 1 ? Elements(message[1]) : std::vector<Variant>();
+        const std::string link = fields.size() > 2 ? codepage::ToUtf8(VarToStr(fields[2]), ModuleCodePage()) : std::string();
+        if (Inform) {
+            Inform(LinkNotice(link));
+        }
+        result = true;
+        return 0;
+    }
+    if (code.empty()) {
+        return -1;
+    }
+    return StartProgram ? StartProgram(code, params, options, result) : -1;
+}
+
+std::string LinkNotice(const std::string& link) {
+    // <A href="address">title</A> reads as the title and the address.
+    const size_t hrefAt = link.find("href=\"");
+    const size_t hrefEnd = hrefAt == std::string::npos ? std::string::npos : link.find('"', hrefAt + 6);
+    const size_t titleAt = hrefEnd == std::string::npos ? std::string::npos : link.find('>', hrefEnd);
+    const size_t titleEnd = titleAt == std::string::npos ? std::string::npos : link.find("</", titleAt);
+    if (titleEnd == std::string::npos) {
+        return link;
+    }
+    return link.substr(titleAt + 1, titleEnd - titleAt - 1) + "\n" + link.substr(hrefAt + 6, hrefEnd - hrefAt - 6);
 }
 
 std::string HostObject::MessageText(const std::string& type, const std::string& code) const {

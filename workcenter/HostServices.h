@@ -56,20 +56,30 @@ public:
     std::string BaseLimited;
 
 private:
-    bool Check(Args& args);
+    // A check answers its first row; a query (allRows) all rows.
+    bool Check(Args& args, bool allRows);
     std::shared_ptr<Session> m_session;
 };
 
 // What the lookup windows and pickers show; the work center shows real
 // windows, tests may put their own answers in.
+// What a lookup window shows: texts in UTF-8; it opens filtered by the search text.
+struct LookupRequest {
+    std::string Title;
+    std::vector<std::string> Columns;
+    std::vector<std::vector<std::string>> Rows;
+    bool Multiple = false;
+    std::string Search;
+};
+
 struct Pickers {
     // Rows picked in a lookup window (array of row arrays), or Empty on cancel.
-    std::function<Variant(const std::string& title, const std::vector<std::string>& columns,
-                          const std::vector<std::vector<std::string>>& rows, bool multiple)>
-        PickRows;
+    std::function<Variant(const LookupRequest& request)> PickRows;
     std::function<std::string(const std::string& date)> PickDate;
     std::function<bool(std::vector<std::string>& phrases, std::string& picked)> PickPhrase;
     std::function<std::string(int kind)> PickCharacter;
+    // The calculator: the expression to start from; false when cancelled.
+    std::function<bool(std::string& expression)> Calculate;
 };
 
 class F2Window : public DispatchObject {
@@ -90,19 +100,54 @@ private:
     std::shared_ptr<Session> m_session;
 };
 
-// Starts another program; answers the host's result code (negative on failure).
-using ProgramStarter = std::function<int(const std::string& code, const Variant& params, const Variant& options)>;
+// Starts another program with the caller's parameters and options [command, call mode,
+// call parameter]; answers the host's result code (negative on failure) and fills the
+// result (the window's return value when it ran modally, true when it was started).
+using ProgramStarter =
+    std::function<int(const std::string& code, const Variant& params, const Variant& options, Variant& result)>;
+
+// A document to print: the report program asked for and the document's master key values (UTF-8).
+struct PrintRequest {
+    std::string ReportProgram;
+    bool Preview = false;
+    std::vector<std::string> Keys;
+};
+
+// A document's pages to write as pictures: <BaseName><page>.JPG (or .GIF).
+struct ImageRequest {
+    std::string ReportProgram;
+    std::vector<std::string> Keys;
+    bool Gif = false;
+    std::string BaseName;
+    int Dpi = 96;
+    std::string Format;
+};
+
+// The notice of a link "<A href=...>title</A>": the title, a line break and the address.
+std::string LinkNotice(const std::string& link);
 
 class HostObject : public DispatchObject {
 public:
     HostObject(std::shared_ptr<Session> session, std::shared_ptr<Pickers> pickers);
 
+    static constexpr int kPrintCommand = 6;
+    static constexpr int kImageCommand = 11;
+
     int Version = 8000;
     ProgramStarter StartProgram;
-    // Shows a text to the user (print requests, links); the work center shows a dialog.
+    // Serve print and picture requests; a request they cannot serve answers false.
+    std::function<bool(const PrintRequest& request)> Print;
+    std::function<bool(const ImageRequest& request)> RenderImages;
+    // Shows a text to the user (links, failures); the work center shows a dialog.
     std::function<void(const std::string& utf8)> Inform;
+    // Opens a help topic: its file (empty when the request names none) and the topic.
+    std::function<void(const std::string& file, const std::string& topic)> ShowHelp;
 
     std::string MessageText(const std::string& type, const std::string& code) const;
+    // The host's ExecWork: answers the result code and fills `result`.
+    int ExecWork(const Variant& program, const Variant& params, const Variant& options, Variant& result);
+    // The code page of the module's texts (its interface code page).
+    std::string ModuleCodePage() const;
 
 private:
     std::shared_ptr<Session> m_session;

@@ -48,7 +48,18 @@ void ProgramRunner::Free(TDLLBaseController* controller) {
     }
 }
 
-int ProgramRunner::Start(const std::string& code, const StartOptions& options, std::string& error) {
+void ProgramRunner::CloseAll() {
+    std::vector<TDLLBaseController*> running;
+    for (const auto& program : m_controllers) {
+        running.push_back(program->Controller.get());
+    }
+    for (TDLLBaseController* controller : running) {
+        // A window that already closed itself and waits to be freed is not asked again.
+        controller->CloseForm(controller->GetVisible() == 0);
+    }
+}
+
+int ProgramRunner::Start(const std::string& code, const StartOptions& options, std::string& error, Variant* returned) {
     const std::string path = PluginPath(code);
     if (path.empty()) {
         std::string folders;
@@ -102,13 +113,18 @@ int ProgramRunner::Start(const std::string& code, const StartOptions& options, s
             Free(controller);
             return -6;
         }
-        controller->SetCallMode(options.CallMode, options.Rights, Variant());
-        if (!options.Filter.empty()) {
+        controller->SetCallMode(options.CallMode, options.Rights, options.CallParam);
+        if (options.Params.IsArray()) {
+            controller->SetParams(options.Params);
+        } else if (!options.Filter.empty()) {
             controller->SetParams(VarArrayOf({"", options.Filter}));
         }
         if (options.Modal) {
-            Variant returned;
-            controller->ShowModal(returned);
+            Variant value;
+            controller->ShowModal(value);
+            if (returned) {
+                *returned = value;
+            }
         } else {
             controller->SetVisible(-1);
         }

@@ -21,6 +21,10 @@ namespace corvane::host {
 struct StartOptions {
     int CallMode = 0;
     int Rights = 0xFF;
+    // The call parameter of call modes 7, 8 and 10.
+    Variant CallParam;
+    // The SetParams array; without one, a filter text is sent as ["", Filter].
+    Variant Params;
     std::string Filter;
     bool Modal = false;
     uintptr_t HostWindow = 0;
@@ -34,7 +38,11 @@ public:
     // Answers 0, or the host's negative result: -1 no plug-in file, -2 it cannot
     // be loaded, -3 it has no controller, -6 its window could not be started.
     // `error` says why, for the message the work center shows.
-    int Start(const std::string& code, const StartOptions& options, std::string& error);
+    // A modal window's return value goes to `returned` when given.
+    int Start(const std::string& code, const StartOptions& options, std::string& error, Variant* returned = nullptr);
+    // Closes every running program's window as a user would (it may ask about unsaved
+    // work); a window that is no longer shown is freed without asking.
+    void CloseAll();
     int RunningCount() const { return static_cast<int>(m_controllers.size()); }
     std::string PluginPath(const std::string& code) const;
 

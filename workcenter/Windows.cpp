@@ -1,5 +1,6 @@
 #include "workcenter/Windows.h"
 
+#include "platform/sys/NumberFormat.h"
 #include "platform/ui/Responder.h"
 
 #include <QCalendarWidget>
@@ -9,10 +10,12 @@
 #include <QInputDialog>
 #include <QKeyEvent>
 #include <QLabel>
+#include <QLibraryInfo>
 #include <QLineEdit>
 #include <QListWidget>
 #include <QPushButton>
 #include <QTableWidget>
+#include <QTranslator>
 #include <QVBoxLayout>
 
 namespace corvane::host {
@@ -83,6 +86,11 @@ LookupWindow::LookupWindow(const QString& title, const std::vector<std::string>&
     m_search->setFocus();
 }
 
+LookupWindow::LookupWindow(const LookupRequest& request, QWidget* parent)
+    : LookupWindow(QString::fromStdString(request.Title), request.Columns, request.Rows, request.Multiple, parent) {
+    m_search->setText(QString::fromStdString(request.Search));
+}
+
 void LookupWindow::Filter(const QString& text) {
     int first = -1;
     for (int r = 0; r < m_table->rowCount(); ++r) {
@@ -118,12 +126,75 @@ Variant LookupWindow::Picked() const {
     return rows.empty() ? Variant() : VarArrayOf(rows);
 }
 
+bool InstallQtTranslations(QCoreApplication& app, const std::string& uiCodePage) {
+    const char* locale = uiCodePage == "936" ? "zh_CN" : uiCodePage == "950" ? "zh_TW" : nullptr;
+    if (!locale) {
+        return false;
+    }
+    auto* translator = new QTranslator(&app);
+    if (!translator->load(QLocale(QString::fromLatin1(locale)), "qtbase", "_",
+                          QLibraryInfo::path(QLibraryInfo::TranslationsPath))) {
+        delete translator;
+        return false;
+    }
+    return QCoreApplication::installTranslator(translator);
+}
+
+std::vector<std::string> PickerCharacters(int kind) {
+    switch (kind) {
+    case 1:
+        return {"㎡", "㎥", "㎏", "㎎", "㎜", "㎝", "㎞", "℃", "℉", "‰", "％", "￥", "＄", "£"};
+    case 2:
+        return {"α", "β", "γ", "δ", "ε", "θ", "λ", "μ", "π", "σ", "φ", "ω", "Δ", "Σ", "Ω"};
+    case 3:
+        return {"①", "②", "③", "④", "⑤", "⑥", "⑦", "⑧", "⑨", "⑩", "Ⅰ", "Ⅱ", "Ⅲ", "Ⅳ", "Ⅴ"};
+    default:
+        return {"±", "×", "÷", "°", "‰", "※", "√", "∑", "≤", "≥", "≠", "∞", "→", "←", "★", "☆"};
+    }
+}
+
+CalculatorWindow::CalculatorWindow(const QString& expression, QWidget* parent)
+    : QDialog(parent), m_expression(new QLineEdit(expression, this)), m_value(new QLabel(this)) {
+    setObjectName("frmCalculator");
+    setWindowTitle(QString::fromUtf8("计算器"));
+    m_expression->setObjectName("edExpression");
+    m_expression->setPlaceholderText(QString::fromUtf8("算式, 如 (12.5+3)*4 (Enter 确定, Esc 取消)"));
+    m_value->setObjectName("lblValue");
+    auto* buttons = new QDialogButtonBox(QDialogButtonBox::Ok | QDialogButtonBox::Cancel, this);
+    auto* layout = new QVBoxLayout(this);
+    layout->addWidget(m_expression);
+    layout->addWidget(m_value);
+    layout->addWidget(buttons);
+    connect(buttons, &QDialogButtonBox::accepted, this, &QDialog::accept);
+    connect(buttons, &QDialogButtonBox::rejected, this, &QDialog::reject);
+    connect(m_expression, &QLineEdit::textChanged, this, [this] { m_value->setText(ValueText()); });
+    m_value->setText(ValueText());
+    m_expression->selectAll();
+    m_expression->setFocus();
+    resize(320, 100);
+}
+
+QString CalculatorWindow::ValueText() const {
+    double value = 0;
+    if (!EvaluateExpression(m_expression->text().toStdString(), value)) {
+        return QString::fromUtf8("= ?");
+    }
+    return "= " + QString::fromStdString(FloatToStr(value));
+}
+
 std::shared_ptr<Pickers> WindowPickers(QWidget* parent) {
     auto pickers = std::make_shared<Pickers>();
-    pickers->PickRows = [parent](const std::string& title, const std::vector<std::string>& columns,
-                                 const std::vector<std::vector<std::string>>& rows, bool multiple) {
-        LookupWindow window(QString::fromStdString(title), columns, rows, multiple, parent);
+    pickers->PickRows = [parent](const LookupRequest& request) {
+        LookupWindow window(request, parent);
         return ui::ExecModal(window) == QDialog::Accepted ? window.Picked() : Variant();
+    };
+    pickers->Calculate = [parent](std::string& expression) {
+        CalculatorWindow window(QString::fromStdString(expression), parent);
+        if (ui::ExecModal(window) != QDialog::Accepted) {
+            return false;
+        }
+        expression = window.Expression()->text().toStdString();
+        return true;
     };
     pickers->PickDate = [parent](const std::string& date) {
         QDialog dialog(parent);
@@ -187,14 +258,14 @@ std::shared_ptr<Pickers> WindowPickers(QWidget* parent) {
         }
         return ok;
     };
-    pickers->PickCharacter = [parent](int) {
+    pickers->PickCharacter = [parent](int kind) {
         QDialog dialog(parent);
         dialog.setObjectName("frmCharacters");
         dialog.setWindowTitle(QString::fromUtf8("特殊字符"));
         auto* list = new QListWidget(&dialog);
         list->setObjectName("lbCharacters");
-        for (const char* character : {"±", "×", "÷", "°", "‰", "※", "√", "∑", "≤", "≥", "①", "②", "③"}) {
-            list->addItem(QString::fromUtf8(character));
+        for (const std::string& character : PickerCharacters(kind)) {
+            list->addItem(QString::fromStdString(character));
         }
         list->setCurrentRow(0);
         auto* buttons = new QDialogButtonBox(QDialogButtonBox::Ok | QDialogButtonBox::Cancel, &dialog);

@@ -1,6 +1,6 @@
 // The work center's own windows: the lookup window (search box, keyboard,
 // single or multiple selection), the calendar, the phrase list, the
-// character picker and the login. Each runs through ui::ExecModal, so tests
+// character picker, the calculator and the login. Each runs through ui::ExecModal, so tests
 // and batch runs answer it without a screen.
 #pragma once
 
@@ -11,6 +11,8 @@
 #include <string>
 #include <vector>
 
+class QCoreApplication;
+class QLabel;
 class QLineEdit;
 class QTableWidget;
 
@@ -20,6 +22,8 @@ class LookupWindow : public QDialog {
 public:
     LookupWindow(const QString& title, const std::vector<std::string>& columns,
                  const std::vector<std::vector<std::string>>& rows, bool multiple, QWidget* parent = nullptr);
+    // Opens on the request's rows, filtered by its search text.
+    explicit LookupWindow(const LookupRequest& request, QWidget* parent = nullptr);
 
     // The picked rows as an array of row arrays (UTF-8 texts), Empty when none.
     Variant Picked() const;
@@ -32,6 +36,27 @@ private:
     QLineEdit* m_search;
     QTableWidget* m_table;
 };
+
+// The characters the picker offers for a kind: 0 symbols, 1 units, 2 Greek letters,
+// 3 numbers in circles and Roman numerals; other kinds offer the symbols.
+std::vector<std::string> PickerCharacters(int kind);
+
+// The calculator: an expression line that shows its value as it is typed; Enter takes it.
+class CalculatorWindow : public QDialog {
+public:
+    explicit CalculatorWindow(const QString& expression, QWidget* parent = nullptr);
+    QLineEdit* Expression() const { return m_expression; }
+    QString ValueText() const;
+
+private:
+    QLineEdit* m_expression;
+    QLabel* m_value;
+};
+
+// Installs Qt's own translations for the interface code page (936 simplified Chinese,
+// 950 traditional Chinese), so the standard buttons read 确定, 取消 ...; false when
+// the code page is English or the translation is not installed.
+bool InstallQtTranslations(QCoreApplication& app, const std::string& uiCodePage);
 
 // Pickers that show the work center's windows.
 std::shared_ptr<Pickers> WindowPickers(QWidget* parent);

@@ -2,14 +2,7 @@
 // registered programs and starts their plug-ins, serving them the host
 // services over the company database.
 //
-//   workcenter [--user U --company C] [--program P [--call-mode N] [--filter TEXT] [--modal]]
-//              [--batch] [--host-version N] [--screenshot FILE] [--screenshot-lookup FILE]
-//
-// --batch answers every dialog with its default button and prints what the
-// work center shows and hears on standard output, and ends when no program is
-// running; --host-version makes the host report another version (to check
-// how a plug-in refuses it); the screenshot options write a picture of the
-// program list or of the lookup window and end.
+// The options are in kUsage below; --help prints them.
 
 #include "appserver/AppServer.h"
 #include "module/boundary/AppServerContract.h"
@@ -20,14 +13,18 @@
 #include "platform/sys/SysUtils.h"
 #include "platform/ui/Application.h"
 #include "platform/ui/Responder.h"
+#include "module/util/LibStrs.h"
+#include "workcenter/DocumentPrinter.h"
 #include "workcenter/MainWindow.h"
 #include "workcenter/Windows.h"
 
+#include <QDesktopServices>
 #include <QDialog>
 #include <QDialogButtonBox>
 #include <QFormLayout>
 #include <QLineEdit>
 #include <QTimer>
+#include <QUrl>
 
 #include <cstdio>
 #include <cstdlib>
@@ -37,22 +34,52 @@ using namespace corvane;
 
 namespace {
 
+const char* const kUsage =
+    "Usage: workcenter [options]\n"
+    "\n"
+    "The Corvane work center: logs a user into a company, lists the programs of the\n"
+    "registry and starts their plug-ins.\n"
+    "\n"
+    "  --user U, --company C   log in without asking\n"
+    "  --program P             start program P (its plug-in PC.so in the work folders)\n"
+    "  --call-mode N           how P starts: 1 add, 3 edit, 5 print, 13 import ... (default 0, browse)\n"
+    "  --filter TEXT           the condition P opens its documents with\n"
+    "  --modal                 show P modally\n"
+    "  --batch                 run without a person: every dialog is answered with its default\n"
+    "                          button and printed on standard output; P runs the work of its\n"
+    "                          call mode when it is shown, then its window is closed and the\n"
+    "                          work center ends\n"
+    "  --print-to FILE         print requests write the document to this PDF file\n"
+    "  --host-version N        report another host version (to see a plug-in refuse it)\n"
+    "  --screenshot FILE       write a picture of the program list and end\n"
+    "  --screenshot-lookup FILE  write a picture of the lookup window and end\n"
+    "  -h, --help              print this help and end\n"
+    "\n"
+    "Exit status: 0 done, 1 the configuration, company or user is refused, 2 bad options\n"
+    "or no display, 3 the program could not be started.\n";
+
+// Exit status of a program that could not be started.
+constexpr int kProgramFailed = 3;
+
 struct Options {
-    std::string User, Company, Program, Filter, Screenshot, LookupScreenshot;
+    std::string User, Company, Program, Filter, Screenshot, LookupScreenshot, PrintTo;
     int CallMode = 0;
     int HostVersion = 8000;
     bool Modal = false;
     bool Batch = false;
+    bool Help = false;
 };
 
 bool ParseOptions(int argc, char** argv, Options& options, std::string& error) {
     const std::map<std::string, std::string*> texts = {
         {"--user", &options.User},           {"--company", &options.Company}, {"--program", &options.Program},
         {"--filter", &options.Filter},       {"--screenshot", &options.Screenshot},
-        {"--screenshot-lookup", &options.LookupScreenshot}};
+        {"--screenshot-lookup", &options.LookupScreenshot}, {"--print-to", &options.PrintTo}};
     for (int i = 1; i < argc; ++i) {
         const std::string arg = argv[i];
-        if (arg == "--modal") {
+        if (arg == "--help" || arg == "-h") {
+            options.Help = true;
+        } else if (arg == "--modal") {
             options.Modal = true;
         } else if (arg == "--batch") {
             options.Batch = true;
@@ -66,7 +93,7 @@ bool ParseOptions(int argc, char** argv, Options& options, std::string& error) {
         } else if (texts.count(arg) && i + 1 < argc) {
             *texts.at(arg) = argv[++i];
         } else {
-            error = "unknown or incomplete option " + arg;
+            error = "unknown or incomplete option " + arg + " (see --help)";
             return false;
         }
     }
@@ -131,6 +158,10 @@ int main(int argc, char** argv) {
         std::fprintf(stderr, "workcenter: %s\n", error.c_str());
         return 2;
     }
+    if (options.Help) {
+        std::fputs(kUsage, stdout);
+        return 0;
+    }
     const char* platform = std::getenv("QT_QPA_PLATFORM");
     const char* display = std::getenv("DISPLAY");
     const char* wayland = std::getenv("WAYLAND_DISPLAY");
@@ -159,6 +190,11 @@ int main(int argc, char** argv) {
     }
 
     const TCorvaneIniC client;
+    // Qt's own dialog texts (OK, Cancel, Yes, No ...) follow the interface language.
+    host::InstallQtTranslations(app, client.UICodePage);
+    ui::Application::OnUnexpectedError = [](const std::exception& error) {
+        WriteAlertLog("WorkCenter", std::string("Unexpected error: ") + error.what());
+    };
     if (!client.ErrorCode.empty()) {
         ShowError("workcenter", "The client configuration cannot be read (" + client.ErrorCode +
                                     "): check the settings store " + MachineSettingsPath());
@@ -217,21 +253,47 @@ int main(int argc, char** argv) {
     auto hostObject = std::make_shared<host::HostObject>(session, pickers);
     hostObject->Version = options.HostVersion;
     host::ProgramRunner runner(session, Variant(std::static_pointer_cast<Dispatch>(hostObject)), client.WorkDLLPaths);
-    hostObject->StartProgram = [&runner](const std::string& code, const Variant&, const Variant&) {
+    hostObject->StartProgram = [&runner](const std::string& code, const Variant& params, const Variant& options,
+                                         Variant& result) {
+        // options [command, call mode, call parameter]; the calling program shows its own
+        // message for a negative answer, so the reason only goes to the alert log.
+        host::StartOptions start;
+        const Variant callMode = options.IsArray() && options.Length() > 1 ? options.At(options.LowBound() + 1) : Variant();
+        start.CallMode = callMode.IsEmptyOrNull() ? 0 : callMode.ToInt();
+        start.CallParam = options.IsArray() && options.Length() > 2 ? options.At(options.LowBound() + 2) : Variant();
+        start.Params = params;
+        // Adding or editing for the caller waits for the window and hands back its value.
+        start.Modal = start.CallMode == 7 || start.CallMode == 8;
         std::string failure;
-        const int rc = runner.Start(code, {}, failure);
+        Variant returned;
+        const int rc = runner.Start(code, start, failure, &returned);
         if (rc != 0) {
-            ShowError("workcenter", failure);
+            WriteAlertLog("WorkCenter", failure);
         }
+        result = rc != 0 ? Variant(false) : start.Modal ? returned : Variant(true);
         return rc;
     };
-    hostObject->Inform = [](const std::string& text) {
+    const auto inform = [](const std::string& text) {
         ui::MessageDialogRequest request;
         request.Type = ui::MsgDlgType::Information;
         request.Buttons = {ui::mbOK};
         request.DefaultButton = ui::mbOK;
+        request.Caption = QString::fromUtf8("工作中心");
         request.Text = QString::fromStdString(text);
         ui::ShowMessageDialog(request);
+    };
+    hostObject->Inform = inform;
+    host::DocumentPrinter printer(session);
+    printer.PdfFile = options.PrintTo;
+    printer.Inform = inform;
+    hostObject->Print = [&printer](const host::PrintRequest& request) { return printer.Serve(request); };
+    hostObject->RenderImages = [&printer](const host::ImageRequest& request) { return printer.ServeImages(request); };
+    hostObject->ShowHelp = [inform](const std::string& file, const std::string& topic) {
+        if (!file.empty() && FileExists(file) &&
+            QDesktopServices::openUrl(QUrl::fromLocalFile(QString::fromStdString(file)))) {
+            return;
+        }
+        inform("没有「" + topic + "」的说明文件" + (file.empty() ? std::string() : " (" + file + ")") + "。");
     };
     runner.OnNotification = [&options](const std::string& code, int notification) {
         if (options.Batch) {
@@ -240,6 +302,7 @@ int main(int argc, char** argv) {
     };
 
     host::MainWindow window(session, runner);
+    printer.Parent = &window;
     if (!options.Screenshot.empty()) {
         SaveScreenshotLater(app, window, options.Screenshot);
         return app.exec();
@@ -263,22 +326,34 @@ int main(int argc, char** argv) {
     } else {
         window.show();
     }
+    int exitCode = 0;
     if (!options.Program.empty()) {
         QTimer::singleShot(0, [&] {
             host::StartOptions start;
             start.CallMode = options.CallMode;
             start.Filter = options.Filter;
-            start.Modal = options.Modal;
+            // A batch run has nobody to close a modal window.
+            start.Modal = options.Modal && !options.Batch;
             std::string failure;
             if (runner.Start(options.Program, start, failure) != 0) {
                 ShowError(window.windowTitle(), failure);
+                if (options.Batch) {
+                    exitCode = kProgramFailed;
+                }
             }
-            if (options.Batch && runner.RunningCount() == 0) {
-                app.quit();
+            if (options.Batch) {
+                if (runner.RunningCount() == 0) {
+                    app.exit(exitCode);
+                    return;
+                }
+                // The window has run the work of its call mode on show; what it posted runs
+                // first, then it is closed as a user would close it.
+                QTimer::singleShot(0, [&runner] { runner.CloseAll(); });
             }
         });
     } else if (options.Batch) {
         return 0;
     }
-    return app.exec();
+    const int status = app.exec();
+    return status != 0 ? status : exitCode;
 }

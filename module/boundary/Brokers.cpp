@@ -503,6 +503,9 @@ bool TBrokers::SendWorkflowJob(int kind, const Variant& data) {
         return true;
     }
     if (kind == 3) {
+        if (!Host.IsDispatch()) {
+            return false;
+        }
         const std::string link = "<A href=\"pendex://Zenfor/" + CompanyID + "/" + ProgramID + "/query/" +
                                  VarToStr(data) + "\">" + ProgramTitle(ProgramID) + "</A>";
         Variant program = VarArrayOf({UserID, CompanyID, std::string(host::MessageProgram)});
@@ -516,6 +519,9 @@ bool TBrokers::SendWorkflowJob(int kind, const Variant& data) {
 }
 
 bool TBrokers::ExecHostCommand(const Variant& target, const Variant& data) {
+    if (!Host.IsDispatch()) {
+        return false;
+    }
     Variant program = target;
     Variant options = VarArrayOf({6, 0, data});
     Variant result;

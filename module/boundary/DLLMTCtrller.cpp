@@ -31,6 +31,28 @@ const bool kRegistered = [] {
     return true;
 }();
 
+// Compares a reported host version with 8000 without rounding it or
+// narrowing it first: 8000.4 is another version, and a version too large for
+// an integer is simply larger. Other values convert as integers do.
+int CompareWithRequired(const Variant& version) {
+    constexpr int kRequired = 8000;
+    switch (version.Type()) {
+    case VarType::Double:
+    case VarType::Date: {
+        const double value = version.ToDouble();
+        return value > kRequired ? 1 : value < kRequired ? -1 : 0;
+    }
+    case VarType::Int64: {
+        const int64_t value = version.ToInt64();
+        return value > kRequired ? 1 : value < kRequired ? -1 : 0;
+    }
+    default: {
+        const int value = version.ToInt();
+        return value > kRequired ? 1 : value < kRequired ? -1 : 0;
+    }
+    }
+}
+
 // Host rights bit -> window rights bit.
 constexpr std::pair<int32_t, uint16_t> kRightsMap[] = {
     {0x01, 0x01}, {0x02, 0x08}, {0x04, 0x04}, {0x08, 0x02}, {0x10, 0x10}, {0x20, 0x20}, {0x40, 0x40}, {0x80, 0x80},
@@ -80,9 +102,16 @@ uint16_t TDLLMTCtrller::TranslateRights(uint16_t windowRights, int32_t hostRight
 }
 
 void TDLLMTCtrller::GetVersion(std::u16string& version) {
-    if (Form) {
-        version = codepage::ToUtf16(Form->VersionStamp(), "1252");
+    if (!Form) {
+        return;
     }
+    // The stamp is 8-bit text in the window's interface code page.
+    const IBrokerOwner* owner = Form->Broker().Owner();
+    std::string page = owner ? owner->UICodePage() : "936";
+    if (!codepage::IsKnownCodePage(page)) {
+        page = "936";
+    }
+    version = codepage::ToUtf16(Form->VersionStamp(), page);
 }
 
 int16_t TDLLMTCtrller::GetVisible() { return Form && Form->Widget()->isVisible() ? -1 : 0; }
@@ -108,12 +137,11 @@ uintptr_t TDLLMTCtrller::GetHandle() { return Form ? static_cast<uintptr_t>(Form
 // answer, gives the messages and the error the host expects.
 void TDLLMTCtrller::CheckHostVersion() {
     try {
-        const int version = Host.Get("DependencyVersion").ToInt();
-        if (version > 8000) {
+        if (CompareWithRequired(Host.Get("DependencyVersion")) > 0) {
             PlainMessage(kTooNewText);
             throw Exception(kTooNewText);
         }
-        if (Host.Get("DependencyVersion").ToInt() < 8000) {
+        if (CompareWithRequired(Host.Get("DependencyVersion")) < 0) {
             PlainMessage(kTooOldText);
             throw Exception(kTooOldText);
         }
@@ -225,11 +253,12 @@ void TDLLMTCtrller::CloseForm(bool silent) {
 }
 
 int TDLLMTCtrller::GetInfo(Variant& info) {
+    // The host always receives four elements, empty ones without a window.
+    info = VarArrayCreate({0, 3});
     if (!Form) {
         return -1;
     }
     const TBrokers& broker = Form->Broker();
-    info = VarArrayCreate({0, 3});
     info.At(0) = broker.UserID;
     info.At(1) = broker.CompanyID;
     info.At(2) = broker.ProgramID;

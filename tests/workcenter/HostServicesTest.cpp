@@ -8,7 +8,11 @@
 
 #include "tests/support/TestSupport.h"
 
+#include <QCoreApplication>
+#include <QDialogButtonBox>
 #include <QLineEdit>
+#include <QPushButton>
+#include <QTranslator>
 #include <QTableWidget>
 #include <QtTest/QTest>
 
@@ -28,10 +32,11 @@ protected:
         session->Company = "DEMO";
         session->DBName = "DEMO";
         session->QueryLimit = std::chrono::milliseconds(2000);
-        pickers->PickRows = [this](const std::string& title, const std::vector<std::string>& columns,
-                                   const std::vector<std::vector<std::string>>& rows, bool) {
-            lookups.push_back(title + ":" + std::to_string(columns.size()) + ":" + std::to_string(rows.size()));
-            return rows.empty() || cancel ? Variant() : VarArrayOf({VarArrayOf({rows[1][0], rows[1][1]})});
+        pickers->PickRows = [this](const LookupRequest& request) {
+            const auto& rows = request.Rows;
+            lookups.push_back(request.Title + ":" + std::to_string(request.Columns.size()) + ":" +
+                              std::to_string(rows.size()) + ":" + request.Search);
+            return rows.size() < 2 || cancel ? Variant() : VarArrayOf({VarArrayOf({rows[1][0], rows[1][1]})});
         };
         pickers->PickPhrase = [this](std::vector<std::string>& phrases, std::string& picked) {
             phrases.push_back("新的常用语");
@@ -76,9 +81,12 @@ TEST_F(Services, ChecksByTableAndNumber) {
         {"PALNA", "01", VarArrayOf({"99"}), false, 0, ""},
         {"PALMB", "04", VarArrayOf({"D001", "1"}), true, 3, Gb("劳保费")},
         {"PALNC", "01", VarArrayOf({"03"}), true, 7, "03"},
-        {"PALNC", "99", VarArrayOf({"03"}), false, 0, ""},
-        {"NOSUCH", "01", VarArrayOf({"x"}), false, 0, ""},
         {"PALNA", "01", "01", true, 3, "01"},
+        {"ADMMD", "02", VarArrayOf({"PALNB", "NB003"}), true, 2, Gb("员工负担比率")},
+        {"ADMMD", "02", VarArrayOf({"PALNB", "UDF01"}), false, 0, ""},
+        {"DOCUS", "01", VarArrayOf({"mine", "DS", "ROVI18"}), false, 0, ""},
+        {"WDJOBQUE", "02", VarArrayOf({"DEMO", "ROVI18", "01"}), false, 0, ""},
+        {"ADMMQ", "02", VarArrayOf({"ROVI18", "01"}), false, 0, ""},
     };
     for (const Case& c : cases) {
         Variant db = "DEMO";
@@ -91,13 +99,27 @@ TEST_F(Services, ChecksByTableAndNumber) {
             EXPECT_EQ(data.At(0).ToString(), c.First);
         }
     }
-    // The base's decimals and rounding stand in columns 4 and 6.
+    // A check the work center does not know is an error, not "not found".
+    for (const auto& [table, kind] : {std::pair{"PALNC", "99"}, std::pair{"NOSUCH", "01"}}) {
+        Variant db = "DEMO";
+        Variant keys = VarArrayOf({"03"});
+        Variant data;
+        EXPECT_THROW(validator.Call("CheckValue", {table, kind, VarRef(db), VarRef(keys), VarRef(data)}), EOleError) << table;
+    }
+    // QueryData answers every row: the dictionary of a table in its order.
     Variant db = "DEMO";
-    Variant keys = VarArrayOf({"03"});
+    Variant keys = VarArrayOf({"PALNA"});
     Variant data;
-    validator.Call("QueryData", {"PALNC", "01", VarRef(db), VarRef(keys), VarRef(data)});
-    EXPECT_EQ(data.At(4).ToString(), "2");
-    EXPECT_EQ(data.At(6).ToString(), "1");
+    EXPECT_TRUE(validator.Call("QueryData", {"ADMMD", "03", VarRef(db), VarRef(keys), VarRef(data)}).ToBool());
+    ASSERT_EQ(data.Length(), 3);
+    EXPECT_EQ(VarDebugText(data.At(1)), "[\"NA002\", \"" + Gb("身份名称") + "\", \"Name\"]");
+    // A lookup definition is found by all three of its keys.
+    session->Db->Exec("INSERT INTO F2LINK VALUES ('1', 'C1', 'C2', 'PALMB', '03', ''), ('1', 'C1', 'C3', 'PALNC', '01', '')");
+    keys = VarArrayOf({"1", "C1", "C3"});
+    EXPECT_TRUE(validator.Call("CheckValue", {"F2LINK", "01", VarRef(db), VarRef(keys), VarRef(data)}).ToBool());
+    EXPECT_EQ(data.At(0).ToString(), "PALNC");
+    keys = VarArrayOf({"1", "C1", "C4"});
+    EXPECT_FALSE(validator.Call("CheckValue", {"F2LINK", "01", VarRef(db), VarRef(keys), VarRef(data)}).ToBool());
 
     Variant table = "PALNB", fields = "NB001,NB002", values = VarArrayOf({"01", ""}), date = "", program = "ROVI18",
             next;
@@ -186,7 +208,7 @@ TEST_F(Services, LookupsAndPickers) {
     ASSERT_EQ(picked.Length(), 1);
     EXPECT_EQ(picked.At(0).At(0).ToString(), "A002");
     EXPECT_EQ(picked.At(0).At(1).ToString(), Gb("交通津贴"));
-    EXPECT_EQ(lookups, std::vector<std::string>{"PALMB:3:6"});
+    EXPECT_EQ(lookups, std::vector<std::string>{"PALMB:3:6:"});
     cancel = true;
     EXPECT_TRUE(window.Call("F2GetData", {VarRef(request)}).IsEmpty());
     request = VarArrayOf({"PALMB", "77"});
@@ -217,38 +239,215 @@ TEST_F(Services, LookupsAndPickers) {
     }
 }
 
-TEST_F(Services, ExecWorkStartsProgramsPrintsAndShowsLinks) {
+TEST_F(Services, ExecWorkStartsProgramsWithTheirParametersAndFillsTheResult) {
     auto hostObject = std::static_pointer_cast<HostObject>(host.ToDispatch());
     std::vector<std::string> started;
-    std::vector<std::string> shown;
-    hostObject->StartProgram = [&](const std::string& code, const Variant&, const Variant& options) {
-        started.push_back(code + ":" + VarDebugText(options));
+    hostObject->StartProgram = [&](const std::string& code, const Variant& params, const Variant& options, Variant& result) {
+        started.push_back(code + ":" + VarDebugText(params) + ":" + VarDebugText(options));
+        result = code == "MISSING" ? Variant(false) : Variant("returned");
         return code == "MISSING" ? -1 : 0;
     };
-    hostObject->Inform = [&](const std::string& text) { shown.push_back(text); };
     Variant program = VarArrayOf({"DS", "DEMO", "palr01", 0});
+    Variant options = VarArrayOf({0, 7, "NA001=01"});
+    Variant result;
+    EXPECT_EQ(host.Call("ExecWork", {VarRef(program), VarArrayOf({"", "x"}), VarRef(options), 2, VarRef(result)}).ToInt(), 0);
+    EXPECT_EQ(result.ToString(), "returned");
+    program = VarArrayOf({"DS", "DEMO", "MISSING", 0});
+    EXPECT_EQ(host.Call("ExecWork", {VarRef(program), Variant(), VarRef(options), 2, VarRef(result)}).ToInt(), -1);
+    EXPECT_FALSE(result.ToBool());
+    EXPECT_EQ(started, (std::vector<std::string>{"PALR01:[\"\", \"x\"]:[Integer:0, Integer:7, \"NA001=01\"]",
+                                                 "MISSING:Empty:[Integer:0, Integer:7, \"NA001=01\"]"}));
+}
+
+// A print request as the master-detail window sends it: [user, company, report program,
+// window] and [preview, key values].
+TEST_F(Services, PrintRequestsAnswerWhetherTheDocumentWasPrinted) {
+    auto hostObject = std::static_pointer_cast<HostObject>(host.ToDispatch());
+    std::vector<std::string> printed;
+    const auto print = [&](const Variant& target, const Variant& data) {
+        Variant program = target;
+        Variant options = VarArrayOf({6, 0, data});
+        Variant result = "untouched";
+        host.Call("ExecWork", {VarRef(program), Variant(), VarRef(options), 0, VarRef(result)});
+        return result;
+    };
+    const Variant request = VarArrayOf({"DS", "DEMO", "ROVR18", 4242});
+    // Without a printer nothing can be served: false, never success.
+    EXPECT_FALSE(print(request, VarArrayOf({true, VarArrayOf({"01"})})).ToBool());
+
+    hostObject->Print = [&](const PrintRequest& r) {
+        std::string keys;
+        for (const auto& key : r.Keys) {
+            keys += "[" + key + "]";
+        }
+        printed.push_back(r.ReportProgram + (r.Preview ? " preview " : " print ") + keys);
+        return r.Keys.front() != "99";
+    };
+    struct Case {
+        const char* Name;
+        Variant Target;
+        Variant Data;
+        bool Printed;
+    } cases[] = {
+        {"preview", request, VarArrayOf({true, VarArrayOf({"01"})}), true},
+        {"print with a Chinese key", request, VarArrayOf({false, VarArrayOf({Gb("甲"), "2"})}), true},
+        {"the printer refuses", request, VarArrayOf({false, VarArrayOf({"99"})}), false},
+        {"no key values", request, VarArrayOf({false, VarArrayOf({})}), false},
+        {"the target as text", "ROVR18", VarArrayOf({false, VarArrayOf({"01"})}), false},
+        {"no data", request, Variant(), false},
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(print(c.Target, c.Data).ToBool(), c.Printed) << c.Name;
+    }
+    EXPECT_EQ(printed, (std::vector<std::string>{"ROVR18 preview [01]", "ROVR18 print [甲][2]", "ROVR18 print [99]"}));
+
+    // A printer that fails answers false too.
+    hostObject->Print = [](const PrintRequest&) -> bool { throw Exception("out of paper"); };
+    hostObject->Inform = [](const std::string&) {};
+    EXPECT_FALSE(print(request, VarArrayOf({false, VarArrayOf({"01"})})).ToBool());
+}
+
+TEST_F(Services, LinkNoticesReadTheModulesCodePage) {
+    auto hostObject = std::static_pointer_cast<HostObject>(host.ToDispatch());
+    std::vector<std::string> shown;
+    hostObject->Inform = [&](const std::string& text) { shown.push_back(text); };
+    Variant program = VarArrayOf({"DS", "DEMO", "TMCI05"});
     Variant options = VarArrayOf({0, 4, Variant()});
     Variant result;
-    EXPECT_EQ(host.Call("ExecWork", {VarRef(program), VarArrayOf({}), VarRef(options), 2, VarRef(result)}).ToInt(), 0);
-    program = VarArrayOf({"DS", "DEMO", "MISSING", 0});
-    EXPECT_EQ(host.Call("ExecWork", {VarRef(program), VarArrayOf({}), VarRef(options), 2, VarRef(result)}).ToInt(), -1);
-    EXPECT_EQ(started, (std::vector<std::string>{"PALR01:[Integer:0, Integer:4, Empty]", "MISSING:[Integer:0, Integer:4, Empty]"}));
-
-    // The print request of a document, and the message program with a link.
-    Variant target = "ROVR18";
-    options = VarArrayOf({6, 0, "01"});
-    result = Variant();
-    host.Call("ExecWork", {VarRef(target), Variant(), VarRef(options), 0, VarRef(result)});
+    const std::string link = "<A href=\"pendex://Zenfor/DEMO/ROVI18/query/01\">" + Gb("身份类别维护") + "</A>";
+    host.Call("ExecWork", {VarRef(program), VarArrayOf({"0", VarArrayOf({"", "", link})}), VarRef(options), 2, VarRef(result)});
+    EXPECT_EQ(shown, std::vector<std::string>{"身份类别维护\npendex://Zenfor/DEMO/ROVI18/query/01"});
     EXPECT_TRUE(result.ToBool());
-    program = VarArrayOf({"DS", "DEMO", "TMCI05"});
-    options = VarArrayOf({0, 4, Variant()});
-    host.Call("ExecWork", {VarRef(program), VarArrayOf({"0", VarArrayOf({"", "", "<A href=\"x\">y</A>"})}), VarRef(options), 2,
-                           VarRef(result)});
-    ASSERT_EQ(shown.size(), 2u);
-    EXPECT_NE(shown[0].find("ROVR18"), std::string::npos);
-    EXPECT_NE(shown[1].find("<A href="), std::string::npos);
+}
+
+TEST_F(Services, HelpOpensTheTopicsPage) {
+    auto hostObject = std::static_pointer_cast<HostObject>(host.ToDispatch());
+    std::vector<std::string> opened;
+    hostObject->ShowHelp = [&](const std::string& file, const std::string& topic) { opened.push_back(file + "|" + topic); };
+    session->ClientPath = "/opt/client/";
     host.Call("CallHelp", {VarArrayOf({"ROV", "ROVI18"})});
-    EXPECT_NE(shown.back().find("no help"), std::string::npos);
+    host.Call("CallHelp", {VarArrayOf({"ROV", ""})});
+    host.Call("CallHelp", {VarArrayOf({"..", "../../etc/passwd"})});
+    EXPECT_EQ(opened, (std::vector<std::string>{"/opt/client/Help/ROV/ROVI18.html|ROVI18", "/opt/client/Help/ROV/index.html|index",
+                                                "|../../etc/passwd"}));
+}
+
+TEST_F(Services, SettingsKeysThatAreNoElementPathAreRefused) {
+    Variant counter = Service("Com_Counter");
+    const auto call = [&](const char* function, const Variant& args) {
+        Variant name = function;
+        Variant params = args;
+        return counter.Call("GETCOUNTER", {VarRef(name), VarRef(params), VarArrayOf({"DEMO", "DEMO"})}).ToString();
+    };
+    struct Case {
+        const char* Path;
+        bool Stored;
+        const char* Document;
+        const char* Expected;
+    } cases[] = {
+        {"Doc/Key", true, "Doc", "<Key>v</Key>"},
+        {"Doc/Sub/Key", true, "Doc", "<Sub>\n    <Key>v</Key>"},
+        {"1x/y", false, "1x", nullptr},
+        {"Doc/1y", false, nullptr, nullptr},
+        {"Doc", false, "Doc", nullptr},
+        {"Doc//Key", false, nullptr, nullptr},
+        {"A<b/c", false, nullptr, nullptr},
+        {".", false, nullptr, nullptr},
+    };
+    for (const Case& c : cases) {
+        const std::string answer = call("SetUserDefine", VarArrayOf({"DEMO", "DS", "ROVI18", c.Path, "v"}));
+        EXPECT_EQ(answer.empty(), c.Stored) << c.Path << ": " << answer;
+        if (c.Expected) {
+            const std::string stored = call("GetUserDefine", VarArrayOf({"DEMO", "DS", "ROVI18", c.Document}));
+            EXPECT_NE(stored.find(c.Expected), std::string::npos) << c.Path << ": " << stored;
+        }
+    }
+    // Both values of "Doc" are kept in one document; no document without a root was stored.
+    const std::string doc = call("GetUserDefine", VarArrayOf({"DEMO", "DS", "ROVI18", "Doc"}));
+    EXPECT_NE(doc.find("<Key>v</Key>"), std::string::npos);
+    server::Statement count(*session->Db, "SELECT COUNT(*) FROM USERDEFINE WHERE KIND <> 'Doc'");
+    ASSERT_TRUE(count.Step());
+    EXPECT_EQ(count.Int(0), 0);
+}
+
+// Code inputs translate typed text into a code through the lookup service: one match
+// answers at once, several open the window on them, none answers empty; all in the
+// database code page.
+TEST_F(Services, CodeInputLookupsTranslateTypedText) {
+    Variant window = Service("Com_F2Window");
+    struct Case {
+        const char* Table;
+        const char* Number;
+        std::string Typed;
+        std::string Answer;
+    } cases[] = {
+        {"INVMB", "64", "P-1001", "P-1001"},
+        {"INVMB", "64", Gb("办公椅"), "P-1001"},
+        {"INVMB", "63", Gb("办公"), "P-1001"},
+        {"INVMH", "01", "6901234567892", "P-1001"},
+        {"COPMA", "62", Gb("华东贸易"), "C001"},
+        {"COPMA", "61", "C00", "C001"},
+        {"PURMA", "62", "V001", "V001"},
+        {"PURMA", "61", Gb("五金"), "V001"},
+        {"ACTMA", "67", Gb("管理费用"), "6602"},
+        {"ACTMA", "66", "66", "6602"},
+        {"ACTMA", "67", "9999", ""},
+    };
+    for (const Case& c : cases) {
+        Variant request = VarArrayOf({c.Table, c.Number, VarArrayOf({c.Typed}), false, "", "DEMO", "DEMO", 0, 1, true});
+        const Variant answer = window.Call("F2GetData", {VarRef(request)});
+        if (c.Answer.empty()) {
+            EXPECT_TRUE(answer.IsEmpty()) << c.Table << c.Number;
+        } else {
+            ASSERT_TRUE(answer.IsArray()) << c.Table << c.Number;
+            EXPECT_EQ(answer.At(0).At(0).ToString(), c.Answer) << c.Table << c.Number;
+        }
+    }
+    EXPECT_TRUE(lookups.empty());
+    // The answer's texts are in the database code page.
+    Variant request = VarArrayOf({"COPMA", "62", VarArrayOf({"C001"}), false, "", "DEMO", "DEMO", 0, 1, true});
+    EXPECT_EQ(window.Call("F2GetData", {VarRef(request)}).At(0).At(1).ToString(), Gb("华东贸易"));
+    // Typed text matching several rows opens the window on the typed text.
+    request = VarArrayOf({"PALMB", "03", VarArrayOf({"A00"}), false, "", "DEMO", "DEMO", 0, 1, true});
+    EXPECT_EQ(window.Call("F2GetData", {VarRef(request)}).At(0).At(0).ToString(), "A002");
+    // The current text of an ordinary lookup opens the window filtered.
+    request = VarArrayOf({"PALMB", "03", Variant(), false, "D00", "DEMO", "DEMO", 0, 1, false});
+    window.Call("F2GetData", {VarRef(request)});
+    EXPECT_EQ(lookups, (std::vector<std::string>{"PALMB:3:6:A00", "PALMB:3:6:D00"}));
+}
+
+TEST(LookupWindowRequest, OpensFilteredByTheCurrentText) {
+    LookupRequest request{"PALMB", {"code", "name"}, {{"A001", "Meal"}, {"D001", "Insurance"}, {"D002", "Health"}}, false, "D00"};
+    LookupWindow window(request);
+    EXPECT_TRUE(window.Table()->isRowHidden(0));
+    EXPECT_FALSE(window.Table()->isRowHidden(1));
+    EXPECT_EQ(VarDebugText(window.Picked()), "[[\"D001\", \"Insurance\"]]");
+}
+
+TEST(Pickers, CharacterKindsAndTheCalculator) {
+    EXPECT_NE(PickerCharacters(0), PickerCharacters(2));
+    EXPECT_EQ(PickerCharacters(2).front(), "α");
+    EXPECT_EQ(PickerCharacters(99), PickerCharacters(0));
+    CalculatorWindow calculator("(1+2)*3");
+    EXPECT_EQ(calculator.ValueText(), "= 9");
+    calculator.Expression()->clear();
+    QTest::keyClicks(calculator.Expression(), "10/4");
+    EXPECT_EQ(calculator.ValueText(), "= 2.5");
+    QTest::keyClicks(calculator.Expression(), "+");
+    EXPECT_EQ(calculator.ValueText(), "= ?");
+}
+
+TEST(QtTranslations, DialogButtonsFollowTheInterfaceLanguage) {
+    QDialogButtonBox buttons(QDialogButtonBox::Ok | QDialogButtonBox::Cancel);
+    EXPECT_FALSE(InstallQtTranslations(*QCoreApplication::instance(), "437"));
+    ASSERT_TRUE(InstallQtTranslations(*QCoreApplication::instance(), "936"));
+    QDialogButtonBox translated(QDialogButtonBox::Ok | QDialogButtonBox::Cancel);
+    EXPECT_EQ(translated.button(QDialogButtonBox::Ok)->text().toStdString(), "确定");
+    EXPECT_EQ(translated.button(QDialogButtonBox::Cancel)->text().toStdString(), "取消");
+    for (QTranslator* translator : QCoreApplication::instance()->findChildren<QTranslator*>()) {
+        QCoreApplication::removeTranslator(translator);
+        delete translator;
+    }
 }
 
 TEST(LookupWindowKeys, SearchBoxFiltersAndArrowsMove) {

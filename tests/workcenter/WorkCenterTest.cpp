@@ -1,7 +1,7 @@
 // The work center end to end: it runs headless in batch mode with a test
 // plug-in, lists the programs of the registry, loads the plug-in, drives its
-// controller, hears the notifications, and goes on after a missing plug-in
-// or a refused version.
+// controller, hears the notifications, closes the window when the batch is
+// done, and ends with status 3 when a program does not start.
 
 #include "appserver/AppServer.h"
 
@@ -22,7 +22,10 @@ protected:
         test::WriteFile(dir.Path() / "registry.ini",
                         "[Software\\KTC\\Corvane]\nClientPath=" + dir.Folder() + "client/\nServerPath=" + dir.Folder() + "\n");
         test::WriteFile(dir.Path() / "client/CorvaneC.ini",
-                        "[CodePage]\nUICodePage=936\n[WorkDLLPath]\nTests=" TEST_PLUGIN_FOLDER "\n");
+                        "[CodePage]\nUICodePage=936\n[WorkDLLPath]\nTests=" TEST_PLUGIN_FOLDER "\nBroken=" +
+                            dir.Folder() + "broken/\n");
+        // A plug-in file that is no library.
+        test::WriteFile(dir.Path() / "broken/BAD01C.so", "not a library");
         server::InitDemoDatabase(dir.Folder() + "DEMO.db");
         server::Database db(dir.Folder() + "DEMO.db");
         db.Exec("INSERT INTO ADMMB (MB001, MB002) VALUES ('TEST01', 'Test program')");
@@ -59,19 +62,10 @@ TEST_F(WorkCenter, StartsAPluginDrivesItAndFreesIt) {
                                                "notify TEST01 304"}));
 }
 
-TEST_F(WorkCenter, AMissingPluginGivesItsMessageAndTheWorkCenterGoesOn) {
-    int exitCode = -1;
-    const auto lines = Run("--user DS --company DEMO --program NOPE01", exitCode);
-    EXPECT_EQ(exitCode, 0);
-    ASSERT_EQ(lines.size(), 4u);
-    EXPECT_EQ(lines.back(), std::string("message: The program NOPE01 cannot be started: its file NOPE01C.so is not in ") +
-                                TEST_PLUGIN_FOLDER + ".");
-}
-
 TEST_F(WorkCenter, APluginRefusingTheVersionGivesItsMessages) {
     int exitCode = -1;
     const auto lines = Run("--user DS --company DEMO --program TEST01 --host-version 7999", exitCode);
-    EXPECT_EQ(exitCode, 0);
+    EXPECT_EQ(exitCode, 3);
     const std::string all = [&] {
         std::string text;
         for (const auto& line : lines) {
@@ -84,6 +78,39 @@ TEST_F(WorkCenter, APluginRefusingTheVersionGivesItsMessages) {
     EXPECT_NE(all.find("message: The program TEST01 could not start: HelmarWorkCenter version too old,please update!"),
               std::string::npos)
         << all;
+}
+
+TEST_F(WorkCenter, BatchClosesAWindowThatStaysOpenAndEnds) {
+    int exitCode = -1;
+    const auto lines = Run("--user DS --company DEMO --program TEST01", exitCode);
+    EXPECT_EQ(exitCode, 0);
+    EXPECT_EQ(lines, (std::vector<std::string>{"program ROVI18", "program ROVR18", "program TEST01", "notify TEST01 256",
+                                               "notify TEST01 272", "notify TEST01 320", "notify TEST01 304"}));
+}
+
+TEST_F(WorkCenter, AProgramThatDoesNotStartEndsTheBatchWithStatusThree) {
+    const std::pair<const char*, const char*> cases[] = {
+        {"--program NOPE01", "message: The program NOPE01 cannot be started: its file NOPE01C.so is not in "},
+        {"--program BAD01", "message: The program BAD01 cannot be loaded: "},
+        {"--program TEST01 --host-version 8001", "message: The program TEST01 could not start: "},
+    };
+    for (const auto& [arguments, message] : cases) {
+        int exitCode = -1;
+        const auto lines = Run(std::string("--user DS --company DEMO ") + arguments, exitCode);
+        EXPECT_EQ(exitCode, 3) << arguments;
+        ASSERT_FALSE(lines.empty()) << arguments;
+        EXPECT_EQ(lines.back().rfind(message, 0), 0u) << lines.back();
+    }
+}
+
+TEST_F(WorkCenter, HelpPrintsTheUsage) {
+    for (const char* option : {"--help", "-h"}) {
+        int exitCode = -1;
+        const auto lines = Run(option, exitCode);
+        EXPECT_EQ(exitCode, 0);
+        ASSERT_FALSE(lines.empty());
+        EXPECT_EQ(lines.front(), "Usage: workcenter [options]");
+    }
 }
 
 TEST_F(WorkCenter, UnknownUsersAndBadOptionsAreRefused) {

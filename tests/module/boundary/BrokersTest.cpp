@@ -388,6 +388,15 @@ TEST_F(BrokerFixture, WorkflowMessageLinkAndHostCommand) {
     EXPECT_FALSE(broker.ExecHostCommand("PRINT", "doc"));
 }
 
+TEST_F(BrokerFixture, WithoutAHostLinksAndHostCommandsAnswerFalse) {
+    broker.Host = Variant();
+    EXPECT_FALSE(broker.SendWorkflowJob(3, "01"));
+    EXPECT_FALSE(broker.ExecHostCommand(VarArrayOf({"DS", "DEMO", "ROVR18", 0}), VarArrayOf({false, VarArrayOf({"01"})})));
+    broker.Host = Variant::Null();
+    EXPECT_FALSE(broker.SendWorkflowJob(3, "01"));
+    EXPECT_FALSE(broker.ExecHostCommand("PRINT", "doc"));
+}
+
 TEST(ProgramID, FromTheModuleFileName) {
     const std::pair<const char*, const char*> cases[] = {
         {"/opt/corvane/C_PKG/ROVI18C.so", "ROVI18"}, {"ROVI18C.dll", "ROVI18"}, {"rovi18c.so", "ROVI18"},

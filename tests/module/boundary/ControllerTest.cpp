@@ -7,6 +7,7 @@
 
 #include "tests/module/boundary/TestHost.h"
 #include "tests/module/boundary/TestWindow.h"
+#include "tests/support/TestSupport.h"
 
 #include <QApplication>
 #include <QTimer>
@@ -85,8 +86,11 @@ TEST_F(ControllerFixture, GetControllerAnswersIndependentControllers) {
     EXPECT_TRUE(other->Host.IsEmpty());
     EXPECT_EQ(other->GetHandle(), 0u);
     EXPECT_EQ(other->GetVisible(), 0);
-    Variant info;
+    Variant info = "untouched";
     EXPECT_EQ(other->GetInfo(info), -1);
+    ASSERT_TRUE(info.IsArray());
+    EXPECT_EQ(info.Length(), 4);
+    EXPECT_EQ(info.LowBound(), 0);
     EXPECT_EQ(other->SetParams(VarArrayOf({0, "x"})), -1);
     EXPECT_EQ(other->SetCallMode(1, 0xFF, Variant()), -1);
     std::u16string version = u"untouched";
@@ -111,6 +115,11 @@ TEST_F(ControllerFixture, CreateShowHideAndCloseSendNotificationsInOrder) {
     ASSERT_EQ(info.Length(), 4);
     EXPECT_EQ(info.LowBound(), 0);
     EXPECT_EQ(VarDebugText(info), "[\"DS\", \"DEMO\", \"ROVI18\", \"Identity types\"]");
+
+    // The stamp is converted from the window's code page, not from an English one.
+    window.Stamp = test::Gb("版本 2026.12");
+    controller->GetVersion(version);
+    EXPECT_EQ(version, u"版本 2026.12");
 
     controller->SetVisible(-1);
     EXPECT_EQ(controller->GetVisible(), -1);
@@ -252,6 +261,18 @@ INSTANTIATE_TEST_SUITE_P(
                     7999,
                     {"HelmarWorkCenter version too old,please update.", "HelmarWorkCenter version too old,please update!"},
                     "HelmarWorkCenter version too old,please update!HelmarWorkCenter version too old,please update."},
+        VersionCase{"newer by a fraction",
+                    8000.4,
+                    {"This program's version is too old, please update.", "HelmarWorkCenter version too old,please update!"},
+                    "HelmarWorkCenter version too old,please update!This program's version is too old, please update."},
+        VersionCase{"older by a fraction",
+                    7999.6,
+                    {"HelmarWorkCenter version too old,please update.", "HelmarWorkCenter version too old,please update!"},
+                    "HelmarWorkCenter version too old,please update!HelmarWorkCenter version too old,please update."},
+        VersionCase{"too large for an integer",
+                    Variant(static_cast<long long>(1) << 40),
+                    {"This program's version is too old, please update.", "HelmarWorkCenter version too old,please update!"},
+                    "HelmarWorkCenter version too old,please update!This program's version is too old, please update."},
         VersionCase{"without the member",
                     Variant(),
                     {"HelmarWorkCenter version too old,please update!"},

@@ -34,7 +34,7 @@ public:
     void UpdateActions() override { ++UpdateActionsCalls; }
     Variant ReturnValue() const override { return Returned; }
     int ResultCode() const override { return Result; }
-    std::string VersionStamp() const override { return "2026.12.11"; }
+    std::string VersionStamp() const override { return Stamp; }
     bool Destroying() const override { return m_destroying; }
     void ShowModalWindow() override;
     TNotifyEvent& OnShow() override { return m_onShow; }
@@ -58,6 +58,8 @@ public:
 
     // What a test sets and reads.
     std::string ModuleFileName;
+    // The version stamp, 8-bit text in the interface code page.
+    std::string Stamp = "2026.12.11";
     Variant StartParams;
     Variant Returned;
     int Result = 2;
