@@ -1,0 +1,140 @@
+// Printing a document for a print request: the document is read through the
+// program catalogue and the field dictionary of the demo company, laid out
+// and written to PDF, whose text pdftotext reads back.
+
+#include "appserver/AppServer.h"
+#include "platform/sys/SysUtils.h"
+#include "workcenter/DocumentPrinter.h"
+
+#include "tests/support/TestSupport.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <filesystem>
+
+namespace corvane::host {
+namespace {
+
+using test::Gb;
+
+// The text of a PDF's pages (all, or from `first` to `last`) as pdftotext reads it.
+std::string PdfText(const std::string& path, int first = 0, int last = 0) {
+    std::string command = "pdftotext -enc UTF-8";
+    if (first > 0) {
+        command += " -f " + std::to_string(first) + " -l " + std::to_string(last);
+    }
+    command += " '" + path + "' - 2>&1";
+    FILE* pipe = popen(command.c_str(), "r");
+    std::string text;
+    char buffer[4096];
+    while (pipe && std::fgets(buffer, sizeof buffer, pipe)) {
+        text += buffer;
+    }
+    if (pipe) {
+        pclose(pipe);
+    }
+    return text;
+}
+
+class Printing : public testing::Test {
+protected:
+    Printing() {
+        server::InitDemoDatabase(dir.Folder() + "DEMO.db");
+        session->Db = std::make_unique<server::Database>(dir.Folder() + "DEMO.db");
+        session->User = "DS";
+        session->Company = "DEMO";
+        session->DBName = "DEMO";
+    }
+    test::TempDir dir;
+    std::shared_ptr<Session> session = std::make_shared<Session>();
+};
+
+TEST_F(Printing, TheReportProgramsDocumentIsReadWithItsLabelsAndLines) {
+    PrintedDocument document;
+    std::string error;
+    ASSERT_TRUE(LoadPrintedDocument(*session, "ROVR18", {"01"}, document, error)) << error;
+    EXPECT_EQ(document.Company, "示范公司");
+    EXPECT_EQ(document.Title, "身份类别维护");
+    ASSERT_EQ(document.Fields.size(), 3u);
+    EXPECT_EQ(document.Fields[1], (std::pair<std::string, std::string>{"身份名称", "正式员工"}));
+    ASSERT_EQ(document.LineColumns.size(), 9u);
+    EXPECT_EQ(document.LineColumns[1], "福利金名称");
+    ASSERT_EQ(document.Lines.size(), 3u);
+    EXPECT_EQ(document.Lines[0][0], "D001");
+    EXPECT_EQ(document.Lines[0][1], "劳保费");
+    EXPECT_EQ(document.Lines[0][2], "0.2");
+
+    session->UICodePage = "437";
+    ASSERT_TRUE(LoadPrintedDocument(*session, "ROVR18", {"02"}, document, error)) << error;
+    EXPECT_EQ(document.Title, "Identity types");
+    EXPECT_EQ(document.Fields[0].first, "Identity type");
+    EXPECT_EQ(document.Lines.size(), 1u);
+
+    const std::pair<const char*, const char*> refused[] = {{"ROVR18", "单据 99 不存在。"},
+                                                           {"NOPE01", "作业 NOPE01 没有可打印的单据。"}};
+    for (const auto& [program, message] : refused) {
+        EXPECT_FALSE(LoadPrintedDocument(*session, program, {"99"}, document, error)) << program;
+        EXPECT_EQ(error, message);
+    }
+}
+
+TEST_F(Printing, APrintRequestWritesThePdfWithItsTextAndPageNumbers) {
+    // Enough lines for a second page.
+    for (int i = 0; i < 70; ++i) {
+        char item[8];
+        std::snprintf(item, sizeof item, "X%03d", i);
+        session->Db->Exec(std::string("INSERT INTO PALNB (NB001, NB002, NB003, NB004, NB005) VALUES ('03', '") + item +
+                          "', 0.1, 0.2, '01')");
+    }
+    const std::string pdf = dir.Folder() + "identity.pdf";
+    DocumentPrinter printer(session);
+    printer.PdfFile = pdf;
+    std::vector<std::string> told;
+    printer.Inform = [&](const std::string& text) { told.push_back(text); };
+    auto hostObject = std::make_shared<HostObject>(session, std::make_shared<Pickers>());
+    hostObject->Print = [&](const PrintRequest& request) { return printer.Serve(request); };
+    Variant host(std::static_pointer_cast<Dispatch>(hostObject));
+
+    const auto print = [&](const std::string& key) {
+        Variant program = VarArrayOf({"DS", "DEMO", "ROVR18", 0});
+        Variant options = VarArrayOf({6, 0, VarArrayOf({false, VarArrayOf({key})})});
+        Variant result;
+        host.Call("ExecWork", {VarRef(program), Variant(), VarRef(options), 0, VarRef(result)});
+        return result.ToBool();
+    };
+    ASSERT_TRUE(print("01"));
+    const std::string text = PdfText(pdf);
+    for (const char* expected : {"示范公司", "身份类别维护", "身份类型", "正式员工", "福利金名称", "劳保费", "健保费", "退休金提拨",
+                                 "劳保投保薪资"}) {
+        EXPECT_NE(text.find(expected), std::string::npos) << expected << "\n" << text;
+    }
+
+    ASSERT_TRUE(print("03"));
+    // Each page ends with its number; the lines go on on the second page.
+    const std::string first = Trim(PdfText(pdf, 1, 1));
+    const std::string second = Trim(PdfText(pdf, 2, 2));
+    EXPECT_EQ(first.substr(first.size() - 1), "1") << first;
+    EXPECT_EQ(second.substr(second.size() - 1), "2") << second;
+    EXPECT_NE(second.find("X06"), std::string::npos) << second;
+
+    EXPECT_FALSE(print("99"));
+    EXPECT_EQ(told, std::vector<std::string>{"单据 99 不存在。"});
+}
+
+TEST_F(Printing, PagesArePicturesForTheSignOff) {
+    PrintedDocument document;
+    std::string error;
+    ASSERT_TRUE(LoadPrintedDocument(*session, "ROVR18", {"01"}, document, error));
+    const std::string base = dir.Folder() + "01-";
+    ASSERT_TRUE(WritePageImages(document, base, 96));
+    EXPECT_TRUE(std::filesystem::exists(base + "1.JPG"));
+    EXPECT_FALSE(std::filesystem::exists(base + "2.JPG"));
+
+    DocumentPrinter printer(session);
+    ImageRequest request{"ROVR18", {"01"}, true, base, 96, ""};
+    EXPECT_FALSE(printer.ServeImages(request));
+}
+
+} // namespace
+} // namespace corvane::host
