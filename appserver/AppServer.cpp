@@ -3,6 +3,8 @@
 #include "appserver/SqlDialect.h"
 #include "module/boundary/AppServerContract.h"
 #include "platform/sys/DateTime.h"
+#include "platform/sys/IniFile.h"
+#include "platform/sys/MachineSettings.h"
 #include "platform/sys/SysUtils.h"
 
 #include <map>
@@ -92,6 +94,17 @@ DatabaseResolver FolderDatabases(const std::string& folder) {
     };
 }
 
+std::string ServerDatabaseCodePage() {
+    auto key = RegistryKey::OpenReadOnly("Software\\KTC\\Corvane");
+    const std::string serverPath = key ? Trim(key->ReadString("ServerPath")) : std::string();
+    if (serverPath.empty()) {
+        return "936";
+    }
+    const IniFile ini(IncludeTrailingPathDelimiter(NativePath(serverPath)) + "CorvaneS.ini");
+    const std::string page = Trim(ini.ReadString("CodePage", "DBCodePage", "936"));
+    return page == "950" || page == "437" ? page : std::string("936");
+}
+
 std::string DefaultDatabasePath(const std::string& dbName) {
     const char* folder = std::getenv("CORVANE_DB_FOLDER");
     return FolderDatabases(folder ? folder : "")(dbName);
@@ -123,7 +136,7 @@ AppServer::AppServer(DatabaseResolver resolver) : DispatchObject(std::string(con
     });
     DefineMethod(contract::LoadTable, [this](Args& args) {
         RequireConnection();
-        Statement read(*m_db, "SELECT NCONDITION, CONTEXT FROM CONSAVE WHERE PROGRAMME=? AND CREATOR=? ORDER BY NCONDITION");
+        Statement read(*m_db, "SELECT NCONDITION, VCONDITION FROM CONSAVE WHERE PROGRAMME=? AND CREATOR=? ORDER BY NCONDITION");
         read.Bind(1, m_program);
         read.Bind(2, VarToStr(ArgAt(args, 0)).empty() ? m_user : VarToStr(ArgAt(args, 0)));
         std::vector<Variant> rows;
@@ -135,7 +148,7 @@ AppServer::AppServer(DatabaseResolver resolver) : DispatchObject(std::string(con
     DefineMethod(contract::InsertConTable, [this](Args& args) {
         RequireConnection();
         const Variant& scheme = ArgAt(args, 0);
-        Statement write(*m_db, "INSERT OR REPLACE INTO CONSAVE (NCONDITION, CREATOR, PROGRAMME, CONTEXT) VALUES (?,?,?,?)");
+        Statement write(*m_db, "INSERT OR REPLACE INTO CONSAVE (NCONDITION, CREATOR, PROGRAMME, VCONDITION) VALUES (?,?,?,?)");
         write.Bind(1, VarToStr(scheme.At(0)));
         write.Bind(2, m_user);
         write.Bind(3, m_program);
@@ -190,6 +203,7 @@ int AppServer::Connect(const Variant& login) {
     m_user = VarToStr(login.At(low + 1));
     m_company = VarToStr(login.At(low + 2));
     m_dbName = VarToStr(login.At(low + 3));
+    m_codePage = ServerDatabaseCodePage();
     const std::string path = m_resolver ? m_resolver(m_dbName) : std::string();
     if (path.empty() || !FileExists(path)) {
         return kNoDatabase;
@@ -214,11 +228,13 @@ int AppServer::Connect(const Variant& login) {
     consave.Table = "CONSAVE";
     consave.Key = {"NCONDITION", "CREATOR", "PROGRAMME"};
     consave.DBName = m_dbName;
+    consave.CodePage = m_codePage;
     m_providers.Register(contract::pvdConSave, std::make_shared<TableProvider>(*m_db, consave));
     ProviderSpec colour;
     colour.Table = "ADMNH";
     colour.Key = {"NH001", "NH002"};
     colour.DBName = m_dbName;
+    colour.CodePage = m_codePage;
     auto colourProvider = std::make_shared<TableProvider>(*m_db, colour);
     colourProvider->DataRequest(VarArrayOf({"1=2", ""}));
     m_providers.Register(contract::pvdColor, colourProvider);
@@ -234,6 +250,7 @@ int AppServer::Connect(const Variant& login) {
     spec.Key = SplitComma(catalogue.Text(1));
     spec.Program = m_program;
     spec.DBName = m_dbName;
+    spec.CodePage = m_codePage;
     spec.ReadableTables = {"PALMB", "PALNC", "CMSMF", "INVMB"};
     if (const char* limit = std::getenv("CORVANE_QUERY_LIMIT_MS"); limit && std::atoi(limit) > 0) {
         spec.QueryLimit = std::chrono::milliseconds(std::atoi(limit));
@@ -345,6 +362,7 @@ public:
         }
         ProviderSpec spec;
         spec.Table = table;
+        spec.CodePage = ServerDatabaseCodePage();
         spec.Key = {TableLayout(*m_db, table).front().Name};
         m_provider = std::make_unique<TableProvider>(*m_db, spec);
         if (data.IsArray() && data.Length() > 1) {
@@ -379,9 +397,35 @@ void RegisterServerClasses(DatabaseResolver resolver) {
     RegisterOleObject(contract::LookupServerClass, [resolver] { return std::make_shared<LookupServer>(resolver); });
 }
 
+void UpgradeSchema(Database& db) {
+    // The current schema in a scratch database shows which columns an older
+    // company database lacks; they are added with their declared types, so
+    // the tables and indexes below can name them.
+    Database current(":memory:");
+    current.Exec(kSchemaSql);
+    const std::set<std::string> existing = db.TableNames();
+    for (const std::string& table : current.TableNames()) {
+        if (!existing.count(table)) {
+            continue;
+        }
+        std::set<std::string> have;
+        Statement columns(db, "PRAGMA table_info(" + table + ")");
+        while (columns.Step()) {
+            have.insert(UpperCase(columns.Text(1)));
+        }
+        Statement wanted(current, "PRAGMA table_info(" + table + ")");
+        while (wanted.Step()) {
+            if (!have.count(UpperCase(wanted.Text(1)))) {
+                db.Exec("ALTER TABLE " + table + " ADD COLUMN " + wanted.Text(1) + " " + wanted.Text(2));
+            }
+        }
+    }
+}
+
 void InitDemoDatabase(const std::string& path) {
     Database db(path);
     db.InTransaction([&] {
+        UpgradeSchema(db);
         db.Exec(kSchemaSql);
         db.Exec(kDemoSql);
     });

@@ -26,6 +26,11 @@ using DatabaseResolver = std::function<std::string(const std::string& dbName)>;
 // outside the folder, or an empty folder, resolves to nothing.
 DatabaseResolver FolderDatabases(const std::string& folder);
 
+// The code page of texts stored in the company databases: DBCodePage of the
+// server configuration (CorvaneS.ini under the registry's ServerPath), "936"
+// when unset or not one of "936", "950", "437".
+std::string ServerDatabaseCodePage();
+
 // The databases under $CORVANE_DB_FOLDER.
 std::string DefaultDatabasePath(const std::string& dbName);
 
@@ -68,6 +73,7 @@ private:
     std::string m_company;
     std::string m_dbName;
     std::string m_userGroup;
+    std::string m_codePage = "936";
     int m_maxRecord = 40;
     std::string m_catalogueText;
 };
@@ -76,7 +82,12 @@ private:
 // in-process and its socket name, and the lookup server.
 void RegisterServerClasses(DatabaseResolver resolver = &DefaultDatabasePath);
 
-// Creates the schema and demo data in a database file; running it again changes nothing.
+// Adds the columns of the current schema that the tables of an older company
+// database lack (with their declared types); tables it lacks are left to the schema.
+void UpgradeSchema(Database& db);
+
+// Creates the schema and demo data in a database file, or brings an older
+// database up to the current schema; running it again changes nothing.
 void InitDemoDatabase(const std::string& path);
 
 } // namespace corvane::server

@@ -120,7 +120,7 @@ const std::map<std::string, CatalogueEntry>& CheckCatalogue() {
         {"F2LINK/01", {"SELECT LK004, LK005, LK006 FROM F2LINK WHERE LK001=?1 AND LK002=?2 AND LK003=?3", 3}},
         // Declared precision and scale of a table's numeric columns.
         {"NUMFD/01", {"SELECT FD002, FD003, FD004 FROM NUMFD WHERE FD001=?1 ORDER BY FD002", 1}},
-        {"CMSMF/01", {"SELECT MF001, MF002, MF003, MF004 FROM CMSMF WHERE MF001=?1", 1}},
+        {"CMSMF/01", {"SELECT MF001, MF002, MF003, MF004, MF005, MF006 FROM CMSMF WHERE MF001=?1", 1}},
         // The field dictionary: one field's label, and all labelled fields of a table.
         {"ADMMD/02", {"SELECT MD003, MD004 FROM ADMMD WHERE MD001=?1 AND MD002=?2", 2}},
         {"ADMMD/03", {"SELECT MD002, MD003, MD004 FROM ADMMD WHERE MD001=?1 ORDER BY MD005, MD002", 1}},

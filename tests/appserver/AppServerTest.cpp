@@ -414,6 +414,67 @@ TEST_F(Company, AProcessKilledWhileSavingLeavesAllOrNothing) {
     EXPECT_EQ(Text("PRAGMA integrity_check"), "ok");
 }
 
+TEST(Schema, InitBringsAnOlderDatabaseUpAndRunsTwice) {
+    test::TempDir dir;
+    const std::string path = dir.Folder() + "OLD.db";
+    {
+        // Tables as an earlier release made them, with a row that must survive.
+        Database old(path);
+        old.Exec("CREATE TABLE ADMMR (MR001 VARCHAR(10), MR002 VARCHAR(60), MR003 VARCHAR(10), MR004 VARCHAR(60));"
+                 "CREATE TABLE ADMTL (TL001 VARCHAR(10), TL002 VARCHAR(10), TL003 VARCHAR(10), TL004 VARCHAR(40));"
+                 "CREATE TABLE CMSMF (MF001 VARCHAR(4) PRIMARY KEY, MF002 VARCHAR(20), MF003 INTEGER, MF004 INTEGER);"
+                 "CREATE TABLE ATTACH (AT001 VARCHAR(10), AT002 VARCHAR(255), AT003 INTEGER, AT004 VARCHAR(255));"
+                 "INSERT INTO CMSMF VALUES ('USD', 'dollar', 2, 2);");
+    }
+    InitDemoDatabase(path);
+    InitDemoDatabase(path);
+    Database db(path);
+    const auto columns = [&](const std::string& table) {
+        std::string names;
+        for (const data::FieldDef& def : TableLayout(db, table)) {
+            names += def.Name + (def.Type == data::FieldType::String ? "(" + std::to_string(def.Size) + ")" : "") + " ";
+        }
+        return names;
+    };
+    for (const char* column : {"MR005(60)", "MR007(255)", "MR011(10)"}) {
+        EXPECT_NE(columns("ADMMR").find(column), std::string::npos) << column;
+    }
+    for (const char* column : {"TL005(10)", "TL006(20)", "TL010(1)", "TL011", "TL012(255)", "TL013(10)"}) {
+        EXPECT_NE(columns("ADMTL").find(column), std::string::npos) << column;
+    }
+    for (const char* column : {"Parent(10)", "KeyValues(255)", "CompanyID(10)", "AT001(10)"}) {
+        EXPECT_NE(columns("ATTACH").find(column), std::string::npos) << column;
+    }
+    EXPECT_NE(columns("CMSMF").find("MF006"), std::string::npos);
+    EXPECT_NE(columns("WARRANT").find("NT002(60)"), std::string::npos);
+    Statement usd(db, "SELECT MF002, MF005 IS NULL FROM CMSMF WHERE MF001='USD'");
+    ASSERT_TRUE(usd.Step());
+    EXPECT_EQ(usd.Text(0), "dollar");
+    Statement demo(db, "SELECT COUNT(*) FROM CMSMF WHERE MF005 IS NOT NULL");
+    ASSERT_TRUE(demo.Step());
+    EXPECT_EQ(demo.Int(0), 2);
+    Statement formats(db, "SELECT NT002 FROM WARRANT WHERE UPPER(NT001) LIKE '%ROVI18%'");
+    ASSERT_TRUE(formats.Step());
+}
+
+TEST_F(Company, TextsCrossInTheCodePageOfTheServerConfiguration) {
+    test::WriteFile(dir.Path() / "registry.ini", "[Software\\KTC\\Corvane]\nServerPath=" + dir.Folder() + "\n");
+    test::WriteFile(dir.Path() / "CorvaneS.ini", "[CodePage]\nDBCodePage=950\n");
+    test::ScopedEnv registry("CORVANE_REGISTRY", (dir.Path() / "registry.ini").string());
+    {
+        Database db(Path());
+        db.Exec("UPDATE PALNA SET NA002='臺灣員工' WHERE NA001='03'");
+    }
+    auto big5 = NewServer();
+    ASSERT_EQ(big5->Connect(Login()), kConnectOk);
+    data::ClientDataSet master("cdsMain");
+    data::ClientDataSet body("cdsBody1");
+    OpenClient(master, body, big5, u"NA001='03'");
+    ASSERT_EQ(master.RecordCount(), 1);
+    EXPECT_EQ(master.FieldByName("NA002").AsString(), codepage::FromUtf8("臺灣員工", "950"));
+    EXPECT_EQ(ServerDatabaseCodePage(), "950");
+}
+
 TEST(SqlDialect, RewritesTheSuitesForms) {
     struct Case {
         const char* In;
