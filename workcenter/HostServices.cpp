@@ -160,8 +160,37 @@ const std::map<std::string, CatalogueEntry>& LookupCatalogue() {
     return catalogue;
 }
 
+// Drops the table hint "(nolock)" (also "with (nolock)") that statements written for the
+// suite's other database carry; SQLite reads without locks anyway. Quoted text is kept.
+std::string WithoutTableHints(const std::string& sql) {
+    std::string out;
+    bool quoted = false;
+    for (size_t i = 0; i < sql.size();) {
+        if (sql[i] == '\'') {
+            quoted = !quoted;
+        } else if (!quoted && sql[i] == '(') {
+            size_t j = sql.find_first_not_of(" \t\r\n", i + 1);
+            if (j != std::string::npos && j + 6 <= sql.size() && SameText(sql.substr(j, 6), "nolock")) {
+                const size_t close = sql.find_first_not_of(" \t\r\n", j + 6);
+                if (close != std::string::npos && sql[close] == ')') {
+                    size_t end = out.find_last_not_of(" \t\r\n");
+                    if (end != std::string::npos && end >= 3 && SameText(out.substr(end - 3, 4), "with") &&
+                        (end == 3 || !std::isalnum(static_cast<unsigned char>(out[end - 4])))) {
+                        out.erase(end - 3);
+                    }
+                    out += ' ';
+                    i = close + 1;
+                    continue;
+                }
+            }
+        }
+        out += sql[i++];
+    }
+    return out;
+}
+
 Variant RunSimpleSql(Session& session, const std::string& sql, const std::string& fields) {
-    const std::string text = server::RewriteDialect(sql, session.DBName);
+    const std::string text = server::RewriteDialect(WithoutTableHints(sql), session.DBName);
     Database::Confined query(*session.Db, text, session.Db->TableNames(), session.QueryLimit);
     std::vector<int> columns;
     std::vector<std::string> wanted;

@@ -44,6 +44,9 @@ struct CatalogueEntry {
 const std::map<std::string, CatalogueEntry>& CheckCatalogue();
 const std::map<std::string, CatalogueEntry>& LookupCatalogue();
 
+// The statement without "(nolock)" table hints.
+std::string WithoutTableHints(const std::string& sql);
+
 // Runs a client's SELECT confined to the company's tables; rows of the named
 // columns (all when `fields` is empty), texts in the database code page.
 Variant RunSimpleSql(Session& session, const std::string& sql, const std::string& fields);
