@@ -106,6 +106,28 @@ std::vector<Variant> QueryRows(Session& session, const CatalogueEntry& entry, co
 
 } // namespace
 
+std::set<std::string> LimitedCodes(const std::string& limits, const std::string& table) {
+    std::set<std::string> codes;
+    for (size_t start = 0; start <= limits.size();) {
+        const size_t end = std::min(limits.find(';', start), limits.size());
+        const std::string part = limits.substr(start, end - start);
+        const size_t equals = part.find('=');
+        if (equals != std::string::npos && SameText(Trim(part.substr(0, equals)), table)) {
+            const std::string list = part.substr(equals + 1);
+            for (size_t from = 0; from <= list.size();) {
+                const size_t comma = std::min(list.find(',', from), list.size());
+                const std::string code = Trim(list.substr(from, comma - from));
+                if (!code.empty()) {
+                    codes.insert(code);
+                }
+                from = comma + 1;
+            }
+        }
+        start = end + 1;
+    }
+    return codes;
+}
+
 const std::map<std::string, CatalogueEntry>& CheckCatalogue() {
     // "?N" names the N-th key; a check answers its first row, a query (QueryData) all of them.
     static const std::map<std::string, CatalogueEntry> catalogue = {
@@ -336,8 +358,13 @@ F2Window::F2Window(std::shared_ptr<Session> session, std::shared_ptr<Pickers> pi
         const std::vector<Variant> extra = Elements(element(2));
         const bool multiple = !element(3).IsEmptyOrNull() && element(3).ToBool();
         const bool codeInput = !element(9).IsEmptyOrNull() && element(9).ToBool();
+        // The user's basic-data limits: only the listed codes of a limited table are offered.
+        const std::set<std::string> allowed = LimitedCodes(VarToStr(element(14)), table);
         std::vector<std::vector<std::string>> rows;
         for (const Variant& row : QueryRows(*m_session, it->second, extra)) {
+            if (!allowed.empty() && row.Length() > 0 && !allowed.count(VarToStr(row.At(row.LowBound())))) {
+                continue;
+            }
             std::vector<std::string> texts;
             for (const Variant& value : row.Array().Elements()) {
                 texts.push_back(codepage::ToUtf8(VarToStr(value), m_session->CodePage));

@@ -15,6 +15,7 @@
 #include <functional>
 #include <map>
 #include <memory>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -43,6 +44,10 @@ struct CatalogueEntry {
 // Checks by table and check number, lookups by table and lookup number.
 const std::map<std::string, CatalogueEntry>& CheckCatalogue();
 const std::map<std::string, CatalogueEntry>& LookupCatalogue();
+
+// The codes of `table` the user's basic-data limits allow ("TABLE=code,code;TABLE2=...");
+// empty when the table is not limited.
+std::set<std::string> LimitedCodes(const std::string& limits, const std::string& table);
 
 // The statement without "(nolock)" table hints.
 std::string WithoutTableHints(const std::string& sql);

@@ -413,7 +413,12 @@ TEST_F(Services, CodeInputLookupsTranslateTypedText) {
     // The current text of an ordinary lookup opens the window filtered.
     request = VarArrayOf({"PALMB", "03", Variant(), false, "D00", "DEMO", "DEMO", 0, 1, false});
     window.Call("F2GetData", {VarRef(request)});
-    EXPECT_EQ(lookups, (std::vector<std::string>{"PALMB:3:6:A00", "PALMB:3:6:D00"}));
+    // The user's basic-data limits leave only the allowed codes of the limited table.
+    request = VarArrayOf({"PALMB", "03", Variant(), false, "", "DEMO", "DEMO", 0, 1, false, 0, "", "", "",
+                          "PALNC=01;PALMB=A001, D002"});
+    window.Call("F2GetData", {VarRef(request)});
+    EXPECT_EQ(lookups, (std::vector<std::string>{"PALMB:3:6:A00", "PALMB:3:6:D00", "PALMB:3:2:"}));
+    EXPECT_TRUE(LimitedCodes("PALNC=01", "PALMB").empty());
 }
 
 TEST(LookupWindowRequest, OpensFilteredByTheCurrentText) {
