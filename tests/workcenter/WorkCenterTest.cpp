@@ -9,7 +9,9 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdio>
+#include <filesystem>
 #include <sstream>
 #include <sys/wait.h>
 
@@ -86,6 +88,18 @@ TEST_F(WorkCenter, BatchClosesAWindowThatStaysOpenAndEnds) {
     EXPECT_EQ(exitCode, 0);
     EXPECT_EQ(lines, (std::vector<std::string>{"program ROVI18", "program ROVR18", "program TEST01", "notify TEST01 256",
                                                "notify TEST01 272", "notify TEST01 320", "notify TEST01 304"}));
+}
+
+TEST_F(WorkCenter, UnexpectedErrorsAreShownAndWrittenToTheAlertLog) {
+    int exitCode = -1;
+    const auto lines = Run("--user DS --company DEMO --program TEST01 --filter FAIL-AFTER-SHOW", exitCode);
+    EXPECT_EQ(exitCode, 0);
+    EXPECT_NE(std::find(lines.begin(), lines.end(), "message: a fault in a handler"), lines.end());
+    std::string log;
+    for (const auto& entry : std::filesystem::directory_iterator(dir.Path() / "client/Log")) {
+        log += test::ReadFile(entry.path());
+    }
+    EXPECT_NE(log.find("a fault in a handler"), std::string::npos) << log;
 }
 
 TEST_F(WorkCenter, AProgramThatDoesNotStartEndsTheBatchWithStatusThree) {

@@ -1,6 +1,7 @@
 #include "tests/module/boundary/TestWindow.h"
 
 #include "platform/sys/CodePage.h"
+#include "platform/sys/Exceptions.h"
 
 #include <QCloseEvent>
 #include <QEventLoop>
@@ -68,6 +69,10 @@ void TestWindow::showEvent(QShowEvent* event) {
     // A host that starts the window with this filter wants it to close by itself.
     if (m_filterText == "CLOSE-ON-SHOW") {
         QTimer::singleShot(0, this, [this] { close(); });
+    }
+    // ... or to fail in an event handler, as a fault in a window would.
+    if (m_filterText == "FAIL-AFTER-SHOW") {
+        QTimer::singleShot(0, this, [] { throw Exception("a fault in a handler"); });
     }
 }
 
