@@ -301,6 +301,21 @@ TEST_F(Services, PrintRequestsAnswerWhetherTheDocumentWasPrinted) {
     }
     EXPECT_EQ(printed, (std::vector<std::string>{"ROVR18 preview [01]", "ROVR18 print [甲][2]", "ROVR18 print [99]"}));
 
+    // Command 11 renders the document's pages as pictures; it starts no program.
+    std::vector<std::string> rendered;
+    hostObject->StartProgram = [](const std::string&, const Variant&, const Variant&, Variant&) { return -7; };
+    Variant program = request;
+    Variant options = VarArrayOf({11, 0, VarArrayOf({VarArrayOf({"01"}), 1, "/tmp/c_temp/DEMO/01", 96, "<New>"})});
+    Variant result;
+    EXPECT_EQ(host.Call("ExecWork", {VarRef(program), Variant(), VarRef(options), 0, VarRef(result)}).ToInt(), -1);
+    hostObject->RenderImages = [&](const ImageRequest& r) {
+        rendered.push_back(r.ReportProgram + " " + r.Keys.front() + " " + r.BaseName + " " + std::to_string(r.Dpi) +
+                           (r.Gif ? " GIF" : " JPG"));
+        return true;
+    };
+    EXPECT_EQ(host.Call("ExecWork", {VarRef(program), Variant(), VarRef(options), 0, VarRef(result)}).ToInt(), 0);
+    EXPECT_EQ(rendered, std::vector<std::string>{"ROVR18 01 /tmp/c_temp/DEMO/01 96 JPG"});
+
     // A printer that fails answers false too.
     hostObject->Print = [](const PrintRequest&) -> bool { throw Exception("out of paper"); };
     hostObject->Inform = [](const std::string&) {};
