@@ -1,5 +1,7 @@
 #include "workcenter/DocumentPrinter.h"
 
+#include "module/util/DateUtils.h"
+#include "platform/sys/DateTime.h"
 #include "platform/sys/NumberFormat.h"
 #include "platform/sys/SysUtils.h"
 #include "platform/ui/Responder.h"
@@ -171,6 +173,19 @@ bool LoadPrintedDocument(Session& session, const std::string& reportProgram, con
         document.Title = title.Step() ? (session.UICodePage == "437" && !title.Text(1).empty() ? title.Text(1) : title.Text(0))
                                       : program;
     }
+    {
+        std::string type = "1";
+        std::string separator = "/";
+        Statement params(db, "SELECT NAME, VALUE FROM SYSPARAM WHERE COMPANY=? AND NAME IN ('SYS001','SYS002')");
+        params.Bind(1, session.Company);
+        while (params.Step()) {
+            (params.Text(0) == "SYS001" ? type : separator) = params.Text(1);
+        }
+        long long dateType = 1;
+        TryParseInt(type, dateType);
+        document.PrintedBy = session.User;
+        document.PrintedOn = FormatDateByType(static_cast<int>(dateType), separator, Now());
+    }
     for (const auto& [col, label] : PrintedColumns(master, Labels(session, masterTable), {})) {
         document.Fields.emplace_back(label, CellText(master, col));
     }
@@ -229,6 +244,9 @@ bool LoadPrintedDocument(Session& session, const std::string& reportProgram, con
             columns = PrintedColumns(lines, lineLabels, linkColumns);
             for (const auto& column : columns) {
                 document.LineColumns.push_back(column.second);
+                const VarType type = lines.Column(column.first).Type();
+                document.NumericColumns.push_back(type == VarType::Double || type == VarType::Integer ||
+                                                  type == VarType::Int64);
             }
         }
         std::vector<std::string> line;
@@ -244,6 +262,10 @@ QString DocumentHtml(const PrintedDocument& document) {
     QString html = "<html><body>";
     html += "<p align=\"center\" style=\"font-size:16pt; font-weight:bold\">" + Escaped(document.Company) + "</p>";
     html += "<p align=\"center\" style=\"font-size:13pt\">" + Escaped(document.Title) + "</p>";
+    if (!document.PrintedBy.empty()) {
+        html += "<p align=\"right\" style=\"font-size:8pt\">" + QString::fromUtf8("打印: ") + Escaped(document.PrintedBy) +
+                "  " + Escaped(document.PrintedOn) + "</p>";
+    }
     html += "<table cellspacing=\"0\" cellpadding=\"4\" width=\"100%\">";
     for (size_t i = 0; i < document.Fields.size(); i += 2) {
         html += "<tr>";
@@ -262,10 +284,12 @@ QString DocumentHtml(const PrintedDocument& document) {
             html += "<th bgcolor=\"#e8e8e8\">" + Escaped(column) + "</th>";
         }
         html += "</tr></thead>";
+        const std::vector<bool>& numeric = document.NumericColumns;
         for (const auto& line : document.Lines) {
             html += "<tr>";
-            for (const std::string& cell : line) {
-                html += "<td>" + Escaped(cell) + "</td>";
+            for (size_t c = 0; c < line.size(); ++c) {
+                const bool right = c < numeric.size() && numeric[c];
+                html += (right ? "<td align=\"right\">" : "<td>") + Escaped(line[c]) + "</td>";
             }
             html += "</tr>";
         }

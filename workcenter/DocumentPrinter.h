@@ -30,8 +30,13 @@ namespace corvane::host {
 struct PrintedDocument {
     std::string Company;
     std::string Title;
+    // Who printed it and when, in the company's date format.
+    std::string PrintedBy;
+    std::string PrintedOn;
     std::vector<std::pair<std::string, std::string>> Fields;
     std::vector<std::string> LineColumns;
+    // Line columns holding numbers (shown right-aligned).
+    std::vector<bool> NumericColumns;
     std::vector<std::vector<std::string>> Lines;
 };
 

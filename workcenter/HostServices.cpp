@@ -325,7 +325,9 @@ bool Validator::Check(Args& args, bool allRows) {
     if (it == catalogue.end()) {
         // A check the program relies on but this work center does not know is a fault to
         // report, not an answer "not found".
-        throw EOleError("There is no check " + number + " of table " + table);
+        const std::string text = "There is no check " + number + " of table " + table;
+        WriteAlertLog("WorkCenter", text);
+        throw EOleError(text);
     }
     const std::vector<Variant> rows = QueryRows(*m_session, it->second, Elements(ArgAt(args, 3)));
     if (rows.empty()) {

@@ -64,6 +64,9 @@ TEST_F(Printing, TheReportProgramsDocumentIsReadWithItsLabelsAndLines) {
     EXPECT_EQ(document.Lines[0][0], "D001");
     EXPECT_EQ(document.Lines[0][1], "劳保费");
     EXPECT_EQ(document.Lines[0][2], "0.2");
+    EXPECT_EQ(document.NumericColumns, (std::vector<bool>{false, false, true, true, false, false, false, false, false}));
+    EXPECT_EQ(document.PrintedBy, "DS");
+    EXPECT_EQ(document.PrintedOn.size(), 10u);
 
     session->UICodePage = "437";
     ASSERT_TRUE(LoadPrintedDocument(*session, "ROVR18", {"02"}, document, error)) << error;
