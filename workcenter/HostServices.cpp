@@ -699,7 +699,11 @@ int HostObject::ExecWork(const Variant& program, const Variant& params, const Va
         const std::vector<Variant> message = Elements(params);
         const std::vector<Variant> fields = message.size() > 1 ? Elements(message[1]) : std::vector<Variant>();
         const std::string link = fields.size() > 2 ? codepage::ToUtf8(VarToStr(fields[2]), ModuleCodePage()) : std::string();
-        if (Inform) {
+        std::string title;
+        std::string address;
+        if (ShowLink && SplitLink(link, title, address)) {
+            ShowLink(title, address);
+        } else if (Inform) {
             Inform(LinkNotice(link));
         }
         result = true;
@@ -711,16 +715,70 @@ int HostObject::ExecWork(const Variant& program, const Variant& params, const Va
     return StartProgram ? StartProgram(code, params, options, result) : -1;
 }
 
-std::string LinkNotice(const std::string& link) {
-    // <A href="address">title</A> reads as the title and the address.
+bool SplitLink(const std::string& link, std::string& title, std::string& address) {
+    // <A href="address">title</A>
     const size_t hrefAt = link.find("href=\"");
     const size_t hrefEnd = hrefAt == std::string::npos ? std::string::npos : link.find('"', hrefAt + 6);
     const size_t titleAt = hrefEnd == std::string::npos ? std::string::npos : link.find('>', hrefEnd);
     const size_t titleEnd = titleAt == std::string::npos ? std::string::npos : link.find("</", titleAt);
     if (titleEnd == std::string::npos) {
-        return link;
+        return false;
     }
-    return link.substr(titleAt + 1, titleEnd - titleAt - 1) + "\n" + link.substr(hrefAt + 6, hrefEnd - hrefAt - 6);
+    address = link.substr(hrefAt + 6, hrefEnd - hrefAt - 6);
+    title = link.substr(titleAt + 1, titleEnd - titleAt - 1);
+    return true;
+}
+
+std::string LinkNotice(const std::string& link) {
+    std::string title;
+    std::string address;
+    return SplitLink(link, title, address) ? title + "\n" + address : link;
+}
+
+bool ParseDocumentLink(const std::string& address, DocumentLink& link) {
+    const std::string scheme = "pendex://Zenfor/";
+    if (address.rfind(scheme, 0) != 0) {
+        return false;
+    }
+    const std::string rest = address.substr(scheme.size());
+    const size_t companyEnd = rest.find('/');
+    const size_t programEnd = companyEnd == std::string::npos ? std::string::npos : rest.find('/', companyEnd + 1);
+    const std::string query = "/query/";
+    if (programEnd == std::string::npos || rest.compare(programEnd, query.size(), query) != 0) {
+        return false;
+    }
+    link.Company = rest.substr(0, companyEnd);
+    link.Program = UpperCase(rest.substr(companyEnd + 1, programEnd - companyEnd - 1));
+    link.Keys.clear();
+    const std::string keys = rest.substr(programEnd + query.size());
+    for (size_t start = 0; start <= keys.size();) {
+        const size_t end = std::min(keys.find("||", start), keys.size());
+        link.Keys.push_back(keys.substr(start, end - start));
+        start = end + 2;
+    }
+    return !link.Company.empty() && !link.Program.empty() && !keys.empty();
+}
+
+std::string DocumentCondition(Session& session, const std::string& program, const std::vector<std::string>& keys) {
+    Statement catalogue(*session.Db, "SELECT M_KEY FROM PROGCAT WHERE PROGRAM=?");
+    catalogue.Bind(1, UpperCase(program));
+    if (!catalogue.Step()) {
+        return {};
+    }
+    std::string condition;
+    size_t i = 0;
+    const std::string list = catalogue.Text(0);
+    for (size_t start = 0; start <= list.size(); ++i) {
+        const size_t end = std::min(list.find(',', start), list.size());
+        const std::string field = Trim(list.substr(start, end - start));
+        start = end + 1;
+        if (field.empty() || i >= keys.size()) {
+            return {};
+        }
+        condition += (condition.empty() ? "" : " AND ") + field + "='" +
+                     ReplaceAll(codepage::FromUtf8(keys[i], session.CodePage), "'", "''") + "'";
+    }
+    return condition;
 }
 
 std::string HostObject::MessageText(const std::string& type, const std::string& code) const {

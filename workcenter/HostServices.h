@@ -133,6 +133,20 @@ struct ImageRequest {
 
 // The notice of a link "<A href=...>title</A>": the title, a line break and the address.
 std::string LinkNotice(const std::string& link);
+// The title and address of a link "<A href="address">title</A>"; false when it is none.
+bool SplitLink(const std::string& link, std::string& title, std::string& address);
+
+// A document a link points to: "pendex://Zenfor/<company>/<program>/query/<key string>",
+// the key values joined by "||".
+struct DocumentLink {
+    std::string Company;
+    std::string Program;
+    std::vector<std::string> Keys;
+};
+bool ParseDocumentLink(const std::string& address, DocumentLink& link);
+// The condition that opens a program on one document: its master key fields (program
+// catalogue) equal to the key values, quoted; empty when the program is not catalogued.
+std::string DocumentCondition(Session& session, const std::string& program, const std::vector<std::string>& keys);
 
 class HostObject : public DispatchObject {
 public:
@@ -146,8 +160,11 @@ public:
     // Serve print and picture requests; a request they cannot serve answers false.
     std::function<bool(const PrintRequest& request)> Print;
     std::function<bool(const ImageRequest& request)> RenderImages;
-    // Shows a text to the user (links, failures); the work center shows a dialog.
+    // Shows a text to the user (failures); the work center shows a dialog.
     std::function<void(const std::string& utf8)> Inform;
+    // Shows the notice of a link to a document (title and address, UTF-8); without it the
+    // notice is informed as text.
+    std::function<void(const std::string& title, const std::string& address)> ShowLink;
     // Opens a help topic: its file (empty when the request names none) and the topic.
     std::function<void(const std::string& file, const std::string& topic)> ShowHelp;
 

@@ -126,6 +126,28 @@ Variant LookupWindow::Picked() const {
     return rows.empty() ? Variant() : VarArrayOf(rows);
 }
 
+LinkNoticeWindow::LinkNoticeWindow(const QString& title, const QString& address, QWidget* parent) : QDialog(parent) {
+    setObjectName("frmLinkNotice");
+    setWindowTitle(QString::fromUtf8("单据链接"));
+    auto* link = new QLabel("<a href=\"" + address.toHtmlEscaped() + "\">" + title.toHtmlEscaped() + "</a>", this);
+    link->setObjectName("lblLink");
+    link->setTextInteractionFlags(Qt::LinksAccessibleByMouse | Qt::LinksAccessibleByKeyboard);
+    auto* where = new QLabel(address.toHtmlEscaped(), this);
+    where->setObjectName("lblAddress");
+    auto* buttons = new QDialogButtonBox(this);
+    QPushButton* open = buttons->addButton(QString::fromUtf8("打开(&O)"), QDialogButtonBox::AcceptRole);
+    open->setObjectName("btnOpen");
+    open->setDefault(true);
+    buttons->addButton(QDialogButtonBox::Close);
+    auto* layout = new QVBoxLayout(this);
+    layout->addWidget(link);
+    layout->addWidget(where);
+    layout->addWidget(buttons);
+    connect(link, &QLabel::linkActivated, this, &QDialog::accept);
+    connect(buttons, &QDialogButtonBox::accepted, this, &QDialog::accept);
+    connect(buttons, &QDialogButtonBox::rejected, this, &QDialog::reject);
+}
+
 bool InstallQtTranslations(QCoreApplication& app, const std::string& uiCodePage) {
     const char* locale = uiCodePage == "936" ? "zh_CN" : uiCodePage == "950" ? "zh_TW" : nullptr;
     if (!locale) {

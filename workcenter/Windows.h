@@ -53,6 +53,13 @@ private:
     QLabel* m_value;
 };
 
+// The notice of a link to a document: its title as a link and its address; "打开" (Enter,
+// or a click on the link) accepts, which opens the document.
+class LinkNoticeWindow : public QDialog {
+public:
+    LinkNoticeWindow(const QString& title, const QString& address, QWidget* parent = nullptr);
+};
+
 // Installs Qt's own translations for the interface code page (936 simplified Chinese,
 // 950 traditional Chinese), so the standard buttons read 确定, 取消 ...; false when
 // the code page is English or the translation is not installed.

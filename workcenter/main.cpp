@@ -303,6 +303,24 @@ int main(int argc, char** argv) {
 
     host::MainWindow window(session, runner);
     printer.Parent = &window;
+    hostObject->ShowLink = [&](const std::string& title, const std::string& address) {
+        // The notice offers to open the linked document in its program.
+        host::LinkNoticeWindow notice(QString::fromStdString(title), QString::fromStdString(address), &window);
+        if (ui::ExecModal(notice) != QDialog::Accepted) {
+            return;
+        }
+        host::DocumentLink link;
+        if (!host::ParseDocumentLink(address, link) || link.Company != session->Company) {
+            inform("这个链接不指向本公司的单据: " + address);
+            return;
+        }
+        host::StartOptions start;
+        start.Filter = host::DocumentCondition(*session, link.Program, link.Keys);
+        std::string failure;
+        if (runner.Start(link.Program, start, failure) != 0) {
+            ShowError(window.windowTitle(), failure);
+        }
+    };
     if (!options.Screenshot.empty()) {
         SaveScreenshotLater(app, window, options.Screenshot);
         return app.exec();

@@ -333,6 +333,26 @@ TEST_F(Services, LinkNoticesReadTheModulesCodePage) {
     host.Call("ExecWork", {VarRef(program), VarArrayOf({"0", VarArrayOf({"", "", link})}), VarRef(options), 2, VarRef(result)});
     EXPECT_EQ(shown, std::vector<std::string>{"身份类别维护\npendex://Zenfor/DEMO/ROVI18/query/01"});
     EXPECT_TRUE(result.ToBool());
+    std::vector<std::string> links;
+    hostObject->ShowLink = [&](const std::string& title, const std::string& address) { links.push_back(title + "|" + address); };
+    host.Call("ExecWork", {VarRef(program), VarArrayOf({"0", VarArrayOf({"", "", link})}), VarRef(options), 2, VarRef(result)});
+    EXPECT_EQ(links, std::vector<std::string>{"身份类别维护|pendex://Zenfor/DEMO/ROVI18/query/01"});
+}
+
+TEST_F(Services, ALinkOpensItsDocumentByTheProgramsKeys) {
+    DocumentLink link;
+    ASSERT_TRUE(ParseDocumentLink("pendex://Zenfor/DEMO/rovi18/query/01", link));
+    EXPECT_EQ(link.Company, "DEMO");
+    EXPECT_EQ(link.Program, "ROVI18");
+    EXPECT_EQ(link.Keys, std::vector<std::string>{"01"});
+    EXPECT_EQ(DocumentCondition(*session, link.Program, link.Keys), "NA001='01'");
+    EXPECT_EQ(DocumentCondition(*session, "ROVI18", {"0'1"}), "NA001='0''1'");
+    EXPECT_EQ(DocumentCondition(*session, "NOPE01", {"01"}), "");
+    ASSERT_TRUE(ParseDocumentLink("pendex://Zenfor/DEMO/PURI07/query/A||B", link));
+    EXPECT_EQ(link.Keys, (std::vector<std::string>{"A", "B"}));
+    for (const char* address : {"http://x/DEMO/ROVI18/query/01", "pendex://Zenfor/DEMO/ROVI18/01", "pendex://Zenfor/DEMO/ROVI18/query/"}) {
+        EXPECT_FALSE(ParseDocumentLink(address, link)) << address;
+    }
 }
 
 TEST_F(Services, HelpOpensTheTopicsPage) {
