@@ -102,6 +102,22 @@ TEST_F(WorkCenter, UnexpectedErrorsAreShownAndWrittenToTheAlertLog) {
     EXPECT_NE(log.find("a fault in a handler"), std::string::npos) << log;
 }
 
+// The print request crosses the plug-in boundary as a program sends it and is printed to PDF.
+TEST_F(WorkCenter, APrintRequestOfAProgramIsPrinted) {
+    const std::string pdf = dir.Folder() + "printed.pdf";
+    int exitCode = -1;
+    auto lines = Run("--user DS --company DEMO --program TEST01 --filter PRINT-ON-SHOW:01 --print-to " + pdf, exitCode);
+    EXPECT_EQ(exitCode, 0);
+    for (const std::string& line : lines) {
+        EXPECT_EQ(line.find("message:"), std::string::npos) << line;
+    }
+    EXPECT_TRUE(std::filesystem::exists(pdf));
+
+    lines = Run("--user DS --company DEMO --program TEST01 --filter PRINT-ON-SHOW:99 --print-to " + pdf, exitCode);
+    EXPECT_NE(std::find(lines.begin(), lines.end(), "message: 单据 99 不存在。"), lines.end());
+    EXPECT_NE(std::find(lines.begin(), lines.end(), "message: the document was not printed"), lines.end());
+}
+
 TEST_F(WorkCenter, AProgramThatDoesNotStartEndsTheBatchWithStatusThree) {
     const std::pair<const char*, const char*> cases[] = {
         {"--program NOPE01", "message: The program NOPE01 cannot be started: its file NOPE01C.so is not in "},

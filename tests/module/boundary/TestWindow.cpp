@@ -70,6 +70,16 @@ void TestWindow::showEvent(QShowEvent* event) {
     if (m_filterText == "CLOSE-ON-SHOW") {
         QTimer::singleShot(0, this, [this] { close(); });
     }
+    // ... or to print the identity type with the key after the colon, as the print command does.
+    if (m_filterText.rfind("PRINT-ON-SHOW:", 0) == 0) {
+        const std::string key = m_filterText.substr(14);
+        QTimer::singleShot(0, this, [this, key] {
+            const Variant request = VarArrayOf({m_broker->UserID, m_broker->CompanyID, "ROVR18", 0});
+            if (!m_broker->ExecHostCommand(request, VarArrayOf({false, VarArrayOf({key})}))) {
+                throw Exception("the document was not printed");
+            }
+        });
+    }
     // ... or to fail in an event handler, as a fault in a window would.
     if (m_filterText == "FAIL-AFTER-SHOW") {
         QTimer::singleShot(0, this, [] { throw Exception("a fault in a handler"); });
