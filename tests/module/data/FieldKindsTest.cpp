@@ -11,6 +11,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <map>
 
 namespace corvane::test {
 namespace {
@@ -174,6 +175,93 @@ INSTANTIATE_TEST_SUITE_P(
         KindCase{"DateTimeField", S, 17, 4, "/", nullptr, "20240229133005123", "113/02/29 13:30:05:123", ""},
         KindCase{"DateTimeField", S, 17, 1, "/", nullptr, "", "", ""}));
 
+// The lookup service of the host as the code input handlers reach it.
+class LookupDouble : public DispatchObject {
+public:
+    LookupDouble() : DispatchObject("Com_F2Window") {
+        DefineMethod("F2GetData", [this](Args& args) {
+            const Variant& request = ArgAt(args, 0);
+            const std::string asked = VarToStr(request.At(0)) + "/" + VarToStr(request.At(1));
+            Asked.push_back(asked + " " + VarDebugText(request.At(2)));
+            auto it = Answers.find(asked);
+            return it == Answers.end() ? Variant() : it->second;
+        });
+    }
+    std::map<std::string, Variant> Answers;
+    std::vector<std::string> Asked;
+};
+
+struct CodeCase {
+    const char* Handler;
+    const char* Param; // the program parameter's value
+    const char* Kind;  // what BarCodeKindField holds, or nullptr for none
+    const char* Asked; // the lookups asked, joined by "|"
+    const char* Stored;
+};
+
+std::ostream& operator<<(std::ostream& out, const CodeCase& c) {
+    return out << c.Handler << " param '" << c.Param << "' kind " << (c.Kind ? c.Kind : "-");
+}
+
+class CodeInput : public testing::TestWithParam<CodeCase> {};
+
+TEST_P(CodeInput, TranslatesTypedCodesThroughTheLookupService) {
+    const CodeCase& c = GetParam();
+    TestOwner owner;
+    owner.Tagging = true;
+    auto lookup = std::make_shared<LookupDouble>();
+    lookup->Answers["COPMA/62"] = VarArrayOf({VarArrayOf({"C001", "customer"})});
+    lookup->Answers["PURMA/08"] = VarArrayOf({VarArrayOf({"P008", "provider"})});
+    lookup->Answers["ACTMA/67"] = VarArrayOf({VarArrayOf({"K067"})});
+    lookup->Answers["INVMB/64"] = VarArrayOf({VarArrayOf({"I064"})});
+    lookup->Answers["INVMH/01"] = VarArrayOf({VarArrayOf({"H001"})});
+    owner.Broker.Com_F2Window = Variant(std::static_pointer_cast<Dispatch>(lookup));
+    for (const char* name : {"SYS053", "SYS054", "SYS055", "SYS056"}) {
+        owner.Broker.ProgramParams.SetValue(name, c.Param);
+    }
+    TdmBase module(nullptr, &owner);
+    module.Broker = &owner.Broker;
+    DataSet ds;
+    auto& code = ds.AddField("CODE", FieldType::String, 20);
+    auto& kind = ds.AddField("KIND", FieldType::String, 1);
+    ds.CreateDataSet();
+    ds.Append();
+    if (c.Kind) {
+        kind.SetAsString(c.Kind);
+        module.BarCodeKindField = &kind;
+    }
+    const std::string handler = c.Handler;
+    if (handler == "Provider") {
+        module.ProviderFieldSetText(code, "x1", "07");
+    } else if (handler == "Cost") {
+        module.CostFieldSetText(code, "x1", VarArrayOf({"a", "b"}));
+    } else {
+        ASSERT_TRUE(module.BindFieldEvent(code, "OnSetText", handler + "FieldSetText"));
+        code.SetText("x1");
+    }
+    std::string asked;
+    for (const std::string& one : lookup->Asked) {
+        asked += (asked.empty() ? "" : "|") + one;
+    }
+    EXPECT_EQ(asked, c.Asked);
+    EXPECT_EQ(code.AsString(), c.Stored);
+    EXPECT_EQ(owner.Focused, asked.empty() ? "" : "CODE");
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Handlers, CodeInput,
+    testing::Values(CodeCase{"Customer", "1", nullptr, "", "s:x1"},
+                    CodeCase{"Customer", "2", nullptr, "COPMA/62 [\"s:x1\"]", "C001"},
+                    CodeCase{"Customer", "0", nullptr, "COPMA/61 [\"s:x1\"]", "s:x1"},
+                    CodeCase{"Provider", "2", nullptr, "PURMA/08 [\"s:x1\"]", "P008"},
+                    CodeCase{"Provider", "3", nullptr, "PURMA/07 [\"s:x1\"]", "s:x1"},
+                    CodeCase{"Cost", "2", nullptr, "ACTMA/67 [\"s:a\", \"s:b\"]", "K067"},
+                    CodeCase{"BarCode", "2", nullptr, "INVMB/64 [\"s:x1\"]", "I064"},
+                    CodeCase{"BarCode", "3", nullptr, "INVMB/63 [\"s:x1\"]", "s:x1"},
+                    CodeCase{"BarCode", "1", "2", "", "s:x1"},
+                    CodeCase{"BarCode", "9", nullptr, "", "s:x1"},
+                    CodeCase{"BarCode", "3", "2", "INVMH/01 [\"s:x1\"]", "H001"}));
+
 // Masks and formats by date format type.
 TEST(FieldMasks, FollowTheDateFormatType) {
     TestOwner owner;
@@ -224,6 +312,64 @@ TEST(FieldBinding, RefusesUnknownNamesAndWrongEvents) {
     EXPECT_FALSE(field.OnGetText || field.OnValidate);
     EXPECT_TRUE(module.BindFieldEvent(field, "ongettext", "timefieldgettext"));
     EXPECT_TRUE(module.HasMethod("cdsMainBeforePost"));
+}
+
+class FailingServer : public DispatchObject {
+public:
+    FailingServer() : DispatchObject("FailingServer") {
+        DefineMethod("Whatis", [](Args&) -> Variant { throw EOleError("the server has gone"); });
+    }
+};
+
+TEST(StampRoutines, StampsShowsAndFallsBackToTheLocalDate) {
+    TestOwner owner;
+    TdmBase module(nullptr, &owner);
+    module.AppServer = Variant(std::static_pointer_cast<Dispatch>(std::make_shared<FailingServer>()));
+    module.RefreshToday();
+    EXPECT_EQ(module.Today, FormatDateTime("yyyymmdd", Now()));
+
+    DataSet ds;
+    auto& flag = ds.AddField("FLAG", FieldType::Float);
+    auto& modifier = ds.AddField("MODIFIER", FieldType::String, 10);
+    auto& name = ds.AddField("NAME", FieldType::String, 10);
+    ds.CreateDataSet();
+    ds.Append();
+    flag.SetAsFloat(5);
+    ds.Post();
+    EXPECT_TRUE(TdmRadical::IsStampField("modi_date"));
+    EXPECT_FALSE(TdmRadical::IsStampField("NAME"));
+    module.ShowStampFields(ds, false);
+    EXPECT_FALSE(flag.Visible());
+    EXPECT_FALSE(modifier.ReadOnly());
+    EXPECT_TRUE(name.Visible());
+    module.ShowStampFields(ds, true);
+    EXPECT_TRUE(flag.Visible());
+    EXPECT_TRUE(modifier.ReadOnly());
+
+    // Read-only stamps are written all the same.
+    ds.Edit();
+    module.StampRecord(ds);
+    EXPECT_EQ(flag.AsFloat(), -6);
+    EXPECT_EQ(modifier.AsString(), "");
+    module.StampRecord(ds);
+    EXPECT_EQ(flag.AsFloat(), -6);
+    ds.Post();
+    module.NormaliseFlags(ds, false);
+    EXPECT_EQ(flag.AsFloat(), 6);
+    EXPECT_EQ(ds.State(), data::DataSetState::Browse);
+
+    int events = 0;
+    ds.BeforePost = [&](DataSet&) { ++events; };
+    ds.AfterScroll = [&](DataSet&) { ++events; };
+    TDataSetEvents saved;
+    TdmRadical::SuspendDataSetEvents(ds, saved);
+    ds.Edit();
+    ds.Post();
+    ds.First();
+    EXPECT_EQ(events, 0);
+    TdmRadical::RestoreDataSetEvents(ds, saved);
+    ds.First();
+    EXPECT_EQ(events, 1);
 }
 
 // SetFieldValue writes past read-only, cuts over-long text without splitting a
