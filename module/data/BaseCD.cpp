@@ -2,6 +2,7 @@
 
 #include "module/boundary/AppServerContract.h"
 #include "module/boundary/Brokers.h"
+#include "module/data/Finally.h"
 #include "module/settings/CorvaneINI.h"
 #include "module/util/LibStrs.h"
 #include "platform/sys/CodePage.h"
@@ -303,15 +304,11 @@ void TdmBase::FetchNextPacketQuietly(ClientDataSet& dataSet, data::DataSource& d
     }
     auto change = std::exchange(dataSource.OnDataChange, nullptr);
     dataSet.DisableControls();
-    try {
-        dataSet.GetNextPacket();
-    } catch (...) {
+    TFinally restore([&] {
         dataSet.EnableControls();
         dataSource.OnDataChange = std::move(change);
-        throw;
-    }
-    dataSet.EnableControls();
-    dataSource.OnDataChange = std::move(change);
+    });
+    dataSet.GetNextPacket();
 }
 
 // ---- deleting ----
@@ -330,38 +327,27 @@ bool TdmBase::DeleteRecordCascade(DataSet& dataSet, bool walkAll, bool quiet) {
         beforeDelete = std::exchange(dataSet.BeforeDelete, nullptr);
         beforeScroll = std::exchange(dataSet.BeforeScroll, nullptr);
     }
-    auto restore = [&] {
+    TFinally restore([&] {
         if (quiet) {
             dataSet.AfterDelete = afterDelete;
             dataSet.AfterScroll = afterScroll;
             dataSet.BeforeDelete = beforeDelete;
             dataSet.BeforeScroll = beforeScroll;
         }
-    };
-    try {
-        if (dataSet.DataSetField() && walkAll) {
-            dataSet.DisableControls();
-            try {
-                dataSet.Last();
-                while (!dataSet.IsEmpty()) {
-                    DeleteNested(dataSet);
-                    dataSet.Delete();
-                    dataSet.Last();
-                }
-            } catch (...) {
-                dataSet.EnableControls();
-                throw;
-            }
-            dataSet.EnableControls();
-        } else {
+    });
+    if (dataSet.DataSetField() && walkAll) {
+        dataSet.DisableControls();
+        TFinally enable([&] { dataSet.EnableControls(); });
+        dataSet.Last();
+        while (!dataSet.IsEmpty()) {
             DeleteNested(dataSet);
             dataSet.Delete();
+            dataSet.Last();
         }
-    } catch (...) {
-        restore();
-        throw;
+    } else {
+        DeleteNested(dataSet);
+        dataSet.Delete();
     }
-    restore();
     return true;
 }
 
@@ -469,36 +455,31 @@ bool TdmBase::CheckDataRights(ClientDataSet& dataSet, std::string_view prefixTex
         data::Bookmark firstDenied;
         int deniedCount = 0;
         dataSet.DisableControls();
-        try {
-            dataSet.First();
-            while (!dataSet.Eof()) {
-                std::string key;
-                for (size_t i = 0; i < keyFields.size(); ++i) {
-                    const std::string text = keyFields[i]->IsNull() ? std::string() : keyFields[i]->AsString();
-                    key += (i ? "-" : "") + PadRight(text, keyFields[i]->Size());
-                }
-                if (std::find(permitted.begin(), permitted.end(), TrimRight(key)) == permitted.end()) {
-                    if (!firstDenied.IsValid()) {
-                        firstDenied = dataSet.GetBookmark();
-                    }
-                    denied += (denied.empty() ? "" : ";") + key;
-                    if (++deniedCount >= 4) {
-                        denied += ";...";
-                        break;
-                    }
-                }
-                dataSet.Next();
+        TFinally enable([&] { dataSet.EnableControls(); });
+        dataSet.First();
+        while (!dataSet.Eof()) {
+            std::string key;
+            for (size_t i = 0; i < keyFields.size(); ++i) {
+                const std::string text = keyFields[i]->IsNull() ? std::string() : keyFields[i]->AsString();
+                key += (i ? "-" : "") + PadRight(text, keyFields[i]->Size());
             }
-            if (firstDenied.IsValid()) {
-                dataSet.GotoBookmark(firstDenied);
-            } else if (start.IsValid() && dataSet.BookmarkValid(start)) {
-                dataSet.GotoBookmark(start);
+            if (std::find(permitted.begin(), permitted.end(), TrimRight(key)) == permitted.end()) {
+                if (!firstDenied.IsValid()) {
+                    firstDenied = dataSet.GetBookmark();
+                }
+                denied += (denied.empty() ? "" : ";") + key;
+                if (++deniedCount >= 4) {
+                    denied += ";...";
+                    break;
+                }
             }
-        } catch (...) {
-            dataSet.EnableControls();
-            throw;
+            dataSet.Next();
         }
-        dataSet.EnableControls();
+        if (firstDenied.IsValid()) {
+            dataSet.GotoBookmark(firstDenied);
+        } else if (start.IsValid() && dataSet.BookmarkValid(start)) {
+            dataSet.GotoBookmark(start);
+        }
     } catch (const std::exception& error) {
         WriteAlertLog(programID, Gbk("BaseCD-876(解读对单身或子单身加基础数据权限的结果时出错):") + error.what(), "D");
     }

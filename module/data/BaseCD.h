@@ -61,14 +61,14 @@ public:
     // The folder of the grid view files: "GridViewDataPath" of the client configuration, else <client>c_Data/.
     static std::string GridViewFolder();
 
-    // ---- record events of cdsMain ----
-    void cdsMainNewRecord(data::DataSet& dataSet);
-    void cdsMainAfterEdit(data::DataSet& dataSet);
-    void cdsMainBeforePost(data::DataSet& dataSet);
-    void cdsMainBeforeScroll(data::DataSet& dataSet);
-    void cdsMainAfterScroll(data::DataSet& dataSet);
-    void cdsMainAfterOpen(data::DataSet& dataSet);
-    void cdsMainBeforeOpen(data::DataSet& dataSet);
+    // ---- record events of cdsMain, bound once when the module is made; a program overrides and calls these ----
+    virtual void cdsMainNewRecord(data::DataSet& dataSet);
+    virtual void cdsMainAfterEdit(data::DataSet& dataSet);
+    virtual void cdsMainBeforePost(data::DataSet& dataSet);
+    virtual void cdsMainBeforeScroll(data::DataSet& dataSet);
+    virtual void cdsMainAfterScroll(data::DataSet& dataSet);
+    virtual void cdsMainAfterOpen(data::DataSet& dataSet);
+    virtual void cdsMainBeforeOpen(data::DataSet& dataSet);
 
 private:
     void DeleteNested(data::DataSet& dataSet);

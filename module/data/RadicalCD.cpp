@@ -1,9 +1,10 @@
 #include "module/data/RadicalCD.h"
 
+#include "module/data/FieldText.h"
+#include "module/data/Finally.h"
+
 #include "module/boundary/AppServerContract.h"
 #include "module/boundary/Brokers.h"
-#include "module/settings/CorvaneINI.h"
-#include "module/util/DateUtils.h"
 #include "module/util/LibStrs.h"
 #include "platform/sys/CodePage.h"
 #include "platform/sys/DateTime.h"
@@ -12,7 +13,6 @@
 #include "platform/variant/Dispatch.h"
 
 #include <cmath>
-#include <cstdio>
 
 namespace corvane {
 
@@ -21,6 +21,8 @@ using data::DataSet;
 using data::DataSetState;
 using data::Field;
 using data::FieldType;
+
+using namespace fieldtext;
 
 namespace {
 
@@ -37,52 +39,6 @@ const StampLabel kStampLabels[] = {
     {"CREATE_DATE", "sCreateDate", "录入日期"}, {"MODIFIER", "sModifier", "更改者"}, {"MODI_DATE", "sModiDate", "更改日期"},
     {"FLAG", "sFlag", "标识"},
 };
-
-// An integer of a trimmed text; non-numeric text counts 0.
-long long IntOrZero(std::string_view text) {
-    long long value = 0;
-    return TryParseInt(Trim(text), value) ? value : 0;
-}
-
-// An integer of a trimmed text; non-numeric text is the platform's conversion error.
-long long StrictInt(std::string_view text) {
-    long long value = 0;
-    const std::string trimmed = Trim(text);
-    if (!TryParseInt(trimmed, value)) {
-        throw EConvertError("'" + trimmed + "' is not a valid integer value");
-    }
-    return value;
-}
-
-// The two parts of a text around the first occurrence of `sep` (the second empty when it is missing).
-std::pair<std::string, std::string> SplitAt(std::string_view text, std::string_view sep) {
-    const size_t at = sep.empty() ? std::string_view::npos : text.find(sep);
-    if (at == std::string_view::npos) {
-        return {std::string(text), std::string()};
-    }
-    return {std::string(text.substr(0, at)), std::string(text.substr(at + sep.size()))};
-}
-
-// True when the text holds nothing but blanks and the separator (an empty entry under a mask).
-bool IsBlankEntry(std::string_view text, std::string_view sep) {
-    std::string rest(text);
-    if (!sep.empty()) {
-        rest = ReplaceAll(rest, sep, "");
-    }
-    return Trim(rest).empty();
-}
-
-bool AllDigits(std::string_view text) {
-    if (text.empty()) {
-        return false;
-    }
-    for (char c : text) {
-        if (c < '0' || c > '9') {
-            return false;
-        }
-    }
-    return true;
-}
 
 bool IsDoubleByteCodePage(std::string_view codePage) { return codePage == "936" || codePage == "950"; }
 
@@ -108,35 +64,6 @@ size_t FitBytes(std::string_view text, size_t size, bool doubleByte) {
 
 bool IsEditing(DataSetState state) { return state == DataSetState::Edit || state == DataSetState::Insert; }
 
-// Reads a variant array's element whatever its low bound; Empty past the end.
-Variant ElementAt(const Variant& array, int index) {
-    if (!array.IsArray() || index >= array.Length()) {
-        return Variant();
-    }
-    if (array.DimCount() == 2) {
-        return array.At(array.LowBound(1) + index, array.LowBound(2));
-    }
-    return array.At(array.LowBound() + index);
-}
-
-// The first column of the first row of a lookup answer (an array of row arrays, or a grid).
-bool FirstCell(const Variant& rows, Variant& cell) {
-    if (!rows.IsArray() || rows.Length() == 0) {
-        return false;
-    }
-    if (rows.DimCount() == 2) {
-        cell = rows.At(rows.LowBound(1), rows.LowBound(2));
-        return true;
-    }
-    const Variant& row = rows.At(rows.LowBound());
-    cell = row.IsArray() ? (row.Length() > 0 ? row.At(row.LowBound()) : Variant()) : row;
-    return true;
-}
-
-std::string NextNumber(const std::string& number) {
-    return ZeroPad(static_cast<int>(number.size()), IntOrZero(number) + 1);
-}
-
 using EventMember = data::DataSetNotify DataSet::*;
 struct NamedEvent {
     const char* Name;
@@ -155,41 +82,6 @@ const NamedEvent kDataSetEvents[] = {
 };
 
 } // namespace
-
-bool IsValidTimeText(std::string_view text) {
-    if (text.size() != 4 || !AllDigits(text)) {
-        return false;
-    }
-    const long long hours = IntOrZero(text.substr(0, 2));
-    const long long minutes = IntOrZero(text.substr(2, 2));
-    return hours <= 23 && minutes <= 59;
-}
-
-bool IsValidDurationText(std::string_view text) {
-    if (text.empty()) {
-        return true;
-    }
-    if (text.size() != 10 || text[4] != ':' || text[7] != ':' || !AllDigits(text.substr(0, 4)) ||
-        !AllDigits(text.substr(5, 2)) || !AllDigits(text.substr(8, 2))) {
-        return false;
-    }
-    return IntOrZero(text.substr(5, 2)) <= 59 && IntOrZero(text.substr(8, 2)) <= 59;
-}
-
-std::string YearMaskPart(int dateFormatType) {
-    switch (dateFormatType) {
-    case 1:
-    case 2:
-    case 3:
-        return "9999";
-    case 4:
-        return "99";
-    case 5:
-        return "999";
-    default:
-        return {};
-    }
-}
 
 TdmRadical::TdmRadical(QObject* parent, IDataModuleOwner* owner) : QObject(parent), m_owner(owner) {
     setObjectName("dmRadical");
@@ -388,440 +280,6 @@ std::string TdmRadical::ShownYear(std::string_view year) const {
     }
 }
 
-// ---- time ----
-
-void TdmRadical::TimeFieldGetText(Field& field, std::string& text, bool) {
-    text.clear();
-    if (field.IsNull()) {
-        return;
-    }
-    const std::string stored = field.AsString();
-    if (stored.empty()) {
-        return;
-    }
-    text = stored.size() >= 2 ? stored.substr(0, 2) + ":" + stored.substr(2) : stored + ":";
-}
-
-void TdmRadical::TimeFieldSetText(Field& field, const std::string& text) {
-    if (IsBlankEntry(text, ":")) {
-        field.SetAsString("");
-        return;
-    }
-    const auto [hours, minutes] = SplitAt(text, ":");
-    field.SetAsString(ZeroPad(2, IntOrZero(hours)) + ZeroPad(2, IntOrZero(minutes)));
-}
-
-void TdmRadical::TimeFieldValidate(Field& field) {
-    if (!InEditState(field)) {
-        return;
-    }
-    const std::string stored = field.AsString();
-    if (!stored.empty() && !IsValidTimeText(stored)) {
-        ShowMsg("E", "100187");
-        Abort();
-    }
-}
-
-void TdmRadical::TimeFieldEditMask(std::string& mask) { mask = "99:99;1; "; }
-
-// ---- day and month ----
-
-void TdmRadical::DayFieldSetText(Field& field, const std::string& text) {
-    if (Trim(text).empty()) {
-        field.SetAsString("");
-        return;
-    }
-    field.SetAsString(ZeroPad(2, StrictInt(text)));
-}
-
-void TdmRadical::DayFieldValidate(Field& field) {
-    if (!InEditState(field) || Trim(field.AsString()).empty()) {
-        return;
-    }
-    const long long day = IntOrZero(field.AsString());
-    if (day >= 32 || day <= 0) {
-        ShowMsg("E", "000005");
-        Abort();
-    }
-}
-
-void TdmRadical::DayFieldEditMask(std::string& mask) { mask = "99;1; "; }
-
-void TdmRadical::MonthFieldSetText(Field& field, const std::string& text) { DayFieldSetText(field, text); }
-
-void TdmRadical::MonthFieldValidate(Field& field) {
-    if (!InEditState(field) || Trim(field.AsString()).empty()) {
-        return;
-    }
-    const long long month = IntOrZero(field.AsString());
-    if (month > 12 || month <= 0) {
-        ShowMsg("E", "100002");
-        Abort();
-    }
-}
-
-void TdmRadical::MonthFieldEditMask(std::string& mask) { mask = "99;1; "; }
-
-// ---- date ----
-
-void TdmRadical::DateFieldGetText(Field& field, std::string& text, bool) {
-    text.clear();
-    if (field.IsNull()) {
-        return;
-    }
-    const TDateTime date =
-        data::IsDateTimeType(field.DataType()) ? field.AsDateTime() : YYYYMMDDToDate(field.AsString());
-    if (date > 0) {
-        text = FormatDateByType(DateFormatType, DateSeparator, date);
-    }
-}
-
-void TdmRadical::DateFieldSetText(Field& field, const std::string& text) {
-    if (data::IsDateTimeType(field.DataType())) {
-        const TDateTime date = ParseDateByType(text, DateFormatType, DateSeparator);
-        if (date > 0) {
-            field.SetAsDateTime(date);
-        } else {
-            field.Clear();
-        }
-        return;
-    }
-    const std::string stored = DateTextToYYYYMMDD(text, DateFormatType, DateSeparator);
-    field.SetAsString(stored == "0" ? std::string() : stored);
-}
-
-void TdmRadical::DateFieldValidate(Field& field) {
-    if (!InEditState(field) || data::IsDateTimeType(field.DataType())) {
-        return;
-    }
-    if (!IsValidYYYYMMDD(field.AsString())) {
-        ShowMsg("E", "000005");
-        Abort();
-    }
-}
-
-void TdmRadical::DateFieldEditMask(std::string& mask) {
-    const std::string year = YearMaskPart(DateFormatType);
-    if (DateFormatType == 2 || DateFormatType == 3) {
-        mask = "99" + DateSeparator + "99" + DateSeparator + year;
-    } else {
-        mask = year + DateSeparator + "99" + DateSeparator + "99";
-    }
-    mask += ";1; ";
-}
-
-// ---- month-day ----
-
-void TdmRadical::MDFieldGetText(Field& field, std::string& text, bool) {
-    text.clear();
-    const std::string stored = field.IsNull() ? std::string() : field.AsString();
-    if (stored.empty()) {
-        return;
-    }
-    const std::string month = stored.substr(0, 2);
-    const std::string day = stored.size() > 2 ? stored.substr(2, 2) : std::string();
-    text = DateFormatType == 3 ? day + DateSeparator + month : month + DateSeparator + day;
-}
-
-void TdmRadical::MDFieldSetText(Field& field, const std::string& text) {
-    if (IsBlankEntry(text, DateSeparator)) {
-        field.SetAsString("");
-        return;
-    }
-    auto [first, second] = SplitAt(text, DateSeparator);
-    if (DateFormatType == 3) {
-        std::swap(first, second);
-    }
-    field.SetAsString(ZeroPad(2, StrictInt(first)) + ZeroPad(2, StrictInt(second)));
-}
-
-void TdmRadical::MDFieldValidate(Field& field) {
-    if (!InEditState(field)) {
-        return;
-    }
-    const std::string stored = field.AsString();
-    if (stored.empty()) {
-        return;
-    }
-    // The year the server reports as today, else this machine's.
-    const std::string year = Today.size() >= 4 && AllDigits(Today.substr(0, 4)) ? Today.substr(0, 4)
-                                                                                 : FormatDateTime("yyyy", Now());
-    if (stored.size() != 4 || !IsValidYYYYMMDD(year + stored)) {
-        ShowMsg("E", "000005");
-        Abort();
-    }
-}
-
-void TdmRadical::MDFieldEditMask(std::string& mask) { mask = "99" + DateSeparator + "99;1; "; }
-
-// ---- year-month ----
-
-void TdmRadical::YMFieldGetText(Field& field, std::string& text, bool) {
-    text.clear();
-    const std::string stored = field.IsNull() ? std::string() : field.AsString();
-    const std::string year = stored.substr(0, std::min<size_t>(4, stored.size()));
-    const std::string month = stored.size() > 4 ? stored.substr(4, 2) : std::string();
-    if (Trim(year).empty() || Trim(month).empty() || IntOrZero(year) == 0 || IntOrZero(month) == 0) {
-        return;
-    }
-    switch (DateFormatType) {
-    case 1:
-    case 4:
-    case 5:
-        text = ShownYear(year) + DateSeparator + month;
-        break;
-    case 2:
-    case 3:
-        text = month + DateSeparator + year;
-        break;
-    default:
-        break;
-    }
-}
-
-void TdmRadical::YMFieldSetText(Field& field, const std::string& text) {
-    std::string stored;
-    if (!IsBlankEntry(text, DateSeparator) && DateFormatType >= 1 && DateFormatType <= 5) {
-        const auto [firstRaw, secondRaw] = SplitAt(text, DateSeparator);
-        const std::string first = Trim(firstRaw);
-        const std::string second = Trim(secondRaw);
-        const bool yearFirst = DateFormatType != 2 && DateFormatType != 3;
-        long long year = 0;
-        long long month = 0;
-        if (first > "0" && second > "0" && TryParseInt(yearFirst ? first : second, year) &&
-            TryParseInt(yearFirst ? second : first, month)) {
-            if (DateFormatType == 4 || DateFormatType == 5) {
-                year += 1911;
-            }
-            stored = ZeroPad(4, year) + ZeroPad(2, month);
-        }
-    }
-    field.SetAsString(stored);
-}
-
-void TdmRadical::YMFieldValidate(Field& field) {
-    if (!InEditState(field)) {
-        return;
-    }
-    const std::string stored = field.AsString();
-    const long long year = stored.size() >= 6 && AllDigits(stored.substr(0, 4)) ? IntOrZero(stored.substr(0, 4)) : 0;
-    if (stored.size() < 6 || year < 1753 || year > 9999) {
-        ShowMsg("E", "200820");
-        Abort();
-    }
-    long long month = 0;
-    if (!TryParseInt(stored.substr(4), month) || month < 1 || month > 12) {
-        ShowMsg("E", "100002");
-        Abort();
-    }
-}
-
-void TdmRadical::YMFieldEditMask(std::string& mask) {
-    const std::string year = YearMaskPart(DateFormatType);
-    mask = (DateFormatType == 2 || DateFormatType == 3 ? "99" + DateSeparator + year : year + DateSeparator + "99") +
-           ";1; ";
-}
-
-// ---- year ----
-
-void TdmRadical::YearFieldGetText(Field& field, std::string& text, bool) {
-    text.clear();
-    const std::string stored = field.IsNull() ? std::string() : field.AsString();
-    if (Trim(stored).empty() || IntOrZero(stored) == 0) {
-        return;
-    }
-    text = ShownYear(stored);
-}
-
-void TdmRadical::YearFieldSetText(Field& field, const std::string& text) {
-    switch (DateFormatType) {
-    case 1:
-    case 2:
-    case 3:
-        field.SetAsString(ZeroPad(4, IntOrZero(text)));
-        break;
-    case 4:
-    case 5:
-        field.SetAsString(ZeroPad(4, IntOrZero(text) + 1911));
-        break;
-    default:
-        field.SetAsString("");
-        break;
-    }
-}
-
-void TdmRadical::YearFieldEditMask(std::string& mask) { mask = YearMaskPart(DateFormatType) + ";1; "; }
-
-// ---- percent ----
-
-void TdmRadical::PercentFieldGetText(Field& field, std::string& text, bool) {
-    text.clear();
-    if (field.IsNull()) {
-        return;
-    }
-    char buffer[64];
-    std::snprintf(buffer, sizeof buffer, "%3.2f%%", field.AsFloat() * 100);
-    text = buffer;
-}
-
-void TdmRadical::PercentFieldSetText(Field& field, const std::string& text) {
-    auto [whole, fraction] = SplitAt(text, ".");
-    whole = SplitAt(whole, "%").first;
-    fraction = SplitAt(fraction, "%").first;
-    double value = 0;
-    if (!TryStrToFloat(Trim(whole) + "." + Trim(fraction), value)) {
-        value = 0;
-    }
-    field.SetAsFloat(value / 100);
-}
-
-void TdmRadical::PercentFieldEditMask(std::string& mask) { mask = "###.##%;1; "; }
-
-// ---- duration ----
-
-void TdmRadical::SecondFldGetText(Field& field, std::string& text, bool) {
-    text = field.IsNull() ? std::string() : FormatSeconds(field.AsLargeInt());
-}
-
-void TdmRadical::SecondFldSetText(Field& field, const std::string& text) {
-    if (Trim(text) == "0") {
-        field.SetAsInteger(0);
-        return;
-    }
-    const std::string rebuilt = ZeroPad(4, IntOrZero(NthToken(text, ":", 1))) + ":" +
-                                ZeroPad(2, IntOrZero(NthToken(text, ":", 2))) + ":" +
-                                ZeroPad(2, IntOrZero(NthToken(text, ":", 3)));
-    if (!IsValidDurationText(rebuilt)) {
-        ShowMsg("E", "100187");
-        Abort();
-    }
-    field.SetValue(Variant::FromInt64(AddDuration(rebuilt, "0000:00:00", 1).first));
-}
-
-void TdmRadical::SecondFieldEditMask(std::string& mask) { mask = "9999:99:99;1; "; }
-
-// ---- numbers ----
-
-void TdmRadical::NumberFieldDisplayFormat(int decimals, std::string& format) {
-    if (decimals == 0) {
-        format = "#,##0.#######";
-    } else if (decimals > 0) {
-        format = "#,##0." + std::string(static_cast<size_t>(std::min(decimals, 11)), '0');
-    }
-}
-
-void TdmRadical::NumberFieldEditFormat(std::string& format) { format = "##0.#######"; }
-
-// ---- stamps shown as dates ----
-
-void TdmRadical::DateTimeFieldGetText(Field& field, std::string& text, bool) {
-    text.clear();
-    if (field.IsNull()) {
-        return;
-    }
-    if (data::IsDateTimeType(field.DataType())) {
-        text = FormatDateTimeByType(DateFormatType, DateSeparator, field.AsDateTime());
-        return;
-    }
-    const std::string stamp = field.AsString();
-    if (Trim(stamp).empty()) {
-        return;
-    }
-    text = FormatDateTimeByType(DateFormatType, DateSeparator, StampToDateTime(stamp));
-}
-
-// ---- code-page texts ----
-
-void TdmRadical::DOGetText(Field& field, std::string& text, bool) {
-    text = field.IsNull() ? std::string() : ToDisplay(field.AsString());
-}
-
-void TdmRadical::DOSetText(Field& field, const std::string& text) { field.SetAsString(ToStorage(text)); }
-
-// ---- code input ----
-
-void TdmRadical::LookupCode(Field& field, const std::string& text, const Variant& keyValues, bool byArray,
-                            const std::string& table, const std::string& lookupNumber) {
-    const std::string converted = ToStorage(text);
-    Variant keys;
-    if (byArray && keyValues.IsArray() && keyValues.Length() > 0) {
-        std::vector<Variant> elements;
-        for (int i = 0; i < keyValues.Length(); ++i) {
-            const Variant element = ElementAt(keyValues, i);
-            elements.push_back(element.IsString() ? Variant(ToStorage(VarToStr(element))) : element);
-        }
-        keys = VarArrayOf(elements);
-    } else if (byArray && !IsEmptyOrNull(keyValues) && !Trim(VarToStr(keyValues)).empty()) {
-        keys = VarArrayOf({Variant(ToStorage(VarToStr(keyValues)))});
-    } else {
-        keys = VarArrayOf({Variant(converted)});
-    }
-    Variant cell;
-    const Variant rows = Broker ? Broker->F2Lookup(table, lookupNumber, keys, "", false, true, 0) : Variant();
-    SetFieldValue(&field, FirstCell(rows, cell) ? VarToStr(cell) : converted);
-    if (m_owner) {
-        m_owner->FocusField(field);
-    }
-}
-
-void TdmRadical::BarCodeFieldSetText(Field& field, const std::string& text, const Variant& keyValues,
-                                     const std::string& lookupNumber, const std::string& table) {
-    const std::string param = Broker ? Broker->GetParam("SYS053") : std::string();
-    if (text.empty() || param == "1" || !Broker) {
-        SetFieldValue(&field, ToStorage(text));
-        return;
-    }
-    if (BarCodeKindField && BarCodeKindField->AsString() == "2") {
-        Variant data;
-        const std::string converted = ToStorage(text);
-        const Variant rows = Broker->F2Lookup("INVMH", "01", VarArrayOf({Variant(converted)}), "", false, true, 0);
-        Variant cell;
-        if (FirstCell(rows, cell)) {
-            SetFieldValue(&field, VarToStr(cell));
-            if (m_owner) {
-                m_owner->FocusField(field);
-            }
-            return;
-        }
-    }
-    if (param == "2" || param == "3") {
-        LookupCode(field, text, keyValues, true, table.empty() ? "INVMB" : table,
-                   param == "2" ? NextNumber(lookupNumber) : lookupNumber);
-        return;
-    }
-    // Any other setting takes the code as typed.
-    SetFieldValue(&field, ToStorage(text));
-}
-
-void TdmRadical::CustomerFieldSetText(Field& field, const std::string& text) {
-    const std::string param = Broker ? Broker->GetParam("SYS054") : std::string();
-    if (text.empty() || param == "1") {
-        SetFieldValue(&field, ToStorage(text));
-        return;
-    }
-    LookupCode(field, text, Variant(), false, "COPMA", param == "2" ? "62" : "61");
-}
-
-void TdmRadical::ProviderFieldSetText(Field& field, const std::string& text, const std::string& lookupNumber) {
-    const std::string param = Broker ? Broker->GetParam("SYS055") : std::string();
-    if (text.empty() || param == "1") {
-        SetFieldValue(&field, ToStorage(text));
-        return;
-    }
-    LookupCode(field, text, Variant(), false, "PURMA", param == "2" ? NextNumber(lookupNumber) : lookupNumber);
-}
-
-void TdmRadical::CostFieldSetText(Field& field, const std::string& text, const Variant& keyValues,
-                                  const std::string& lookupNumber, const std::string& table) {
-    const std::string param = Broker ? Broker->GetParam("SYS056") : std::string();
-    if (text.empty() || param == "1") {
-        SetFieldValue(&field, ToStorage(text));
-        return;
-    }
-    LookupCode(field, text, keyValues, true, table.empty() ? "ACTMA" : table,
-               param == "2" ? NextNumber(lookupNumber) : lookupNumber);
-}
-
 // ---- key checks ----
 
 bool TdmRadical::CheckExists(Field& field, std::string_view table, std::string_view severity, Variant& data,
@@ -862,13 +320,8 @@ bool TdmRadical::CheckExistsAndFill(Field& field, std::string_view table, std::s
                 if (target && target != &field) {
                     const bool readOnly = target->ReadOnly();
                     target->SetReadOnly(false);
-                    try {
-                        target->Clear();
-                    } catch (...) {
-                        target->SetReadOnly(readOnly);
-                        throw;
-                    }
-                    target->SetReadOnly(readOnly);
+                    TFinally restore([&] { target->SetReadOnly(readOnly); });
+                    target->Clear();
                 }
             }
         }
@@ -949,18 +402,6 @@ void TdmRadical::StampRecord(DataSet& dataSet) {
     }
 }
 
-void TdmRadical::RefreshToday() {
-    if (AppServer.IsDispatch()) {
-        try {
-            Today = VarToStr(AppServer.Call("Whatis", {Variant(std::string(server::TODAY))}));
-            return;
-        } catch (const std::exception&) {
-            // The server's date is not to be had: this machine's date serves.
-        }
-    }
-    Today = FormatDateTime("yyyymmdd", Now());
-}
-
 bool TdmRadical::IsStampField(std::string_view name) {
     for (const char* stamp : kStampNames) {
         if (SameText(name, stamp)) {
@@ -1017,28 +458,24 @@ void TdmRadical::NormaliseFlags(DataSet& dataSet, bool walkAll) {
     TDataSetEvents saved;
     dataSet.DisableControls();
     SuspendDataSetEvents(dataSet, saved);
-    try {
-        if (dataSet.DataSetField() && walkAll) {
-            if (!dataSet.IsEmpty()) {
-                dataSet.Last();
-                while (true) {
-                    normaliseCurrent(dataSet);
-                    dataSet.Prior();
-                    if (dataSet.Bof()) {
-                        break;
-                    }
-                }
-            }
-        } else {
-            normaliseCurrent(dataSet);
-        }
-    } catch (...) {
+    TFinally restore([&] {
         RestoreDataSetEvents(dataSet, saved);
         dataSet.EnableControls();
-        throw;
+    });
+    if (dataSet.DataSetField() && walkAll) {
+        if (!dataSet.IsEmpty()) {
+            dataSet.Last();
+            while (true) {
+                normaliseCurrent(dataSet);
+                dataSet.Prior();
+                if (dataSet.Bof()) {
+                    break;
+                }
+            }
+        }
+    } else {
+        normaliseCurrent(dataSet);
     }
-    RestoreDataSetEvents(dataSet, saved);
-    dataSet.EnableControls();
 }
 
 // ---- field routines ----
@@ -1049,22 +486,17 @@ bool TdmRadical::SetFieldValue(Field* field, std::string_view text, bool asEditT
     }
     const bool readOnly = field->ReadOnly();
     field->SetReadOnly(false);
-    try {
-        const FieldType type = field->DataType();
-        if (asEditText && (type == FieldType::SmallInt || type == FieldType::Integer || type == FieldType::Float)) {
-            field->SetText(text);
-        } else if ((type == FieldType::String || type == FieldType::FixedChar) && field->Size() > 0) {
-            const std::string codePage = m_owner ? m_owner->CodePage() : std::string("936");
-            const size_t fit = FitBytes(text, static_cast<size_t>(field->Size()), IsDoubleByteCodePage(codePage));
-            field->SetAsString(text.substr(0, fit));
-        } else {
-            field->SetAsString(text);
-        }
-    } catch (...) {
-        field->SetReadOnly(readOnly);
-        throw;
+    TFinally restore([&] { field->SetReadOnly(readOnly); });
+    const FieldType type = field->DataType();
+    if (asEditText && (type == FieldType::SmallInt || type == FieldType::Integer || type == FieldType::Float)) {
+        field->SetText(text);
+    } else if ((type == FieldType::String || type == FieldType::FixedChar) && field->Size() > 0) {
+        const std::string codePage = m_owner ? m_owner->CodePage() : std::string("936");
+        const size_t fit = FitBytes(text, static_cast<size_t>(field->Size()), IsDoubleByteCodePage(codePage));
+        field->SetAsString(text.substr(0, fit));
+    } else {
+        field->SetAsString(text);
     }
-    field->SetReadOnly(readOnly);
     return true;
 }
 
@@ -1080,15 +512,9 @@ void TdmRadical::FillNullDefaults(DataSet& dataSet) {
         if (!text && !number) {
             continue;
         }
-        data::FieldNotify validate = std::move(field.OnValidate);
-        field.OnValidate = nullptr;
-        try {
-            SetFieldValue(&field, text ? "" : "0", number);
-        } catch (...) {
-            field.OnValidate = std::move(validate);
-            throw;
-        }
-        field.OnValidate = std::move(validate);
+        data::FieldNotify validate = std::exchange(field.OnValidate, nullptr);
+        TFinally restore([&] { field.OnValidate = std::move(validate); });
+        SetFieldValue(&field, text ? "" : "0", number);
     }
 }
 
@@ -1193,101 +619,6 @@ void TdmRadical::RestoreDataSetEvents(DataSet& dataSet, const TDataSetEvents& sa
     dataSet.BeforePost = saved.BeforePost;
     dataSet.BeforeScroll = saved.BeforeScroll;
     dataSet.AfterScroll = saved.AfterScroll;
-}
-
-// ---- connection ----
-
-bool TdmRadical::ConnectServer() {
-    if (!Broker) {
-        throw Exception("The data module has no broker to connect with");
-    }
-    std::string address;
-    int port = server::kDefaultPort;
-    {
-        const TCorvaneIniC client;
-        if (client.ErrorCode.empty() && client.Servers.IsArray() && client.Servers.Length(2) > 0) {
-            const int low2 = client.Servers.LowBound(2);
-            address = Trim(VarToStr(client.Servers.At(client.Servers.LowBound(1), low2)));
-            const int configured = client.Servers.At(client.Servers.LowBound(1) + 1, low2).ToInt();
-            port = configured > 0 ? configured : server::kDefaultPort;
-        }
-    }
-    MIDAS.Close();
-    AppServer = Variant();
-    MIDAS.Address = address;
-    MIDAS.Port = port;
-    if (!MIDAS.Connected()) {
-        if (IsLocalAddress(MIDAS.Address)) {
-            MIDAS.SetServer(CreateOleObject(server::ServerClass));
-        } else {
-            MIDAS.Open();
-        }
-    }
-    AppServer = MIDAS.AppServer();
-    if (!AppServer.IsDispatch()) {
-        return false;
-    }
-    const int answer =
-        AppServer
-            .Call(server::Connect, {VarArrayOf({Variant(Broker->ProgramID), Variant(Broker->UserID),
-                                                 Variant(Broker->CompanyID), Variant(Broker->DBName), Variant(true),
-                                                 Variant(Broker->ProgramFlag)})})
-            .ToInt();
-    if (answer != 0) {
-        // The server refused the login: there is nothing to open.
-        return false;
-    }
-    Broker->ServerInfo.SetText(VarToStr(AppServer.Call(server::SvrData)));
-    for (data::ClientDataSet* dataSet : m_dataSets) {
-        if (!dataSet->ProviderName().empty() && dataSet->ProviderName() != std::string(server::pvdF2Win)) {
-            dataSet->SetRemoteServer(MIDAS.Providers());
-        }
-    }
-    ConnectLookupServer();
-    SetupDataSets();
-    OpenProviderDataSets();
-    return true;
-}
-
-bool TdmRadical::ConnectLookupServer() {
-    scLookUpData.Close();
-    scLookUpData.Address = MIDAS.Address;
-    scLookUpData.Port = MIDAS.Port;
-    if (!scLookUpData.Connected()) {
-        if (IsLocalAddress(scLookUpData.Address)) {
-            scLookUpData.SetServer(CreateOleObject(server::LookupServerClass));
-        } else {
-            scLookUpData.Open();
-        }
-    }
-    return true;
-}
-
-bool TdmRadical::SetupDataSets() { return false; }
-
-void TdmRadical::OpenProviderDataSets() {
-    for (data::ClientDataSet* dataSet : m_dataSets) {
-        if (!dataSet->ProviderName().empty() && !dataSet->Active() && dataSet->RemoteServer()) {
-            dataSet->Open();
-        }
-    }
-}
-
-bool TdmRadical::ApplyChanges(data::ClientDataSet& dataSet) { return ApplyDataSet(dataSet); }
-
-bool TdmRadical::ApplyDataSet(data::ClientDataSet& dataSet) {
-    try {
-        NormaliseFlags(dataSet, true);
-        if (IsEditing(dataSet.State())) {
-            dataSet.Post();
-        }
-        return dataSet.ApplyUpdates(0) == 0;
-    } catch (const EAbort&) {
-        throw;
-    } catch (const std::exception& error) {
-        WriteAlertLog("Class knlRadical-311", error.what(), "D");
-        throw;
-    }
 }
 
 } // namespace corvane

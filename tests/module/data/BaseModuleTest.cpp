@@ -73,14 +73,6 @@ TEST_P(BaseModule, RefusedLoginOpensNothing) {
     EXPECT_FALSE(Module().cdsMain.Active());
 }
 
-TEST_P(BaseModule, UnreachableServerIsAnError) {
-    if (GetParam() == Transport::InProcess) {
-        GTEST_SKIP() << "the in-process server is always there";
-    }
-    site.WriteClientConfig("localhost", 1);
-    EXPECT_THROW(Connect(), EOleError);
-}
-
 TEST_P(BaseModule, FetchesPacketsOfFortyAsTheCursorMoves) {
     // 997 more identity types beside the demo's three.
     site.Exec("INSERT INTO PALNA (NA001, NA002, FLAG) WITH RECURSIVE n(i) AS (SELECT 0 UNION ALL SELECT i + 1 FROM n "
@@ -403,6 +395,16 @@ TEST_P(BaseModule, KeepsGridViewsPerUser) {
     EXPECT_EQ(main.FieldByName("NA002").DisplayWidth(), 25);
     EXPECT_EQ(main.FieldByName("NA003").Index(), 0);
     EXPECT_EQ(main.FieldByName("FLAG").DisplayFormat(), "#,##0.00");
+}
+
+// A server named in the client configuration that does not answer is an error for the window to report.
+TEST(BaseModuleConnection, UnreachableServerIsAnError) {
+    DemoSite site(Transport::InProcess);
+    site.WriteClientConfig("localhost", 1);
+    Window window(site);
+    EXPECT_THROW(window.module->ConnectServer(), EOleError);
+    EXPECT_FALSE(window.module->AppServer.IsDispatch());
+    EXPECT_FALSE(window.module->cdsMain.Active());
 }
 
 INSTANTIATE_TEST_SUITE_P(Transports, BaseModule, testing::Values(Transport::InProcess, Transport::Tcp),
