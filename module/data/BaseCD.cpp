@@ -87,7 +87,6 @@ TdmBase::TdmBase(QObject* parent, IDataModuleOwner* owner) : TdmRadical(parent, 
     cdsMain.FetchOnDemand = false;
     cdsMain.SetProviderName(std::string(server::pvdMain));
     cdsMainColor.FetchOnDemand = false;
-    RegisterDataSet(cdsMain);
 
     Publish("cdsMainNewRecord", data::DataSetNotify([this](DataSet& ds) { cdsMainNewRecord(ds); }));
     Publish("cdsMainAfterEdit", data::DataSetNotify([this](DataSet& ds) { cdsMainAfterEdit(ds); }));

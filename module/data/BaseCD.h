@@ -24,7 +24,7 @@ public:
     ~TdmBase() override;
 
     // ---- components ----
-    data::ClientDataSet cdsMain{"cdsMain"};
+    data::ClientDataSet& cdsMain = AddClientDataSet("cdsMain");
     data::DataSource dsMain{&cdsMain};
     data::ClientDataSet cdsMainColor{"cdsMainColor"};
     data::DataSource dsMainColor;

@@ -47,6 +47,15 @@ bool TdmRadical::ConnectServer() {
             port = configured > 0 ? configured : server::kDefaultPort;
         }
     }
+    // Rows of an earlier connection do not go on with the new one.
+    if (const auto previous = MIDAS.Providers()) {
+        for (data::ClientDataSet* dataSet : m_dataSets) {
+            if (dataSet->RemoteServer() == previous) {
+                dataSet->Close();
+                dataSet->SetRemoteServer(nullptr);
+            }
+        }
+    }
     MIDAS.Close();
     AppServer = Variant();
     MIDAS.Address = address;

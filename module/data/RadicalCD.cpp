@@ -95,7 +95,6 @@ TdmRadical::TdmRadical(QObject* parent, IDataModuleOwner* owner) : QObject(paren
     scLookUpData.Port = server::kDefaultPort;
     cdsSaveCondition.SetProviderName(std::string(server::pvdConSave));
     cdsSaveCondition.AddIndex({"Index1", "NCONDITION;CREATOR;PROGRAMME"});
-    RegisterDataSet(cdsSaveCondition);
     PublishFieldServices();
 }
 
@@ -109,13 +108,16 @@ void TdmRadical::CloseAll() {
             // A dataset that cannot close cleanly is dropped with the module all the same.
         }
     }
-    m_dataSets.clear();
     MIDAS.Close();
     scLookUpData.Close();
     AppServer = Variant();
 }
 
-void TdmRadical::RegisterDataSet(data::ClientDataSet& dataSet) { m_dataSets.push_back(&dataSet); }
+data::ClientDataSet& TdmRadical::AddClientDataSet(std::string name) {
+    m_ownedDataSets.push_back(std::make_unique<data::ClientDataSet>(std::move(name)));
+    m_dataSets.push_back(m_ownedDataSets.back().get());
+    return *m_ownedDataSets.back();
+}
 
 // ---- publishing ----
 

@@ -21,6 +21,7 @@
 
 #include <functional>
 #include <map>
+#include <memory>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -43,6 +44,10 @@ bool IsValidDurationText(std::string_view text);
 std::string YearMaskPart(int dateFormatType);
 
 class TdmRadical : public QObject {
+    // The module's client datasets, owned here so that they outlive every layer's use of them.
+    std::vector<std::unique_ptr<data::ClientDataSet>> m_ownedDataSets;
+    std::vector<data::ClientDataSet*> m_dataSets;
+
 public:
     using MaskProvider = std::function<void(std::string& mask)>;
 
@@ -61,7 +66,7 @@ public:
     // ---- components ----
     TSocketConnection MIDAS;
     TSocketConnection scLookUpData;
-    data::ClientDataSet cdsSaveCondition{"cdsSaveCondition"};
+    data::ClientDataSet& cdsSaveCondition = AddClientDataSet("cdsSaveCondition");
 
     // ---- virtual operations ----
     virtual void SetNewRecordDefaults(data::DataSet& dataSet);
@@ -161,8 +166,9 @@ public:
     static void RestoreDataSetEvents(data::DataSet& dataSet, const TDataSetEvents& saved);
 
 protected:
-    // Makes a client dataset known to the module (opening by provider, closing, code pages).
-    void RegisterDataSet(data::ClientDataSet& dataSet);
+    // A client dataset of the module, owned by it and known to its walks (opening by
+    // provider, closing, code pages); a layer keeps it as a reference member.
+    data::ClientDataSet& AddClientDataSet(std::string name);
     // Publishes a handler under its name.
     void Publish(std::string name, data::FieldGetText handler);
     void Publish(std::string name, data::FieldSetText handler);
@@ -177,7 +183,7 @@ protected:
     bool InEditState(const data::Field& field) const;
     // The nested datasets bound to the fields of a dataset.
     static std::vector<data::DataSet*> NestedDataSets(const data::DataSet& dataSet);
-    // Closes every dataset and the connections (the derived destructor calls it first).
+    // Closes every dataset and the connections (each layer's destructor calls it while its handlers still exist).
     void CloseAll();
 
 private:
@@ -198,7 +204,6 @@ private:
     std::string ShownYear(std::string_view year) const;
 
     IDataModuleOwner* m_owner;
-    std::vector<data::ClientDataSet*> m_dataSets;
     std::map<std::string, Published> m_published;
 };
 

@@ -65,6 +65,14 @@ TEST_P(BaseModule, ConnectsAndSetsUpFromTheServerInformation) {
     EXPECT_EQ(module.cdsMain.FieldByName("FLAG").DisplayLabel(), Gb("标识"));
     module.RefreshToday();
     EXPECT_EQ(module.Today, FormatDateTime("yyyymmdd", Now()));
+
+    // Connecting again starts over on the new connection.
+    Open("NA001='01'");
+    ASSERT_TRUE(Connect());
+    EXPECT_TRUE(module.cdsMain.Active());
+    EXPECT_EQ(module.cdsMain.RecordCount(), 3);
+    Open("NA001='02'");
+    EXPECT_EQ(module.cdsMain.FieldByName("NA002").AsString(), Gb("临时员工"));
 }
 
 TEST_P(BaseModule, RefusedLoginOpensNothing) {

@@ -143,7 +143,6 @@ IdentityModule::IdentityModule(QObject* parent, IDataModuleOwner* owner) : TdmBa
     for (const char* name : {"MODIFIER", "USR_GROUP", "CREATOR", "COMPANY"}) {
         cdsBody1.AddField(name, FieldType::String, 10);
     }
-    RegisterDataSet(cdsBody1);
 }
 
 Window::Window(DemoSite& site) {

@@ -112,7 +112,7 @@ private:
 class IdentityModule : public TdmBase {
 public:
     IdentityModule(QObject* parent, IDataModuleOwner* owner);
-    data::ClientDataSet cdsBody1{"cdsBody1"};
+    data::ClientDataSet& cdsBody1 = AddClientDataSet("cdsBody1");
 };
 
 // A window with its broker logged in as DS of DEMO, and its module.
