@@ -75,6 +75,39 @@ TEST_P(BaseModule, ConnectsAndSetsUpFromTheServerInformation) {
     EXPECT_EQ(module.cdsMain.FieldByName("NA002").AsString(), Gb("临时员工"));
 }
 
+TEST_P(BaseModule, PacketSizeFollowsMaxRecordUpToForty) {
+    ASSERT_TRUE(Connect());
+    IdentityModule& module = Module();
+    const std::pair<const char*, int> cases[] = {{"100", 40}, {"40", 40}, {"25", 25}, {"", 0}, {"abc", 0}, {"-1", -1}};
+    for (const auto& [value, packet] : cases) {
+        window.owner.Broker.ServerInfo.SetValue("MAX_RECORD", value);
+        module.cdsMain.Close();
+        EXPECT_TRUE(module.SetupDataSets()) << value;
+        EXPECT_EQ(module.cdsMain.PacketSize, packet) << value;
+        EXPECT_EQ(module.cdsMainColor.PacketSize, packet) << value;
+    }
+    EXPECT_EQ(module.cdsMain.RecordCount(), 3) << "-1 fetches every record at once";
+}
+
+TEST_P(BaseModule, SelectPiecesAreParsedOnlyWhenSys150SaysSo) {
+    window.owner.Broker.ProgramParams.SetValue("SYS150", "N");
+    ASSERT_TRUE(Connect());
+    IdentityModule& module = Module();
+    EXPECT_EQ(module.MasterSelectColumns, "");
+    EXPECT_EQ(module.DetailSelectColumns, "");
+    EXPECT_EQ(module.DetailJoins, "");
+
+    module.ParseMasterSelect("select a.*, b.MB002 as NAME from PALNA a, PALMB b");
+    EXPECT_EQ(module.MasterSelectColumns, "B.MB002 NAME");
+    module.ParseDetailSelect("select b.*, (select count(*) from PALMB) as N, c.NC002 as CN from PALNB b "
+                             "Left Join PALNC c on c.NC001=b.NB005 where b.NB001='01'");
+    EXPECT_EQ(module.DetailSelectColumns, "(SELECT COUNT(*) FROM PALMB) N, C.NC002 CN");
+    EXPECT_EQ(module.DetailJoins, " Left Join PALNC c on c.NC001=b.NB005 ");
+    module.ParseDetailSelect("select b.* from PALNB b where b.NB001='01'");
+    EXPECT_EQ(module.DetailSelectColumns, "");
+    EXPECT_EQ(module.DetailJoins, "");
+}
+
 TEST_P(BaseModule, RefusedLoginOpensNothing) {
     window.owner.Broker.UserID = "NOBODY";
     EXPECT_FALSE(Connect());
