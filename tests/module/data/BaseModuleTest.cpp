@@ -219,6 +219,25 @@ TEST_P(BaseModule, StampsRecordsAndCountsFlagThroughSaves) {
     main.Cancel();
 }
 
+TEST_P(BaseModule, ApplyReportsRefusedRowsAndLogsErrors) {
+    ASSERT_TRUE(Connect());
+    IdentityModule& module = Module();
+    auto& main = module.cdsMain;
+    Open("NA001='03'");
+    main.Edit();
+    main.FieldByName("NA002").SetAsString("mine");
+    main.Post();
+    // Another user saved the record meanwhile.
+    site.Exec("UPDATE PALNA SET NA002 = 'theirs', FLAG = 7 WHERE NA001 = '03'");
+    EXPECT_FALSE(module.ApplyChanges(main));
+    EXPECT_EQ(site.Count("SELECT COUNT(*) FROM PALNA WHERE NA001='03' AND NA002='theirs'"), 1);
+    EXPECT_GT(main.ChangeCount(), 0) << "the refused change stays to be resolved";
+
+    main.SetRemoteServer(nullptr);
+    EXPECT_THROW(module.ApplyChanges(main), data::EDatabaseError);
+    EXPECT_NE(Log("Class knlRadical-311"), "");
+}
+
 TEST_P(BaseModule, NormalisesLineFlagsBeforeApplying) {
     ASSERT_TRUE(Connect());
     IdentityModule& module = Module();
