@@ -52,7 +52,7 @@ std::string ExtraColumns(std::string selectPart) {
 
 // Restores the hourglass when it goes out of scope.
 class WaitCursor {
-public:
+  public:
     WaitCursor() {
         if (qobject_cast<QGuiApplication*>(QCoreApplication::instance())) {
             QGuiApplication::setOverrideCursor(QCursor(Qt::WaitCursor));
@@ -67,7 +67,7 @@ public:
     WaitCursor(const WaitCursor&) = delete;
     WaitCursor& operator=(const WaitCursor&) = delete;
 
-private:
+  private:
     bool m_set = false;
 };
 
@@ -78,7 +78,9 @@ std::string GridSection(const DataSet& dataSet, int index) {
     return dataSet.Name();
 }
 
-std::string Gbk(std::string_view utf8) { return codepage::FromUtf8(utf8, "936"); }
+std::string Gbk(std::string_view utf8) {
+    return codepage::FromUtf8(utf8, "936");
+}
 
 } // namespace
 
@@ -113,7 +115,9 @@ TdmBase::~TdmBase() {
     CloseAll();
 }
 
-bool TdmBase::IsLocalServer() const { return IsLocalAddress(MIDAS.Address); }
+bool TdmBase::IsLocalServer() const {
+    return IsLocalAddress(MIDAS.Address);
+}
 
 void TdmBase::SetMasterKey(std::string_view list) {
     if (!SameText(list, MasterKey)) {
@@ -177,9 +181,13 @@ void TdmBase::ParseDetailSelect(std::string_view text) {
 
 void TdmBase::RightsApplied() {}
 
-bool TdmBase::CheckBeforeSave() { return true; }
+bool TdmBase::CheckBeforeSave() {
+    return true;
+}
 
-void TdmBase::ShowMasterStampFields(bool show) { ShowStampFields(cdsMain, show); }
+void TdmBase::ShowMasterStampFields(bool show) {
+    ShowStampFields(cdsMain, show);
+}
 
 bool TdmBase::SetupDataSets() {
     const NameValueList empty;
@@ -268,12 +276,14 @@ void TdmBase::cdsMainBeforeOpen(DataSet&) {}
 
 // ---- opening and fetching ----
 
-void TdmBase::ReopenWithCondition(ClientDataSet& dataSet, std::string_view condition, std::string_view order) {
+void TdmBase::ReopenWithCondition(ClientDataSet& dataSet, std::string_view condition,
+                                  std::string_view order) {
     dataSet.Close();
     const std::string where = SameText(Trim(condition), "All") ? std::string() : std::string(condition);
     try {
         WaitCursor wait;
-        dataSet.DataRequest(VarArrayOf({AnsiVariantToWide(Variant(where), "936"), Variant(std::string(order))}));
+        dataSet.DataRequest(
+            VarArrayOf({AnsiVariantToWide(Variant(where), "936"), Variant(std::string(order))}));
         dataSet.Open();
     } catch (const std::exception& error) {
         WriteAlertLog("knlBase-103", error.what(), "D");
@@ -408,7 +418,8 @@ bool TdmBase::CheckDataRights(ClientDataSet& dataSet, std::string_view prefixTex
     }
     Variant answer;
     try {
-        std::vector<Arg> args{Arg(Variant(prefix)), Arg(Variant(condition)), Arg(Variant(dataSet.RecordCount()))};
+        std::vector<Arg> args{Arg(Variant(prefix)), Arg(Variant(condition)),
+                              Arg(Variant(dataSet.RecordCount()))};
         answer = AppServer.Call(server::GetBaseLimitedRecs, std::move(args));
     } catch (const std::exception& error) {
         WriteAlertLog(programID, Gbk("BaseCD-876(对单身或子单身加基础数据权限时出错):") + error.what(), "D");
@@ -480,7 +491,8 @@ bool TdmBase::CheckDataRights(ClientDataSet& dataSet, std::string_view prefixTex
             dataSet.GotoBookmark(start);
         }
     } catch (const std::exception& error) {
-        WriteAlertLog(programID, Gbk("BaseCD-876(解读对单身或子单身加基础数据权限的结果时出错):") + error.what(), "D");
+        WriteAlertLog(programID,
+                      Gbk("BaseCD-876(解读对单身或子单身加基础数据权限的结果时出错):") + error.what(), "D");
     }
     return result;
 }
@@ -565,7 +577,8 @@ void TdmBase::LoadGridView(std::string_view subFolder, std::string_view name, Da
         Field* field = dataSet.FindField(Trim(key));
         long long position = 0;
         long long width = 0;
-        if (!field || !TryParseInt(NthToken(value, ";", 1), position) || !TryParseInt(NthToken(value, ";", 2), width)) {
+        if (!field || !TryParseInt(NthToken(value, ";", 1), position) ||
+            !TryParseInt(NthToken(value, ";", 2), width)) {
             continue;
         }
         field->SetDisplayWidth(static_cast<int>(width));
@@ -575,7 +588,8 @@ void TdmBase::LoadGridView(std::string_view subFolder, std::string_view name, Da
         }
         order.push_back({field, static_cast<int>(position)});
     }
-    std::stable_sort(order.begin(), order.end(), [](const Entry& a, const Entry& b) { return a.Index < b.Index; });
+    std::stable_sort(order.begin(), order.end(),
+                     [](const Entry& a, const Entry& b) { return a.Index < b.Index; });
     for (const Entry& entry : order) {
         entry.Target->SetIndex(std::clamp(entry.Index, 0, dataSet.FieldCount() - 1));
     }

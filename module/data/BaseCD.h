@@ -19,7 +19,7 @@
 namespace corvane {
 
 class TdmBase : public TdmRadical {
-public:
+  public:
     TdmBase(QObject* parent, IDataModuleOwner* owner);
     ~TdmBase() override;
 
@@ -51,17 +51,20 @@ public:
     void ShowMasterStampFields(bool show);
 
     // ---- operations ----
-    void ReopenWithCondition(data::ClientDataSet& dataSet, std::string_view condition, std::string_view order);
+    void ReopenWithCondition(data::ClientDataSet& dataSet, std::string_view condition,
+                             std::string_view order);
     void FetchMore(data::ClientDataSet& dataSet);
     void FetchNextPacketQuietly(data::ClientDataSet& dataSet, data::DataSource& dataSource);
     bool DeleteRecordCascade(data::DataSet& dataSet, bool walkAll, bool quiet);
     bool FindEmptyRequiredField(data::DataSet& dataSet, std::string_view requiredList, data::Field*& field);
     void LoadGridView(std::string_view subFolder, std::string_view name, data::DataSet& dataSet, int index);
     void SaveGridView(std::string_view subFolder, std::string_view name, data::DataSet& dataSet, int index);
-    // The folder of the grid view files: "GridViewDataPath" of the client configuration, else <client>c_Data/.
+    // The folder of the grid view files: "GridViewDataPath" of the client configuration, else
+    // <client>c_Data/.
     static std::string GridViewFolder();
 
-    // ---- record events of cdsMain, bound once when the module is made; a program overrides and calls these ----
+    // ---- record events of cdsMain, bound once when the module is made; a program overrides and calls these
+    // ----
     virtual void cdsMainNewRecord(data::DataSet& dataSet);
     virtual void cdsMainAfterEdit(data::DataSet& dataSet);
     virtual void cdsMainBeforePost(data::DataSet& dataSet);
@@ -70,7 +73,7 @@ public:
     virtual void cdsMainAfterOpen(data::DataSet& dataSet);
     virtual void cdsMainBeforeOpen(data::DataSet& dataSet);
 
-private:
+  private:
     void DeleteNested(data::DataSet& dataSet);
 };
 

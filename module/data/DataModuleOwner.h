@@ -18,7 +18,7 @@ class Field;
 } // namespace data
 
 class IDataModuleOwner {
-public:
+  public:
     virtual ~IDataModuleOwner() = default;
 
     // KtConverter.ToDisplay and ToStorage of the window.

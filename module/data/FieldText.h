@@ -20,7 +20,8 @@ std::pair<std::string, std::string> SplitAt(std::string_view text, std::string_v
 // True when the text holds nothing but blanks and the separator (an empty entry under a mask).
 bool IsBlankEntry(std::string_view text, std::string_view sep);
 bool AllDigits(std::string_view text);
-// A variant array's element by position from 0 whatever its low bound (the first column of a grid); Empty past the end.
+// A variant array's element by position from 0 whatever its low bound (the first column of a grid); Empty
+// past the end.
 Variant ElementAt(const Variant& array, int index);
 // The first column of the first row of a lookup answer (an array of row arrays, or a grid).
 bool FirstCell(const Variant& rows, Variant& cell);

@@ -8,9 +8,8 @@
 
 namespace corvane {
 
-template <typename Step>
-class TFinally {
-public:
+template <typename Step> class TFinally {
+  public:
     explicit TFinally(Step step) : m_step(std::move(step)) {}
     ~TFinally() {
         try {
@@ -22,7 +21,7 @@ public:
     TFinally(const TFinally&) = delete;
     TFinally& operator=(const TFinally&) = delete;
 
-private:
+  private:
     Step m_step;
 };
 

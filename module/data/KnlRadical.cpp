@@ -74,8 +74,8 @@ bool TdmRadical::ConnectServer() {
     const int answer =
         AppServer
             .Call(server::Connect, {VarArrayOf({Variant(Broker->ProgramID), Variant(Broker->UserID),
-                                                 Variant(Broker->CompanyID), Variant(Broker->DBName), Variant(true),
-                                                 Variant(Broker->ProgramFlag)})})
+                                                Variant(Broker->CompanyID), Variant(Broker->DBName),
+                                                Variant(true), Variant(Broker->ProgramFlag)})})
             .ToInt();
     if (answer != 0) {
         // The server refused the login: there is nothing to open.
@@ -107,7 +107,9 @@ bool TdmRadical::ConnectLookupServer() {
     return true;
 }
 
-bool TdmRadical::SetupDataSets() { return false; }
+bool TdmRadical::SetupDataSets() {
+    return false;
+}
 
 void TdmRadical::OpenProviderDataSets() {
     for (data::ClientDataSet* dataSet : m_dataSets) {
@@ -117,7 +119,9 @@ void TdmRadical::OpenProviderDataSets() {
     }
 }
 
-bool TdmRadical::ApplyChanges(data::ClientDataSet& dataSet) { return ApplyDataSet(dataSet); }
+bool TdmRadical::ApplyChanges(data::ClientDataSet& dataSet) {
+    return ApplyDataSet(dataSet);
+}
 
 bool TdmRadical::ApplyDataSet(data::ClientDataSet& dataSet) {
     try {

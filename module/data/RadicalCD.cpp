@@ -26,7 +26,8 @@ using namespace fieldtext;
 
 namespace {
 
-const char* const kStampNames[] = {"COMPANY", "CREATOR", "USR_GROUP", "CREATE_DATE", "MODIFIER", "MODI_DATE", "FLAG"};
+const char* const kStampNames[] = {"COMPANY",  "CREATOR",   "USR_GROUP", "CREATE_DATE",
+                                   "MODIFIER", "MODI_DATE", "FLAG"};
 
 // Label keys and default labels of the stamp fields (the labels in UTF-8).
 struct StampLabel {
@@ -35,12 +36,15 @@ struct StampLabel {
     const char* Default;
 };
 const StampLabel kStampLabels[] = {
-    {"COMPANY", "sCompany", "公司编号"},   {"CREATOR", "sCreator", "录入者"},  {"USR_GROUP", "sGroup", "组编号"},
-    {"CREATE_DATE", "sCreateDate", "录入日期"}, {"MODIFIER", "sModifier", "更改者"}, {"MODI_DATE", "sModiDate", "更改日期"},
+    {"COMPANY", "sCompany", "公司编号"}, {"CREATOR", "sCreator", "录入者"},
+    {"USR_GROUP", "sGroup", "组编号"},   {"CREATE_DATE", "sCreateDate", "录入日期"},
+    {"MODIFIER", "sModifier", "更改者"}, {"MODI_DATE", "sModiDate", "更改日期"},
     {"FLAG", "sFlag", "标识"},
 };
 
-bool IsDoubleByteCodePage(std::string_view codePage) { return codePage == "936" || codePage == "950"; }
+bool IsDoubleByteCodePage(std::string_view codePage) {
+    return codePage == "936" || codePage == "950";
+}
 
 // The number of bytes of `text` that fit in `size` bytes without splitting a double-byte character.
 size_t FitBytes(std::string_view text, size_t size, bool doubleByte) {
@@ -62,7 +66,9 @@ size_t FitBytes(std::string_view text, size_t size, bool doubleByte) {
     return pos;
 }
 
-bool IsEditing(DataSetState state) { return state == DataSetState::Edit || state == DataSetState::Insert; }
+bool IsEditing(DataSetState state) {
+    return state == DataSetState::Edit || state == DataSetState::Insert;
+}
 
 using EventMember = data::DataSetNotify DataSet::*;
 struct NamedEvent {
@@ -98,7 +104,9 @@ TdmRadical::TdmRadical(QObject* parent, IDataModuleOwner* owner) : QObject(paren
     PublishFieldServices();
 }
 
-TdmRadical::~TdmRadical() { CloseAll(); }
+TdmRadical::~TdmRadical() {
+    CloseAll();
+}
 
 void TdmRadical::CloseAll() {
     for (auto it = m_dataSets.rbegin(); it != m_dataSets.rend(); ++it) {
@@ -121,10 +129,18 @@ data::ClientDataSet& TdmRadical::AddClientDataSet(std::string name) {
 
 // ---- publishing ----
 
-void TdmRadical::Publish(std::string name, data::FieldGetText handler) { m_published[UpperCase(name)].GetText = std::move(handler); }
-void TdmRadical::Publish(std::string name, data::FieldSetText handler) { m_published[UpperCase(name)].SetText = std::move(handler); }
-void TdmRadical::Publish(std::string name, data::FieldNotify handler) { m_published[UpperCase(name)].Validate = std::move(handler); }
-void TdmRadical::Publish(std::string name, MaskProvider handler) { m_published[UpperCase(name)].Mask = std::move(handler); }
+void TdmRadical::Publish(std::string name, data::FieldGetText handler) {
+    m_published[UpperCase(name)].GetText = std::move(handler);
+}
+void TdmRadical::Publish(std::string name, data::FieldSetText handler) {
+    m_published[UpperCase(name)].SetText = std::move(handler);
+}
+void TdmRadical::Publish(std::string name, data::FieldNotify handler) {
+    m_published[UpperCase(name)].Validate = std::move(handler);
+}
+void TdmRadical::Publish(std::string name, MaskProvider handler) {
+    m_published[UpperCase(name)].Mask = std::move(handler);
+}
 void TdmRadical::Publish(std::string name, data::DataSetNotify handler) {
     m_published[UpperCase(name)].DataSetEvent = std::move(handler);
 }
@@ -139,7 +155,9 @@ const TdmRadical::Published* TdmRadical::FindPublished(std::string_view name) co
     return it == m_published.end() ? nullptr : &it->second;
 }
 
-bool TdmRadical::HasMethod(std::string_view name) const { return FindPublished(name) != nullptr; }
+bool TdmRadical::HasMethod(std::string_view name) const {
+    return FindPublished(name) != nullptr;
+}
 
 bool TdmRadical::BindFieldEvent(Field& field, std::string_view event, std::string_view handler) {
     Published* published = FindPublished(handler);
@@ -184,7 +202,8 @@ std::string TdmRadical::MaskByName(std::string_view provider) {
 void TdmRadical::PublishFieldServices() {
     using namespace std::placeholders;
     auto getText = [this](void (TdmRadical::*member)(Field&, std::string&, bool)) {
-        return data::FieldGetText([this, member](Field& f, std::string& t, bool d) { (this->*member)(f, t, d); });
+        return data::FieldGetText(
+            [this, member](Field& f, std::string& t, bool d) { (this->*member)(f, t, d); });
     };
     auto setText = [this](void (TdmRadical::*member)(Field&, const std::string&)) {
         return data::FieldSetText([this, member](Field& f, const std::string& t) { (this->*member)(f, t); });
@@ -233,7 +252,8 @@ void TdmRadical::PublishFieldServices() {
     Publish("CustomerFieldSetText", setText(&TdmRadical::CustomerFieldSetText));
     Publish("BarCodeFieldSetText",
             data::FieldSetText([this](Field& f, const std::string& t) { BarCodeFieldSetText(f, t); }));
-    Publish("CostFieldSetText", data::FieldSetText([this](Field& f, const std::string& t) { CostFieldSetText(f, t); }));
+    Publish("CostFieldSetText",
+            data::FieldSetText([this](Field& f, const std::string& t) { CostFieldSetText(f, t); }));
 }
 
 // ---- helpers ----
@@ -253,7 +273,9 @@ std::string TdmRadical::ToDisplay(std::string_view text) const {
     return m_owner ? m_owner->ToDisplay(text) : std::string(text);
 }
 
-bool TdmRadical::InEditState(const Field& field) const { return IsEditing(field.DataSet().State()); }
+bool TdmRadical::InEditState(const Field& field) const {
+    return IsEditing(field.DataSet().State());
+}
 
 std::vector<DataSet*> TdmRadical::NestedDataSets(const DataSet& dataSet) {
     std::vector<DataSet*> nested;
@@ -490,7 +512,8 @@ bool TdmRadical::SetFieldValue(Field* field, std::string_view text, bool asEditT
     field->SetReadOnly(false);
     TFinally restore([&] { field->SetReadOnly(readOnly); });
     const FieldType type = field->DataType();
-    if (asEditText && (type == FieldType::SmallInt || type == FieldType::Integer || type == FieldType::Float)) {
+    if (asEditText &&
+        (type == FieldType::SmallInt || type == FieldType::Integer || type == FieldType::Float)) {
         field->SetText(text);
     } else if ((type == FieldType::String || type == FieldType::FixedChar) && field->Size() > 0) {
         const std::string codePage = m_owner ? m_owner->CodePage() : std::string("936");
@@ -509,8 +532,10 @@ void TdmRadical::FillNullDefaults(DataSet& dataSet) {
             continue;
         }
         const FieldType type = field.DataType();
-        const bool text = type == FieldType::String || type == FieldType::FixedChar || type == FieldType::WideString;
-        const bool number = type == FieldType::SmallInt || type == FieldType::Integer || type == FieldType::Float;
+        const bool text =
+            type == FieldType::String || type == FieldType::FixedChar || type == FieldType::WideString;
+        const bool number =
+            type == FieldType::SmallInt || type == FieldType::Integer || type == FieldType::Float;
         if (!text && !number) {
             continue;
         }

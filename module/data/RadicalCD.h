@@ -12,12 +12,14 @@
 // abort, so the field keeps its old value and the record stays in edit.
 #pragma once
 
+#include "module/boundary/Brokers.h"
 #include "module/data/DataModuleOwner.h"
 #include "module/data/SocketConnection.h"
 #include "platform/dataset/ClientDataSet.h"
 #include "platform/variant/Variant.h"
 
 #include <QObject>
+#include <QPointer>
 
 #include <functional>
 #include <map>
@@ -27,8 +29,6 @@
 #include <vector>
 
 namespace corvane {
-
-class TBrokers;
 
 // The events of a dataset, kept while they are suspended.
 struct TDataSetEvents {
@@ -48,7 +48,7 @@ class TdmRadical : public QObject {
     std::vector<std::unique_ptr<data::ClientDataSet>> m_ownedDataSets;
     std::vector<data::ClientDataSet*> m_dataSets;
 
-public:
+  public:
     using MaskProvider = std::function<void(std::string& mask)>;
 
     TdmRadical(QObject* parent, IDataModuleOwner* owner);
@@ -59,7 +59,8 @@ public:
     std::string DateSeparator = "/";
     std::string Today;
     Variant AppServer;
-    TBrokers* Broker = nullptr;
+    // The window's broker; cleared by itself when the broker goes first.
+    QPointer<TBrokers> Broker;
     data::Field* BarCodeKindField = nullptr;
     IDataModuleOwner* Owner() const { return m_owner; }
 
@@ -132,8 +133,9 @@ public:
     void DOSetText(data::Field& field, const std::string& text);
 
     // ---- code input through the lookup service ----
-    void BarCodeFieldSetText(data::Field& field, const std::string& text, const Variant& keyValues = Variant(),
-                             const std::string& lookupNumber = "63", const std::string& table = "INVMB");
+    void BarCodeFieldSetText(data::Field& field, const std::string& text,
+                             const Variant& keyValues = Variant(), const std::string& lookupNumber = "63",
+                             const std::string& table = "INVMB");
     void CustomerFieldSetText(data::Field& field, const std::string& text);
     void ProviderFieldSetText(data::Field& field, const std::string& text, const std::string& lookupNumber);
     void CostFieldSetText(data::Field& field, const std::string& text, const Variant& keyValues = Variant(),
@@ -143,7 +145,8 @@ public:
     bool CheckExists(data::Field& field, std::string_view table, std::string_view severity, Variant& data,
                      const Variant& keyValues, std::string_view checkNumber);
     bool CheckExistsAndFill(data::Field& field, std::string_view table, std::string_view severity,
-                            const Variant& keyValues, std::string_view fillFields, std::string_view checkNumber);
+                            const Variant& keyValues, std::string_view fillFields,
+                            std::string_view checkNumber);
     bool CheckCodeAndFill(data::Field& field, std::string_view table, std::string_view severity,
                           std::string_view fillFields, std::string_view checkNumber);
     bool CheckNotExists(data::Field& field, std::string_view table, std::string_view severity,
@@ -165,7 +168,7 @@ public:
     static void SuspendDataSetEvents(data::DataSet& dataSet, TDataSetEvents& saved);
     static void RestoreDataSetEvents(data::DataSet& dataSet, const TDataSetEvents& saved);
 
-protected:
+  protected:
     // A client dataset of the module, owned by it and known to its walks (opening by
     // provider, closing, code pages); a layer keeps it as a reference member.
     data::ClientDataSet& AddClientDataSet(std::string name);
@@ -183,10 +186,11 @@ protected:
     bool InEditState(const data::Field& field) const;
     // The nested datasets bound to the fields of a dataset.
     static std::vector<data::DataSet*> NestedDataSets(const data::DataSet& dataSet);
-    // Closes every dataset and the connections (each layer's destructor calls it while its handlers still exist).
+    // Closes every dataset and the connections (each layer's destructor calls it while its handlers still
+    // exist).
     void CloseAll();
 
-private:
+  private:
     struct Published {
         data::FieldGetText GetText;
         data::FieldSetText SetText;

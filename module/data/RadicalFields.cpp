@@ -15,7 +15,6 @@
 
 namespace corvane {
 
-
 using data::DataSet;
 using data::DataSetState;
 using data::Field;
@@ -91,7 +90,9 @@ void TdmRadical::TimeFieldValidate(Field& field) {
     }
 }
 
-void TdmRadical::TimeFieldEditMask(std::string& mask) { mask = "99:99;1; "; }
+void TdmRadical::TimeFieldEditMask(std::string& mask) {
+    mask = "99:99;1; ";
+}
 
 // ---- day and month ----
 
@@ -114,9 +115,13 @@ void TdmRadical::DayFieldValidate(Field& field) {
     }
 }
 
-void TdmRadical::DayFieldEditMask(std::string& mask) { mask = "99;1; "; }
+void TdmRadical::DayFieldEditMask(std::string& mask) {
+    mask = "99;1; ";
+}
 
-void TdmRadical::MonthFieldSetText(Field& field, const std::string& text) { DayFieldSetText(field, text); }
+void TdmRadical::MonthFieldSetText(Field& field, const std::string& text) {
+    DayFieldSetText(field, text);
+}
 
 void TdmRadical::MonthFieldValidate(Field& field) {
     if (!InEditState(field) || Trim(field.AsString()).empty()) {
@@ -129,7 +134,9 @@ void TdmRadical::MonthFieldValidate(Field& field) {
     }
 }
 
-void TdmRadical::MonthFieldEditMask(std::string& mask) { mask = "99;1; "; }
+void TdmRadical::MonthFieldEditMask(std::string& mask) {
+    mask = "99;1; ";
+}
 
 // ---- date ----
 
@@ -213,15 +220,18 @@ void TdmRadical::MDFieldValidate(Field& field) {
         return;
     }
     // The year the server reports as today, else this machine's.
-    const std::string year = Today.size() >= 4 && AllDigits(Today.substr(0, 4)) ? Today.substr(0, 4)
-                                                                                 : FormatDateTime("yyyy", Now());
+    const std::string year = Today.size() >= 4 && AllDigits(Today.substr(0, 4))
+                                 ? Today.substr(0, 4)
+                                 : FormatDateTime("yyyy", Now());
     if (stored.size() != 4 || !IsValidYYYYMMDD(year + stored)) {
         ShowMsg("E", "000005");
         Abort();
     }
 }
 
-void TdmRadical::MDFieldEditMask(std::string& mask) { mask = "99" + DateSeparator + "99;1; "; }
+void TdmRadical::MDFieldEditMask(std::string& mask) {
+    mask = "99" + DateSeparator + "99;1; ";
+}
 
 // ---- year-month ----
 
@@ -273,7 +283,8 @@ void TdmRadical::YMFieldValidate(Field& field) {
         return;
     }
     const std::string stored = field.AsString();
-    const long long year = stored.size() >= 6 && AllDigits(stored.substr(0, 4)) ? IntOrZero(stored.substr(0, 4)) : 0;
+    const long long year =
+        stored.size() >= 6 && AllDigits(stored.substr(0, 4)) ? IntOrZero(stored.substr(0, 4)) : 0;
     if (stored.size() < 6 || year < 1753 || year > 9999) {
         ShowMsg("E", "200820");
         Abort();
@@ -287,7 +298,8 @@ void TdmRadical::YMFieldValidate(Field& field) {
 
 void TdmRadical::YMFieldEditMask(std::string& mask) {
     const std::string year = YearMaskPart(DateFormatType);
-    mask = (DateFormatType == 2 || DateFormatType == 3 ? "99" + DateSeparator + year : year + DateSeparator + "99") +
+    mask = (DateFormatType == 2 || DateFormatType == 3 ? "99" + DateSeparator + year
+                                                       : year + DateSeparator + "99") +
            ";1; ";
 }
 
@@ -319,7 +331,9 @@ void TdmRadical::YearFieldSetText(Field& field, const std::string& text) {
     }
 }
 
-void TdmRadical::YearFieldEditMask(std::string& mask) { mask = YearMaskPart(DateFormatType) + ";1; "; }
+void TdmRadical::YearFieldEditMask(std::string& mask) {
+    mask = YearMaskPart(DateFormatType) + ";1; ";
+}
 
 // ---- percent ----
 
@@ -344,7 +358,9 @@ void TdmRadical::PercentFieldSetText(Field& field, const std::string& text) {
     field.SetAsFloat(value / 100);
 }
 
-void TdmRadical::PercentFieldEditMask(std::string& mask) { mask = "###.##%;1; "; }
+void TdmRadical::PercentFieldEditMask(std::string& mask) {
+    mask = "###.##%;1; ";
+}
 
 // ---- duration ----
 
@@ -367,7 +383,9 @@ void TdmRadical::SecondFldSetText(Field& field, const std::string& text) {
     field.SetValue(Variant::FromInt64(AddDuration(rebuilt, "0000:00:00", 1).first));
 }
 
-void TdmRadical::SecondFieldEditMask(std::string& mask) { mask = "9999:99:99;1; "; }
+void TdmRadical::SecondFieldEditMask(std::string& mask) {
+    mask = "9999:99:99;1; ";
+}
 
 // ---- numbers ----
 
@@ -379,7 +397,9 @@ void TdmRadical::NumberFieldDisplayFormat(int decimals, std::string& format) {
     }
 }
 
-void TdmRadical::NumberFieldEditFormat(std::string& format) { format = "##0.#######"; }
+void TdmRadical::NumberFieldEditFormat(std::string& format) {
+    format = "##0.#######";
+}
 
 // ---- stamps shown as dates ----
 
@@ -405,7 +425,9 @@ void TdmRadical::DOGetText(Field& field, std::string& text, bool) {
     text = field.IsNull() ? std::string() : ToDisplay(field.AsString());
 }
 
-void TdmRadical::DOSetText(Field& field, const std::string& text) { field.SetAsString(ToStorage(text)); }
+void TdmRadical::DOSetText(Field& field, const std::string& text) {
+    field.SetAsString(ToStorage(text));
+}
 
 // ---- code input ----
 
@@ -443,7 +465,8 @@ void TdmRadical::BarCodeFieldSetText(Field& field, const std::string& text, cons
     if (BarCodeKindField && BarCodeKindField->AsString() == "2") {
         Variant data;
         const std::string converted = ToStorage(text);
-        const Variant rows = Broker->F2Lookup("INVMH", "01", VarArrayOf({Variant(converted)}), "", false, true, 0);
+        const Variant rows =
+            Broker->F2Lookup("INVMH", "01", VarArrayOf({Variant(converted)}), "", false, true, 0);
         Variant cell;
         if (FirstCell(rows, cell)) {
             SetFieldValue(&field, VarToStr(cell));
@@ -471,13 +494,15 @@ void TdmRadical::CustomerFieldSetText(Field& field, const std::string& text) {
     LookupCode(field, text, Variant(), false, "COPMA", param == "2" ? "62" : "61");
 }
 
-void TdmRadical::ProviderFieldSetText(Field& field, const std::string& text, const std::string& lookupNumber) {
+void TdmRadical::ProviderFieldSetText(Field& field, const std::string& text,
+                                      const std::string& lookupNumber) {
     const std::string param = Broker ? Broker->GetParam("SYS055") : std::string();
     if (text.empty() || param == "1") {
         SetFieldValue(&field, ToStorage(text));
         return;
     }
-    LookupCode(field, text, Variant(), false, "PURMA", param == "2" ? NextNumber(lookupNumber) : lookupNumber);
+    LookupCode(field, text, Variant(), false, "PURMA",
+               param == "2" ? NextNumber(lookupNumber) : lookupNumber);
 }
 
 void TdmRadical::CostFieldSetText(Field& field, const std::string& text, const Variant& keyValues,

@@ -12,7 +12,8 @@ namespace corvane {
 
 namespace {
 
-// The IPv4 address of a server named by address or by host name; the name as it is when it cannot be resolved.
+// The IPv4 address of a server named by address or by host name; the name as it is when it cannot be
+// resolved.
 std::string ResolveAddress(const std::string& name) {
     in_addr numeric{};
     if (name.empty() || inet_pton(AF_INET, name.c_str(), &numeric) == 1) {
@@ -57,6 +58,8 @@ void TSocketConnection::SetServer(DispatchPtr server) {
     m_providers = std::move(providers);
 }
 
-Variant TSocketConnection::AppServer() const { return m_server ? Variant(m_server) : Variant(); }
+Variant TSocketConnection::AppServer() const {
+    return m_server ? Variant(m_server) : Variant();
+}
 
 } // namespace corvane

@@ -18,7 +18,7 @@
 namespace corvane {
 
 class TSocketConnection {
-public:
+  public:
     std::string ServerName;
     std::string ServerGUID;
     std::string Address;
@@ -36,7 +36,7 @@ public:
     // The providers of the server object; the same object for as long as it stays connected.
     std::shared_ptr<data::IProviderConnection> Providers() const { return m_providers; }
 
-private:
+  private:
     DispatchPtr m_server;
     std::shared_ptr<data::IProviderConnection> m_providers;
 };

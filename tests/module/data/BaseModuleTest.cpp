@@ -20,7 +20,7 @@ namespace {
 using data::DataSetState;
 
 class BaseModule : public testing::TestWithParam<Transport> {
-protected:
+  protected:
     BaseModule() : site(GetParam()), window(site) {}
 
     IdentityModule& Module() { return *window.module; }
@@ -78,7 +78,8 @@ TEST_P(BaseModule, ConnectsAndSetsUpFromTheServerInformation) {
 TEST_P(BaseModule, PacketSizeFollowsMaxRecordUpToForty) {
     ASSERT_TRUE(Connect());
     IdentityModule& module = Module();
-    const std::pair<const char*, int> cases[] = {{"100", 40}, {"40", 40}, {"25", 25}, {"", 0}, {"abc", 0}, {"-1", -1}};
+    const std::pair<const char*, int> cases[] = {{"100", 40}, {"40", 40}, {"25", 25},
+                                                 {"", 0},     {"abc", 0}, {"-1", -1}};
     for (const auto& [value, packet] : cases) {
         window.owner.Broker.ServerInfo.SetValue("MAX_RECORD", value);
         module.cdsMain.Close();
@@ -116,9 +117,11 @@ TEST_P(BaseModule, RefusedLoginOpensNothing) {
 
 TEST_P(BaseModule, FetchesPacketsOfFortyAsTheCursorMoves) {
     // 997 more identity types beside the demo's three.
-    site.Exec("INSERT INTO PALNA (NA001, NA002, FLAG) WITH RECURSIVE n(i) AS (SELECT 0 UNION ALL SELECT i + 1 FROM n "
+    site.Exec("INSERT INTO PALNA (NA001, NA002, FLAG) WITH RECURSIVE n(i) AS (SELECT 0 UNION ALL SELECT i + "
+              "1 FROM n "
               "WHERE i < 996) SELECT substr('abcdefghijklmnopqrstuvwxyz', i / 62 + 1, 1) || "
-              "substr('0123456789ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz', i % 62 + 1, 1), 'T' || i, 0 "
+              "substr('0123456789ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz', i % 62 + 1, 1), 'T' "
+              "|| i, 0 "
               "FROM n");
     ASSERT_TRUE(Connect());
     IdentityModule& module = Module();
@@ -265,7 +268,8 @@ TEST_P(BaseModule, DeletesAMasterWithItsLines) {
     EXPECT_EQ(deletes, 0) << "quiet deletion runs no delete events";
     EXPECT_TRUE(module.cdsMain.BeforeDelete) << "and gives them back";
     std::string refused;
-    module.cdsMain.OnReconcileError = [&](data::DataSet&, const data::EReconcileError& error, data::UpdateKind,
+    module.cdsMain.OnReconcileError = [&](data::DataSet&, const data::EReconcileError& error,
+                                          data::UpdateKind,
                                           data::ReconcileAction&) { refused += error.Message() + ";"; };
     ASSERT_TRUE(module.ApplyChanges(module.cdsMain)) << refused;
     EXPECT_EQ(site.Count("SELECT COUNT(*) FROM PALNA WHERE NA001='01'"), 0);
@@ -299,8 +303,8 @@ TEST_P(BaseModule, KeyChecksAgainstTheCompanyDatabase) {
     auto& body = module.cdsBody1;
     auto& item = body.FieldByName("NB002");
     item.OnValidate = [&](data::Field& field) {
-        module.CheckExistsAndFill(field, "PALMB", "E", VarArrayOf({Variant(field.AsString()), Variant("1")}), "NB002C",
-                                  "04");
+        module.CheckExistsAndFill(field, "PALMB", "E", VarArrayOf({Variant(field.AsString()), Variant("1")}),
+                                  "NB002C", "04");
     };
     auto& base = body.FieldByName("NB005");
     base.OnValidate = [&](data::Field& field) {
@@ -368,7 +372,7 @@ TEST_P(BaseModule, FindsTheFirstEmptyRequiredField) {
 
 // The server's answer to GetBaseLimitedRecs, as a site with basic-data limits gives it.
 class LimitedServer : public DispatchObject {
-public:
+  public:
     explicit LimitedServer(Variant answer) : DispatchObject("LimitedServer") {
         DefineMethod("GetBaseLimitedRecs", [this, answer](Args& args) {
             Prefix = VarToStr(ArgAt(args, 0));
@@ -468,7 +472,9 @@ TEST(BaseModuleConnection, UnreachableServerIsAnError) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Transports, BaseModule, testing::Values(Transport::InProcess, Transport::Tcp),
-                         [](const testing::TestParamInfo<Transport>& info) { return TransportName(info.param); });
+                         [](const testing::TestParamInfo<Transport>& info) {
+                             return TransportName(info.param);
+                         });
 
 } // namespace
 } // namespace corvane::test

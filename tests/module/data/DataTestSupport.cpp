@@ -44,7 +44,9 @@ MessageLog::MessageLog(int answer)
           return answer;
       }) {}
 
-std::string TransportName(Transport transport) { return transport == Transport::Tcp ? "Tcp" : "InProcess"; }
+std::string TransportName(Transport transport) {
+    return transport == Transport::Tcp ? "Tcp" : "InProcess";
+}
 
 DemoSite::DemoSite(Transport transport) {
     std::filesystem::create_directories(dir.Path() / "server");
@@ -95,10 +97,11 @@ DemoSite::~DemoSite() {
 }
 
 void DemoSite::WriteClientConfig(const std::string& computerName, int port) {
-    WriteFile(dir.Path() / "client" / "CorvaneC.ini",
-              "[Client Components]\nLangType=CHS\n\n[ProductVersion]\nVersion=8.0\n\n[CodePage]\nUICodePage=936\n"
-              "DBCodePage=936\n\n[Server Information]\nComputerName=" +
-                  computerName + "\nServerPort=" + std::to_string(port) + "\nSupportCallBack=0\n");
+    WriteFile(
+        dir.Path() / "client" / "CorvaneC.ini",
+        "[Client Components]\nLangType=CHS\n\n[ProductVersion]\nVersion=8.0\n\n[CodePage]\nUICodePage=936\n"
+        "DBCodePage=936\n\n[Server Information]\nComputerName=" +
+            computerName + "\nServerPort=" + std::to_string(port) + "\nSupportCallBack=0\n");
 }
 
 void DemoSite::Exec(const std::string& sql) {
@@ -160,7 +163,8 @@ Window::Window(DemoSite& site) {
     session->User = "DS";
     session->Company = "DEMO";
     session->DBName = "DEMO";
-    broker.Com_Validator = Variant(std::static_pointer_cast<Dispatch>(std::make_shared<host::Validator>(session)));
+    broker.Com_Validator =
+        Variant(std::static_pointer_cast<Dispatch>(std::make_shared<host::Validator>(session)));
     module = std::make_unique<IdentityModule>(nullptr, &owner);
     module->Broker = &broker;
 }

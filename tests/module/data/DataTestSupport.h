@@ -25,7 +25,7 @@ namespace corvane::test {
 
 // The minimal window: converts nothing, answers default texts, counts required-field checks.
 class TestOwner : public QObject, public IDataModuleOwner, public IBrokerOwner {
-public:
+  public:
     TestOwner();
 
     // IDataModuleOwner
@@ -65,19 +65,19 @@ public:
 
 // Message texts "<type><code> %s": a shown message tells its code.
 class MessageHost : public DispatchObject {
-public:
+  public:
     MessageHost();
 };
 
 // Records every coded message and answers it with a fixed button.
 class MessageLog {
-public:
+  public:
     explicit MessageLog(int answer = ui::mrOk);
     // The type and code of each message ("E000002"), and its text (UTF-8).
     std::vector<std::string> Codes;
     std::vector<std::string> Texts;
 
-private:
+  private:
     ui::ScopedMessageResponder m_responder;
 };
 
@@ -86,7 +86,7 @@ std::string TransportName(Transport transport);
 
 // The demo installation in a scratch folder; with Tcp an `appserver serve` runs over its databases.
 class DemoSite {
-public:
+  public:
     explicit DemoSite(Transport transport);
     ~DemoSite();
     DemoSite(const DemoSite&) = delete;
@@ -103,14 +103,14 @@ public:
     TempDir dir;
     int Port = 0;
 
-private:
+  private:
     std::optional<ScopedEnv> m_registry;
     int m_child = -1;
 };
 
 // The identity-type data module: cdsMain with the PALNA fields and cdsBody1 with the PALNB lines.
 class IdentityModule : public TdmBase {
-public:
+  public:
     IdentityModule(QObject* parent, IDataModuleOwner* owner);
     data::ClientDataSet& cdsBody1 = AddClientDataSet("cdsBody1");
 };

@@ -21,7 +21,7 @@ using data::DataSetState;
 using data::FieldType;
 
 struct KindCase {
-    const char* Kind;   // handler name prefix: "TimeField" binds TimeFieldGetText, ...SetText, ...Validate
+    const char* Kind; // handler name prefix: "TimeField" binds TimeFieldGetText, ...SetText, ...Validate
     FieldType Type;
     int Size;
     int DateType;
@@ -29,7 +29,7 @@ struct KindCase {
     const char* Typed;  // nullptr: the stored value is set directly and only shown
     const char* Stored; // the stored text after typing (for a refused value: the value before)
     const char* Shown;
-    const char* Code;   // the refusing message, or ""
+    const char* Code; // the refusing message, or ""
     const char* Today = "20240115";
 };
 
@@ -38,7 +38,7 @@ std::ostream& operator<<(std::ostream& out, const KindCase& c) {
 }
 
 class FieldKinds : public testing::TestWithParam<KindCase> {
-protected:
+  protected:
     FieldKinds() {
         owner.Broker.Host = Variant(std::static_pointer_cast<Dispatch>(std::make_shared<MessageHost>()));
         module.Broker = &owner.Broker;
@@ -91,23 +91,21 @@ constexpr auto S = FieldType::String;
 constexpr auto F = FieldType::Float;
 constexpr auto I = FieldType::Integer;
 
-INSTANTIATE_TEST_SUITE_P(
-    Time, FieldKinds,
-    testing::Values(KindCase{"TimeField", S, 4, 1, "/", "23:59", "2359", "23:59", ""},
-                    KindCase{"TimeField", S, 4, 1, "/", " 9: 5", "0905", "09:05", ""},
-                    KindCase{"TimeField", S, 4, 1, "/", "23:60", "", "", "E100187"},
-                    KindCase{"TimeField", S, 4, 1, "/", "24:00", "", "", "E100187"},
-                    KindCase{"TimeField", S, 4, 1, "/", "  :  ", "", "", ""}));
+INSTANTIATE_TEST_SUITE_P(Time, FieldKinds,
+                         testing::Values(KindCase{"TimeField", S, 4, 1, "/", "23:59", "2359", "23:59", ""},
+                                         KindCase{"TimeField", S, 4, 1, "/", " 9: 5", "0905", "09:05", ""},
+                                         KindCase{"TimeField", S, 4, 1, "/", "23:60", "", "", "E100187"},
+                                         KindCase{"TimeField", S, 4, 1, "/", "24:00", "", "", "E100187"},
+                                         KindCase{"TimeField", S, 4, 1, "/", "  :  ", "", "", ""}));
 
-INSTANTIATE_TEST_SUITE_P(
-    DayMonth, FieldKinds,
-    testing::Values(KindCase{"DayField", S, 2, 1, "/", "7", "07", "07", ""},
-                    KindCase{"DayField", S, 2, 1, "/", "31", "31", "31", ""},
-                    KindCase{"DayField", S, 2, 1, "/", "32", "", "", "E000005"},
-                    KindCase{"DayField", S, 2, 1, "/", "0", "", "", "E000005"},
-                    KindCase{"DayField", S, 2, 1, "/", "  ", "", "", ""},
-                    KindCase{"MonthField", S, 2, 1, "/", "12", "12", "12", ""},
-                    KindCase{"MonthField", S, 2, 1, "/", "13", "", "", "E100002"}));
+INSTANTIATE_TEST_SUITE_P(DayMonth, FieldKinds,
+                         testing::Values(KindCase{"DayField", S, 2, 1, "/", "7", "07", "07", ""},
+                                         KindCase{"DayField", S, 2, 1, "/", "31", "31", "31", ""},
+                                         KindCase{"DayField", S, 2, 1, "/", "32", "", "", "E000005"},
+                                         KindCase{"DayField", S, 2, 1, "/", "0", "", "", "E000005"},
+                                         KindCase{"DayField", S, 2, 1, "/", "  ", "", "", ""},
+                                         KindCase{"MonthField", S, 2, 1, "/", "12", "12", "12", ""},
+                                         KindCase{"MonthField", S, 2, 1, "/", "13", "", "", "E100002"}));
 
 INSTANTIATE_TEST_SUITE_P(
     Date, FieldKinds,
@@ -142,14 +140,13 @@ INSTANTIATE_TEST_SUITE_P(
                     KindCase{"YMField", S, 6, 1, "/", "    /  ", "", "", "E200820"},
                     KindCase{"YMField", S, 6, 1, "/", "x/07", "", "", "E200820"}));
 
-INSTANTIATE_TEST_SUITE_P(
-    Year, FieldKinds,
-    testing::Values(KindCase{"YearField", S, 4, 1, "/", "2001", "2001", "2001", ""},
-                    KindCase{"YearField", S, 4, 1, "/", "", "0000", "", ""},
-                    KindCase{"YearField", S, 4, 4, "/", "100", "2011", "100", ""},
-                    KindCase{"YearField", S, 4, 4, "/", "", "1911", "0", ""},
-                    KindCase{"YearField", S, 4, 5, "/", "90", "2001", "090", ""},
-                    KindCase{"YearField", S, 4, 7, "/", "2001", "", "", ""}));
+INSTANTIATE_TEST_SUITE_P(Year, FieldKinds,
+                         testing::Values(KindCase{"YearField", S, 4, 1, "/", "2001", "2001", "2001", ""},
+                                         KindCase{"YearField", S, 4, 1, "/", "", "0000", "", ""},
+                                         KindCase{"YearField", S, 4, 4, "/", "100", "2011", "100", ""},
+                                         KindCase{"YearField", S, 4, 4, "/", "", "1911", "0", ""},
+                                         KindCase{"YearField", S, 4, 5, "/", "90", "2001", "090", ""},
+                                         KindCase{"YearField", S, 4, 7, "/", "2001", "", "", ""}));
 
 INSTANTIATE_TEST_SUITE_P(
     Percent, FieldKinds,
@@ -168,16 +165,16 @@ INSTANTIATE_TEST_SUITE_P(
                     KindCase{"SecondFld", I, 0, 1, "/", "-1:30:00", "", "", "E100187"},
                     KindCase{"SecondFld", I, 0, 1, "/", nullptr, "-5415", "-0001:30:15", ""}));
 
-INSTANTIATE_TEST_SUITE_P(
-    Stamp, FieldKinds,
-    testing::Values(
-        KindCase{"DateTimeField", S, 17, 1, "/", nullptr, "20240229133005123", "2024/02/29 13:30:05:123", ""},
-        KindCase{"DateTimeField", S, 17, 4, "/", nullptr, "20240229133005123", "113/02/29 13:30:05:123", ""},
-        KindCase{"DateTimeField", S, 17, 1, "/", nullptr, "", "", ""}));
+INSTANTIATE_TEST_SUITE_P(Stamp, FieldKinds,
+                         testing::Values(KindCase{"DateTimeField", S, 17, 1, "/", nullptr,
+                                                  "20240229133005123", "2024/02/29 13:30:05:123", ""},
+                                         KindCase{"DateTimeField", S, 17, 4, "/", nullptr,
+                                                  "20240229133005123", "113/02/29 13:30:05:123", ""},
+                                         KindCase{"DateTimeField", S, 17, 1, "/", nullptr, "", "", ""}));
 
 // The lookup service of the host as the code input handlers reach it.
 class LookupDouble : public DispatchObject {
-public:
+  public:
     LookupDouble() : DispatchObject("Com_F2Window") {
         DefineMethod("F2GetData", [this](Args& args) {
             const Variant& request = ArgAt(args, 0);
@@ -258,8 +255,7 @@ INSTANTIATE_TEST_SUITE_P(
                     CodeCase{"Cost", "2", nullptr, "ACTMA/67 [\"s:a\", \"s:b\"]", "K067"},
                     CodeCase{"BarCode", "2", nullptr, "INVMB/64 [\"s:x1\"]", "I064"},
                     CodeCase{"BarCode", "3", nullptr, "INVMB/63 [\"s:x1\"]", "s:x1"},
-                    CodeCase{"BarCode", "1", "2", "", "s:x1"},
-                    CodeCase{"BarCode", "9", nullptr, "", "s:x1"},
+                    CodeCase{"BarCode", "1", "2", "", "s:x1"}, CodeCase{"BarCode", "9", nullptr, "", "s:x1"},
                     CodeCase{"BarCode", "3", "2", "INVMH/01 [\"s:x1\"]", "H001"}));
 
 // Masks and formats by date format type.
@@ -275,7 +271,7 @@ TEST(FieldMasks, FollowTheDateFormatType) {
     const Row rows[] = {
         {1, "9999/99/99;1; ", "9999/99;1; ", "9999;1; "}, {2, "99/99/9999;1; ", "99/9999;1; ", "9999;1; "},
         {3, "99/99/9999;1; ", "99/9999;1; ", "9999;1; "}, {4, "99/99/99;1; ", "99/99;1; ", "99;1; "},
-        {5, "999/99/99;1; ", "999/99;1; ", "999;1; "},   {8, "/99/99;1; ", "/99;1; ", ";1; "},
+        {5, "999/99/99;1; ", "999/99;1; ", "999;1; "},    {8, "/99/99;1; ", "/99;1; ", ";1; "},
     };
     module.DateSeparator = "/";
     for (const Row& row : rows) {
@@ -315,7 +311,7 @@ TEST(FieldBinding, RefusesUnknownNamesAndWrongEvents) {
 }
 
 class FailingServer : public DispatchObject {
-public:
+  public:
     FailingServer() : DispatchObject("FailingServer") {
         DefineMethod("Whatis", [](Args&) -> Variant { throw EOleError("the server has gone"); });
     }
