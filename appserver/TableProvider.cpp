@@ -449,12 +449,23 @@ data::ApplyResult TableProvider::Apply(const data::Delta& delta, int maxErrors) 
                     }
                 }
             };
+            // A refused master delete gives its lines back.
+            const size_t errorsBefore = result.Errors.size();
             if (linesFirst) {
+                m_db.Exec("SAVEPOINT master_delete");
                 applyLines();
             }
             try {
                 ApplyRow(m_spec.Table, m_spec.Key, m_layout, row, "", result.Errors, nullptr);
+                if (linesFirst) {
+                    m_db.Exec("RELEASE master_delete");
+                }
             } catch (const std::exception& error) {
+                if (linesFirst) {
+                    m_db.Exec("ROLLBACK TO master_delete");
+                    m_db.Exec("RELEASE master_delete");
+                    result.Errors.resize(errorsBefore);
+                }
                 result.Errors.push_back({"", row.RowId, 1, 0, error.what(), m_spec.Table});
                 // Lines of a refused master are not applied either.
                 if (m_spec.Detail && !row.Lines.empty()) {

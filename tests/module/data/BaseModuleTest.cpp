@@ -275,6 +275,14 @@ TEST_P(BaseModule, DeletesAMasterWithItsLines) {
     EXPECT_EQ(site.Count("SELECT COUNT(*) FROM PALNA WHERE NA001='01'"), 0);
     EXPECT_EQ(site.Count("SELECT COUNT(*) FROM PALNB WHERE NB001='01'"), 0);
     EXPECT_EQ(site.Count("SELECT COUNT(*) FROM PALNB WHERE NB001='02'"), 1);
+
+    // A master delete the server refuses leaves its lines in place, whatever else the apply saves.
+    Open("NA001='02'");
+    module.DeleteRecordCascade(module.cdsMain, true, true);
+    site.Exec("UPDATE PALNA SET FLAG = 5 WHERE NA001 = '02'");
+    EXPECT_GT(module.cdsMain.ApplyUpdates(-1), 0);
+    EXPECT_EQ(site.Count("SELECT COUNT(*) FROM PALNA WHERE NA001='02'"), 1);
+    EXPECT_EQ(site.Count("SELECT COUNT(*) FROM PALNB WHERE NB001='02'"), 1);
 }
 
 TEST_P(BaseModule, KeyChecksAgainstTheCompanyDatabase) {
