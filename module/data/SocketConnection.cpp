@@ -39,6 +39,10 @@ void TSocketConnection::Open() {
     if (Connected()) {
         return;
     }
+    if (Address.empty()) {
+        throw EOleError("No server address is configured for " + ServerName +
+                        ": the client configuration names no application server");
+    }
     auto remote = data::RemoteServer::Connect(ResolveAddress(Address), Port, ServerName);
     m_providers = remote;
     m_server = std::move(remote);

@@ -477,6 +477,15 @@ TEST(BaseModuleConnection, UnreachableServerIsAnError) {
     EXPECT_THROW(window.module->ConnectServer(), EOleError);
     EXPECT_FALSE(window.module->AppServer.IsDispatch());
     EXPECT_FALSE(window.module->cdsMain.Active());
+
+    // Without the settings store there is no configuration, and no address to go to.
+    ScopedEnv noRegistry("CORVANE_REGISTRY", site.dir.Folder() + "missing.ini");
+    try {
+        window.module->ConnectServer();
+        ADD_FAILURE() << "connected without a configuration";
+    } catch (const EOleError& error) {
+        EXPECT_NE(std::string(error.what()).find("no application server"), std::string::npos) << error.what();
+    }
 }
 
 INSTANTIATE_TEST_SUITE_P(Transports, BaseModule, testing::Values(Transport::InProcess, Transport::Tcp),
