@@ -427,22 +427,12 @@ data::ApplyResult TableProvider::Apply(const data::Delta& delta, int maxErrors) 
     try {
         for (const data::DeltaRow& row : delta.Rows) {
             std::string masterKey;
-            try {
-                ApplyRow(m_spec.Table, m_spec.Key, m_layout, row, "", result.Errors, nullptr);
-            } catch (const std::exception& error) {
-                result.Errors.push_back({"", row.RowId, 1, 0, error.what(), m_spec.Table});
-                // Lines of a refused master are not applied either.
-                if (m_spec.Detail && !row.Lines.empty()) {
-                    for (const data::DeltaRow& line : row.Lines[0]) {
-                        if (line.Status != data::UpdateStatus::Unmodified) {
-                            result.Errors.push_back({m_spec.Detail->Nested, line.RowId, 2, 1,
-                                                     "Not saved: its master record was refused", m_spec.Detail->Table});
-                        }
-                    }
+            // The lines of a deleted master go first: deleting the master takes its lines with it.
+            const bool linesFirst = row.Status == data::UpdateStatus::Deleted;
+            auto applyLines = [&] {
+                if (!m_spec.Detail || row.Lines.empty()) {
+                    return;
                 }
-                continue;
-            }
-            if (m_spec.Detail && !row.Lines.empty()) {
                 const int keyCol = ColumnIndex(m_layout, m_spec.Detail->MasterField);
                 const std::vector<Variant>& values = row.Status == data::UpdateStatus::Deleted ? row.Original : row.Current;
                 masterKey = VarToStr(values[static_cast<size_t>(keyCol)]);
@@ -458,6 +448,38 @@ data::ApplyResult TableProvider::Apply(const data::Delta& delta, int maxErrors) 
                         result.Errors.push_back({m_spec.Detail->Nested, line.RowId, 1, 0, error.what(), m_spec.Detail->Table});
                     }
                 }
+            };
+            // A refused master delete gives its lines back.
+            const size_t errorsBefore = result.Errors.size();
+            if (linesFirst) {
+                m_db.Exec("SAVEPOINT master_delete");
+                applyLines();
+            }
+            try {
+                ApplyRow(m_spec.Table, m_spec.Key, m_layout, row, "", result.Errors, nullptr);
+                if (linesFirst) {
+                    m_db.Exec("RELEASE master_delete");
+                }
+            } catch (const std::exception& error) {
+                if (linesFirst) {
+                    m_db.Exec("ROLLBACK TO master_delete");
+                    m_db.Exec("RELEASE master_delete");
+                    result.Errors.resize(errorsBefore);
+                }
+                result.Errors.push_back({"", row.RowId, 1, 0, error.what(), m_spec.Table});
+                // Lines of a refused master are not applied either.
+                if (m_spec.Detail && !row.Lines.empty()) {
+                    for (const data::DeltaRow& line : row.Lines[0]) {
+                        if (line.Status != data::UpdateStatus::Unmodified) {
+                            result.Errors.push_back({m_spec.Detail->Nested, line.RowId, 2, 1,
+                                                     "Not saved: its master record was refused", m_spec.Detail->Table});
+                        }
+                    }
+                }
+                continue;
+            }
+            if (!linesFirst) {
+                applyLines();
             }
         }
         if (maxErrors >= 0 && static_cast<int>(result.Errors.size()) > maxErrors) {

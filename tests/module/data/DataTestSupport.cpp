@@ -1,0 +1,172 @@
+#include "tests/module/data/DataTestSupport.h"
+
+#include "appserver/AppServer.h"
+#include "appserver/Database.h"
+#include "platform/sys/SysUtils.h"
+
+#include <csignal>
+#include <cstdio>
+#include <cstdlib>
+#include <sys/wait.h>
+#include <unistd.h>
+
+namespace corvane::test {
+
+using data::FieldType;
+
+TestOwner::TestOwner() : Broker(nullptr, this) {}
+
+std::string TestOwner::ToDisplay(std::string_view text) const {
+    return Tagging ? "d:" + std::string(text) : std::string(text);
+}
+
+std::string TestOwner::ToStorage(std::string_view text) const {
+    return Tagging ? "s:" + std::string(text) : std::string(text);
+}
+
+bool TestOwner::CheckRequired(data::DataSet&) {
+    ++RequiredChecks;
+    return RequiredAnswer;
+}
+
+MessageHost::MessageHost() : DispatchObject("TestHost") {
+    DefineMethod("GetMessage", [](Args& args) {
+        return Variant(VarToStr(ArgAt(args, 0)) + VarToStr(ArgAt(args, 1)) + " %s");
+    });
+    DefineProperty("DependencyVersion", [] { return Variant(8000); });
+}
+
+MessageLog::MessageLog(int answer)
+    : m_responder([this, answer](const ui::MessageDialogRequest& request) {
+          const std::string text = request.Text.toStdString();
+          Texts.push_back(text);
+          Codes.push_back(text.substr(0, 7));
+          return answer;
+      }) {}
+
+std::string TransportName(Transport transport) {
+    return transport == Transport::Tcp ? "Tcp" : "InProcess";
+}
+
+DemoSite::DemoSite(Transport transport) {
+    std::filesystem::create_directories(dir.Path() / "server");
+    std::filesystem::create_directories(dir.Path() / "client" / "Log");
+    server::InitDemoDatabase(DatabasePath());
+    WriteFile(dir.Path() / "registry.ini", "[Software\\KTC\\Corvane]\nClientPath=" + ClientFolder() +
+                                               "\nServerPath=" + dir.Folder() + "server/\nProfileType=0\n");
+    m_registry.emplace("CORVANE_REGISTRY", (dir.Path() / "registry.ini").string());
+    server::RegisterServerClasses(server::FolderDatabases(dir.Folder() + "server/"));
+    if (transport == Transport::InProcess) {
+        WriteClientConfig("127.0.0.1", 211);
+        return;
+    }
+    int out[2];
+    if (pipe(out) != 0) {
+        throw Exception("no pipe for the application server");
+    }
+    const pid_t child = fork();
+    if (child == 0) {
+        dup2(out[1], STDOUT_FILENO);
+        close(out[0]);
+        const std::string folder = dir.Folder() + "server/";
+        execl(APPSERVER_PATH, "appserver", "serve", folder.c_str(), "--address", "127.0.0.1", "--port", "0",
+              static_cast<char*>(nullptr));
+        _exit(127);
+    }
+    close(out[1]);
+    m_child = child;
+    FILE* banner = fdopen(out[0], "r");
+    char line[512] = {};
+    const bool read = std::fgets(line, sizeof line, banner) != nullptr;
+    std::fclose(banner);
+    const std::string text = line;
+    Port = read ? std::atoi(text.c_str() + text.rfind(':') + 1) : 0;
+    if (Port <= 0) {
+        throw Exception("appserver serve did not start: " + text);
+    }
+    // A host name, so that the module takes the TCP transport.
+    WriteClientConfig("localhost", Port);
+}
+
+DemoSite::~DemoSite() {
+    if (m_child > 0) {
+        kill(m_child, SIGTERM);
+        int status = 0;
+        waitpid(m_child, &status, 0);
+    }
+}
+
+void DemoSite::WriteClientConfig(const std::string& computerName, int port) {
+    WriteFile(
+        dir.Path() / "client" / "CorvaneC.ini",
+        "[Client Components]\nLangType=CHS\n\n[ProductVersion]\nVersion=8.0\n\n[CodePage]\nUICodePage=936\n"
+        "DBCodePage=936\n\n[Server Information]\nComputerName=" +
+            computerName + "\nServerPort=" + std::to_string(port) + "\nSupportCallBack=0\n");
+}
+
+void DemoSite::Exec(const std::string& sql) {
+    server::Database db(DatabasePath());
+    db.Exec(sql);
+}
+
+long long DemoSite::Count(const std::string& sql) {
+    server::Database db(DatabasePath());
+    server::Statement query(db, sql);
+    return query.Step() ? query.Int(0) : -1;
+}
+
+IdentityModule::IdentityModule(QObject* parent, IDataModuleOwner* owner) : TdmBase(parent, owner) {
+    setObjectName("dmRovi18");
+    cdsMain.AddField("NA001", FieldType::String, 2);
+    cdsMain.AddField("NA002", FieldType::String, 10);
+    cdsMain.AddField("NA003", FieldType::String, 255);
+    cdsMain.AddField("qryBody", FieldType::DataSet);
+    for (const char* name : {"MODI_DATE", "CREATE_DATE"}) {
+        cdsMain.AddField(name, FieldType::String, 17);
+    }
+    for (const char* name : {"MODIFIER", "USR_GROUP", "CREATOR", "COMPANY"}) {
+        cdsMain.AddField(name, FieldType::String, 10);
+    }
+    cdsMain.AddField("FLAG", FieldType::Float);
+    cdsBody1.SetDataSetField(&cdsMain.FieldByName("qryBody"));
+    cdsBody1.AddField("NB001", FieldType::String, 2);
+    cdsBody1.AddField("NB002", FieldType::String, 4);
+    cdsBody1.AddField("NB002C", FieldType::String, 10).SetReadOnly(true);
+    cdsBody1.AddField("NB003", FieldType::Float);
+    cdsBody1.AddField("NB004", FieldType::Float);
+    cdsBody1.AddField("NB005", FieldType::String, 2);
+    cdsBody1.AddField("NB005C", FieldType::String, 20).SetReadOnly(true);
+    cdsBody1.AddField("NB006", FieldType::String, 1);
+    cdsBody1.AddField("NB008", FieldType::String, 1);
+    cdsBody1.AddField("NB007", FieldType::String, 255);
+    cdsBody1.AddField("FLAG", FieldType::Float);
+    for (const char* name : {"MODI_DATE", "CREATE_DATE"}) {
+        cdsBody1.AddField(name, FieldType::String, 17);
+    }
+    for (const char* name : {"MODIFIER", "USR_GROUP", "CREATOR", "COMPANY"}) {
+        cdsBody1.AddField(name, FieldType::String, 10);
+    }
+}
+
+Window::Window(DemoSite& site) {
+    TBrokers& broker = owner.Broker;
+    broker.ProgramID = "ROVI18";
+    broker.UserID = "DS";
+    broker.CompanyID = "DEMO";
+    broker.DBName = "DEMO";
+    broker.UserGroup = "ADMIN";
+    broker.ProgramParams.SetValue("SYS001", "1");
+    broker.ProgramParams.SetValue("SYS002", "/");
+    broker.ProgramParams.SetValue("SYS150", "Y");
+    broker.Host = Variant(std::static_pointer_cast<Dispatch>(host));
+    session->Db = std::make_unique<server::Database>(site.DatabasePath());
+    session->User = "DS";
+    session->Company = "DEMO";
+    session->DBName = "DEMO";
+    broker.Com_Validator =
+        Variant(std::static_pointer_cast<Dispatch>(std::make_shared<host::Validator>(session)));
+    module = std::make_unique<IdentityModule>(nullptr, &owner);
+    module->Broker = &broker;
+}
+
+} // namespace corvane::test

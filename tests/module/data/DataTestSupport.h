@@ -1,0 +1,128 @@
+// What the data-module tests share: a window stand-in that owns the module
+// and its broker, a host whose message table answers each message by its
+// type and code, the demo company installation (settings store, client
+// configuration, company database) reached in process or through
+// `appserver serve` over TCP, and the identity-type module over it.
+#pragma once
+
+#include "module/boundary/BrokerOwner.h"
+#include "module/boundary/Brokers.h"
+#include "module/data/BaseCD.h"
+#include "platform/ui/Responder.h"
+#include "platform/variant/Dispatch.h"
+#include "workcenter/HostServices.h"
+
+#include "tests/support/TestSupport.h"
+
+#include <QObject>
+
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace corvane::test {
+
+// The minimal window: converts nothing, answers default texts, counts required-field checks.
+class TestOwner : public QObject, public IDataModuleOwner, public IBrokerOwner {
+  public:
+    TestOwner();
+
+    // IDataModuleOwner
+    std::string ToDisplay(std::string_view text) const override;
+    std::string ToStorage(std::string_view text) const override;
+    std::string CodePage() const override { return "936"; }
+    std::string LangText(std::string_view, std::string_view, std::string_view defaultText) const override {
+        return std::string(defaultText);
+    }
+    int EditState() const override { return State; }
+    bool CheckRequired(data::DataSet& dataSet) override;
+    void AfterMasterScroll(data::DataSet&) override { ++Scrolls; }
+    void FocusField(data::Field& field) override { Focused = field.FieldName(); }
+
+    // IBrokerOwner
+    QWidget* OwnerWidget() override { return nullptr; }
+    uintptr_t OwnerHandle() override { return 0; }
+    int ConvertMode() const override { return 0; }
+    std::string UICodePage() const override { return "936"; }
+    std::string SystemCodePage() const override { return "936"; }
+    std::string ConvertText(std::string_view text) const override { return std::string(text); }
+    void AfterMessage() override {}
+    int LookupMode() const override { return 0; }
+    void SetLookupOpenParams(const Variant&) override {}
+    Variant LookupReturnValue() const override { return Variant(); }
+    bool HasPowerRight(int) const override { return true; }
+
+    int State = 0;
+    int Scrolls = 0;
+    bool RequiredAnswer = true;
+    int RequiredChecks = 0;
+    std::string Focused;
+    // Conversions as a window with a converter would do them (tagging both ways).
+    bool Tagging = false;
+    TBrokers Broker;
+};
+
+// Message texts "<type><code> %s": a shown message tells its code.
+class MessageHost : public DispatchObject {
+  public:
+    MessageHost();
+};
+
+// Records every coded message and answers it with a fixed button.
+class MessageLog {
+  public:
+    explicit MessageLog(int answer = ui::mrOk);
+    // The type and code of each message ("E000002"), and its text (UTF-8).
+    std::vector<std::string> Codes;
+    std::vector<std::string> Texts;
+
+  private:
+    ui::ScopedMessageResponder m_responder;
+};
+
+enum class Transport { InProcess, Tcp };
+std::string TransportName(Transport transport);
+
+// The demo installation in a scratch folder; with Tcp an `appserver serve` runs over its databases.
+class DemoSite {
+  public:
+    explicit DemoSite(Transport transport);
+    ~DemoSite();
+    DemoSite(const DemoSite&) = delete;
+    DemoSite& operator=(const DemoSite&) = delete;
+
+    std::string DatabasePath() const { return dir.Folder() + "server/DEMO.db"; }
+    std::string ClientFolder() const { return dir.Folder() + "client/"; }
+    // Rewrites the client configuration to name another server.
+    void WriteClientConfig(const std::string& computerName, int port);
+    // Runs statements on the company database directly.
+    void Exec(const std::string& sql);
+    long long Count(const std::string& sql);
+
+    TempDir dir;
+    int Port = 0;
+
+  private:
+    std::optional<ScopedEnv> m_registry;
+    int m_child = -1;
+};
+
+// The identity-type data module: cdsMain with the PALNA fields and cdsBody1 with the PALNB lines.
+class IdentityModule : public TdmBase {
+  public:
+    IdentityModule(QObject* parent, IDataModuleOwner* owner);
+    data::ClientDataSet& cdsBody1 = AddClientDataSet("cdsBody1");
+};
+
+// A window with its broker logged in as DS of DEMO, and its module.
+struct Window {
+    explicit Window(DemoSite& site);
+    TestOwner owner;
+    std::shared_ptr<MessageHost> host = std::make_shared<MessageHost>();
+    // The host's key checks over the company database.
+    std::shared_ptr<host::Session> session = std::make_shared<host::Session>();
+    std::unique_ptr<IdentityModule> module;
+};
+
+} // namespace corvane::test
