@@ -5,9 +5,14 @@
 #include "platform/sys/CodePage.h"
 #include "platform/sys/SysUtils.h"
 
+#include <QAbstractSpinBox>
 #include <QApplication>
+#include <QComboBox>
 #include <QFont>
 #include <QHeaderView>
+#include <QLineEdit>
+#include <QPointer>
+#include <QScrollArea>
 #include <QListWidget>
 #include <QTabBar>
 #include <QTabWidget>
@@ -37,6 +42,44 @@ void Flatten(const Variant& value, std::string& line) {
         line += kFieldSeparator;
     }
     line += VarToStr(value);
+}
+
+// Widgets whose children are inner parts of their own (an editor's document
+// and viewport, a combo box's or spin box's editor, a view's headers and
+// scroll bars), not components of the form: their texts are the widget's.
+bool OwnsItsParts(const QObject* object) {
+    return qobject_cast<const QComboBox*>(object) || qobject_cast<const QAbstractSpinBox*>(object) ||
+           qobject_cast<const QLineEdit*>(object) || qobject_cast<const QAbstractScrollArea*>(object) ||
+           qobject_cast<const QTabBar*>(object) || qobject_cast<const QTabWidget*>(object);
+}
+
+// The components of a form, in tree order: its descendants without the inner
+// parts of the widgets that own them, but with the pages of a tab widget and
+// the widget inside a scroll area. Guarded, since converting one component
+// may replace or delete another.
+void CollectComponents(QObject* parent, std::vector<QPointer<QObject>>& out) {
+    const auto add = [&out](QObject* child) {
+        out.emplace_back(child);
+        CollectComponents(child, out);
+    };
+    if (auto* pages = qobject_cast<QTabWidget*>(parent)) {
+        for (int i = 0; i < pages->count(); ++i) {
+            add(pages->widget(i));
+        }
+        return;
+    }
+    if (auto* area = qobject_cast<QScrollArea*>(parent)) {
+        if (area->widget()) {
+            add(area->widget());
+        }
+        return;
+    }
+    if (OwnsItsParts(parent)) {
+        return;
+    }
+    for (QObject* child : parent->children()) {
+        add(child);
+    }
 }
 
 void ConvertTreeItem(QTreeWidgetItem* item, int columns, const TCodeConverter& converter, int mode) {
@@ -275,8 +318,10 @@ void TCodeConverter::ConvertForm(QWidget* form, bool useExclusions, bool deep) {
     if (UIConvertMode == 0) {
         return;
     }
-    for (QObject* component : form->findChildren<QObject*>()) {
-        if (component == this) {
+    std::vector<QPointer<QObject>> components;
+    CollectComponents(form, components);
+    for (const QPointer<QObject>& component : components) {
+        if (!component || component == this) {
             continue;
         }
         const std::string name = UpperCase(component->objectName().toStdString());

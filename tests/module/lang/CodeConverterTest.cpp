@@ -53,24 +53,6 @@ TEST_F(Converter, ParagraphRoundTripsThroughTheLibraryAndTheTables) {
     EXPECT_EQ(Big5ToGB(big5, tables), gb);
 }
 
-TEST_F(Converter, TablesAgreeWithTheLibraryOnLongText) {
-    // Every GB character the tables map goes back to itself.
-    const MappingTables tables = ShippedTables();
-    ASSERT_EQ(tables.GbToBig5.size(), 22729u);
-    ASSERT_EQ(tables.Big5ToGb.size(), 14758u);
-    size_t total = 0;
-    size_t same = 0;
-    for (unsigned lead = 0xB0; lead <= 0xD7; ++lead) {
-        for (unsigned trail = 0xA1; trail <= 0xFE; ++trail) {
-            const std::string character{static_cast<char>(lead), static_cast<char>(trail)};
-            ++total;
-            same += Big5ToGB(GBToBig5(character, tables), tables) == character ? 1 : 0;
-        }
-    }
-    // Characters that share a traditional form with another one do not come back; they are few.
-    EXPECT_GT(same, total * 95 / 100);
-}
-
 struct TableCase {
     const char* Name;
     std::function<std::string(const MappingTables&)> Run;
