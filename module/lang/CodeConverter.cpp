@@ -27,8 +27,9 @@ namespace {
 constexpr char kFieldSeparator = '\x03';
 
 // The properties converted on every component, by the names the exclusion lines use.
-constexpr std::string_view kTextProperties[] = {"Caption", "Hint", "ButtonHint", "Text"};
-constexpr std::string_view kListProperties[] = {"Items", "Lines", "Panels"};
+// In this order: a combo box's shown text is read before its items change
+// (changing the selected item's text changes the shown text) and written after.
+constexpr std::string_view kProperties[] = {"Caption", "Hint", "ButtonHint", "Items", "Lines", "Text", "Panels"};
 constexpr std::string_view kFontProperties[] = {"Font", "TitleFont"};
 
 void Flatten(const Variant& value, std::string& line) {
@@ -231,19 +232,27 @@ void TCodeConverter::ConvertComponent(QObject* component, const std::string* exc
             WriteFontProperty(component, name, font);
         }
     }
-    for (std::string_view name : kTextProperties) {
-        QString text;
-        if (!excluded(name) && ReadTextProperty(component, name, text) && !text.isEmpty()) {
-            WriteTextProperty(component, name, ConvertWidgetText(mode, text));
+    QString shownText;
+    const bool hasText = !excluded("Text") && ReadTextProperty(component, "Text", shownText) && !shownText.isEmpty();
+    for (std::string_view name : kProperties) {
+        if (excluded(name)) {
+            continue;
         }
-    }
-    for (std::string_view name : kListProperties) {
+        QString text;
         QStringList lines;
-        if (!excluded(name) && ReadLines(component, name, lines) && !lines.isEmpty()) {
-            for (QString& line : lines) {
-                line = ConvertWidgetText(mode, line);
+        if (name == "Text") {
+            if (hasText) {
+                WriteTextProperty(component, name, ConvertWidgetText(mode, shownText));
             }
-            WriteLines(component, name, lines);
+        } else if (name == "Items" || name == "Lines" || name == "Panels") {
+            if (ReadLines(component, name, lines) && !lines.isEmpty()) {
+                for (QString& line : lines) {
+                    line = ConvertWidgetText(mode, line);
+                }
+                WriteLines(component, name, lines);
+            }
+        } else if (ReadTextProperty(component, name, text) && !text.isEmpty()) {
+            WriteTextProperty(component, name, ConvertWidgetText(mode, text));
         }
     }
 }
