@@ -133,24 +133,30 @@ bool IsGbCode(uint16_t code) {
     return code >= 0x8100 && trail >= 0x40 && trail != 0x7F && trail != 0xFF;
 }
 
-// The system's conversion of one double-byte character, remembered for the
-// rest of the text: one character of the target code page, or one "?" when
-// the source code page does not define the pair or the target lacks it. Both
-// bytes are consumed either way.
+// The system's conversion of one double-byte character: one character of the
+// target code page, or one "?" when the source code page does not define the
+// pair or the target lacks it; both bytes are consumed either way. Results
+// are remembered for the process, so a text full of characters the tables do
+// not hold costs little more than one without. (The extended BIG5 mapping
+// does not change them: the characters it adds, Yi syllables and Hangul, are
+// not in code page 936 either way.)
 class SystemFallback {
 public:
     SystemFallback(const char* from, const char* to) : m_from(from), m_to(to) {}
 
-    void Append(std::string& out, unsigned char lead, unsigned char trail) {
+    void Append(std::string& out, unsigned char lead, unsigned char trail) const {
         const auto code = static_cast<uint16_t>(lead << 8 | trail);
-        if (!m_known) {
-            m_known = std::make_unique<std::unordered_map<uint16_t, std::string>>();
+        {
+            std::lock_guard guard(m_lock);
+            if (auto it = m_known.find(code); it != m_known.end()) {
+                out += it->second;
+                return;
+            }
         }
-        auto it = m_known->find(code);
-        if (it == m_known->end()) {
-            it = m_known->emplace(code, Convert(lead, trail)).first;
-        }
-        out += it->second;
+        std::string converted = Convert(lead, trail);
+        out += converted;
+        std::lock_guard guard(m_lock);
+        m_known.emplace(code, std::move(converted));
     }
 
 private:
@@ -165,8 +171,19 @@ private:
 
     const char* m_from;
     const char* m_to;
-    std::unique_ptr<std::unordered_map<uint16_t, std::string>> m_known;
+    mutable std::mutex m_lock;
+    mutable std::unordered_map<uint16_t, std::string> m_known;
 };
+
+SystemFallback& GbToBig5Fallback() {
+    static SystemFallback fallback("936", "950");
+    return fallback;
+}
+
+SystemFallback& Big5ToGbFallback() {
+    static SystemFallback fallback("950", "936");
+    return fallback;
+}
 
 } // namespace
 
@@ -227,7 +244,7 @@ bool LoadMappingFile(const std::string& path, MappingTables& tables) {
 }
 
 std::string GBToBig5(std::string_view text, const MappingTables& tables) {
-    SystemFallback fallback("936", "950");
+    SystemFallback& fallback = GbToBig5Fallback();
     std::string out;
     out.reserve(text.size());
     for (size_t i = 0; i < text.size(); ++i) {
@@ -266,7 +283,7 @@ std::string GBToBig5(std::string_view text, const MappingTables& tables) {
 }
 
 std::string Big5ToGB(std::string_view text, const MappingTables& tables) {
-    SystemFallback fallback("950", "936");
+    SystemFallback& fallback = Big5ToGbFallback();
     std::string out;
     out.reserve(text.size());
     for (size_t i = 0; i < text.size(); ++i) {
