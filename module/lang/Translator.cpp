@@ -146,15 +146,21 @@ Repertoire& RepertoireOf(std::string_view codePage) {
 bool CodePageHolds(std::string_view codePage, char32_t c) { return RepertoireOf(codePage).Holds(c); }
 
 struct TTranslator::Library {
-    // By phrases, with the Taiwan-standard forms; the plain forms are the second choice of a character.
+    // By phrases, with the Taiwan-standard forms.
     OpenCC ToTraditional{"s2tw.json"};
     OpenCC ToSimplified{"tw2s.json"};
-    OpenCC PlainTraditional{"s2t.json"};
-    OpenCC PlainSimplified{"t2s.json"};
 
-    bool IsOpen() const {
-        return ToTraditional.IsOpen() && ToSimplified.IsOpen() && PlainTraditional.IsOpen() &&
-               PlainSimplified.IsOpen();
+    bool IsOpen() const { return ToTraditional.IsOpen() && ToSimplified.IsOpen(); }
+
+    // The plain forms, the second choice of a character; opened when first
+    // needed, since a text rarely needs them and opening takes a while.
+    const OpenCC& PlainTraditional() {
+        std::call_once(m_plainOpened, [this] { OpenPlain(); });
+        return *m_plainTraditional;
+    }
+    const OpenCC& PlainSimplified() {
+        std::call_once(m_plainOpened, [this] { OpenPlain(); });
+        return *m_plainSimplified;
     }
 
     // The first form of `c` the code page holds: the Taiwan-standard one, the plain one, `c` itself.
@@ -171,7 +177,8 @@ struct TTranslator::Library {
         std::string utf8;
         AppendUtf8(utf8, c);
         char32_t chosen = 0;
-        for (char32_t candidate : {SingleCharacter(preferred.Convert(utf8)), SingleCharacter(plain.Convert(utf8)), c}) {
+        for (char32_t candidate : {SingleCharacter(preferred.Convert(utf8)),
+                                   plain.IsOpen() ? SingleCharacter(plain.Convert(utf8)) : U'\0', c}) {
             if (candidate && CodePageHolds(codePage, candidate)) {
                 chosen = candidate;
                 break;
@@ -182,8 +189,8 @@ struct TTranslator::Library {
         return chosen;
     }
 
-    char32_t TraditionalForm(char32_t c) { return Form(c, ToTraditional, PlainTraditional, "950"); }
-    char32_t SimplifiedForm(char32_t c) { return Form(c, ToSimplified, PlainSimplified, "936"); }
+    char32_t TraditionalForm(char32_t c) { return Form(c, ToTraditional, PlainTraditional(), "950"); }
+    char32_t SimplifiedForm(char32_t c) { return Form(c, ToSimplified, PlainSimplified(), "936"); }
 
     // The converted text with every character the code page lacks replaced by
     // another form of its source character; a character without any form
@@ -222,6 +229,14 @@ struct TTranslator::Library {
     }
 
 private:
+    void OpenPlain() {
+        m_plainTraditional = std::make_unique<OpenCC>("s2t.json");
+        m_plainSimplified = std::make_unique<OpenCC>("t2s.json");
+    }
+
+    std::once_flag m_plainOpened;
+    std::unique_ptr<OpenCC> m_plainTraditional;
+    std::unique_ptr<OpenCC> m_plainSimplified;
     std::mutex m_formsLock;
     std::map<std::pair<const OpenCC*, char32_t>, char32_t> m_forms;
 };
