@@ -17,6 +17,7 @@
 #include <QTabBar>
 #include <QTabWidget>
 #include <QTableWidget>
+#include <QToolButton>
 #include <QToolTip>
 #include <QTreeWidget>
 #include <QWidget>
@@ -60,6 +61,10 @@ bool OwnsItsParts(const QObject* object) {
 // may replace or delete another.
 void CollectComponents(QObject* parent, std::vector<QPointer<QObject>>& out) {
     const auto add = [&out](QObject* child) {
+        // A tool bar's button for an action shows the action's texts; the action is the component.
+        if (auto* button = qobject_cast<QToolButton*>(child); button && button->defaultAction()) {
+            return;
+        }
         out.emplace_back(child);
         CollectComponents(child, out);
     };

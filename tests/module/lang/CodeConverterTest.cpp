@@ -16,6 +16,8 @@
 #include <QTabWidget>
 #include <QTableWidget>
 #include <QTextEdit>
+#include <QToolBar>
+#include <QToolButton>
 #include <QTreeWidget>
 #include <QWidget>
 
@@ -366,6 +368,8 @@ struct TextForm {
         grid->setHorizontalHeaderLabels({QString::fromUtf8("项目"), kTwice});
         grid->setVerticalHeaderLabels({QString::fromUtf8("员工")});
         grid->setItem(0, 0, new QTableWidgetItem(QString::fromUtf8("负担")));
+        action->setObjectName("miSave");
+        tools->addAction(action);
     }
     // A text whose conversion converted again changes once more (幺 > 么 > 麼): converted twice shows.
     inline static const QString kTwice = QString::fromUtf8("幺");
@@ -377,6 +381,9 @@ struct TextForm {
     QWidget* page = new QWidget();
     QLabel* onPage = new QLabel(QString::fromUtf8("代码"), page);
     QTableWidget* grid = new QTableWidget(1, 2, &form);
+    // The action comes first among the window's children, its tool bar button after it.
+    QAction* action = new QAction(kTwice, &form);
+    QToolBar* tools = new QToolBar(&form);
 };
 
 TEST_F(Converter, FormWithEditorsTabsAndGridsIsConvertedOnce) {
@@ -396,6 +403,10 @@ TEST_F(Converter, FormWithEditorsTabsAndGridsIsConvertedOnce) {
     EXPECT_EQ(sample.grid->horizontalHeaderItem(1)->text(), once);
     EXPECT_EQ(sample.grid->verticalHeaderItem(0)->text(), QString::fromUtf8("員工"));
     EXPECT_EQ(sample.grid->item(0, 0)->text(), QString::fromUtf8("負擔"));
+    EXPECT_EQ(sample.action->text(), once);
+    auto* button = qobject_cast<QToolButton*>(sample.tools->widgetForAction(sample.action));
+    ASSERT_NE(button, nullptr);
+    EXPECT_EQ(button->text(), once);
 }
 
 TEST_F(Converter, ExcludedComponentsKeepTheTextsOfTheirInnerParts) {
