@@ -9,6 +9,7 @@
 #include <QComboBox>
 #include <QListWidget>
 #include <QMetaObject>
+#include <QPointer>
 #include <QTabWidget>
 #include <QTableWidget>
 #include <QTreeWidget>
@@ -262,8 +263,15 @@ void TLangReader::ReadTree(QObject* component, bool isRoot) {
             Apply(component, element);
         }
     }
+    // A copy of guarded pointers: applying a value or a load-component handler may add or delete components.
+    std::vector<QPointer<QObject>> children;
     for (QObject* child : component->children()) {
-        ReadTree(child, false);
+        children.emplace_back(child);
+    }
+    for (const QPointer<QObject>& child : children) {
+        if (child) {
+            ReadTree(child, false);
+        }
     }
 }
 

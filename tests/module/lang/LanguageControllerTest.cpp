@@ -154,6 +154,22 @@ TEST(LanguagePackage, AppliesToTheFormAndItsComponents) {
                                                 "tvTypes"}));
 }
 
+TEST(LanguagePackage, AHandlerThatDeletesAComponentNotYetReadIsSafe) {
+    TfrmSample form;
+    const xml::XmlDocument document = xml::XmlDocument::Parse(kPackage);
+    TLangReader reader(document, {});
+    std::vector<std::string> loaded;
+    reader.AfterLoadComponent = [&](QObject* component, const xml::XmlNode&) {
+        loaded.push_back(component->objectName().toStdString());
+        if (component == form.label) {
+            delete form.tree;
+        }
+    };
+    reader.ReadComponent(&form);
+    EXPECT_EQ(loaded,
+              (std::vector<std::string>{"frmSample", "frmSample", "pnlHead", "lblInner", "lblCode", "cboKind", "lvItems"}));
+}
+
 TEST(LanguagePackage, AttributePathsThatCannotBeFollowedAreIgnored) {
     TfrmSample form;
     struct Case {
