@@ -14,6 +14,7 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <functional>
 #include <map>
 #include <set>
 
@@ -53,6 +54,19 @@ std::string Differences(std::string_view expected, std::string_view actual, std:
     return out;
 }
 
+// The source characters that came out as "?".
+std::string Lost(std::string_view gb, std::string_view big5) {
+    const std::u16string a = Characters(gb, "936");
+    const std::u16string b = Characters(big5, "950");
+    std::string out;
+    for (size_t i = 0; i < a.size() && i < b.size(); ++i) {
+        if (b[i] == u'?' && a[i] != u'?') {
+            out += codepage::Utf16ToUtf8(std::u16string{a[i]});
+        }
+    }
+    return out;
+}
+
 struct Path {
     const char* Name;
     std::function<std::string(std::string_view)> ToBig5;
@@ -74,7 +88,7 @@ TEST(RoundTrip, RealTextComesBackThroughBothPaths) {
     for (const Path& path : Paths()) {
         SCOPED_TRACE(path.Name);
         const std::string big5 = path.ToBig5(gb);
-        EXPECT_EQ(big5.find('?'), std::string::npos) << Differences(gb, big5, "936");
+        EXPECT_EQ(big5.find('?'), std::string::npos) << Lost(gb, big5);
         const std::string back = path.ToGb(big5);
         EXPECT_EQ(back, gb) << Differences(gb, back, "936");
         EXPECT_EQ(path.ToBig5(back), big5) << Differences(big5, path.ToBig5(back), "950");
