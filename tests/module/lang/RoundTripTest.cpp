@@ -15,7 +15,6 @@
 
 #include <filesystem>
 #include <functional>
-#include <map>
 #include <set>
 
 namespace corvane {
@@ -124,17 +123,24 @@ std::vector<std::string> Gb2312Hanzi() {
 
 std::string Utf8(std::string_view gb) { return codepage::ToUtf8(gb, "936"); }
 
-std::string OpenCCForm(const char* config, const std::string& utf8) {
-    static std::map<std::string, opencc_t> handles;
-    opencc_t& handle = handles[config];
-    if (!handle) {
-        handle = opencc_open(config);
+// One character through one OpenCC configuration, opened for the test.
+class OpenCCForm {
+public:
+    explicit OpenCCForm(const char* config) : m_handle(opencc_open(config)) {}
+    ~OpenCCForm() { opencc_close(m_handle); }
+    OpenCCForm(const OpenCCForm&) = delete;
+    OpenCCForm& operator=(const OpenCCForm&) = delete;
+
+    std::string operator()(const std::string& utf8) const {
+        char* converted = opencc_convert_utf8(m_handle, utf8.data(), utf8.size());
+        std::string out(converted);
+        opencc_convert_utf8_free(converted);
+        return out;
     }
-    char* converted = opencc_convert_utf8(handle, utf8.data(), utf8.size());
-    std::string out(converted);
-    opencc_convert_utf8_free(converted);
-    return out;
-}
+
+private:
+    opencc_t m_handle;
+};
 
 bool InBig5(const std::string& utf8) { return codepage::FromUtf8(utf8, "950").find('?') == std::string::npos; }
 
@@ -171,10 +177,11 @@ TEST(Gb2312Census, OnlyCharactersWithoutABig5FormBecomePlaceholders) {
     EXPECT_EQ(blankInTable, kWithoutBig5Form);
     EXPECT_EQ(questionFromLibrary, kWithoutBig5Form);
     // Each is justified: neither the character nor its traditional forms (plain or Taiwan standard) are in BIG5.
+    const OpenCCForm plain("s2t.json");
+    const OpenCCForm taiwan("s2tw.json");
     for (char16_t c : without) {
         const std::string utf8 = codepage::Utf16ToUtf8(std::u16string(1, c));
-        EXPECT_FALSE(InBig5(utf8) || InBig5(OpenCCForm("s2t.json", utf8)) || InBig5(OpenCCForm("s2tw.json", utf8)))
-            << utf8;
+        EXPECT_FALSE(InBig5(utf8) || InBig5(plain(utf8)) || InBig5(taiwan(utf8))) << utf8;
     }
 }
 
