@@ -79,7 +79,7 @@ public:
 private:
     // A lead byte and a trail byte of a double-byte code page that the code
     // page does not define are one character: one replacement, and the trail
-    // byte (which may be "\\" or "@") does not come out on its own.
+    // byte (which may be a backslash or "@") does not come out on its own.
     bool IsUndefinedPair(const char* in, size_t left) const {
         if (left < 2) {
             return false;
