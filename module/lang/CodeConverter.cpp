@@ -5,13 +5,19 @@
 #include "platform/sys/CodePage.h"
 #include "platform/sys/SysUtils.h"
 
+#include <QAbstractSpinBox>
 #include <QApplication>
+#include <QComboBox>
 #include <QFont>
 #include <QHeaderView>
+#include <QLineEdit>
+#include <QPointer>
+#include <QScrollArea>
 #include <QListWidget>
 #include <QTabBar>
 #include <QTabWidget>
 #include <QTableWidget>
+#include <QToolButton>
 #include <QToolTip>
 #include <QTreeWidget>
 #include <QWidget>
@@ -22,8 +28,9 @@ namespace {
 constexpr char kFieldSeparator = '\x03';
 
 // The properties converted on every component, by the names the exclusion lines use.
-constexpr std::string_view kTextProperties[] = {"Caption", "Hint", "ButtonHint", "Text"};
-constexpr std::string_view kListProperties[] = {"Items", "Lines", "Panels"};
+// In this order: a combo box's shown text is read before its items change
+// (changing the selected item's text changes the shown text) and written after.
+constexpr std::string_view kProperties[] = {"Caption", "Hint", "ButtonHint", "Items", "Lines", "Text", "Panels"};
 constexpr std::string_view kFontProperties[] = {"Font", "TitleFont"};
 
 void Flatten(const Variant& value, std::string& line) {
@@ -37,6 +44,48 @@ void Flatten(const Variant& value, std::string& line) {
         line += kFieldSeparator;
     }
     line += VarToStr(value);
+}
+
+// Widgets whose children are inner parts of their own (an editor's document
+// and viewport, a combo box's or spin box's editor, a view's headers and
+// scroll bars), not components of the form: their texts are the widget's.
+bool OwnsItsParts(const QObject* object) {
+    return qobject_cast<const QComboBox*>(object) || qobject_cast<const QAbstractSpinBox*>(object) ||
+           qobject_cast<const QLineEdit*>(object) || qobject_cast<const QAbstractScrollArea*>(object) ||
+           qobject_cast<const QTabBar*>(object) || qobject_cast<const QTabWidget*>(object);
+}
+
+// The components of a form, in tree order: its descendants without the inner
+// parts of the widgets that own them, but with the pages of a tab widget and
+// the widget inside a scroll area. Guarded, since converting one component
+// may replace or delete another.
+void CollectComponents(QObject* parent, std::vector<QPointer<QObject>>& out) {
+    const auto add = [&out](QObject* child) {
+        // A tool bar's button for an action shows the action's texts; the action is the component.
+        if (auto* button = qobject_cast<QToolButton*>(child); button && button->defaultAction()) {
+            return;
+        }
+        out.emplace_back(child);
+        CollectComponents(child, out);
+    };
+    if (auto* pages = qobject_cast<QTabWidget*>(parent)) {
+        for (int i = 0; i < pages->count(); ++i) {
+            add(pages->widget(i));
+        }
+        return;
+    }
+    if (auto* area = qobject_cast<QScrollArea*>(parent)) {
+        if (area->widget()) {
+            add(area->widget());
+        }
+        return;
+    }
+    if (OwnsItsParts(parent)) {
+        return;
+    }
+    for (QObject* child : parent->children()) {
+        add(child);
+    }
 }
 
 void ConvertTreeItem(QTreeWidgetItem* item, int columns, const TCodeConverter& converter, int mode) {
@@ -188,19 +237,27 @@ void TCodeConverter::ConvertComponent(QObject* component, const std::string* exc
             WriteFontProperty(component, name, font);
         }
     }
-    for (std::string_view name : kTextProperties) {
-        QString text;
-        if (!excluded(name) && ReadTextProperty(component, name, text) && !text.isEmpty()) {
-            WriteTextProperty(component, name, ConvertWidgetText(mode, text));
+    QString shownText;
+    const bool hasText = !excluded("Text") && ReadTextProperty(component, "Text", shownText) && !shownText.isEmpty();
+    for (std::string_view name : kProperties) {
+        if (excluded(name)) {
+            continue;
         }
-    }
-    for (std::string_view name : kListProperties) {
+        QString text;
         QStringList lines;
-        if (!excluded(name) && ReadLines(component, name, lines) && !lines.isEmpty()) {
-            for (QString& line : lines) {
-                line = ConvertWidgetText(mode, line);
+        if (name == "Text") {
+            if (hasText) {
+                WriteTextProperty(component, name, ConvertWidgetText(mode, shownText));
             }
-            WriteLines(component, name, lines);
+        } else if (name == "Items" || name == "Lines" || name == "Panels") {
+            if (ReadLines(component, name, lines) && !lines.isEmpty()) {
+                for (QString& line : lines) {
+                    line = ConvertWidgetText(mode, line);
+                }
+                WriteLines(component, name, lines);
+            }
+        } else if (ReadTextProperty(component, name, text) && !text.isEmpty()) {
+            WriteTextProperty(component, name, ConvertWidgetText(mode, text));
         }
     }
 }
@@ -275,8 +332,10 @@ void TCodeConverter::ConvertForm(QWidget* form, bool useExclusions, bool deep) {
     if (UIConvertMode == 0) {
         return;
     }
-    for (QObject* component : form->findChildren<QObject*>()) {
-        if (component == this) {
+    std::vector<QPointer<QObject>> components;
+    CollectComponents(form, components);
+    for (const QPointer<QObject>& component : components) {
+        if (!component || component == this) {
             continue;
         }
         const std::string name = UpperCase(component->objectName().toStdString());

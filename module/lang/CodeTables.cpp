@@ -7,7 +7,9 @@
 #include "platform/ui/MessageDialog.h"
 
 #include <fstream>
+#include <memory>
 #include <mutex>
+#include <unordered_map>
 
 namespace corvane {
 namespace {
@@ -47,10 +49,15 @@ uint16_t ParseCode(std::string_view line) {
     return static_cast<uint16_t>(code);
 }
 
+// The process's tables. The lock is never held while a message is shown, so a
+// conversion made while the message is up does not wait for itself.
 struct ProcessTables {
     std::mutex Lock;
-    MappingTables Tables;
-    bool Tried = false;
+    std::shared_ptr<const MappingTables> Tables;
+    // After a search that found no file: the places searched, which are
+    // looked at again on each use without reading the configuration again.
+    std::vector<std::string> Searched;
+    bool Reported = false;
 };
 
 ProcessTables& TheTables() {
@@ -58,35 +65,124 @@ ProcessTables& TheTables() {
     return tables;
 }
 
-const MappingTables& LoadedTables() {
+bool LoadFirstOf(const std::vector<std::string>& candidates, MappingTables& tables) {
+    for (const std::string& path : candidates) {
+        if (!path.empty() && FileExists(path) && LoadMappingFile(path, tables)) {
+            return true;
+        }
+    }
+    return false;
+}
+
+std::shared_ptr<const MappingTables> LoadedTables() {
     ProcessTables& process = TheTables();
-    std::lock_guard guard(process.Lock);
-    if (process.Tables.GbToBig5.empty()) {
+    std::vector<std::string> candidates;
+    {
+        std::lock_guard guard(process.Lock);
+        if (process.Tables && !process.Tables->GbToBig5.empty()) {
+            return process.Tables;
+        }
+        candidates = process.Searched;
+    }
+    if (candidates.empty()) {
         const std::string clientPath = TCorvaneIniC().ClientPath;
-        const std::string candidates[] = {clientPath.empty() ? std::string() : clientPath + "Language",
-                                          ProgramFolder() + "Language"};
-        bool found = false;
-        for (const std::string& path : candidates) {
-            if (!path.empty() && FileExists(path) && LoadMappingFile(path, process.Tables)) {
-                found = true;
-                break;
+        candidates = {clientPath.empty() ? std::string() : clientPath + "Language", ProgramFolder() + "Language"};
+    }
+    auto loaded = std::make_shared<MappingTables>();
+    const bool found = LoadFirstOf(candidates, *loaded);
+    bool report = false;
+    std::shared_ptr<const MappingTables> result;
+    {
+        std::lock_guard guard(process.Lock);
+        if (found) {
+            process.Tables = loaded;
+            process.Searched.clear();
+        } else {
+            process.Searched = candidates;
+            report = !process.Reported;
+            process.Reported = true;
+            if (!process.Tables) {
+                process.Tables = std::make_shared<const MappingTables>();
             }
         }
-        if (!found && !process.Tried) {
-            ui::MessageDialogRequest request;
-            request.Text = "Can't find file Language !!";
-            request.Buttons = {ui::mbOK};
-            request.DefaultButton = ui::mbOK;
-            ui::ShowMessageDialog(request);
-        }
-        process.Tried = true;
+        result = process.Tables;
     }
-    return process.Tables;
+    if (report) {
+        ui::MessageDialogRequest request;
+        request.Text = "Can't find file Language !!";
+        request.Buttons = {ui::mbOK};
+        request.DefaultButton = ui::mbOK;
+        ui::ShowMessageDialog(request);
+    }
+    return result;
 }
 
 void AppendCode(std::string& out, uint16_t code) {
     out.push_back(static_cast<char>(code >> 8));
     out.push_back(static_cast<char>(code & 0xFF));
+}
+
+// A table entry is used only when it names a double-byte character of the
+// target code page; anything else (a blank entry, "$0041") goes to the fallback.
+bool IsBig5Code(uint16_t code) {
+    return code >= 0x8100 && IsBig5DoubleByte(static_cast<unsigned char>(code >> 8), code & 0xFF);
+}
+
+bool IsGbCode(uint16_t code) {
+    const unsigned trail = code & 0xFF;
+    return code >= 0x8100 && trail >= 0x40 && trail != 0x7F && trail != 0xFF;
+}
+
+// The system's conversion of one double-byte character: one character of the
+// target code page, or one "?" when the source code page does not define the
+// pair or the target lacks it; both bytes are consumed either way. Results
+// are remembered for the process, so a text full of characters the tables do
+// not hold costs little more than one without. (The extended BIG5 mapping
+// does not change them: the characters it adds, Yi syllables and Hangul, are
+// not in code page 936 either way.)
+class SystemFallback {
+public:
+    SystemFallback(const char* from, const char* to) : m_from(from), m_to(to) {}
+
+    void Append(std::string& out, unsigned char lead, unsigned char trail) const {
+        const auto code = static_cast<uint16_t>(lead << 8 | trail);
+        {
+            std::lock_guard guard(m_lock);
+            if (auto it = m_known.find(code); it != m_known.end()) {
+                out += it->second;
+                return;
+            }
+        }
+        std::string converted = Convert(lead, trail);
+        out += converted;
+        std::lock_guard guard(m_lock);
+        m_known.emplace(code, std::move(converted));
+    }
+
+private:
+    std::string Convert(unsigned char lead, unsigned char trail) const {
+        const std::string pair{static_cast<char>(lead), static_cast<char>(trail)};
+        const std::u16string decoded = codepage::ToUtf16(pair, m_from);
+        if (decoded.size() != 1 || decoded[0] < 0x80) {
+            return "?";
+        }
+        return codepage::FromUtf16(decoded, m_to);
+    }
+
+    const char* m_from;
+    const char* m_to;
+    mutable std::mutex m_lock;
+    mutable std::unordered_map<uint16_t, std::string> m_known;
+};
+
+SystemFallback& GbToBig5Fallback() {
+    static SystemFallback fallback("936", "950");
+    return fallback;
+}
+
+SystemFallback& Big5ToGbFallback() {
+    static SystemFallback fallback("950", "936");
+    return fallback;
 }
 
 } // namespace
@@ -148,6 +244,7 @@ bool LoadMappingFile(const std::string& path, MappingTables& tables) {
 }
 
 std::string GBToBig5(std::string_view text, const MappingTables& tables) {
+    SystemFallback& fallback = GbToBig5Fallback();
     std::string out;
     out.reserve(text.size());
     for (size_t i = 0; i < text.size(); ++i) {
@@ -175,10 +272,10 @@ std::string GBToBig5(std::string_view text, const MappingTables& tables) {
         const uint16_t code = index >= 0 && static_cast<size_t>(index) < tables.GbToBig5.size()
                                   ? tables.GbToBig5[static_cast<size_t>(index)]
                                   : 0;
-        if (code) {
+        if (IsBig5Code(code)) {
             AppendCode(out, code);
         } else {
-            out += codepage::Convert(text.substr(i, 2), "936", "950");
+            fallback.Append(out, a, t);
         }
         ++i;
     }
@@ -186,6 +283,7 @@ std::string GBToBig5(std::string_view text, const MappingTables& tables) {
 }
 
 std::string Big5ToGB(std::string_view text, const MappingTables& tables) {
+    SystemFallback& fallback = Big5ToGbFallback();
     std::string out;
     out.reserve(text.size());
     for (size_t i = 0; i < text.size(); ++i) {
@@ -212,25 +310,26 @@ std::string Big5ToGB(std::string_view text, const MappingTables& tables) {
         const uint16_t code = index >= 0 && static_cast<size_t>(index) < tables.Big5ToGb.size()
                                   ? tables.Big5ToGb[static_cast<size_t>(index)]
                                   : 0;
-        if (code) {
+        if (IsGbCode(code)) {
             AppendCode(out, code);
         } else {
-            out += codepage::Convert(text.substr(i, 2), "950", "936");
+            fallback.Append(out, a, t);
         }
         ++i;
     }
     return out;
 }
 
-std::string GBToBig5(std::string_view text) { return GBToBig5(text, LoadedTables()); }
+std::string GBToBig5(std::string_view text) { return GBToBig5(text, *LoadedTables()); }
 
-std::string Big5ToGB(std::string_view text) { return Big5ToGB(text, LoadedTables()); }
+std::string Big5ToGB(std::string_view text) { return Big5ToGB(text, *LoadedTables()); }
 
 void ResetMappingTables() {
     ProcessTables& process = TheTables();
     std::lock_guard guard(process.Lock);
-    process.Tables = {};
-    process.Tried = false;
+    process.Tables.reset();
+    process.Searched.clear();
+    process.Reported = false;
 }
 
 bool ExtendedBig5Decode(unsigned char lead, unsigned char trail, char32_t& out) {

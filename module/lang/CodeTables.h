@@ -8,7 +8,9 @@
 // come first, lines starting "GB" are the GB table (a GB index to a BIG5
 // code). An entry's value is the text after its first "="; its characters 2
 // to 5 are four upper-case hexadecimal digits. An entry that cannot be read,
-// or reads 0000, sends its character to the fallback.
+// reads 0000 or names no double-byte character of the target code page
+// ("$0041") sends its character to the fallback, which gives one character
+// of the target code page or one "?" for the two bytes of the pair.
 #pragma once
 
 #include <cstdint>
@@ -33,9 +35,10 @@ struct MappingTables {
 bool LoadMappingFile(const std::string& path, MappingTables& tables);
 
 // Table-driven conversions with the process's tables, loaded on first use
-// (and again while the GB table is empty) from the client folder, else the
-// program's folder; without a file the message "Can't find file Language !!"
-// is shown and every character goes to the fallback.
+// from the client folder, else the program's folder; without a file the
+// message "Can't find file Language !!" is shown once and every character
+// goes to the fallback, and later uses look for the file again in the same
+// two places (without reading the configuration again).
 std::string GBToBig5(std::string_view text);
 std::string Big5ToGB(std::string_view text);
 // The same with given tables (no file is read).

@@ -9,6 +9,8 @@
 #include <QComboBox>
 #include <QListWidget>
 #include <QMetaObject>
+#include <QPointer>
+#include <QTabWidget>
 #include <QTableWidget>
 #include <QTreeWidget>
 #include <QWidget>
@@ -49,6 +51,15 @@ bool SplitIndexed(const std::string& segment, std::string& name, int& index) {
     name = segment.substr(0, underscore);
     index = static_cast<int>(value);
     return SameText(name, "Items") || SameText(name, "Columns");
+}
+
+// The tab widget a tab sheet is a page of, with the page's index; null for any other component.
+QTabWidget* PageOwner(QObject* component, int& index) {
+    auto* page = qobject_cast<QWidget*>(component);
+    QObject* stack = page ? page->parent() : nullptr;
+    auto* tabs = stack ? qobject_cast<QTabWidget*>(stack->parent()) : nullptr;
+    index = tabs ? tabs->indexOf(page) : -1;
+    return index >= 0 ? tabs : nullptr;
 }
 
 QTreeWidgetItem* NodeInTreeOrder(QTreeWidget* tree, int index) {
@@ -186,6 +197,14 @@ bool ApplyLanguageAttribute(QObject* component, const std::string& path, const Q
         // Another property of an indexed item: the walk stays at the collection.
         return false;
     }
+    // A tab sheet's caption is the text of its tab.
+    int page = -1;
+    if (SameText(path, "Caption")) {
+        if (QTabWidget* tabs = PageOwner(component, page)) {
+            tabs->setTabText(page, value);
+            return true;
+        }
+    }
     if (SetPropByPath(component, QString::fromStdString(path), value)) {
         return true;
     }
@@ -244,8 +263,15 @@ void TLangReader::ReadTree(QObject* component, bool isRoot) {
             Apply(component, element);
         }
     }
+    // A copy of guarded pointers: applying a value or a load-component handler may add or delete components.
+    std::vector<QPointer<QObject>> children;
     for (QObject* child : component->children()) {
-        ReadTree(child, false);
+        children.emplace_back(child);
+    }
+    for (const QPointer<QObject>& child : children) {
+        if (child) {
+            ReadTree(child, false);
+        }
     }
 }
 

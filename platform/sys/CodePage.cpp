@@ -33,7 +33,8 @@ constexpr const char* kPivot = "WCHAR_T";
 // converting many short texts does not open a descriptor each time.
 class Converter {
 public:
-    Converter(const std::string& to, const std::string& from) : m_handle(iconv_open(to.c_str(), from.c_str())) {
+    Converter(const std::string& to, const std::string& from)
+        : m_handle(iconv_open(to.c_str(), from.c_str())), m_from(from) {
         if (m_handle == reinterpret_cast<iconv_t>(-1)) {
             throw EConvertError("Cannot convert from " + from + " to " + to);
         }
@@ -65,7 +66,7 @@ public:
                 // The text ends in the middle of a character.
                 break;
             }
-            size_t step = std::min(skip, inLeft);
+            size_t step = std::min(IsUndefinedPair(inPtr, inLeft) ? 2 : skip, inLeft);
             inPtr += step;
             inLeft -= step;
         }
@@ -76,7 +77,29 @@ public:
     }
 
 private:
+    // A lead byte and a trail byte of a double-byte code page that the code
+    // page does not define are one character: one replacement, and the trail
+    // byte (which may be a backslash or "@") does not come out on its own.
+    bool IsUndefinedPair(const char* in, size_t left) const {
+        if (left < 2) {
+            return false;
+        }
+        const auto lead = static_cast<unsigned char>(in[0]);
+        const auto trail = static_cast<unsigned char>(in[1]);
+        if (lead < 0x81 || lead > 0xFE) {
+            return false;
+        }
+        if (m_from == "CP950") {
+            return (trail >= 0x40 && trail <= 0x7E) || (trail >= 0xA1 && trail <= 0xFE);
+        }
+        if (m_from == "CP936") {
+            return trail >= 0x40 && trail <= 0xFE && trail != 0x7F;
+        }
+        return false;
+    }
+
     iconv_t m_handle;
+    std::string m_from;
 };
 
 Converter& ConverterFor(const std::string& to, const std::string& from) {
@@ -126,17 +149,22 @@ std::string ToPivot(std::string_view text, const std::string& fromName) {
     size_t pos = 0;
     while (pos < text.size()) {
         const auto lead = static_cast<unsigned char>(text[pos]);
-        if (lead < 0x80 || pos + 1 >= text.size()) {
+        // 0x80 and 0xFF are characters of one byte; stepping over two would lose the pairing.
+        if (lead < 0x81 || lead == 0xFF || pos + 1 >= text.size()) {
             ++pos;
             continue;
         }
+        const auto trail = static_cast<unsigned char>(text[pos + 1]);
         char32_t decoded = 0;
-        if (extension->Decode(lead, static_cast<unsigned char>(text[pos + 1]), decoded)) {
+        if (extension->Decode(lead, trail, decoded)) {
             ConverterFor(kPivot, fromName).Run(text.substr(run, pos - run), pivot, kQuestionPivot, 1);
             AppendPivot(pivot, decoded);
             run = pos + 2;
+            pos += 2;
+        } else {
+            // A byte that cannot be a trail byte starts the next character.
+            pos += (trail >= 0x40 && trail <= 0x7E) || (trail >= 0xA1 && trail <= 0xFE) ? 2 : 1;
         }
-        pos += 2;
     }
     ConverterFor(kPivot, fromName).Run(text.substr(run), pivot, kQuestionPivot, 1);
     return pivot;

@@ -4,7 +4,8 @@
 // "936" (simplified Chinese, GBK), "950" (traditional Chinese, BIG5), "437"
 // (English), "1252" (Western) and "65001" (UTF-8). Conversions go through
 // iconv. They are total: a byte sequence that is not valid in the source code
-// page, and a character the target code page cannot hold, each become one "?";
+// page (in 936 and 950 a lead byte with its trail byte counts as one), and a
+// character the target code page cannot hold, each become one "?";
 // a text that ends in the middle of a character gets a "?" for that character.
 #pragma once
 

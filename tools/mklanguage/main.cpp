@@ -1,8 +1,14 @@
 // mklanguage: writes the mapping file "Language" of the table-driven GB and
-// BIG5 conversion. Every BIG5 character is mapped to the GB character of its
-// simplified form, every GB character to the BIG5 character of its
-// traditional form, through iconv and OpenCC; a character without a
-// counterpart gets 0000, which sends it to the system conversion.
+// BIG5 conversion.
+//
+// Every GB character is mapped to the BIG5 character of its traditional form,
+// chosen so that BIG5 holds it (the Taiwan-standard form, else the plain
+// traditional form, else the character itself). Every BIG5 character is
+// mapped back to the GB2312 character that goes to it, so that a GB text
+// comes back unchanged; where several GB2312 characters share one BIG5 form,
+// to the one its simplified form names, and a BIG5 character no GB2312
+// character goes to, to the GB character of its simplified form. A character
+// without a counterpart gets 0000, which sends it to the system conversion.
 //
 // Usage: mklanguage <output file>
 
@@ -10,8 +16,10 @@
 #include "module/lang/Translator.h"
 #include "platform/sys/CodePage.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <fstream>
+#include <map>
 #include <string>
 #include <vector>
 
@@ -22,22 +30,36 @@ struct Entry {
     uint16_t Target = 0;
 };
 
-uint16_t PairCode(const std::string& bytes) {
-    if (bytes.size() != 2 || static_cast<unsigned char>(bytes[0]) < 0x80) {
+// The one character a double-byte code stands for in a code page; 0 when it stands for none.
+char32_t Decode(uint16_t code, const char* codePage) {
+    const std::string pair{static_cast<char>(code >> 8), static_cast<char>(code & 0xFF)};
+    const std::u16string text = corvane::codepage::ToUtf16(pair, codePage);
+    return text.size() == 1 && text[0] >= 0x80 ? text[0] : 0;
+}
+
+// The double-byte code of a character in a code page; 0 when it has none.
+uint16_t Encode(char32_t c, const char* codePage) {
+    if (c < 0x80 || c > 0xFFFF) {
+        return 0;
+    }
+    const std::string bytes = corvane::codepage::FromUtf16(std::u16string(1, static_cast<char16_t>(c)), codePage);
+    if (bytes.size() != 2 || static_cast<unsigned char>(bytes[0]) < 0x81) {
         return 0;
     }
     return static_cast<uint16_t>(static_cast<unsigned char>(bytes[0]) << 8 | static_cast<unsigned char>(bytes[1]));
 }
 
-// One character of `from` converted to `to` through Unicode and `map`; 0 when it has no counterpart.
-template <typename Map>
-uint16_t Counterpart(unsigned char lead, unsigned char trail, const char* from, const char* to, Map map) {
-    const std::string pair{static_cast<char>(lead), static_cast<char>(trail)};
-    const std::string utf8 = corvane::codepage::ToUtf8(pair, from);
-    if (utf8.empty() || utf8 == "?" || utf8.find('?') != std::string::npos) {
-        return 0;
+bool IsGb2312(uint16_t code) {
+    const unsigned lead = code >> 8;
+    const unsigned trail = code & 0xFF;
+    return lead >= 0xA1 && lead <= 0xF7 && trail >= 0xA1 && trail <= 0xFE;
+}
+
+void Put(std::vector<Entry>& table, int index, Entry entry) {
+    if (table.size() <= static_cast<size_t>(index)) {
+        table.resize(static_cast<size_t>(index) + 1);
     }
-    return PairCode(corvane::codepage::FromUtf8(map(utf8), to));
+    table[static_cast<size_t>(index)] = entry;
 }
 
 void Write(std::ofstream& out, const char* prefix, const std::vector<Entry>& table) {
@@ -57,32 +79,44 @@ int main(int argc, char** argv) {
     }
     try {
         const corvane::TTranslator translator;
-        std::vector<Entry> big5;
         std::vector<Entry> gb;
+        std::map<uint16_t, std::vector<uint16_t>> gb2312Sources;
         for (unsigned lead = 0x81; lead <= 0xFE; ++lead) {
             for (unsigned trail = 0x40; trail <= 0xFE; ++trail) {
                 const auto a = static_cast<unsigned char>(lead);
                 const auto t = static_cast<unsigned char>(trail);
-                const int gbIndex = corvane::IsGbDoubleByte(a, t) ? corvane::GbIndex(a, t) : -1;
-                if (gbIndex >= 0) {
-                    if (gb.size() <= static_cast<size_t>(gbIndex)) {
-                        gb.resize(static_cast<size_t>(gbIndex) + 1);
-                    }
-                    gb[static_cast<size_t>(gbIndex)] = {static_cast<uint16_t>(lead << 8 | trail),
-                                                        Counterpart(a, t, "936", "950", [&](const std::string& s) {
-                                                            return translator.SimplifiedToTraditional(s);
-                                                        })};
+                const int index = corvane::IsGbDoubleByte(a, t) ? corvane::GbIndex(a, t) : -1;
+                if (index < 0) {
+                    continue;
                 }
-                const int big5Index = corvane::IsBig5DoubleByte(a, t) ? corvane::Big5Index(a, t) : -1;
-                if (big5Index >= 0) {
-                    if (big5.size() <= static_cast<size_t>(big5Index)) {
-                        big5.resize(static_cast<size_t>(big5Index) + 1);
-                    }
-                    big5[static_cast<size_t>(big5Index)] = {static_cast<uint16_t>(lead << 8 | trail),
-                                                            Counterpart(a, t, "950", "936", [&](const std::string& s) {
-                                                                return translator.TraditionalToSimplified(s);
-                                                            })};
+                const auto code = static_cast<uint16_t>(lead << 8 | trail);
+                const char32_t c = Decode(code, "936");
+                const uint16_t target = c ? Encode(translator.TraditionalForm(c), "950") : 0;
+                Put(gb, index, {code, target});
+                if (target && IsGb2312(code)) {
+                    gb2312Sources[target].push_back(code);
                 }
+            }
+        }
+        std::vector<Entry> big5;
+        for (unsigned lead = 0x81; lead <= 0xFE; ++lead) {
+            for (unsigned trail = 0x40; trail <= 0xFE; ++trail) {
+                const auto a = static_cast<unsigned char>(lead);
+                const auto t = static_cast<unsigned char>(trail);
+                const int index = corvane::IsBig5DoubleByte(a, t) ? corvane::Big5Index(a, t) : -1;
+                if (index < 0) {
+                    continue;
+                }
+                const auto code = static_cast<uint16_t>(lead << 8 | trail);
+                const char32_t c = Decode(code, "950");
+                uint16_t target = c ? Encode(translator.SimplifiedForm(c), "936") : 0;
+                if (auto it = gb2312Sources.find(code); it != gb2312Sources.end()) {
+                    const std::vector<uint16_t>& sources = it->second;
+                    if (std::find(sources.begin(), sources.end(), target) == sources.end()) {
+                        target = sources.front();
+                    }
+                }
+                Put(big5, index, {code, target});
             }
         }
         std::ofstream out(argv[1], std::ios::binary | std::ios::trunc);

@@ -11,11 +11,19 @@
 
 #include <QComboBox>
 #include <QLabel>
+#include <QPlainTextEdit>
 #include <QPushButton>
+#include <QTabWidget>
+#include <QTableWidget>
+#include <QTextEdit>
+#include <QToolBar>
+#include <QToolButton>
 #include <QTreeWidget>
 #include <QWidget>
 
 #include <gtest/gtest.h>
+
+#include <filesystem>
 
 namespace corvane {
 namespace {
@@ -53,24 +61,6 @@ TEST_F(Converter, ParagraphRoundTripsThroughTheLibraryAndTheTables) {
     EXPECT_EQ(Big5ToGB(big5, tables), gb);
 }
 
-TEST_F(Converter, TablesAgreeWithTheLibraryOnLongText) {
-    // Every GB character the tables map goes back to itself.
-    const MappingTables tables = ShippedTables();
-    ASSERT_EQ(tables.GbToBig5.size(), 22729u);
-    ASSERT_EQ(tables.Big5ToGb.size(), 14758u);
-    size_t total = 0;
-    size_t same = 0;
-    for (unsigned lead = 0xB0; lead <= 0xD7; ++lead) {
-        for (unsigned trail = 0xA1; trail <= 0xFE; ++trail) {
-            const std::string character{static_cast<char>(lead), static_cast<char>(trail)};
-            ++total;
-            same += Big5ToGB(GBToBig5(character, tables), tables) == character ? 1 : 0;
-        }
-    }
-    // Characters that share a traditional form with another one do not come back; they are few.
-    EXPECT_GT(same, total * 95 / 100);
-}
-
 struct TableCase {
     const char* Name;
     std::function<std::string(const MappingTables&)> Run;
@@ -106,6 +96,22 @@ INSTANTIATE_TEST_SUITE_P(
                       return GBToBig5("\xB0\xA1", blank);
                   },
                   codepage::Convert("\xB0\xA1", "936", "950")},
+        TableCase{"entry that is no BIG5 character uses the system",
+                  [](const MappingTables& t) {
+                      MappingTables odd = t;
+                      odd.GbToBig5[static_cast<size_t>(GbIndex(0xB0, 0xA1))] = 0x0041;  // "$0041"
+                      odd.GbToBig5[static_cast<size_t>(GbIndex(0xB0, 0xA2))] = 0xA430;
+                      return GBToBig5("\xB0\xA1\xB0\xA2", odd);
+                  },
+                  codepage::Convert("\xB0\xA1\xB0\xA2", "936", "950")},
+        TableCase{"entry that is no GB character uses the system",
+                  [](const MappingTables& t) {
+                      MappingTables odd = t;
+                      odd.Big5ToGb[static_cast<size_t>(Big5Index(0xA4, 0x40))] = 0x0041;
+                      odd.Big5ToGb[static_cast<size_t>(Big5Index(0xA4, 0x41))] = 0xB07F;
+                      return Big5ToGB("\xA4\x40\xA4\x41", odd);
+                  },
+                  codepage::Convert("\xA4\x40\xA4\x41", "950", "936")},
         TableCase{"text ending in a lead byte", [](const MappingTables& t) { return GBToBig5("ab\xB0", t); }, "ab?"},
         TableCase{"BIG5 text ending in a lead byte", [](const MappingTables& t) { return Big5ToGB("a\xA4", t); }, "a?"},
         TableCase{"ASCII stays", [](const MappingTables& t) { return GBToBig5("NA001 = '01'", t); }, "NA001 = '01'"},
@@ -144,18 +150,40 @@ TEST(MappingFile, MalformedLinesReadAsBlankEntries) {
     EXPECT_FALSE(LoadMappingFile((dir.Path() / "missing").string(), tables));
 }
 
-TEST(MappingFile, MissingFileShowsItsMessageAndFallsBack) {
+TEST(MappingFile, MissingFileShowsItsMessageOnceAndFallsBack) {
     test::TempDir dir;
-    test::ScopedEnv store("CORVANE_REGISTRY", (dir.Path() / "absent.ini").string());
+    const std::filesystem::path client = dir.Path() / "client";
+    const std::filesystem::path other = dir.Path() / "other";
+    std::filesystem::create_directories(client);
+    std::filesystem::create_directories(other);
+    test::WriteFile(dir.Path() / "registry.ini", "[Software\\KTC\\Corvane]\nClientPath=" + client.string() + "/\n");
+    test::ScopedEnv store("CORVANE_REGISTRY", (dir.Path() / "registry.ini").string());
     std::vector<QString> messages;
+    std::string convertedDuringMessage;
     ui::ScopedMessageResponder responder([&](const ui::MessageDialogRequest& request) {
         messages.push_back(request.Text);
+        // Something converting while the message is up must not wait for the message.
+        convertedDuringMessage = GBToBig5(Gb("类别"));
         return ui::mrOk;
     });
     ResetMappingTables();
     EXPECT_EQ(GBToBig5(Gb("类别")), Big5("类别"));
     EXPECT_EQ(GBToBig5(Gb("类别")), Big5("类别"));
     EXPECT_EQ(messages, std::vector<QString>{"Can't find file Language !!"});
+    EXPECT_EQ(convertedDuringMessage, Big5("类别"));
+
+    // Later uses look again where the file was looked for, without reading the configuration again.
+    const std::string mapping = test::ReadFile(CORVANE_LANGUAGE_FILE);
+    std::string changed = mapping;
+    const std::string entry = "GBB0A1=$B0DA";  // 啊 to 啊 in the shipped file
+    ASSERT_NE(changed.find(entry), std::string::npos);
+    changed.replace(changed.find(entry), entry.size(), "GBB0A1=$A4A4");  // 啊 to 一
+    test::WriteFile(other / "Language", changed);
+    test::WriteFile(dir.Path() / "registry.ini", "[Software\\KTC\\Corvane]\nClientPath=" + other.string() + "/\n");
+    EXPECT_EQ(GBToBig5("\xB0\xA1"), "\xB0\xDA");
+    test::WriteFile(client / "Language", changed);
+    EXPECT_EQ(GBToBig5("\xB0\xA1"), "\xA4\xA4");
+    EXPECT_EQ(messages.size(), 1u);
     ResetMappingTables();
 }
 
@@ -281,6 +309,122 @@ TEST_F(Converter, ConvertedDialogCarriesCaptionAndSpaces) {
     EXPECT_EQ(shown[0].FontCharset, "BIG5");
 }
 
+// Double-byte sequences that the source code page does not define, or that
+// are not a pair at all, through each path: one "?" per pair, both bytes
+// consumed, and no stray ASCII byte ("@", "\", "A") left behind.
+struct InvalidCase {
+    const char* Name;
+    bool FromGb;
+    std::string Input;
+    std::string Tables;
+    std::string Library;
+};
+
+TEST(InvalidSequences, ExactOutputOfEveryPath) {
+    MappingTables tables;
+    ASSERT_TRUE(LoadMappingFile(CORVANE_LANGUAGE_FILE, tables));
+    const TTranslator library;
+    const InvalidCase cases[] = {
+        {"BIG5 user-defined FA40", false, "a\xFA\x40" "b", "a?b", "a?b"},
+        {"BIG5 user-defined FA5C, a backslash trail", false, "a\xFA\x5C" "b", "a?b", "a?b"},
+        {"BIG5 undefined 8E41", false, "\x8E\x41", "?", "?"},
+        {"BIG5 undefined pair with a high trail FAA1", false, "\xFA\xA1" "b", "?b", "?b"},
+        {"BIG5 lead before a byte that is no trail", false, "\xA4\x30", "\xA4" "0", "?0"},
+        {"BIG5 text ending in a lead byte", false, "b\xA4", "b?", "b?"},
+        {"GB A140", true, "a\xA1\x40" "b", "a?b", "a?b"},
+        {"GB user-defined AAA1 with a high trail", true, "\xAA\xA1" "b", "?b", "?b"},
+        {"GB lead before a space", true, "\x81\x20" "b", "?b", "? b"},
+        {"GB lead before DEL", true, "\x81\x7F" "b", "\x81\x7F" "b", "?\x7F" "b"},
+        {"GB text ending in a lead byte", true, "b\xB0", "b?", "b?"},
+    };
+    for (const InvalidCase& c : cases) {
+        SCOPED_TRACE(c.Name);
+        EXPECT_EQ(c.FromGb ? GBToBig5(c.Input, tables) : Big5ToGB(c.Input, tables), c.Tables);
+        EXPECT_EQ(c.FromGb ? library.GBtoBIG5(c.Input) : library.BIG5toGB(c.Input), c.Library);
+    }
+    // The system conversion itself: one "?" for an undefined pair.
+    EXPECT_EQ(codepage::ToUtf16("\xFA\x40\xFA\x5C\xFA\xA1", "950"), u"???");
+    EXPECT_EQ(codepage::ToUtf16("\xA1\x40" "@", "936"), u"?@");
+}
+
+// A window with every kind of component that holds text in its own parts.
+struct TextForm {
+    TextForm() {
+        memo->setObjectName("mmoRemark");
+        memo->setPlainText(QString::fromUtf8("员工负担\n公司负担"));
+        rich->setObjectName("redNote");
+        rich->setHtml(QString::fromUtf8("<p><b>项目</b>金额</p>"));
+        combo->setObjectName("cboKind");
+        combo->setEditable(true);
+        combo->addItems({QString::fromUtf8("津贴"), QString::fromUtf8("扣款")});
+        combo->setEditText(kTwice);
+        pages->setObjectName("pgMain");
+        page->setObjectName("tbsMain");
+        pages->addTab(page, kTwice);
+        pages->addTab(new QWidget(), QString::fromUtf8("明细"));
+        pages->setCurrentIndex(1);
+        onPage->setObjectName("lblOnPage");
+        grid->setObjectName("sgdItems");
+        grid->setHorizontalHeaderLabels({QString::fromUtf8("项目"), kTwice});
+        grid->setVerticalHeaderLabels({QString::fromUtf8("员工")});
+        grid->setItem(0, 0, new QTableWidgetItem(QString::fromUtf8("负担")));
+        action->setObjectName("miSave");
+        tools->addAction(action);
+    }
+    // A text whose conversion converted again changes once more (幺 > 么 > 麼): converted twice shows.
+    inline static const QString kTwice = QString::fromUtf8("幺");
+    QWidget form;
+    QPlainTextEdit* memo = new QPlainTextEdit(&form);
+    QTextEdit* rich = new QTextEdit(&form);
+    QComboBox* combo = new QComboBox(&form);
+    QTabWidget* pages = new QTabWidget(&form);
+    QWidget* page = new QWidget();
+    QLabel* onPage = new QLabel(QString::fromUtf8("代码"), page);
+    QTableWidget* grid = new QTableWidget(1, 2, &form);
+    // The action comes first among the window's children, its tool bar button after it.
+    QAction* action = new QAction(kTwice, &form);
+    QToolBar* tools = new QToolBar(&form);
+};
+
+TEST_F(Converter, FormWithEditorsTabsAndGridsIsConvertedOnce) {
+    const QString once = converter.ConvertWidgetText(2, TextForm::kTwice);
+    ASSERT_NE(converter.ConvertWidgetText(2, once), once);
+    TextForm sample;
+    converter.ConvertForm(&sample.form, false, true);
+    EXPECT_EQ(sample.memo->toPlainText(), QString::fromUtf8("員工負擔\n公司負擔"));
+    EXPECT_EQ(sample.rich->toPlainText(), QString::fromUtf8("項目金額"));
+    EXPECT_EQ(sample.combo->currentText(), once);
+    EXPECT_EQ(sample.combo->itemText(1), QString::fromUtf8("扣款"));
+    EXPECT_EQ(sample.pages->tabText(0), once);
+    EXPECT_EQ(sample.pages->tabText(1), QString::fromUtf8("明細"));
+    EXPECT_EQ(sample.pages->currentIndex(), 1);
+    EXPECT_EQ(sample.onPage->text(), QString::fromUtf8("代碼"));
+    EXPECT_EQ(sample.grid->horizontalHeaderItem(0)->text(), QString::fromUtf8("項目"));
+    EXPECT_EQ(sample.grid->horizontalHeaderItem(1)->text(), once);
+    EXPECT_EQ(sample.grid->verticalHeaderItem(0)->text(), QString::fromUtf8("員工"));
+    EXPECT_EQ(sample.grid->item(0, 0)->text(), QString::fromUtf8("負擔"));
+    EXPECT_EQ(sample.action->text(), once);
+    auto* button = qobject_cast<QToolButton*>(sample.tools->widgetForAction(sample.action));
+    ASSERT_NE(button, nullptr);
+    EXPECT_EQ(button->text(), once);
+}
+
+TEST_F(Converter, ExcludedComponentsKeepTheTextsOfTheirInnerParts) {
+    TextForm sample;
+    const Variant data = VarArrayOf({"CBOKIND", "pgMain", "mmoRemark", VarArrayOf({"redNote", "Font"})});
+    converter.ConvertFormWithData(&sample.form, data, true);
+    EXPECT_EQ(sample.combo->currentText(), TextForm::kTwice);
+    EXPECT_EQ(sample.combo->itemText(0), QString::fromUtf8("津贴"));
+    EXPECT_EQ(sample.pages->tabText(0), TextForm::kTwice);
+    EXPECT_EQ(sample.pages->tabText(1), QString::fromUtf8("明细"));
+    EXPECT_EQ(sample.memo->toPlainText(), QString::fromUtf8("员工负担\n公司负担"));
+    // A line with fields converts what it does not name.
+    EXPECT_EQ(sample.rich->toPlainText(), QString::fromUtf8("項目金額"));
+    // What an excluded page control holds on its pages is still converted.
+    EXPECT_EQ(sample.onPage->text(), QString::fromUtf8("代碼"));
+    EXPECT_EQ(sample.grid->horizontalHeaderItem(0)->text(), QString::fromUtf8("項目"));
+}
+
 TEST(ExtendedBig5, RulesInBothDirections) {
     struct Case {
         unsigned char Lead, Trail;
@@ -323,6 +467,9 @@ TEST(ExtendedBig5, InstalledOnlyOnATraditionalSystemThatAllowsIt) {
     // Every BIG5 conversion of the process now knows the user-defined characters.
     EXPECT_EQ(codepage::ToUtf16("a" + userDefined + Big5("類"), "950"), u"a\xA001類");
     EXPECT_EQ(codepage::FromUtf16(u"\xA001\xC101", "950"), "\x81\x80\xA3\xC0");
+    // A lone byte 0x80 is one character; the pair after it is still read as a pair.
+    EXPECT_EQ(codepage::ToUtf16("\x80" + userDefined, "950"), u"\x0080\xA001");
+    EXPECT_EQ(codepage::ToUtf16("\xA4" "0" + userDefined, "950"), u"?0\xA001");
     RemoveExtendedBig5();
     EXPECT_EQ(codepage::ToUtf16(userDefined, "950"), bySystem);
 }

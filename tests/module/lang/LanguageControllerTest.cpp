@@ -8,6 +8,7 @@
 
 #include <QComboBox>
 #include <QLabel>
+#include <QTabWidget>
 #include <QTreeWidget>
 #include <QWidget>
 
@@ -153,6 +154,22 @@ TEST(LanguagePackage, AppliesToTheFormAndItsComponents) {
                                                 "tvTypes"}));
 }
 
+TEST(LanguagePackage, AHandlerThatDeletesAComponentNotYetReadIsSafe) {
+    TfrmSample form;
+    const xml::XmlDocument document = xml::XmlDocument::Parse(kPackage);
+    TLangReader reader(document, {});
+    std::vector<std::string> loaded;
+    reader.AfterLoadComponent = [&](QObject* component, const xml::XmlNode&) {
+        loaded.push_back(component->objectName().toStdString());
+        if (component == form.label) {
+            delete form.tree;
+        }
+    };
+    reader.ReadComponent(&form);
+    EXPECT_EQ(loaded,
+              (std::vector<std::string>{"frmSample", "frmSample", "pnlHead", "lblInner", "lblCode", "cboKind", "lvItems"}));
+}
+
 TEST(LanguagePackage, AttributePathsThatCannotBeFollowedAreIgnored) {
     TfrmSample form;
     struct Case {
@@ -164,6 +181,32 @@ TEST(LanguagePackage, AttributePathsThatCannotBeFollowedAreIgnored) {
     for (const Case& c : cases) {
         EXPECT_EQ(ApplyLanguageAttribute(form.list, c.Path, "v"), c.Applied) << c.Path;
     }
+}
+
+TEST(LanguagePackage, TabSheetCaptionIsTheTextOfItsTab) {
+    QWidget form;
+    form.setObjectName("frmSample");
+    auto* pages = new QTabWidget(&form);
+    pages->setObjectName("pgMain");
+    auto* main = new QWidget();
+    main->setObjectName("tbsMain");
+    auto* detail = new QWidget();
+    detail->setObjectName("tbsDetail");
+    pages->addTab(main, "Main");
+    pages->addTab(detail, "Detail");
+    pages->setCurrentIndex(1);
+    const xml::XmlDocument document = xml::XmlDocument::Parse(
+        R"(<frmSample><tbsMain Caption="主资料"/><tbsDetail Caption="明细" Hint="lines"/></frmSample>)");
+    TLangReader reader(document, {});
+    reader.ReadComponent(&form);
+    EXPECT_EQ(pages->tabText(0), QString::fromUtf8("主资料"));
+    EXPECT_EQ(pages->tabText(1), QString::fromUtf8("明细"));
+    EXPECT_EQ(detail->toolTip(), "lines");
+    EXPECT_EQ(pages->currentIndex(), 1);
+    // A page taken out of its tab widget has no caption any more.
+    pages->removeTab(0);
+    main->setParent(&form);
+    EXPECT_FALSE(ApplyLanguageAttribute(main, "Caption", "x"));
 }
 
 TEST_F(Installation, LoadLanguageOverTheClassChain) {
