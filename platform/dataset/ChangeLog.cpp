@@ -1,6 +1,7 @@
 #include "platform/dataset/ChangeLog.h"
 
 #include <algorithm>
+#include <unordered_set>
 
 namespace corvane::data::changelog {
 namespace {
@@ -221,6 +222,21 @@ Snapshot TakeLines(const RowStore& store, uint32_t row) {
 
 void RestoreLines(RowStore& store, uint32_t row, const Snapshot& snapshot) {
     RestoreLineLists(store, row, snapshot.Lines, snapshot.Images);
+}
+
+Snapshot::Image TakeRow(const RowStore& store, uint32_t row) { return TakeImage(store, row); }
+
+void RestoreRow(RowStore& store, const Snapshot::Image& image) { RestoreImage(store, image); }
+
+void RestoreLineList(RowStore& store, uint32_t row, int col, const std::vector<uint32_t>& lines) {
+    RowStore& lineStore = *store.Nested(col);
+    const std::unordered_set<uint32_t> kept(lines.begin(), lines.end());
+    for (uint32_t line : store.Lines(row, col)) {
+        if (!kept.count(line) && !lineStore.IsRemoved(line)) {
+            lineStore.MarkRemoved(line);
+        }
+    }
+    store.Lines(row, col) = lines;
 }
 
 } // namespace corvane::data::changelog

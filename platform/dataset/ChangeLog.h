@@ -57,4 +57,10 @@ struct Snapshot {
 Snapshot TakeLines(const RowStore& store, uint32_t row);
 void RestoreLines(RowStore& store, uint32_t row, const Snapshot& snapshot);
 
+// One row (with its lines at every depth) as it is now, and putting it back.
+Snapshot::Image TakeRow(const RowStore& store, uint32_t row);
+void RestoreRow(RowStore& store, const Snapshot::Image& image);
+// Puts back a row's line list of a nested column: lines added since leave the store.
+void RestoreLineList(RowStore& store, uint32_t row, int col, const std::vector<uint32_t>& lines);
+
 } // namespace corvane::data::changelog
