@@ -589,8 +589,16 @@ uint32_t DataSet::RowForRead() const {
     return CurrentRow();
 }
 
+// Reads of the record being edited or inserted see its edit buffer.
 bool DataSet::ReadsEditBuffer() const {
-    return IsEditing(m_state) && (m_readPos == kNoRow || (SyncView(), m_readPos == m_pos));
+    if (!IsEditing(m_state)) {
+        return false;
+    }
+    if (m_readPos == kNoRow) {
+        return true;
+    }
+    SyncView();
+    return m_readPos == m_pos;
 }
 
 void DataSet::SetReadPosition(uint32_t position) {
