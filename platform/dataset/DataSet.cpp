@@ -6,8 +6,6 @@
 #include "platform/sys/SysUtils.h"
 
 #include <algorithm>
-#include <set>
-#include <tuple>
 #include <utility>
 
 namespace corvane::data {
@@ -19,47 +17,6 @@ constexpr uint32_t kEditBufferRow = kNoRow - 1;
 bool IsEditing(DataSetState state) { return state == DataSetState::Edit || state == DataSetState::Insert; }
 
 } // namespace
-
-// The line changes made while a record is edited, kept so that cancelling
-// the edit puts the lines back: the image of each line and each line list as
-// it was before its first change, replayed newest first.
-struct DataSet::LineJournal {
-    struct Entry {
-        RowStore* Store = nullptr;
-        uint32_t Row = kNoRow;
-        int Col = -1; // -1: the row's image; a nested column: the row's line list in it
-        changelog::Snapshot::Image Image;
-        std::vector<uint32_t> Lines;
-    };
-    std::vector<Entry> Entries;
-    std::set<std::tuple<const RowStore*, uint32_t, int>> Kept;
-
-    void Keep(RowStore& store, uint32_t row, int col) {
-        if (!Kept.insert({&store, row, col}).second) {
-            return;
-        }
-        Entry entry;
-        entry.Store = &store;
-        entry.Row = row;
-        entry.Col = col;
-        if (col < 0) {
-            entry.Image = changelog::TakeRow(store, row);
-        } else {
-            entry.Lines = store.Lines(row, col);
-        }
-        Entries.push_back(std::move(entry));
-    }
-
-    void Restore() {
-        for (auto it = Entries.rbegin(); it != Entries.rend(); ++it) {
-            if (it->Col < 0) {
-                changelog::RestoreRow(*it->Store, it->Image);
-            } else {
-                changelog::RestoreLineList(*it->Store, it->Row, it->Col, it->Lines);
-            }
-        }
-    }
-};
 
 DataSet::ReadScope::ReadScope(DataSet& dataSet, uint32_t displayPosition)
     : m_dataSet(dataSet), m_saved(dataSet.m_readPos) {
@@ -907,7 +864,7 @@ void DataSet::Edit() {
     RowStore& store = *Store();
     m_buffer = store.RowValues(row);
     // Lines are kept one by one when they change (JournalLine), not copied here.
-    m_lineJournal = std::make_unique<LineJournal>();
+    m_lineJournal = std::make_unique<changelog::LineJournal>();
     m_editRow = row;
     SetState(DataSetState::Edit);
     DataEvent(DataEvent::RecordChange);
@@ -1017,7 +974,7 @@ void DataSet::Cancel() {
     bool linesRestored = false;
     if (wasInsert) {
         store.MarkRemoved(m_editRow);
-    } else if (m_lineJournal && !m_lineJournal->Entries.empty()) {
+    } else if (m_lineJournal && !m_lineJournal->Empty()) {
         m_lineJournal->Restore();
         ++m_shared->LineVersion;
         linesRestored = true;
@@ -1058,7 +1015,7 @@ void DataSet::Delete() {
         for (DataSet* nested : std::vector<DataSet*>(m_nestedSets)) {
             nested->Cancel();
         }
-        if (m_lineJournal && !m_lineJournal->Entries.empty()) {
+        if (m_lineJournal && !m_lineJournal->Empty()) {
             m_lineJournal->Restore();
             ++m_shared->LineVersion;
         }

@@ -44,6 +44,10 @@
 
 namespace corvane::data {
 
+namespace changelog {
+class LineJournal;
+}
+
 using DataSetNotify = std::function<void(DataSet& dataSet)>;
 
 enum LocateOption : unsigned { loCaseInsensitive = 1, loPartialKey = 2 };
@@ -316,8 +320,7 @@ private:
     uint32_t m_editRow = kNoRow;
     bool m_appending = false;
     bool m_appendPending = false;
-    struct LineJournal;
-    std::unique_ptr<LineJournal> m_lineJournal;
+    std::unique_ptr<changelog::LineJournal> m_lineJournal;
 
     // Calculated fields of the row last read.
     mutable std::vector<Variant> m_calcValues;
