@@ -513,6 +513,21 @@ uint32_t DataSet::DisplayOf(uint32_t viewPosition) const {
     return m_state == DataSetState::Insert && viewPosition >= m_pos ? viewPosition + 1 : viewPosition;
 }
 
+Bookmark DataSet::BookmarkAt(uint32_t displayPosition) const {
+    if (!Active()) {
+        return {};
+    }
+    SyncView();
+    uint32_t position = displayPosition;
+    if (m_state == DataSetState::Insert) {
+        if (displayPosition == m_pos) {
+            return {};
+        }
+        position = displayPosition > m_pos ? displayPosition - 1 : displayPosition;
+    }
+    return position < m_view.Size() ? Bookmark{m_view.RowAt(position)} : Bookmark{};
+}
+
 int DataSet::RecordPosition(const Bookmark& bookmark) const {
     if (!Active() || !bookmark.IsValid()) {
         return -1;

@@ -189,6 +189,9 @@ public:
     // The display position of a bookmarked record, or -1 when it is not in the
     // view; answered from an index of the view, not by a walk over it.
     int RecordPosition(const Bookmark& bookmark) const;
+    // The bookmark of the record at a display position (none for the record
+    // being inserted or past the end), for selections kept across moves.
+    Bookmark BookmarkAt(uint32_t displayPosition) const;
 
     // Reads the fields of the record at a display position while it lives,
     // without moving the cursor; the record being edited or inserted reads its

@@ -207,7 +207,11 @@ TEST_F(GridSupport, PositionsOfBookmarksCountTheRecordBeingInserted) {
     master.Next();
     master.Insert();
     EXPECT_EQ(master.RecordPosition(last), 200);
+    EXPECT_FALSE(master.BookmarkAt(1).IsValid());
+    EXPECT_EQ(master.BookmarkAt(200).Row, last.Row);
+    EXPECT_FALSE(master.BookmarkAt(201).IsValid());
     master.Cancel();
+    EXPECT_EQ(master.BookmarkAt(199).Row, last.Row);
     master.Delete();
     EXPECT_EQ(master.RecordPosition(last), 198);
     EXPECT_EQ(master.RecordPosition({}), -1);
