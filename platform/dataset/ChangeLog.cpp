@@ -1,6 +1,7 @@
 #include "platform/dataset/ChangeLog.h"
 
 #include <algorithm>
+#include <unordered_set>
 
 namespace corvane::data::changelog {
 namespace {
@@ -18,8 +19,8 @@ bool IsLive(const RowStore& store, uint32_t row) { return !store.IsRemoved(row);
 
 void Erase(std::vector<uint32_t>& rows, uint32_t row) { rows.erase(std::remove(rows.begin(), rows.end(), row), rows.end()); }
 
-Snapshot::Image TakeImage(const RowStore& store, uint32_t row) {
-    Snapshot::Image image;
+Image TakeImage(const RowStore& store, uint32_t row) {
+    Image image;
     image.Row = row;
     image.Values = store.RowValues(row);
     image.Status = store.Status(row);
@@ -33,10 +34,10 @@ Snapshot::Image TakeImage(const RowStore& store, uint32_t row) {
     return image;
 }
 
-void RestoreImage(RowStore& store, const Snapshot::Image& image);
+void RestoreImage(RowStore& store, const Image& image);
 
 void RestoreLineLists(RowStore& store, uint32_t row, const std::vector<std::vector<uint32_t>>& lists,
-                      const std::vector<Snapshot::Image>& images) {
+                      const std::vector<Image>& images) {
     size_t nested = 0;
     size_t child = 0;
     ForNested(store, [&](int col) {
@@ -54,7 +55,7 @@ void RestoreLineLists(RowStore& store, uint32_t row, const std::vector<std::vect
     });
 }
 
-void RestoreImage(RowStore& store, const Snapshot::Image& image) {
+void RestoreImage(RowStore& store, const Image& image) {
     store.Unremove(image.Row);
     store.SetRowValues(image.Row, image.Values);
     store.SetStatus(image.Row, image.Status);
@@ -208,19 +209,45 @@ bool RevertRow(RowStore& store, std::vector<uint32_t>& rows, uint32_t row) {
     return true;
 }
 
-Snapshot TakeLines(const RowStore& store, uint32_t row) {
-    Snapshot snapshot;
-    ForNested(store, [&](int col) {
-        snapshot.Lines.push_back(store.Lines(row, col));
-        for (uint32_t line : store.Lines(row, col)) {
-            snapshot.Images.push_back(TakeImage(*store.Nested(col), line));
+Image TakeRow(const RowStore& store, uint32_t row) { return TakeImage(store, row); }
+
+void RestoreRow(RowStore& store, const Image& image) { RestoreImage(store, image); }
+
+void RestoreLineList(RowStore& store, uint32_t row, int col, const std::vector<uint32_t>& lines) {
+    RowStore& lineStore = *store.Nested(col);
+    const std::unordered_set<uint32_t> kept(lines.begin(), lines.end());
+    for (uint32_t line : store.Lines(row, col)) {
+        if (!kept.count(line) && !lineStore.IsRemoved(line)) {
+            lineStore.MarkRemoved(line);
         }
-    });
-    return snapshot;
+    }
+    store.Lines(row, col) = lines;
 }
 
-void RestoreLines(RowStore& store, uint32_t row, const Snapshot& snapshot) {
-    RestoreLineLists(store, row, snapshot.Lines, snapshot.Images);
+void LineJournal::Keep(RowStore& store, uint32_t row, int col) {
+    if (!m_kept.insert({&store, row, col}).second) {
+        return;
+    }
+    Entry entry;
+    entry.Store = &store;
+    entry.Row = row;
+    entry.Col = col;
+    if (col < 0) {
+        entry.Saved = TakeImage(store, row);
+    } else {
+        entry.Lines = store.Lines(row, col);
+    }
+    m_entries.push_back(std::move(entry));
+}
+
+void LineJournal::Restore() {
+    for (auto it = m_entries.rbegin(); it != m_entries.rend(); ++it) {
+        if (it->Col < 0) {
+            RestoreImage(*it->Store, it->Saved);
+        } else {
+            RestoreLineList(*it->Store, it->Row, it->Col, it->Lines);
+        }
+    }
 }
 
 } // namespace corvane::data::changelog

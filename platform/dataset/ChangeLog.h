@@ -1,5 +1,5 @@
 // The walks over the change log of a store: count, build the delta, merge
-// the applied rows, cancel or revert changes, and the snapshot that undoes
+// the applied rows, cancel or revert changes, and the journal that undoes
 // the line changes of a master edit that is cancelled. Each walk goes down
 // into the lines of every row it visits.
 #pragma once
@@ -8,6 +8,7 @@
 #include "platform/dataset/RowStore.h"
 
 #include <set>
+#include <tuple>
 #include <string>
 #include <utility>
 #include <vector>
@@ -40,21 +41,42 @@ void CancelRows(RowStore& store, std::vector<uint32_t>& rows);
 // Undoes the changes of one row and its lines; false when it had none.
 bool RevertRow(RowStore& store, std::vector<uint32_t>& rows, uint32_t row);
 
-// The lines of a row as they are now, to be put back by Restore.
-struct Snapshot {
-    struct Image {
-        uint32_t Row = 0;
-        std::vector<Variant> Values;
-        UpdateStatus Status = UpdateStatus::Unmodified;
-        std::string OriginalImage; // empty when the row kept none
-        std::vector<std::vector<uint32_t>> Lines; // per nested column
-        std::vector<Image> Children;
-    };
-    std::vector<std::vector<uint32_t>> Lines; // per nested column of the master row
-    std::vector<Image> Images;
+// A row (with its lines at every depth) as it is now.
+struct Image {
+    uint32_t Row = 0;
+    std::vector<Variant> Values;
+    UpdateStatus Status = UpdateStatus::Unmodified;
+    std::string OriginalImage; // empty when the row kept none
+    std::vector<std::vector<uint32_t>> Lines; // per nested column
+    std::vector<Image> Children;
 };
 
-Snapshot TakeLines(const RowStore& store, uint32_t row);
-void RestoreLines(RowStore& store, uint32_t row, const Snapshot& snapshot);
+Image TakeRow(const RowStore& store, uint32_t row);
+void RestoreRow(RowStore& store, const Image& image);
+// Puts back a row's line list of a nested column: lines added since leave the store.
+void RestoreLineList(RowStore& store, uint32_t row, int col, const std::vector<uint32_t>& lines);
+
+// The line changes made while a record is edited, so that cancelling the edit
+// puts the lines back: the image of each line and each line list as it was
+// before its first change (later changes of the same keep nothing), replayed
+// newest first. A master edit costs nothing until a line changes.
+class LineJournal {
+public:
+    // Keeps a row's image (col < 0) or its line list in a nested column, unless kept already.
+    void Keep(RowStore& store, uint32_t row, int col);
+    bool Empty() const { return m_entries.empty(); }
+    void Restore();
+
+private:
+    struct Entry {
+        RowStore* Store = nullptr;
+        uint32_t Row = kNoRow;
+        int Col = -1;
+        Image Saved;
+        std::vector<uint32_t> Lines;
+    };
+    std::vector<Entry> m_entries;
+    std::set<std::tuple<const RowStore*, uint32_t, int>> m_kept;
+};
 
 } // namespace corvane::data::changelog

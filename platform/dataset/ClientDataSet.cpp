@@ -40,7 +40,9 @@ IProviderConnection& ClientDataSet::Connection() const {
 Variant ClientDataSet::DataRequest(const Variant& data) { return Connection().DataRequest(m_providerName, data); }
 
 void ClientDataSet::OpenData() {
-    if (!m_connection) {
+    if (!m_connection || Shared()) {
+        // Rows given by SetData or CreateDataSet are opened as they are.
+        m_allFetched = true;
         DataSet::OpenData();
         return;
     }
@@ -54,8 +56,9 @@ void ClientDataSet::OpenData() {
     AttachRows(std::move(shared));
 }
 
+// A pending edit or insert stays as it is: the new rows only join the view.
 int ClientDataSet::GetNextPacket() {
-    CheckBrowseMode();
+    CheckActive();
     if (m_allFetched || PacketSize == 0) {
         return 0;
     }
@@ -64,9 +67,6 @@ int ClientDataSet::GetNextPacket() {
     const std::vector<uint32_t> rows = reader.ReadInto(*Store());
     m_allFetched = PacketSize < 0 || static_cast<int>(rows.size()) < PacketSize;
     RowsAppended(rows);
-    if (!rows.empty()) {
-        DataEvent(DataEvent::DataSetChange);
-    }
     return static_cast<int>(rows.size());
 }
 
@@ -139,6 +139,14 @@ void ClientDataSet::Reconcile(const ApplyError& error, ReconcileAction& action) 
 
 int ClientDataSet::ApplyUpdates(int maxErrors) {
     CheckActive();
+    if (DataSetField()) {
+        // Lines are applied with their master, in one delta of the top level.
+        auto* top = dynamic_cast<ClientDataSet*>(TopLevel());
+        if (!top) {
+            throw EDatabaseError("Cannot apply the lines of " + Name() + ": their master is not a client dataset");
+        }
+        return top->ApplyUpdates(maxErrors);
+    }
     CheckBrowseMode();
     if (ChangeCount() == 0) {
         return 0;

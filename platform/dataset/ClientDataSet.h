@@ -36,14 +36,18 @@ public:
 
     // Sends a custom data request to the provider at once; answers its reply.
     Variant DataRequest(const Variant& data);
-    // Fetches the next packet; answers the number of rows it brought.
+    // Fetches the next packet; answers the number of rows it brought. An edit
+    // or insert in progress stays as it is; links hear RowsInserted for the
+    // new rows (DataSetChanged when a sorted view takes them in).
     int GetNextPacket();
     // True when the provider has sent its last row.
     bool AllFetched() const { return m_allFetched; }
     // The provider's record count for the current request.
     int ProviderRecordCount();
 
-    // Sends the changes; answers the number of refused rows.
+    // Posts what is pending (lines first) and sends the changes; answers the
+    // number of refused rows. Called on a lines dataset, it applies its top
+    // level (master and lines in one delta).
     int ApplyUpdates(int maxErrors);
     ReconcileErrorEvent OnReconcileError;
 

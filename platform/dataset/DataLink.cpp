@@ -47,8 +47,8 @@ void DataLink::UpdateWindow() {
         m_first = 0;
         return;
     }
-    const int size = static_cast<int>(dataSet->ViewSize());
-    const int current = static_cast<int>(dataSet->Position());
+    const int size = static_cast<int>(dataSet->DisplayCount());
+    const int current = static_cast<int>(dataSet->DisplayPosition());
     if (current < m_first) {
         m_first = current;
     } else if (current >= m_first + m_bufferCount) {
@@ -59,7 +59,7 @@ void DataLink::UpdateWindow() {
 
 int DataLink::ActiveRecord() const {
     DataSet* dataSet = GetDataSet();
-    return Active() ? static_cast<int>(dataSet->Position()) - m_first : 0;
+    return Active() ? static_cast<int>(dataSet->DisplayPosition()) - m_first : 0;
 }
 
 int DataLink::RecordCount() const {
@@ -67,15 +67,12 @@ int DataLink::RecordCount() const {
     if (!Active()) {
         return 0;
     }
-    return std::clamp(static_cast<int>(dataSet->ViewSize()) - m_first, 0, m_bufferCount);
+    return std::clamp(static_cast<int>(dataSet->DisplayCount()) - m_first, 0, m_bufferCount);
 }
 
 void DataLink::SetActiveRecord(int index) {
     if (DataSet* dataSet = GetDataSet(); dataSet && Active()) {
-        dataSet->SetReadPosition(static_cast<uint32_t>(m_first + index) == dataSet->Position() &&
-                                         dataSet->State() != DataSetState::Browse
-                                     ? kNoRow
-                                     : static_cast<uint32_t>(m_first + index));
+        dataSet->SetReadPosition(static_cast<uint32_t>(m_first + index));
     }
 }
 
@@ -151,6 +148,24 @@ void DataLink::Notify(DataEvent event, long long info) {
         break;
     case DataEvent::CheckBrowseMode:
         CheckBrowseMode();
+        break;
+    }
+}
+
+void DataLink::NotifyRows(const RowChange& change) {
+    UpdateWindow();
+    switch (change.Kind) {
+    case RowChangeKind::Inserted:
+        RowsInserted(change.First, change.Last);
+        break;
+    case RowChangeKind::Removed:
+        RowsRemoved(change.First, change.Last);
+        break;
+    case RowChangeKind::Changed:
+        RowsChanged(change.First, change.Last);
+        break;
+    case RowChangeKind::Moved:
+        RowMoved(change.First, change.To);
         break;
     }
 }

@@ -4,7 +4,13 @@
 // sets BufferCount to the rows it shows; the link keeps a window of that many
 // rows around the current record and ActiveRecord is the current record's
 // place in it. SetActiveRecord lets a control read the fields of another row
-// of the window without moving the cursor.
+// of the window without moving the cursor. The window and the row hooks count
+// the record being inserted as a row (display positions, see DataSet.h).
+//
+// Row hooks: RowsInserted, RowsRemoved, RowsChanged and RowMoved tell which
+// rows changed, in display positions, after the change. A link that does not
+// override them hears DataSetChanged instead, as before they existed; a grid
+// model overrides them and keeps its own row count.
 #pragma once
 
 #include "platform/dataset/DataSource.h"
@@ -49,10 +55,20 @@ protected:
     virtual void LayoutChanged() { DataSetChanged(); }
     virtual void UpdateData() {}
     virtual void CheckBrowseMode() {}
+    // Rows first..last appeared (the rows from first on moved down).
+    virtual void RowsInserted(uint32_t /*first*/, uint32_t /*last*/) { DataSetChanged(); }
+    // Rows first..last, as numbered before, went away.
+    virtual void RowsRemoved(uint32_t /*first*/, uint32_t /*last*/) { DataSetChanged(); }
+    // The values of rows first..last changed in place.
+    virtual void RowsChanged(uint32_t /*first*/, uint32_t /*last*/) { DataSetChanged(); }
+    // The row at `from` now stands at `to` (a post moved it in a sorted view);
+    // a RowsChanged for `to` follows.
+    virtual void RowMoved(uint32_t /*from*/, uint32_t /*to*/) { DataSetChanged(); }
 
 private:
     friend class DataSource;
     void Notify(DataEvent event, long long info);
+    void NotifyRows(const RowChange& change);
     void UpdateWindow();
     void UpdateEditing();
 

@@ -166,7 +166,7 @@ std::vector<std::vector<Variant>> ReadRowsAsVariants(ByteReader& in, const std::
             } else if (BitSet(bitmap, col)) {
                 row.push_back(Variant::Null());
             } else {
-                row.push_back(in.Value(defs[col].Type));
+                row.push_back(in.Value(defs[col].Type, defs[col].Name));
             }
         }
         rows.push_back(std::move(row));
@@ -404,6 +404,13 @@ void PacketWriter::Set(int col, const Variant& value) {
         m_isSet[static_cast<size_t>(col)] = false;
         return;
     }
+    const FieldDef& def = m_defs[static_cast<size_t>(col)];
+    if (IsIntegerType(def.Type) && def.Type != FieldType::LargeInt) {
+        const int64_t v = value.ToInt64();
+        if (!IntegerFits(def.Type, v)) {
+            throw EPacketError(IntegerRangeMessage(def.Type, v, def.Name));
+        }
+    }
     codec::PutVariant(slot, m_defs[static_cast<size_t>(col)].Type, value);
 }
 
@@ -430,9 +437,13 @@ void PacketWriter::SetDouble(int col, double value) {
 }
 
 void PacketWriter::SetInteger(int col, int64_t value) {
-    if (!IsIntegerType(m_defs[static_cast<size_t>(col)].Type)) {
+    const FieldDef& def = m_defs[static_cast<size_t>(col)];
+    if (!IsIntegerType(def.Type)) {
         Set(col, Variant::FromInt64(value));
         return;
+    }
+    if (!IntegerFits(def.Type, value)) {
+        throw EPacketError(IntegerRangeMessage(def.Type, value, def.Name));
     }
     codec::PutSigned(Slot(col), value);
 }

@@ -18,9 +18,12 @@ bool IsEditing(DataSetState state) { return state == DataSetState::Edit || state
 
 } // namespace
 
-struct DataSet::LineSnapshot {
-    changelog::Snapshot Lines;
-};
+DataSet::ReadScope::ReadScope(DataSet& dataSet, uint32_t displayPosition)
+    : m_dataSet(dataSet), m_saved(dataSet.m_readPos) {
+    m_dataSet.SetReadPosition(displayPosition);
+}
+
+DataSet::ReadScope::~ReadScope() { m_dataSet.SetReadPosition(m_saved); }
 
 DataSet::DataSet(std::string name) : m_name(std::move(name)) {}
 
@@ -38,6 +41,16 @@ DataSet::~DataSet() {
     for (DataSet* nested : m_nestedSets) {
         nested->m_masterField = nullptr;
         nested->m_state = DataSetState::Inactive;
+    }
+}
+
+void DataSet::ReleaseField(std::unique_ptr<Field> field) {
+    const std::vector<DataSet*> nested = m_nestedSets;
+    for (DataSet* set : nested) {
+        if (set->m_masterField == field.get()) {
+            set->Close();
+            set->SetDataSetField(nullptr);
+        }
     }
 }
 
@@ -79,10 +92,21 @@ Field& DataSet::FieldByName(std::string_view name) const {
     return *field;
 }
 
+// Dynamic fields go with the data; a nested-dataset field that nested
+// datasets are bound to is kept aside so that they stay bound across a
+// reopen (the next BindFields takes it back when the data still has it).
 void DataSet::RemoveDynamicFields() {
-    if (!m_hasPersistentFields) {
-        m_fields.clear();
+    if (m_hasPersistentFields) {
+        return;
     }
+    for (auto& field : m_fields) {
+        const bool bound = std::any_of(m_nestedSets.begin(), m_nestedSets.end(),
+                                       [&](const DataSet* set) { return set->m_masterField == field.get(); });
+        if (bound) {
+            m_parkedFields.push_back(std::move(field));
+        }
+    }
+    m_fields.clear();
 }
 
 // Binds every field to its column, making the fields from the columns when
@@ -90,12 +114,34 @@ void DataSet::RemoveDynamicFields() {
 void DataSet::BindFields() {
     const RowStore& store = *Store();
     if (!m_hasPersistentFields) {
+        // Field objects that nested datasets or clones may point to are kept
+        // when the data still has a field of that name and type.
+        std::vector<std::unique_ptr<Field>> old = std::move(m_fields);
+        for (auto& field : m_parkedFields) {
+            old.push_back(std::move(field));
+        }
+        m_parkedFields.clear();
         m_fields.clear();
         for (const FieldDef& def : store.Defs()) {
-            auto field = std::make_unique<Field>(*this, def.Name, def.Type, def.Size, FieldKind::Data);
+            std::unique_ptr<Field> field;
+            for (auto& candidate : old) {
+                if (candidate && candidate->DataType() == def.Type && SameText(candidate->FieldName(), def.Name)) {
+                    field = std::move(candidate);
+                    field->m_size = def.Size;
+                    break;
+                }
+            }
+            if (!field) {
+                field = std::make_unique<Field>(*this, def.Name, def.Type, def.Size, FieldKind::Data);
+            }
             field->m_required = def.Required;
             field->m_readOnly = def.ReadOnly;
             m_fields.push_back(std::move(field));
+        }
+        for (auto& field : old) {
+            if (field) {
+                ReleaseField(std::move(field));
+            }
         }
     }
     int calcSlots = 0;
@@ -111,9 +157,12 @@ void DataSet::BindFields() {
                                      std::string(FieldTypeName(field->DataType())) + ", the data holds " +
                                      std::string(FieldTypeName(def.Type)));
             }
-            if (m_hasPersistentFields && def.Required) {
+            // The data's Required flag is taken when the field is first bound;
+            // a later open keeps what the program set (an automatic number clears it).
+            if (m_hasPersistentFields && def.Required && !field->m_bound) {
                 field->m_required = true;
             }
+            field->m_bound = true;
         } else {
             field->m_slot = calcSlots++;
         }
@@ -312,6 +361,17 @@ void DataSet::DataEvent(data::DataEvent event, long long info) {
     }
 }
 
+void DataSet::RowEvent(const RowChange& change) {
+    if (ControlsDisabled()) {
+        // EnableControls sends one DataSetChange that covers it.
+        return;
+    }
+    const std::vector<DataSource*> sources = m_sources;
+    for (DataSource* source : sources) {
+        source->NotifyRows(change);
+    }
+}
+
 void DataSet::EnableControls() {
     if (m_disableCount == 0) {
         return;
@@ -360,6 +420,17 @@ std::vector<uint32_t>* DataSet::MutableBaseRows() {
 
 const RowComparator& DataSet::Order() const { return m_order; }
 
+uint64_t& DataSet::LevelVersion() const { return m_masterField ? m_shared->LineVersion : m_shared->Version; }
+
+void DataSet::JournalLine(RowStore& store, uint32_t row, int col) {
+    for (Field* field = m_masterField; field; field = field->DataSet().m_masterField) {
+        DataSet& master = field->DataSet();
+        if (master.m_lineJournal) {
+            master.m_lineJournal->Keep(store, row, col);
+        }
+    }
+}
+
 void DataSet::RebuildOrder() {
     const RowStore* store = Store();
     if (!store) {
@@ -385,7 +456,7 @@ void DataSet::SyncView() const {
     if (m_masterField) {
         masterRow = m_masterField->DataSet().CurrentRow();
     }
-    if (m_viewVersion != m_shared->Version || m_viewMasterRow != masterRow) {
+    if (m_viewVersion != LevelVersion() || m_viewMasterRow != masterRow) {
         RebuildView(m_viewMasterRow == masterRow);
     }
 }
@@ -394,10 +465,13 @@ void DataSet::RebuildView(bool keepRow) const {
     const uint32_t oldRow = keepRow && m_pos < m_view.Size() ? m_view.RowAt(m_pos) : kNoRow;
     const uint32_t oldPos = m_pos;
     m_view.Build(*Store(), BaseRows(), m_order);
-    m_viewVersion = m_shared->Version;
+    m_viewVersion = LevelVersion();
     m_viewMasterRow = m_masterField ? m_masterField->DataSet().CurrentRow() : kNoRow;
     const int found = oldRow == kNoRow ? -1 : m_view.PositionOf(oldRow);
-    if (found >= 0) {
+    if (m_state == DataSetState::Insert && m_appendPending) {
+        // A record being appended stays after the last row.
+        m_pos = m_view.Size();
+    } else if (found >= 0) {
         m_pos = static_cast<uint32_t>(found);
     } else {
         m_pos = keepRow ? std::min(oldPos, m_view.Size() ? m_view.Size() - 1 : 0) : 0;
@@ -417,12 +491,50 @@ void DataSet::Resync() {
 void DataSet::BumpVersion() {
     if (m_shared) {
         ++m_shared->Version;
+        ++m_shared->LineVersion;
     }
 }
 
 uint32_t DataSet::ViewSize() const {
     SyncView();
     return m_view.Size();
+}
+
+uint32_t DataSet::DisplayCount() const {
+    return ViewSize() + (m_state == DataSetState::Insert ? 1 : 0);
+}
+
+uint32_t DataSet::DisplayPosition() const {
+    SyncView();
+    return m_pos;
+}
+
+uint32_t DataSet::DisplayOf(uint32_t viewPosition) const {
+    return m_state == DataSetState::Insert && viewPosition >= m_pos ? viewPosition + 1 : viewPosition;
+}
+
+Bookmark DataSet::BookmarkAt(uint32_t displayPosition) const {
+    if (!Active()) {
+        return {};
+    }
+    SyncView();
+    uint32_t position = displayPosition;
+    if (m_state == DataSetState::Insert) {
+        if (displayPosition == m_pos) {
+            return {};
+        }
+        position = displayPosition > m_pos ? displayPosition - 1 : displayPosition;
+    }
+    return position < m_view.Size() ? Bookmark{m_view.RowAt(position)} : Bookmark{};
+}
+
+int DataSet::RecordPosition(const Bookmark& bookmark) const {
+    if (!Active() || !bookmark.IsValid()) {
+        return -1;
+    }
+    SyncView();
+    const int position = m_view.PositionOf(bookmark.Row);
+    return position < 0 ? -1 : static_cast<int>(DisplayOf(static_cast<uint32_t>(position)));
 }
 
 uint32_t DataSet::CurrentRow() const {
@@ -436,12 +548,29 @@ uint32_t DataSet::CurrentRow() const {
     return m_pos < m_view.Size() ? m_view.RowAt(m_pos) : kNoRow;
 }
 
+// The row that reads see; kNoRow with an edit buffer in use means the buffer.
 uint32_t DataSet::RowForRead() const {
     if (m_readPos != kNoRow) {
         SyncView();
-        return m_readPos < m_view.Size() ? m_view.RowAt(m_readPos) : kNoRow;
+        if (IsEditing(m_state) && m_readPos == m_pos) {
+            return m_editRow;
+        }
+        const uint32_t position = m_state == DataSetState::Insert && m_readPos > m_pos ? m_readPos - 1 : m_readPos;
+        return position < m_view.Size() ? m_view.RowAt(position) : kNoRow;
     }
     return CurrentRow();
+}
+
+// Reads of the record being edited or inserted see its edit buffer.
+bool DataSet::ReadsEditBuffer() const {
+    if (!IsEditing(m_state)) {
+        return false;
+    }
+    if (m_readPos == kNoRow) {
+        return true;
+    }
+    SyncView();
+    return m_readPos == m_pos;
 }
 
 void DataSet::SetReadPosition(uint32_t position) {
@@ -491,8 +620,7 @@ Variant DataSet::ReadValue(const Field& field) const {
         if (field.DataType() == FieldType::DataSet || field.m_slot < 0) {
             return Variant();
         }
-        const bool fromBuffer = (m_calculating && m_calcRow == kEditBufferRow) ||
-                                (!m_calculating && m_readPos == kNoRow && IsEditing(m_state));
+        const bool fromBuffer = (m_calculating && m_calcRow == kEditBufferRow) || (!m_calculating && ReadsEditBuffer());
         if (fromBuffer) {
             return m_buffer[static_cast<size_t>(field.m_slot)];
         }
@@ -500,7 +628,7 @@ Variant DataSet::ReadValue(const Field& field) const {
         return row == kNoRow ? Variant::Null() : Store()->Get(row, field.m_slot);
     }
     if (!m_calculating) {
-        const uint32_t key = m_readPos == kNoRow && IsEditing(m_state) ? kEditBufferRow : RowForRead();
+        const uint32_t key = ReadsEditBuffer() ? kEditBufferRow : RowForRead();
         if (!m_calcValid || m_calcRow != key) {
             CalculateFields(key);
         }
@@ -562,7 +690,7 @@ void DataSet::WriteValue(Field& field, const Variant& value) {
 void DataSet::ClearBuffers() {
     m_buffer.clear();
     m_editRow = kNoRow;
-    m_lineSnapshot.reset();
+    m_lineJournal.reset();
     m_calcValid = false;
 }
 
@@ -703,7 +831,7 @@ void DataSet::Insert() {
             throw EDatabaseError("Cannot add lines to " + m_name + ": its master has no record");
         }
     }
-    if (appending) {
+    if (appending || m_pos > m_view.Size()) {
         m_pos = m_view.Size();
     }
     m_editRow = store.NewRow(parent);
@@ -718,6 +846,7 @@ void DataSet::Insert() {
         if (m_state == DataSetState::Insert) {
             store.MarkRemoved(m_editRow);
             ClearBuffers();
+            m_appendPending = false;
             SetState(DataSetState::Browse);
             RebuildView(true);
             NotifyNested();
@@ -729,7 +858,7 @@ void DataSet::Insert() {
         return;
     }
     m_modified = false;
-    DataEvent(DataEvent::DataSetChange);
+    RowEvent({RowChangeKind::Inserted, m_pos, m_pos, m_pos});
     Fire(AfterInsert);
     Fire(AfterScroll);
 }
@@ -749,8 +878,8 @@ void DataSet::Edit() {
     const uint32_t row = CurrentRow();
     RowStore& store = *Store();
     m_buffer = store.RowValues(row);
-    m_lineSnapshot = std::make_unique<LineSnapshot>();
-    m_lineSnapshot->Lines = changelog::TakeLines(store, row);
+    // Lines are kept one by one when they change (JournalLine), not copied here.
+    m_lineJournal = std::make_unique<changelog::LineJournal>();
     m_editRow = row;
     SetState(DataSetState::Edit);
     DataEvent(DataEvent::RecordChange);
@@ -773,8 +902,10 @@ void DataSet::Post() {
     if (!IsEditing(m_state)) {
         return;
     }
-    for (DataSet* nested : m_nestedSets) {
-        nested->CheckBrowseMode();
+    for (DataSet* nested : std::vector<DataSet*>(m_nestedSets)) {
+        if (nested->Active()) {
+            nested->CheckBrowseMode();
+        }
     }
     if (!ConstraintsDisabled()) {
         for (const auto& field : m_fields) {
@@ -786,11 +917,17 @@ void DataSet::Post() {
     }
     RowStore& store = *Store();
     const uint32_t row = m_editRow;
+    // Another cursor on the same rows may have changed them since this one last looked.
+    SyncView();
+    const uint32_t from = m_pos;
     if (m_state == DataSetState::Insert) {
+        std::vector<uint32_t>& base = *MutableBaseRows();
+        if (m_masterField) {
+            const DataSet& master = m_masterField->DataSet();
+            JournalLine(*master.Store(), master.CurrentRow(), m_masterField->m_slot);
+        }
         store.SetRowValues(row, m_buffer);
         changelog::RecordInsert(store, row);
-        std::vector<uint32_t>& base = *MutableBaseRows();
-        SyncView();
         // The new row stands before the current one, or at the end when appended.
         if (m_appendPending || m_pos >= m_view.Size()) {
             base.push_back(row);
@@ -799,8 +936,7 @@ void DataSet::Post() {
             auto it = std::find(base.begin(), base.end(), before);
             base.insert(it, row);
         }
-        const uint32_t placed = m_view.Place(store, row, m_appendPending ? m_view.Size() : m_pos, m_order);
-        m_pos = placed;
+        m_pos = m_view.Place(store, row, m_appendPending ? m_view.Size() : m_pos, m_order);
     } else {
         std::vector<int> changed;
         for (int col = 0; col < store.ColumnCount(); ++col) {
@@ -809,18 +945,17 @@ void DataSet::Post() {
             }
         }
         if (!changed.empty()) {
+            JournalLine(store, row, -1);
             changelog::RecordEdit(store, row);
             for (int col : changed) {
                 store.Set(row, col, m_buffer[static_cast<size_t>(col)]);
             }
-            if (!m_order.Empty()) {
-                m_view.Remove(m_pos);
-                m_pos = m_view.Place(store, row, m_pos, m_order);
-            }
+            m_pos = m_view.Reposition(store, m_pos, m_order);
         }
     }
-    ++m_shared->Version;
-    m_viewVersion = m_shared->Version;
+    const uint32_t to = m_pos;
+    ++LevelVersion();
+    m_viewVersion = LevelVersion();
     m_appendPending = false;
     ClearBuffers();
     m_bof = false;
@@ -830,7 +965,10 @@ void DataSet::Post() {
         // The master's record now holds changed lines.
         m_masterField->DataSet().m_modified = true;
     }
-    DataEvent(DataEvent::DataSetChange);
+    if (from != to) {
+        RowEvent({RowChangeKind::Moved, from, from, to});
+    }
+    RowEvent({RowChangeKind::Changed, to, to, to});
     Fire(AfterPost);
 }
 
@@ -841,25 +979,36 @@ void DataSet::Cancel() {
     }
     DataEvent(DataEvent::CheckBrowseMode);
     Fire(BeforeCancel);
-    for (DataSet* nested : m_nestedSets) {
+    for (DataSet* nested : std::vector<DataSet*>(m_nestedSets)) {
         if (IsEditing(nested->m_state)) {
             nested->Cancel();
         }
     }
     RowStore& store = *Store();
-    if (m_state == DataSetState::Insert) {
+    const bool wasInsert = m_state == DataSetState::Insert;
+    bool linesRestored = false;
+    if (wasInsert) {
         store.MarkRemoved(m_editRow);
-    } else if (m_lineSnapshot) {
-        changelog::RestoreLines(store, m_editRow, m_lineSnapshot->Lines);
-        ++m_shared->Version;
+    } else if (m_lineJournal && !m_lineJournal->Empty()) {
+        m_lineJournal->Restore();
+        ++m_shared->LineVersion;
+        linesRestored = true;
     }
+    const uint32_t position = m_pos;
     m_appendPending = false;
     ClearBuffers();
     SetState(DataSetState::Browse);
-    RebuildView(true);
+    // The rows of the view did not change: the new row never joined it, and an
+    // edited row keeps its stored values.
+    SyncView();
+    if (m_pos >= m_view.Size()) {
+        m_pos = m_view.Size() ? m_view.Size() - 1 : 0;
+    }
     m_eof = m_eof && m_view.Size() == 0;
-    DataEvent(DataEvent::DataSetChange);
-    NotifyNested();
+    RowEvent({wasInsert ? RowChangeKind::Removed : RowChangeKind::Changed, position, position, position});
+    if (linesRestored || wasInsert) {
+        NotifyNested();
+    }
     Fire(AfterCancel);
 }
 
@@ -878,22 +1027,32 @@ void DataSet::Delete() {
     Fire(BeforeScroll);
     CheckParentState();
     if (m_state == DataSetState::Edit) {
-        for (DataSet* nested : m_nestedSets) {
+        for (DataSet* nested : std::vector<DataSet*>(m_nestedSets)) {
             nested->Cancel();
+        }
+        if (m_lineJournal && !m_lineJournal->Empty()) {
+            m_lineJournal->Restore();
+            ++m_shared->LineVersion;
         }
         ClearBuffers();
         SetState(DataSetState::Browse);
     }
     SyncView();
+    const uint32_t position = m_pos;
     const uint32_t row = m_view.RowAt(m_pos);
     RowStore& store = *Store();
+    JournalLine(store, row, -1);
+    if (m_masterField) {
+        const DataSet& master = m_masterField->DataSet();
+        JournalLine(*master.Store(), master.CurrentRow(), m_masterField->m_slot);
+    }
     if (!changelog::RecordDelete(store, row)) {
         std::vector<uint32_t>& base = *MutableBaseRows();
         base.erase(std::remove(base.begin(), base.end(), row), base.end());
     }
     m_view.Remove(m_pos);
-    ++m_shared->Version;
-    m_viewVersion = m_shared->Version;
+    ++LevelVersion();
+    m_viewVersion = LevelVersion();
     if (m_pos >= m_view.Size()) {
         m_pos = m_view.Size() ? m_view.Size() - 1 : 0;
         m_eof = true;
@@ -904,15 +1063,23 @@ void DataSet::Delete() {
     if (m_masterField) {
         m_masterField->DataSet().m_modified = true;
     }
-    DataEvent(DataEvent::DataSetChange);
+    RowEvent({RowChangeKind::Removed, position, position, position});
     NotifyNested();
     Fire(AfterDelete);
     Fire(AfterScroll);
 }
 
+// Leaves edit and insert: a modified record is posted, an untouched one
+// cancelled. Pending line edits are changes of this record: they are posted
+// first (an error there stops here, and the caller's move with it).
 void DataSet::CheckBrowseMode() {
     CheckActive();
     DataEvent(DataEvent::CheckBrowseMode);
+    for (DataSet* nested : std::vector<DataSet*>(m_nestedSets)) {
+        if (nested->Active()) {
+            nested->CheckBrowseMode();
+        }
+    }
     if (IsEditing(m_state)) {
         if (m_modified) {
             Post();
@@ -992,7 +1159,11 @@ Variant DataSet::Lookup(std::string_view keyFields, const Variant& keyValues, st
     const auto names = SplitFieldNames(keyFields);
     std::vector<int> columns;
     for (const auto& name : names) {
-        columns.push_back(FieldByName(name).m_slot);
+        Field& field = FieldByName(name);
+        if (!field.IsDataField() || field.DataType() == FieldType::DataSet) {
+            throw EDatabaseError("Lookup needs data fields as keys; '" + name + "' is not one");
+        }
+        columns.push_back(field.m_slot);
     }
     std::vector<Variant> values;
     if (names.size() == 1 && !keyValues.IsArray()) {
@@ -1004,20 +1175,23 @@ Variant DataSet::Lookup(std::string_view keyFields, const Variant& keyValues, st
     } else {
         return Variant::Null();
     }
+    std::vector<Field*> results;
+    for (const auto& name : SplitFieldNames(resultFields)) {
+        results.push_back(&FieldByName(name));
+    }
     SyncView();
-    const auto results = SplitFieldNames(resultFields);
     for (uint32_t position = 0; position < m_view.Size(); ++position) {
-        const uint32_t row = m_view.RowAt(position);
-        if (RowMatches(row, columns, values, 0)) {
-            if (results.size() == 1) {
-                return Store()->Get(row, FieldByName(results[0]).m_slot);
-            }
-            std::vector<Variant> found;
-            for (const auto& name : results) {
-                found.push_back(Store()->Get(row, FieldByName(name).m_slot));
-            }
-            return VarArrayOf(found);
+        if (!RowMatches(m_view.RowAt(position), columns, values, 0)) {
+            continue;
         }
+        // Read through the row's read scope so that calculated results are
+        // calculated for that row; the cursor does not move.
+        ReadScope scope(*this, DisplayOf(position));
+        std::vector<Variant> found;
+        for (Field* field : results) {
+            found.push_back(field->DataType() == FieldType::DataSet ? Variant::Null() : field->Value());
+        }
+        return found.size() == 1 ? found.front() : VarArrayOf(found);
     }
     return Variant::Null();
 }
@@ -1122,7 +1296,7 @@ void DataSet::CancelUpdates() {
         top->Cancel();
     }
     changelog::CancelRows(*top->Store(), top->m_shared->TopRows);
-    ++top->m_shared->Version;
+    top->BumpVersion();
     top->RebuildView(true);
     top->DataEvent(DataEvent::DataSetChange);
     top->NotifyNested();
@@ -1138,10 +1312,16 @@ bool DataSet::RevertRecord() {
         return false;
     }
     std::vector<uint32_t>* base = MutableBaseRows();
-    if (!changelog::RevertRow(*Store(), *base, row)) {
+    if (!changelog::HasChanges(*Store(), row)) {
         return false;
     }
-    ++m_shared->Version;
+    JournalLine(*Store(), row, -1);
+    if (m_masterField) {
+        const DataSet& master = m_masterField->DataSet();
+        JournalLine(*master.Store(), master.CurrentRow(), m_masterField->m_slot);
+    }
+    changelog::RevertRow(*Store(), *base, row);
+    BumpVersion();
     RebuildView(true);
     DataEvent(DataEvent::DataSetChange);
     NotifyNested();
@@ -1153,17 +1333,40 @@ void DataSet::MergeChangeLog() {
     top->CheckActive();
     top->CheckBrowseMode();
     changelog::Merge(*top->Store(), top->m_shared->TopRows, {}, "");
-    ++top->m_shared->Version;
+    top->BumpVersion();
     top->RebuildView(true);
     top->NotifyNested();
 }
 
 void DataSet::RowsAppended(const std::vector<uint32_t>& rows) {
+    if (rows.empty()) {
+        return;
+    }
+    SyncView();
+    const uint32_t oldSize = m_view.Size();
     auto& base = m_shared->TopRows;
     base.insert(base.end(), rows.begin(), rows.end());
     ++m_shared->Version;
-    if (!rows.empty() && m_eof) {
-        m_eof = false;
+    m_eof = false;
+    if (!m_order.Empty()) {
+        // Fetched rows fall anywhere in a sorted view.
+        RebuildView(true);
+        DataEvent(DataEvent::DataSetChange);
+        return;
+    }
+    const RowStore& store = *Store();
+    for (uint32_t row : rows) {
+        if (!store.IsRemoved(row) && store.Status(row) != UpdateStatus::Deleted) {
+            m_view.Place(store, row, m_view.Size(), m_order);
+        }
+    }
+    m_viewVersion = m_shared->Version;
+    if (m_state == DataSetState::Insert && m_appendPending) {
+        m_pos = m_view.Size();
+    }
+    if (m_view.Size() > oldSize) {
+        const uint32_t first = DisplayOf(oldSize);
+        RowEvent({RowChangeKind::Inserted, first, first + (m_view.Size() - oldSize) - 1, first});
     }
 }
 

@@ -11,9 +11,22 @@
 // Rows live in a RowStore shared with clones. A nested dataset is bound to a
 // nested-dataset field of its master and shows the lines of the master's
 // current record; changing a line puts a browsing master into edit, and
-// cancelling the master's edit undoes the line changes made since. Changes of
-// rows and lines are kept in the change log of the top-level rows (status
-// and original values per row) until they are merged or cancelled.
+// cancelling the master's edit undoes the line changes made since (a line's
+// image is kept when the line first changes, so editing a master copies none
+// of its lines). A pending line edit or insert is a change of the master:
+// every move of the master posts it first (CheckBrowseMode), and a line that
+// cannot be posted stops the move with its error. Changes of rows and lines
+// are kept in the change log of the top-level rows (status and original
+// values per row) until they are merged or cancelled.
+//
+// Display positions. A grid shows the view with the record being inserted at
+// the cursor: DisplayCount() counts it, and a position at or after the
+// cursor's is one row further down than in the view. Row-level notifications
+// (RowChange, see DataSource.h), ReadScope and RecordPosition speak display
+// positions. Inserting, posting, cancelling and deleting one record tell the
+// links only that row; "everything changed" (DataSetChange) is sent only when
+// the order or the content changed as a whole (open, reorder, the master
+// moved, changes applied or cancelled, packets fetched into a sorted view).
 #pragma once
 
 #include "platform/dataset/DataSetErrors.h"
@@ -31,6 +44,10 @@
 
 namespace corvane::data {
 
+namespace changelog {
+class LineJournal;
+}
+
 using DataSetNotify = std::function<void(DataSet& dataSet)>;
 
 enum LocateOption : unsigned { loCaseInsensitive = 1, loPartialKey = 2 };
@@ -46,8 +63,11 @@ struct SharedRows {
     std::unique_ptr<RowStore> Store;
     std::vector<uint32_t> TopRows;
     // Incremented on every change of which rows exist or where they stand, so
-    // that cursors sharing the rows rebuild their views.
+    // that cursors sharing the rows rebuild their views: Version for the
+    // top-level rows, LineVersion for the lines of every nested level (a
+    // posted line does not make the master views sort again).
     uint64_t Version = 0;
+    uint64_t LineVersion = 0;
 };
 
 class DataSet {
@@ -161,14 +181,47 @@ public:
     DataSetNotify BeforeCancel, AfterCancel, BeforeDelete, AfterDelete, BeforeScroll, AfterScroll;
     DataSetNotify OnNewRecord, OnCalcFields;
 
+    // ---- for grids: display positions (see the top of this file) ----
+    // The rows a grid shows: the view plus the record being inserted.
+    uint32_t DisplayCount() const;
+    // The current record's display position (the new record's while inserting).
+    uint32_t DisplayPosition() const;
+    // The display position of a bookmarked record, or -1 when it is not in the
+    // view; answered from an index of the view, not by a walk over it.
+    int RecordPosition(const Bookmark& bookmark) const;
+    // The bookmark of the record at a display position (none for the record
+    // being inserted or past the end), for selections kept across moves.
+    Bookmark BookmarkAt(uint32_t displayPosition) const;
+
+    // Reads the fields of the record at a display position while it lives,
+    // without moving the cursor; the record being edited or inserted reads its
+    // edit buffer. The read position in force before comes back when the scope
+    // ends, also when a get-text or calculation handler throws. Scopes nest.
+    class ReadScope {
+    public:
+        ReadScope(DataSet& dataSet, uint32_t displayPosition);
+        ~ReadScope();
+        ReadScope(const ReadScope&) = delete;
+        ReadScope& operator=(const ReadScope&) = delete;
+
+    private:
+        DataSet& m_dataSet;
+        uint32_t m_saved;
+    };
+
     // ---- for fields, data links and the client dataset ----
     void DataEvent(DataEvent event, long long info = 0);
+    // Tells the data sources which rows changed (display positions).
+    void RowEvent(const RowChange& change);
     uint32_t CurrentRow() const;
     RowStore* Store() const;
     std::shared_ptr<SharedRows> Shared() const { return m_shared; }
+    // The rows of the view (without a record being inserted).
     uint32_t ViewSize() const;
-    // Data links read another row of the view by position (kNoRow: the current one).
+    // Data links read another row by display position (kNoRow: the current
+    // record); prefer ReadScope, which restores the previous position.
     void SetReadPosition(uint32_t position);
+    uint32_t ReadPosition() const { return m_readPos; }
     uint32_t Position() const { return m_pos; }
 
 protected:
@@ -180,7 +233,7 @@ protected:
     virtual bool FetchOnDemandRows(bool /*all*/) { return false; }
     // Attaches shared rows and makes the fields.
     void AttachRows(std::shared_ptr<SharedRows> shared);
-    // Rows appended to the top level (a fetched packet).
+    // Rows appended to the top level (a fetched packet); tells the links.
     void RowsAppended(const std::vector<uint32_t>& rows);
     DataSet* TopLevel();
     const DataSet* TopLevel() const;
@@ -203,6 +256,8 @@ private:
     // Fields.
     void BindFields();
     void RemoveDynamicFields();
+    // Drops a field object; nested datasets bound to it are closed and unbound.
+    void ReleaseField(std::unique_ptr<Field> field);
     Variant ReadValue(const Field& field) const;
     void WriteValue(Field& field, const Variant& value);
     void CalculateFields(uint32_t row) const;
@@ -212,11 +267,18 @@ private:
     const std::vector<uint32_t>& BaseRows() const;
     std::vector<uint32_t>* MutableBaseRows();
     const RowComparator& Order() const;
+    // The version counter of this dataset's level in the shared rows.
+    uint64_t& LevelVersion() const;
+    // Keeps the image of a line (or of a line list: col >= 0) in the journal
+    // of every master above that is being edited, before the line changes.
+    void JournalLine(RowStore& store, uint32_t row, int col);
+    uint32_t DisplayOf(uint32_t viewPosition) const;
     void RebuildOrder();
     void ChangeOrder(std::string fieldNames, std::string indexName);
     void SyncView() const;
     void RebuildView(bool keepRow) const;
     uint32_t RowForRead() const;
+    bool ReadsEditBuffer() const;
     void MasterChanged();
     void CheckParentState();
     void NotifyNested();
@@ -225,6 +287,9 @@ private:
 
     std::string m_name;
     std::vector<std::unique_ptr<Field>> m_fields;
+    // Dynamic nested-dataset fields kept across a close because nested
+    // datasets are bound to them; the next open takes them back by name.
+    std::vector<std::unique_ptr<Field>> m_parkedFields;
     bool m_hasPersistentFields = false;
     std::vector<DataSource*> m_sources;
 
@@ -258,8 +323,7 @@ private:
     uint32_t m_editRow = kNoRow;
     bool m_appending = false;
     bool m_appendPending = false;
-    struct LineSnapshot;
-    std::unique_ptr<LineSnapshot> m_lineSnapshot;
+    std::unique_ptr<changelog::LineJournal> m_lineJournal;
 
     // Calculated fields of the row last read.
     mutable std::vector<Variant> m_calcValues;

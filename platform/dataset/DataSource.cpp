@@ -77,4 +77,17 @@ void DataSource::Notify(DataEvent event, long long info) {
     }
 }
 
+void DataSource::NotifyRows(const RowChange& change) {
+    if (!m_enabled) {
+        return;
+    }
+    if (OnDataChange) {
+        OnDataChange(nullptr);
+    }
+    const std::vector<DataLink*> links = m_links;
+    for (DataLink* link : links) {
+        link->NotifyRows(change);
+    }
+}
+
 } // namespace corvane::data

@@ -4,6 +4,7 @@
 // joined.
 #pragma once
 
+#include <cstdint>
 #include <functional>
 #include <vector>
 
@@ -26,6 +27,22 @@ enum class DataEvent {
     ActiveChange,     // the dataset opened or closed
 };
 
+// Which rows of a dataset changed, in display positions (the record being
+// inserted counts as a row, see DataSet.h). Sent after the change.
+enum class RowChangeKind {
+    Inserted, // rows First..Last appeared; the rows from First on moved down
+    Removed,  // rows First..Last (as numbered before) went away
+    Changed,  // the values of rows First..Last changed in place
+    Moved,    // the row at First now stands at To (positions after the move)
+};
+
+struct RowChange {
+    RowChangeKind Kind = RowChangeKind::Changed;
+    uint32_t First = 0;
+    uint32_t Last = 0;
+    uint32_t To = 0;
+};
+
 class DataSource {
 public:
     DataSource() = default;
@@ -46,6 +63,8 @@ public:
 
     // Sent by the dataset.
     void Notify(DataEvent event, long long info);
+    // Sent by the dataset for row-level changes; OnDataChange hears them as a change of the rows.
+    void NotifyRows(const RowChange& change);
 
 private:
     friend class DataLink;

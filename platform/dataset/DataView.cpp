@@ -101,8 +101,15 @@ RowComparator RowComparator::ForIndex(const RowStore& store, const std::string& 
     return RowComparator(std::move(keys));
 }
 
+void DataView::Clear() {
+    m_rows.clear();
+    m_index.clear();
+    m_indexValid = false;
+}
+
 void DataView::Build(const RowStore& store, const std::vector<uint32_t>& base, const RowComparator& order) {
     m_rows.clear();
+    m_indexValid = false;
     m_rows.reserve(base.size());
     for (uint32_t row : base) {
         if (!store.IsRemoved(row) && store.Status(row) != UpdateStatus::Deleted) {
@@ -116,21 +123,56 @@ void DataView::Build(const RowStore& store, const std::vector<uint32_t>& base, c
 }
 
 int DataView::PositionOf(uint32_t row) const {
-    auto it = std::find(m_rows.begin(), m_rows.end(), row);
-    return it == m_rows.end() ? -1 : static_cast<int>(it - m_rows.begin());
+    if (!m_indexValid) {
+        m_index.clear();
+        m_index.reserve(m_rows.size());
+        for (uint32_t position = 0; position < m_rows.size(); ++position) {
+            m_index.emplace(m_rows[position], position);
+        }
+        m_indexValid = true;
+    }
+    auto it = m_index.find(row);
+    return it == m_index.end() ? -1 : static_cast<int>(it->second);
 }
 
 uint32_t DataView::Place(const RowStore& store, uint32_t row, uint32_t position, const RowComparator& order) {
     if (order.Empty()) {
         position = std::min(position, Size());
-        m_rows.insert(m_rows.begin() + position, row);
+    } else {
+        auto it = std::upper_bound(m_rows.begin(), m_rows.end(), row,
+                                   [&](uint32_t a, uint32_t b) { return order.Compare(store, a, b) < 0; });
+        position = static_cast<uint32_t>(it - m_rows.begin());
+    }
+    if (m_indexValid && position == m_rows.size()) {
+        m_index.emplace(row, position);
+    } else {
+        m_indexValid = false;
+    }
+    m_rows.insert(m_rows.begin() + position, row);
+    return position;
+}
+
+uint32_t DataView::Reposition(const RowStore& store, uint32_t position, const RowComparator& order) {
+    if (order.Empty() || position >= m_rows.size()) {
         return position;
     }
-    auto it = std::upper_bound(m_rows.begin(), m_rows.end(), row,
-                               [&](uint32_t a, uint32_t b) { return order.Compare(store, a, b) < 0; });
-    const auto placed = static_cast<uint32_t>(it - m_rows.begin());
-    m_rows.insert(it, row);
-    return placed;
+    const uint32_t row = m_rows[position];
+    const bool afterPrior = position == 0 || order.Compare(store, m_rows[position - 1], row) <= 0;
+    const bool beforeNext = position + 1 >= m_rows.size() || order.Compare(store, row, m_rows[position + 1]) <= 0;
+    if (afterPrior && beforeNext) {
+        return position;
+    }
+    Remove(position);
+    return Place(store, row, position, order);
+}
+
+void DataView::Remove(uint32_t position) {
+    if (m_indexValid && position + 1 == m_rows.size()) {
+        m_index.erase(m_rows[position]);
+    } else {
+        m_indexValid = false;
+    }
+    m_rows.erase(m_rows.begin() + position);
 }
 
 } // namespace corvane::data

@@ -11,6 +11,7 @@
 #include "platform/dataset/RowStore.h"
 
 #include <string>
+#include <unordered_map>
 #include <vector>
 
 namespace corvane::data {
@@ -60,19 +61,27 @@ class DataView {
 public:
     // Rebuilds the view from a base list.
     void Build(const RowStore& store, const std::vector<uint32_t>& base, const RowComparator& order);
-    void Clear() { m_rows.clear(); }
+    void Clear();
 
     uint32_t Size() const { return static_cast<uint32_t>(m_rows.size()); }
     uint32_t RowAt(uint32_t position) const { return m_rows[position]; }
-    // The position of a row, or -1.
+    // The position of a row, or -1. Answered from an index of row ids that is
+    // made on the first question after the view changed in its middle.
     int PositionOf(uint32_t row) const;
-    // Places a row: at `position` without an order, at its sorted place with one.
+    // Places a row: at `position` without an order, at its sorted place with
+    // one (after the rows with an equal key).
     uint32_t Place(const RowStore& store, uint32_t row, uint32_t position, const RowComparator& order);
-    void Remove(uint32_t position) { m_rows.erase(m_rows.begin() + position); }
+    // After the row at `position` changed its values: it keeps its place while
+    // it still sorts between its neighbours (so a row whose key did not change
+    // never moves), otherwise it goes to its sorted place. Answers the new position.
+    uint32_t Reposition(const RowStore& store, uint32_t position, const RowComparator& order);
+    void Remove(uint32_t position);
     const std::vector<uint32_t>& Rows() const { return m_rows; }
 
 private:
     std::vector<uint32_t> m_rows;
+    mutable std::unordered_map<uint32_t, uint32_t> m_index;
+    mutable bool m_indexValid = false;
 };
 
 } // namespace corvane::data

@@ -130,6 +130,8 @@ private:
     int m_slot = -1;
     data::DataSet* m_nested = nullptr;
     bool m_validating = false;
+    // Bound to a column once: the data's Required flag has been taken.
+    bool m_bound = false;
     Variant m_pending;
 };
 

@@ -60,4 +60,48 @@ std::string_view FieldTypeName(FieldType type) {
     return index < std::size(kNames) ? kNames[index] : kNames[0];
 }
 
+namespace {
+
+void IntegerBounds(FieldType type, int64_t& low, int64_t& high) {
+    switch (type) {
+    case FieldType::SmallInt:
+        low = INT16_MIN;
+        high = INT16_MAX;
+        return;
+    case FieldType::Word:
+        low = 0;
+        high = UINT16_MAX;
+        return;
+    case FieldType::Integer:
+    case FieldType::AutoInc:
+        low = INT32_MIN;
+        high = INT32_MAX;
+        return;
+    default:
+        low = INT64_MIN;
+        high = INT64_MAX;
+        return;
+    }
+}
+
+} // namespace
+
+bool IntegerFits(FieldType type, int64_t value) {
+    if (!IsIntegerType(type)) {
+        return false;
+    }
+    int64_t low = 0;
+    int64_t high = 0;
+    IntegerBounds(type, low, high);
+    return value >= low && value <= high;
+}
+
+std::string IntegerRangeMessage(FieldType type, int64_t value, std::string_view fieldName) {
+    int64_t low = 0;
+    int64_t high = 0;
+    IntegerBounds(type, low, high);
+    return std::to_string(value) + " is out of range for field '" + std::string(fieldName) + "' (" +
+           std::string(FieldTypeName(type)) + ": " + std::to_string(low) + " to " + std::to_string(high) + ")";
+}
+
 } // namespace corvane::data

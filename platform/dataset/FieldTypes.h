@@ -3,6 +3,7 @@
 #pragma once
 
 #include <cstdint>
+#include <string>
 #include <string_view>
 
 namespace corvane::data {
@@ -55,5 +56,9 @@ bool IsValidFieldType(uint8_t code);
 // The width in bytes of a fixed-size type (0 for variable and nested types).
 int FixedWidth(FieldType type);
 std::string_view FieldTypeName(FieldType type);
+// True when an integer type holds `value` (false for other types).
+bool IntegerFits(FieldType type, int64_t value);
+// The message for an integer that does not fit a field of an integer type.
+std::string IntegerRangeMessage(FieldType type, int64_t value, std::string_view fieldName);
 
 } // namespace corvane::data

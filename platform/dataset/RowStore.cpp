@@ -16,6 +16,8 @@ struct RowStore::Column {
     std::vector<uint8_t> Fixed;
     std::vector<uint32_t> Offsets;
     std::vector<char> Heap;
+    // Heap bytes no row refers to any more (replaced or cleared values).
+    size_t Garbage = 0;
     std::vector<std::vector<uint32_t>> Lines;
     std::unique_ptr<RowStore> NestedStore;
 };
@@ -28,6 +30,15 @@ void AppendLength(std::vector<char>& heap, size_t length) {
         length >>= 7;
         heap.push_back(static_cast<char>(length ? byte | 0x80 : byte));
     } while (length);
+}
+
+size_t LengthBytes(size_t length) {
+    size_t bytes = 1;
+    while (length >= 0x80) {
+        length >>= 7;
+        ++bytes;
+    }
+    return bytes;
 }
 
 std::string_view ReadLengthPrefixed(const std::vector<char>& heap, uint32_t offset) {
@@ -136,9 +147,35 @@ bool RowStore::IsNull(uint32_t row, int col) const {
 
 void RowStore::SetNull(uint32_t row, int col) {
     Column& column = Col(col);
-    if (!column.NestedStore) {
-        column.Nulls[row / 64] |= 1ULL << (row % 64);
+    if (column.NestedStore) {
+        return;
     }
+    if (!column.Width && !IsNull(row, col)) {
+        const size_t length = ReadLengthPrefixed(column.Heap, column.Offsets[row]).size();
+        column.Garbage += LengthBytes(length) + length;
+    }
+    column.Nulls[row / 64] |= 1ULL << (row % 64);
+}
+
+// Rewrites a text heap with only the values rows refer to, once most of it is garbage.
+void RowStore::CompactHeap(int col) {
+    Column& column = Col(col);
+    if (column.Garbage < 4096 || column.Garbage * 2 < column.Heap.size()) {
+        return;
+    }
+    std::vector<char> heap;
+    heap.reserve(column.Heap.size() - column.Garbage);
+    for (uint32_t row = 0; row < RowCount(); ++row) {
+        if (IsNull(row, col)) {
+            continue;
+        }
+        const std::string_view bytes = ReadLengthPrefixed(column.Heap, column.Offsets[row]);
+        column.Offsets[row] = static_cast<uint32_t>(heap.size());
+        AppendLength(heap, bytes.size());
+        heap.insert(heap.end(), bytes.begin(), bytes.end());
+    }
+    column.Heap = std::move(heap);
+    column.Garbage = 0;
 }
 
 std::string_view RowStore::GetBytes(uint32_t row, int col) const {
@@ -151,6 +188,31 @@ std::string_view RowStore::GetBytes(uint32_t row, int col) const {
 
 void RowStore::SetBytes(uint32_t row, int col, std::string_view bytes) {
     Column& column = Col(col);
+    std::string copy;
+    if (!bytes.empty() && bytes.data() >= column.Heap.data() && bytes.data() < column.Heap.data() + column.Heap.size()) {
+        // A value of this very heap: the heap may move or be rewritten below.
+        copy.assign(bytes);
+        bytes = copy;
+    }
+    if (!IsNull(row, col)) {
+        // The old value's place is reused when the new one fits in it.
+        const uint32_t offset = column.Offsets[row];
+        const size_t oldLength = ReadLengthPrefixed(column.Heap, offset).size();
+        const size_t oldSize = LengthBytes(oldLength) + oldLength;
+        const size_t newSize = LengthBytes(bytes.size()) + bytes.size();
+        if (newSize <= oldSize) {
+            std::vector<char> prefix;
+            AppendLength(prefix, bytes.size());
+            std::memcpy(column.Heap.data() + offset, prefix.data(), prefix.size());
+            if (!bytes.empty()) {
+                std::memmove(column.Heap.data() + offset + prefix.size(), bytes.data(), bytes.size());
+            }
+            column.Garbage += oldSize - newSize;
+            CompactHeap(col);
+            return;
+        }
+        column.Garbage += oldSize;
+    }
     if (column.Heap.size() + bytes.size() + 10 > 0xFFFFFFFFu) {
         throw Exception("The text of column " + m_defs[static_cast<size_t>(col)].Name + " exceeds 4 GB");
     }
@@ -158,6 +220,7 @@ void RowStore::SetBytes(uint32_t row, int col, std::string_view bytes) {
     AppendLength(column.Heap, bytes.size());
     column.Heap.insert(column.Heap.end(), bytes.begin(), bytes.end());
     column.Nulls[row / 64] &= ~(1ULL << (row % 64));
+    CompactHeap(col);
 }
 
 const uint8_t* RowStore::FixedSlot(uint32_t row, int col) const {
@@ -227,28 +290,24 @@ void RowStore::Set(uint32_t row, int col, const Variant& value) {
         SetFixed(row, col, &b);
         return;
     }
-    case FieldType::SmallInt: {
-        const int32_t v = value.ToInt();
-        if (v < INT16_MIN || v > INT16_MAX) {
-            throw EConvertError(std::to_string(v) + " is out of range for a small integer");
-        }
-        const auto s = static_cast<int16_t>(v);
-        SetFixed(row, col, &s);
-        return;
-    }
-    case FieldType::Word: {
-        const int32_t v = value.ToInt();
-        if (v < 0 || v > UINT16_MAX) {
-            throw EConvertError(std::to_string(v) + " is out of range for a word");
-        }
-        const auto w = static_cast<uint16_t>(v);
-        SetFixed(row, col, &w);
-        return;
-    }
+    case FieldType::SmallInt:
+    case FieldType::Word:
     case FieldType::Integer:
     case FieldType::AutoInc: {
-        const int32_t v = value.ToInt();
-        SetFixed(row, col, &v);
+        const int64_t v = value.ToInt64();
+        if (!IntegerFits(column.Type, v)) {
+            throw EConvertError(IntegerRangeMessage(column.Type, v, m_defs[static_cast<size_t>(col)].Name));
+        }
+        if (column.Type == FieldType::SmallInt) {
+            const auto s = static_cast<int16_t>(v);
+            SetFixed(row, col, &s);
+        } else if (column.Type == FieldType::Word) {
+            const auto w = static_cast<uint16_t>(v);
+            SetFixed(row, col, &w);
+        } else {
+            const auto i = static_cast<int32_t>(v);
+            SetFixed(row, col, &i);
+        }
         return;
     }
     case FieldType::LargeInt: {

@@ -122,6 +122,7 @@ public:
 
 private:
     struct Column;
+    void CompactHeap(int col);
     Column& Col(int col) { return *m_columns[static_cast<size_t>(col)]; }
     const Column& Col(int col) const { return *m_columns[static_cast<size_t>(col)]; }
 

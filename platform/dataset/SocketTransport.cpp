@@ -13,6 +13,7 @@
 #include <algorithm>
 #include <cerrno>
 #include <cstring>
+#include <vector>
 
 namespace corvane::data {
 namespace {
@@ -86,8 +87,20 @@ bool ReceiveFrame(int socket, std::string& payload) {
     if (size > kMaxFrame) {
         return false;
     }
-    payload.resize(size);
-    return ReceiveAll(socket, payload.data(), size);
+    // The buffer grows with the bytes that really arrive, not with the length
+    // the header announces.
+    constexpr size_t kChunk = 1u << 20;
+    payload.clear();
+    size_t done = 0;
+    while (done < size) {
+        const size_t chunk = std::min<size_t>(size - done, kChunk);
+        payload.resize(done + chunk);
+        if (!ReceiveAll(socket, payload.data() + done, chunk)) {
+            return false;
+        }
+        done += chunk;
+    }
+    return true;
 }
 
 void PutVariantAt(std::string& out, const Variant& value, int depth) {
@@ -198,11 +211,19 @@ Variant ReadVariantAt(ByteReader& in, int depth) {
         if (total > in.Left()) {
             in.Fail("the array holds more elements than the frame");
         }
+        // Elements are made as they are read, so a count that the bytes do
+        // not back costs nothing before the reader fails.
+        std::vector<Variant> elements;
+        elements.reserve(static_cast<size_t>(std::min<uint64_t>(total, 4096)));
+        for (uint64_t i = 0; i < total; ++i) {
+            elements.push_back(ReadVariantAt(in, depth + 1));
+        }
         VarArray array = dims == 1 ? VarArray(static_cast<int>(low[0]), static_cast<int>(low[0] + count[0]) - 1)
                                    : VarArray(static_cast<int>(low[0]), static_cast<int>(low[0] + count[0]) - 1,
                                               static_cast<int>(low[1]), static_cast<int>(low[1] + count[1]) - 1);
+        size_t next = 0;
         for (Variant& element : array.Elements()) {
-            element = ReadVariantAt(in, depth + 1);
+            element = std::move(elements[next++]);
         }
         return Variant(std::move(array));
     }

@@ -186,7 +186,15 @@ double ByteReader::Double() {
     return d;
 }
 
-Variant ByteReader::Value(FieldType type) {
+int64_t ByteReader::Integer(FieldType type, std::string_view name) {
+    const int64_t value = Signed();
+    if (!IntegerFits(type, value)) {
+        Fail(IntegerRangeMessage(type, value, name.empty() ? std::string_view("?") : name));
+    }
+    return value;
+}
+
+Variant ByteReader::Value(FieldType type, std::string_view name) {
     switch (type) {
     case FieldType::Boolean:
         return Variant(Byte() != 0);
@@ -195,7 +203,7 @@ Variant ByteReader::Value(FieldType type) {
     case FieldType::Integer:
     case FieldType::AutoInc:
     case FieldType::LargeInt:
-        return Variant(static_cast<long long>(Signed()));
+        return Variant(static_cast<long long>(Integer(type, name)));
     case FieldType::Float:
     case FieldType::Currency:
     case FieldType::BCD:
@@ -254,18 +262,18 @@ void ByteReader::StoreValue(RowStore& store, uint32_t row, int col, FieldType ty
         return;
     }
     case FieldType::SmallInt: {
-        const auto v = static_cast<int16_t>(Signed());
+        const auto v = static_cast<int16_t>(Integer(type, store.Defs()[static_cast<size_t>(col)].Name));
         store.SetFixed(row, col, &v);
         return;
     }
     case FieldType::Word: {
-        const auto v = static_cast<uint16_t>(Signed());
+        const auto v = static_cast<uint16_t>(Integer(type, store.Defs()[static_cast<size_t>(col)].Name));
         store.SetFixed(row, col, &v);
         return;
     }
     case FieldType::Integer:
     case FieldType::AutoInc: {
-        const auto v = static_cast<int32_t>(Signed());
+        const auto v = static_cast<int32_t>(Integer(type, store.Defs()[static_cast<size_t>(col)].Name));
         store.SetFixed(row, col, &v);
         return;
     }
@@ -303,7 +311,7 @@ std::vector<Variant> ByteReader::Values(const std::vector<FieldDef>& defs) {
         if (defs[col].Type == FieldType::DataSet) {
             values[col] = Variant();
         } else if (!BitSet(bitmap, col)) {
-            values[col] = Value(defs[col].Type);
+            values[col] = Value(defs[col].Type, defs[col].Name);
         }
     }
     return values;

@@ -43,7 +43,10 @@ public:
     uint64_t Count(size_t minBytes, const char* what);
     std::string_view Text() { return Take(Varint()); }
     double Double();
-    Variant Value(FieldType type);
+    // Integers are checked against the range of their type; `name` names the
+    // field in the error.
+    Variant Value(FieldType type, std::string_view name = {});
+    int64_t Integer(FieldType type, std::string_view name);
     // The bytes of one encoded value, without decoding it.
     std::string_view SkipValue(FieldType type);
     void StoreValue(RowStore& store, uint32_t row, int col, FieldType type);

@@ -36,13 +36,23 @@ void CivilFromDays(int64_t z, int& year, int& month, int& day) {
 
 const int64_t kEpoch = DaysFromCivil(1899, 12, 30);
 
+// The serials of 1 January of year 1 and of the day after 31 December 9999.
+constexpr double kMinSerial = -693593.0;
+constexpr double kEndSerial = 2958466.0;
+
 // Whole days and milliseconds of the day. The time of a date before the epoch
-// is its fraction taken without sign, as the platform counts it.
+// is its fraction taken without sign, as the platform counts it. A value
+// outside years 1 to 9999 is refused before any conversion could overflow.
 void Split(TDateTime value, int64_t& days, int64_t& msecs) {
     if (!std::isfinite(value)) {
         days = 0;
         msecs = 0;
         return;
+    }
+    if (value <= kMinSerial - 1.0 || value >= kEndSerial) {
+        char text[64];
+        std::snprintf(text, sizeof text, "%g", value);
+        throw EConvertError(std::string(text) + " is not a valid date and time value (years 1 to 9999)");
     }
     if (value >= 0) {
         const auto total = static_cast<int64_t>(std::llround(value * kMSecsPerDay));

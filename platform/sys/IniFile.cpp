@@ -1,5 +1,6 @@
 #include "platform/sys/IniFile.h"
 
+#include "platform/sys/CodePage.h"
 #include "platform/sys/SysUtils.h"
 
 #include <climits>
@@ -50,7 +51,39 @@ IniFile IniFile::FromText(std::string_view text) {
     return file;
 }
 
+// A file saved as UTF-16 (with its byte-order mark, or plain little-endian
+// text whose every second byte is zero) is read in the system code page, as
+// the 8-bit profile functions read such a file.
+std::string IniFile::FromWideText(std::string_view bytes) {
+    bool bigEndian = false;
+    if (bytes.starts_with("\xFF\xFE")) {
+        bytes.remove_prefix(2);
+    } else if (bytes.starts_with("\xFE\xFF")) {
+        bytes.remove_prefix(2);
+        bigEndian = true;
+    }
+    std::u16string wide(bytes.size() / 2, u'\0');
+    for (size_t i = 0; i < wide.size(); ++i) {
+        const auto a = static_cast<unsigned char>(bytes[2 * i]);
+        const auto b = static_cast<unsigned char>(bytes[2 * i + 1]);
+        wide[i] = static_cast<char16_t>(bigEndian ? (a << 8) | b : (b << 8) | a);
+    }
+    return codepage::FromUtf16(wide, std::to_string(codepage::SystemAnsiCodePage()));
+}
+
+bool IniFile::IsWideText(std::string_view bytes) {
+    if (bytes.starts_with("\xFF\xFE") || bytes.starts_with("\xFE\xFF")) {
+        return true;
+    }
+    return bytes.size() >= 2 && bytes[0] != '\0' && bytes[1] == '\0';
+}
+
 void IniFile::Parse(std::string_view text) {
+    if (IsWideText(text)) {
+        const std::string narrow = FromWideText(text);
+        Parse(narrow);
+        return;
+    }
     if (text.starts_with("\xEF\xBB\xBF")) {
         text.remove_prefix(3);
     }

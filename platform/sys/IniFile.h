@@ -5,7 +5,8 @@
 // quotes; lines starting with ";" are comments. A missing or unreadable file
 // reads as an empty one, so every read answers its default. When a key stands
 // twice in a section the first one counts; a section that stands twice is read
-// as one. The texts are the file's bytes, in whatever code page it was written.
+// as one. The texts are the file's bytes, in whatever code page it was written;
+// a file saved as UTF-16 is read in the system code page.
 #pragma once
 
 #include <string>
@@ -49,6 +50,8 @@ private:
 
     IniFile() = default;
     void Parse(std::string_view text);
+    static bool IsWideText(std::string_view bytes);
+    static std::string FromWideText(std::string_view bytes);
     const Section* FindSection(std::string_view name) const;
     const std::string* FindValue(std::string_view section, std::string_view key) const;
 

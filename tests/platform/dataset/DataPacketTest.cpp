@@ -2,6 +2,7 @@
 // inputs, and a bounded random corpus of damaged packets, deltas and results.
 
 #include "platform/dataset/DataPacket.h"
+#include "platform/dataset/ValueCodec.h"
 
 #include "tests/platform/dataset/MemoryProvider.h"
 
@@ -241,6 +242,63 @@ TEST(DataPacketFuzz, DamagedInputsNeverCrashOrHang) {
     EXPECT_GT(refused, 0);
     EXPECT_EQ(decoded + refused, 30000);
     EXPECT_LT(std::chrono::steady_clock::now() - started, std::chrono::seconds(60));
+}
+
+TEST(DataPacket, IntegersOutOfTheirFieldsRangeAreRefusedNamingTheField) {
+    const std::vector<FieldDef> defs = {{"QTY", FieldType::SmallInt, 0, false, false, {}},
+                                        {"CNT", FieldType::Word, 0, false, false, {}},
+                                        {"NUM", FieldType::Integer, 0, false, false, {}}};
+    struct Case {
+        int Col;
+        int64_t Value;
+    } cases[] = {{0, 70000}, {0, -32769}, {1, -1}, {1, 65536}, {2, int64_t(1) << 31}};
+    for (const Case& c : cases) {
+        const std::string name = defs[static_cast<size_t>(c.Col)].Name;
+        PacketWriter writer(defs);
+        writer.AddRow();
+        try {
+            writer.SetInteger(c.Col, c.Value);
+            ADD_FAILURE() << "SetInteger took " << c.Value << " for " << name;
+        } catch (const EPacketError& error) {
+            EXPECT_NE(std::string(error.what()).find(name), std::string::npos) << error.what();
+        }
+        EXPECT_THROW(writer.Set(c.Col, Variant::FromInt64(c.Value)), EPacketError) << name;
+
+        // Decoding: the value as a packet carries it, read into a column of that type.
+        std::string bytes;
+        codec::PutSigned(bytes, c.Value);
+        RowStore store(defs);
+        const uint32_t row = store.NewRow();
+        codec::ByteReader reader(bytes);
+        try {
+            reader.StoreValue(store, row, c.Col, defs[static_cast<size_t>(c.Col)].Type);
+            ADD_FAILURE() << "decoded " << c.Value << " into " << name << " as " << store.Get(row, c.Col).ToString();
+        } catch (const EPacketError& error) {
+            EXPECT_NE(std::string(error.what()).find(name), std::string::npos) << error.what();
+        }
+        EXPECT_THROW(store.Set(row, c.Col, Variant::FromInt64(c.Value)), EConvertError) << name;
+    }
+}
+
+TEST(RowStore, RewrittenTextsDoNotGrowTheHeapWithoutBound) {
+    RowStore store({{"NAME", FieldType::String, 200, false, false, {}}});
+    store.NewRows(100);
+    for (uint32_t row = 0; row < 100; ++row) {
+        store.Set(row, 0, Variant(std::string(50, 'a')));
+    }
+    for (int i = 0; i < 20000; ++i) {
+        const auto row = static_cast<uint32_t>(i % 100);
+        store.Set(row, 0, Variant(std::string(20 + i % 150, static_cast<char>('b' + i % 20))));
+        if (i % 7 == 0) {
+            store.Set(row, 0, Variant::Null());
+        }
+    }
+    EXPECT_LT(store.ValueBytes(), 64u * 1024u);
+    for (uint32_t row = 0; row < 100; ++row) {
+        const int i = 19900 + static_cast<int>(row);
+        const std::string expected = i % 7 == 0 ? std::string() : std::string(20 + i % 150, static_cast<char>('b' + i % 20));
+        EXPECT_EQ(store.IsNull(row, 0) ? std::string() : store.Get(row, 0).ToString(), expected) << row;
+    }
 }
 
 } // namespace

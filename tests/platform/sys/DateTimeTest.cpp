@@ -41,5 +41,16 @@ TEST(DateTime, TimeOfDayToTheMillisecond) {
     EXPECT_EQ(FormatDateTime("yyyy/mm/dd hh:nn:ss:zzz", late), "2001/07/23 23:59:59:999");
 }
 
+TEST(DateTime, ValuesBeyondYear9999OrBeforeYear1AreRefused) {
+    const TDateTime last = EncodeDate(9999, 12, 31) + EncodeTime(23, 59, 59, 999);
+    EXPECT_EQ(FormatDateTime("yyyy/mm/dd hh:nn:ss:zzz", last), "9999/12/31 23:59:59:999");
+    EXPECT_EQ(FormatDateTime("yyyy/mm/dd", EncodeDate(1, 1, 1) - 0.5), "0001/01/01");
+    for (const double value : {1e300, -1e300, 9.3e18, -9.3e18, 2958466.0, -693594.0}) {
+        int y = 0, m = 0, d = 0;
+        EXPECT_THROW(DecodeDate(value, y, m, d), EConvertError) << value;
+        EXPECT_THROW(FormatDateTime("hh:nn", value), EConvertError) << value;
+    }
+}
+
 } // namespace
 } // namespace corvane

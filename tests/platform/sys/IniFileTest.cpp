@@ -92,5 +92,29 @@ TEST(IniFile, IntegersAndBooleans) {
     EXPECT_TRUE(ini.ReadBool("S", "Text", true));
 }
 
+TEST(IniFile, FilesSavedAsUtf16AreRead) {
+    const std::u16string text = u"[Server Information]\r\nServerPort=300\r\nComputerName=host1\r\n";
+    struct Case {
+        const char* Name;
+        std::string Mark;
+        bool BigEndian;
+    } cases[] = {{"little endian with mark", "\xFF\xFE", false},
+                 {"big endian with mark", "\xFE\xFF", true},
+                 {"little endian without mark", "", false}};
+    for (const Case& c : cases) {
+        std::string bytes = c.Mark;
+        for (const char16_t ch : text) {
+            const char low = static_cast<char>(ch & 0xFF);
+            const char high = static_cast<char>(ch >> 8);
+            bytes += c.BigEndian ? std::string{high, low} : std::string{low, high};
+        }
+        test::TempDir dir;
+        test::WriteFile(dir.Path() / "wide.ini", bytes);
+        const IniFile ini((dir.Path() / "wide.ini").string());
+        EXPECT_EQ(ini.ReadInteger("Server Information", "ServerPort", 211), 300) << c.Name;
+        EXPECT_EQ(ini.ReadString("Server Information", "ComputerName", ""), "host1") << c.Name;
+    }
+}
+
 } // namespace
 } // namespace corvane
