@@ -31,6 +31,13 @@ DatabaseResolver FolderDatabases(const std::string& folder);
 // when unset or not one of "936", "950", "437".
 std::string ServerDatabaseCodePage();
 
+// The provider spec of "pvdColor" for a program's master provider: for each
+// master row its key and one style text ("bkcolor=N;colorx=N") per
+// colour-managed control of the definition document (section "head"), and
+// nested in "qryBodyColor" the same for the lines (section "body"). Rows
+// are chosen by the condition and order of the master; nothing is saved.
+ProviderSpec ColourSpec(const ProviderSpec& main, const TableProvider& mainProvider, const std::string& definition);
+
 // The databases under $CORVANE_DB_FOLDER.
 std::string DefaultDatabasePath(const std::string& dbName);
 
@@ -59,10 +66,21 @@ public:
 
     // The company database of the connection (for the host's services and tests).
     Database* CompanyDatabase() const { return m_db.get(); }
+    // The program's master provider "pvdMain"; null before a successful Connect.
+    TableProvider* MainProvider() const { return m_main.get(); }
 
 private:
     void RequireConnection() const;
     TableProvider& Main();
+    // Saved query schemes of the connection's user and program. The array
+    // forms name [name, user, ...]; a user or program other than the
+    // connection's is refused. The answers are empty texts on success, else the reason.
+    Variant LoadSchemes(const Variant& owner);
+    std::string InsertScheme(const Variant& record);
+    std::string DeleteScheme(const Variant& record);
+    std::string RenameScheme(const Variant& from, const Variant& to);
+    std::string SchemeOwnerProblem(const Variant& record, int userAt, int programAt) const;
+    bool SchemeExists(const std::string& name);
 
     DatabaseResolver m_resolver;
     std::unique_ptr<Database> m_db;

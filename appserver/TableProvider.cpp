@@ -94,14 +94,31 @@ void ApplyFieldOrder(std::vector<FieldDef>& defs, std::vector<std::string>& expr
 } // namespace
 
 TableProvider::TableProvider(Database& db, ProviderSpec spec) : m_db(db), m_spec(std::move(spec)) {
-    m_layout = TableLayout(db, m_spec.Table);
-    for (const FieldDef& def : m_layout) {
-        m_masterExpressions.push_back(m_spec.Table + "." + def.Name);
+    const auto fromColumns = [](const std::vector<ExtraColumn>& columns, std::vector<FieldDef>& layout,
+                                std::vector<std::string>& expressions) {
+        for (const ExtraColumn& column : columns) {
+            FieldDef def = column.Def;
+            def.ReadOnly = true;
+            layout.push_back(def);
+            expressions.push_back(column.Expression);
+        }
+    };
+    if (m_spec.Columns) {
+        fromColumns(*m_spec.Columns, m_layout, m_masterExpressions);
+    } else {
+        m_layout = TableLayout(db, m_spec.Table);
+        for (const FieldDef& def : m_layout) {
+            m_masterExpressions.push_back(m_spec.Table + "." + def.Name);
+        }
     }
     if (m_spec.Detail) {
-        m_detailLayout = TableLayout(db, m_spec.Detail->Table);
-        for (const FieldDef& def : m_detailLayout) {
-            m_detailExpressions.push_back(m_spec.Detail->Table + "." + def.Name);
+        if (m_spec.Detail->Columns) {
+            fromColumns(*m_spec.Detail->Columns, m_detailLayout, m_detailExpressions);
+        } else {
+            m_detailLayout = TableLayout(db, m_spec.Detail->Table);
+            for (const FieldDef& def : m_detailLayout) {
+                m_detailExpressions.push_back(m_spec.Detail->Table + "." + def.Name);
+            }
         }
         for (const ExtraColumn& extra : m_spec.Detail->Extras) {
             FieldDef def = extra.Def;
@@ -416,8 +433,32 @@ void TableProvider::ApplyRow(const std::string& table, const std::vector<std::st
         throw Exception(std::string("The record was deleted by another user since it was read; it was not ") + what);
     };
 
+    const bool master = &defs == &m_layout;
+    if (master) {
+        for (const auto& [name, value] : m_spec.FixedValues) {
+            const int col = ColumnIndex(defs, name);
+            if (col < 0) {
+                continue;
+            }
+            const auto at = static_cast<size_t>(col);
+            const bool foreignOriginal = row.Status != UpdateStatus::Inserted && VarToStr(row.Original[at]) != value;
+            const bool foreignChange = row.Status == UpdateStatus::Modified && at < row.Changed.size() &&
+                                       row.Changed[at] && VarToStr(row.Current[at]) != value;
+            if (foreignOriginal || foreignChange) {
+                throw Exception("The record belongs to another " + name + " and cannot be saved here");
+            }
+        }
+    }
+
     if (row.Status == UpdateStatus::Inserted) {
         std::vector<Variant> values = row.Current;
+        if (master) {
+            for (const auto& [name, value] : m_spec.FixedValues) {
+                if (const int col = ColumnIndex(defs, name); col >= 0) {
+                    values[static_cast<size_t>(col)] = value;
+                }
+            }
+        }
         if (masterKey) {
             const int link = ColumnIndex(defs, m_spec.Detail->LinkField);
             values[static_cast<size_t>(link)] = *masterKey;

@@ -43,6 +43,8 @@ struct DetailSpec {
     std::string Nested;   // the name of the nested-dataset field
     // The order of the line fields (computed ones included); others follow in the table's order.
     std::vector<std::string> FieldOrder;
+    // When set, the lines have exactly these columns instead of the table's.
+    std::optional<std::vector<ExtraColumn>> Columns;
     std::string Table;
     std::vector<std::string> Key;
     std::string LinkField;   // the detail field holding the master key
@@ -66,8 +68,13 @@ struct ProviderSpec {
     std::vector<std::string> FieldOrder;
     // A condition the server adds to every client condition (with AND).
     std::string FixedCondition;
+    // Columns of the master table whose value the server decides (code-page
+    // text): inserts take it, updates and deletes reach only rows that hold it.
+    std::map<std::string, std::string> FixedValues;
     // Refuses every delta.
     bool ReadOnly = false;
+    // When set, the rows have exactly these columns (read-only) instead of the table's.
+    std::optional<std::vector<ExtraColumn>> Columns;
 };
 
 // A table's columns as field layouts, from their declared types.
