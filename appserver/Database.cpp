@@ -13,11 +13,13 @@
 namespace corvane::server {
 namespace {
 
-// Functions a client's condition may call.
+// Functions a client's condition may call. PRINTF and FORMAT are not among
+// them: a width or precision of hundreds of millions keeps their padding loop
+// running for seconds inside one step, past the length limit and the time limit.
 const std::set<std::string> kAllowedFunctions = {
     "ABS", "COALESCE", "IFNULL", "INSTR", "LENGTH", "LOWER", "LTRIM", "MAX", "MIN", "NULLIF", "REPLACE", "ROUND",
     "RTRIM", "SUBSTR", "SUBSTRING", "TRIM", "UPPER", "RPAD", "LPAD", "COUNT", "SUM", "AVG", "LIKE", "GLOB", "CAST",
-    "TOTAL", "IIF", "PRINTF", "FORMAT", "DATE", "STRFTIME"};
+    "TOTAL", "IIF", "DATE", "STRFTIME"};
 
 // ---- Temporary files of at most kTempFileCap bytes ----
 //
