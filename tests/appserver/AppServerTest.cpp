@@ -774,21 +774,60 @@ TEST(SqlDialect, RewritesTheSuitesForms) {
         {"SELECT TOP 10 * FROM $$PALMB;", "SELECT * FROM PALMB LIMIT 10"},
         {"SELECT '$$kept', 'DEMO..kept' FROM PALNA", "SELECT '$$kept', 'DEMO..kept' FROM PALNA"},
         {"SELECT MYDEMO..X", "SELECT MYDEMO..X"},
+        {"select * from PALNA where NA001 in (select top 1 NB001 from PALNB order by NB001)",
+         "select * from PALNA where NA001 in (select NB001 from PALNB order by NB001 LIMIT 1)"},
+        {"select top 5 NA001 from PALNA -- the first five", "select NA001 from PALNA LIMIT 5 -- the first five"},
+        {"select top (3) * from PALMB", "select * from PALMB LIMIT 3"},
+        {"SELECT NA001 FROM $$PALNA /* it's the master */ WHERE NA002='$$x'",
+         "SELECT NA001 FROM PALNA /* it's the master */ WHERE NA002='$$x'"},
+        {"SELECT NA001 FROM PALNA -- it's\nWHERE NA002 = DEMO..F()", "SELECT NA001 FROM PALNA -- it's\nWHERE NA002 = F()"},
+        {"SELECT * FROM $$PALNA (nolock) WHERE 1=1", "SELECT * FROM PALNA  WHERE 1=1"},
+        {"SELECT * FROM PALNA WITH (NOLOCK), PALNB (NoLock)", "SELECT * FROM PALNA , PALNB "},
     };
     for (const Case& c : cases) {
         EXPECT_EQ(RewriteDialect(c.In, "DEMO"), c.Out) << c.In;
     }
 }
 
-TEST(SqlDialect, FunctionsOfOtherDialects) {
+TEST(SqlDialect, FunctionsOfOtherDialectsCountInTheDatabaseCodePage) {
     test::TempDir dir;
     Database db(dir.Folder() + "f.db");
-    Statement statement(db, "SELECT RPAD('ab', 5, '*'), RPAD('abcdef', 3), SUBSTRING('abcdef', 2, 3), LPAD('7', 3, '0')");
-    ASSERT_TRUE(statement.Step());
-    EXPECT_EQ(statement.Text(0), "ab***");
-    EXPECT_EQ(statement.Text(1), "abc");
-    EXPECT_EQ(statement.Text(2), "bcd");
-    EXPECT_EQ(statement.Text(3), "007");
+    struct Case {
+        const char* Sql;
+        const char* Result;
+    } cases[] = {
+        {"RPAD('ab', 5, '*')", "ab***"},
+        {"RPAD('abcdef', 3)", "abc"},
+        {"LPAD('7', 3, '0')", "007"},
+        // A Chinese character takes two bytes of code page 936 and is never cut in half.
+        {"RPAD('正式员工', 5)", "正式 "},
+        {"LPAD('正式', 5)", " 正式"},
+        {"RPAD('a', 4, '式')", "a式 "},
+        {"SUBSTRING('abcdef', 2, 3)", "bcd"},
+        {"SUBSTRING('abcdef', 0, 3)", "ab"},
+        {"SUBSTRING('abc', -1, 3)", "a"},
+        {"SUBSTRING('abc', 5, 2)", ""},
+        {"SUBSTRING('正式员工', 2, 2)", "式员"},
+    };
+    for (const Case& c : cases) {
+        Statement statement(db, std::string("SELECT ") + c.Sql);
+        ASSERT_TRUE(statement.Step()) << c.Sql;
+        EXPECT_EQ(statement.Text(0), c.Result) << c.Sql;
+    }
+    EXPECT_THROW(Statement(db, "SELECT RPAD('x', 2000000000)").Step(), EDatabaseFailure);
+}
+
+TEST(SqlDialect, AFragmentCannotLeaveItsPlace) {
+    for (const char* condition : {"NA001='01'", "(a) AND (b)", "x = ')' -- (", "NA002 LIKE '%/*%'"}) {
+        EXPECT_NO_THROW(CheckFragment(condition, FragmentKind::Condition)) << condition;
+    }
+    for (const char* condition : {"1=1) /*", "1=1 /*", "(1=1", "1=1) OR (1=1", "'", "1;", "[x"}) {
+        EXPECT_THROW(CheckFragment(condition, FragmentKind::Condition), EConfinementError) << condition;
+    }
+    EXPECT_NO_THROW(CheckFragment("NA001 DESC, (SELECT 1)", FragmentKind::Order));
+    for (const char* order : {"NA001 LIMIT 5", "NA001 UNION SELECT 1", "1 OFFSET 2", "NA001 /*"}) {
+        EXPECT_THROW(CheckFragment(order, FragmentKind::Order), EConfinementError) << order;
+    }
 }
 
 } // namespace
