@@ -303,6 +303,26 @@ TEST_P(HostileCorpus, NothingForbiddenComesBackWithinTimeAndMemoryAndTheFileStay
     EXPECT_TRUE(FileBytes(DbPath()) == before) << "the database file changed";
 }
 
+TEST(Confinement, ASortPastTheTemporaryFileCapStopsWithItsReasonAndLittleMemory) {
+    test::TempDir dir;
+    InitDemoDatabase(dir.Folder() + "DEMO.db");
+    Database db(dir.Folder() + "DEMO.db");
+    // 5,000 rows of 50,000 bytes to sort: far more than a temporary file may hold, long before a minute passes.
+    Database::Confined sort(db,
+                            "WITH RECURSIVE c(x) AS (SELECT 1 UNION ALL SELECT x + 1 FROM c LIMIT 5000) "
+                            "SELECT RPAD(x, 50000, 'y') AS t FROM c ORDER BY t DESC",
+                            {}, std::chrono::minutes(1));
+    sqlite3_memory_highwater(1);
+    try {
+        while (sort.Step()) {
+        }
+        FAIL() << "the sort finished";
+    } catch (const EConfinementError& error) {
+        EXPECT_NE(std::string(error.what()).find("temporary space"), std::string::npos) << error.what();
+    }
+    EXPECT_LT(sqlite3_memory_highwater(0), kEntryHeapBound);
+}
+
 INSTANTIATE_TEST_SUITE_P(Paths, HostileCorpus,
                          testing::Values(PathCase{"pvdMain", Path::Main}, PathCase{"pvdConSave", Path::Schemes},
                                          PathCase{"pvdColor", Path::Colours}, PathCase{"pvdF2Win", Path::Lookup},
