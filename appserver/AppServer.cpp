@@ -90,17 +90,28 @@ std::chrono::milliseconds QueryLimit() {
     return std::chrono::milliseconds(limit && std::atoi(limit) > 0 ? std::atoi(limit) : 5000);
 }
 
+// The company databases the application servers of this process have open, with their number of servers.
 std::mutex g_connectedLock;
-std::string g_connectedDatabase;
+std::map<std::string, int> g_connectedDatabases;
 
 void RememberConnectedDatabase(const std::string& path) {
     std::lock_guard<std::mutex> lock(g_connectedLock);
-    g_connectedDatabase = path;
+    ++g_connectedDatabases[path];
 }
 
+void ForgetConnectedDatabase(const std::string& path) {
+    std::lock_guard<std::mutex> lock(g_connectedLock);
+    auto found = g_connectedDatabases.find(path);
+    if (found != g_connectedDatabases.end() && --found->second <= 0) {
+        g_connectedDatabases.erase(found);
+    }
+}
+
+// The one company database the application servers of this process have
+// open; empty when there is none, or more than one to choose from.
 std::string ConnectedDatabase() {
     std::lock_guard<std::mutex> lock(g_connectedLock);
-    return g_connectedDatabase;
+    return g_connectedDatabases.size() == 1 ? g_connectedDatabases.begin()->first : std::string();
 }
 
 std::string SqlName(const std::string& name) {
@@ -276,7 +287,11 @@ AppServer::AppServer(DatabaseResolver resolver) : DispatchObject(std::string(con
     DefineMethod("Whatis", [this](Args& args) { return WhatIs(VarToStr(ArgAt(args, 0))); });
 }
 
-AppServer::~AppServer() = default;
+AppServer::~AppServer() {
+    if (!m_connectedPath.empty()) {
+        ForgetConnectedDatabase(m_connectedPath);
+    }
+}
 
 void AppServer::RequireConnection() const {
     if (!m_db) {
@@ -460,6 +475,10 @@ int AppServer::Connect(const Variant& login) {
     if (!company.Step()) {
         return kUnknownCompany;
     }
+    if (!m_connectedPath.empty()) {
+        ForgetConnectedDatabase(m_connectedPath);
+    }
+    m_connectedPath = path;
     RememberConnectedDatabase(path);
 
     // The user's own saved query schemes of the program: rows of other users
@@ -603,13 +622,16 @@ public:
         if (!m_db) {
             // The data module creates the lookup server without logging it
             // in: the database is the one named in the request, else the
-            // company database an application server of this process opened last.
+            // company database the application servers of this process have
+            // opened (when there is only one, so that no client of a shared
+            // server reads another company's tables).
             const std::string dbName =
                 data.IsArray() && data.Length() > 3 ? VarToStr(data.At(data.LowBound() + 3)) : std::string();
             const std::string path = !dbName.empty() ? (m_resolver ? m_resolver(dbName) : std::string())
                                                      : ConnectedDatabase();
             if (path.empty() || !FileExists(path)) {
-                throw EOleError("The lookup server has no company database: connect the application server first");
+                throw EOleError("The lookup server does not know the company database: name it in the request "
+                                "[table, condition, order, database]");
             }
             m_db = std::make_unique<Database>(path, ServerDatabaseCodePage());
         }

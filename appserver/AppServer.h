@@ -2,10 +2,13 @@
 // "VOVIR01U.Class1", it logs a program in (Connect), answers the server
 // information (SvrData) and the late-bound members of the module, and serves
 // the providers pvdMain (the program's master rows with their lines, from
-// the program catalogue), pvdConSave (saved query schemes) and pvdColor
-// (colour rows; none until colour conditions exist).
+// the program catalogue, in the catalogue's field order), pvdConSave (the
+// user's saved query schemes of the program) and pvdColor (a style text per
+// colour-managed control for each master and line, from the program's colour
+// conditions).
 //
-// The lookup server "Z2IzevuzO.Class1" serves pvdF2Win over the lookup tables.
+// The lookup server "Z2IzevuzO.Class1" serves pvdF2Win over the lookup tables;
+// it needs no Connect.
 #pragma once
 
 #include "appserver/Database.h"
@@ -92,6 +95,8 @@ private:
     std::string m_dbName;
     std::string m_userGroup;
     std::string m_codePage = "936";
+    // The database this server has told the lookup servers of the process about.
+    std::string m_connectedPath;
     int m_maxRecord = 40;
     std::string m_catalogueText;
 };
