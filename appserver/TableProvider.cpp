@@ -625,6 +625,10 @@ data::ApplyResult TableProvider::Apply(const data::Delta& delta, int maxErrors) 
             } catch (const std::exception& error) {
                 guard(error);
                 result.Errors.push_back({"", row.RowId, 1, 0, error.what(), m_spec.Table});
+                if (row.Status == UpdateStatus::Inserted) {
+                    // The number went to a document that was not saved.
+                    m_seqNo.clear();
+                }
                 // Lines of a refused master are not applied either.
                 if (lines) {
                     for (const data::DeltaRow& line : *lines) {
