@@ -13,7 +13,9 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <csignal>
+#include <thread>
 #include <fstream>
 #include <sstream>
 #include <sys/wait.h>
@@ -441,6 +443,57 @@ TEST_F(Company, AMasterAndItsLinesAreReadFromOneSave) {
     data::ClientDataSet later("cdsMain"), laterBody("cdsBody1");
     OpenClient(later, laterBody, server, u"NA001='02'");
     EXPECT_EQ(later.FieldByName("NA003").AsString() + "/" + laterBody.FieldByName("NB007").AsString(), "v2/v2");
+}
+
+TEST_F(Company, FourWritersNeverLetAReaderSeeAMasterAndLinesOfDifferentSaves) {
+    {
+        Database db(Path());
+        db.Exec("UPDATE PALNA SET NA003='start' WHERE NA001='02'");
+        db.Exec("UPDATE PALNB SET NB007='start' WHERE NB001='02'");
+    }
+    ASSERT_EQ(server->Connect(Login()), kConnectOk);
+    std::atomic<int> writersLeft{4};
+    std::vector<std::thread> writers;
+    for (int w = 0; w < 4; ++w) {
+        writers.emplace_back([&, w] {
+            auto own = NewServer();
+            if (own->Connect(Login()) == kConnectOk) {
+                for (int saved = 0, tries = 0; saved < 15 && tries < 400; ++tries) {
+                    data::ClientDataSet master("w"), body("wb");
+                    OpenClient(master, body, own, u"NA001='02'");
+                    const std::string version = std::to_string(w) + "-" + std::to_string(saved);
+                    master.Edit();
+                    master.FieldByName("NA003").SetAsString(version);
+                    master.FieldByName("FLAG").SetAsFloat(static_cast<int>(master.FieldByName("FLAG").AsFloat() + 1) % 1000);
+                    master.Post();
+                    body.First();
+                    body.Edit();
+                    body.FieldByName("NB007").SetAsString(version);
+                    body.FieldByName("FLAG").SetAsFloat(static_cast<int>(body.FieldByName("FLAG").AsFloat() + 1) % 1000);
+                    body.Post();
+                    // A save refused because another writer came first is tried again on fresh rows.
+                    if (master.ApplyUpdates(0) == 0) {
+                        ++saved;
+                    }
+                }
+            }
+            --writersLeft;
+        });
+    }
+    int reads = 0;
+    while (writersLeft > 0 || reads < 50) {
+        data::ClientDataSet master("cdsMain"), body("cdsBody1");
+        OpenClient(master, body, server, u"NA001='02'");
+        ++reads;
+        if (body.RecordCount() != 1 || master.FieldByName("NA003").AsString() != body.FieldByName("NB007").AsString()) {
+            ADD_FAILURE() << "read " << reads << " mixed two saves";
+            break;
+        }
+    }
+    for (std::thread& writer : writers) {
+        writer.join();
+    }
+    EXPECT_NE(Text("SELECT NA003 FROM PALNA WHERE NA001='02'"), "start");
 }
 
 TEST_F(Company, TheServerMovesFlagSoAStaleWriterLosesEvenAfterAnUnstampedSave) {
