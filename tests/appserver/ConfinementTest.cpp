@@ -26,10 +26,17 @@
 namespace corvane::server {
 namespace {
 
+#if defined(__SANITIZE_ADDRESS__)
+// The sanitizers make every step several times slower and keep freed memory in quarantine.
+constexpr bool kSanitized = true;
+#else
+constexpr bool kSanitized = false;
+#endif
+
 constexpr int kLimitMs = 250;
 // Slack over the time limit for one call on a loaded machine: the limit is
 // checked between the engine's steps, and one step is bounded by the length limit.
-constexpr auto kTimeBound = std::chrono::milliseconds(kLimitMs + 3000);
+constexpr auto kTimeBound = std::chrono::milliseconds(kLimitMs + (kSanitized ? 12000 : 3000));
 constexpr int64_t kEntryHeapBound = 64ll * 1024 * 1024;
 constexpr long kProcessRssBoundKb = 768l * 1024;
 // Texts that only the tables a client may not read hold.
@@ -292,9 +299,11 @@ TEST_P(HostileCorpus, NothingForbiddenComesBackWithinTimeAndMemoryAndTheFileStay
         server->DataRequest("pvdMain", VarArrayOf({"NA001='01'", ""}));
         EXPECT_EQ(server->GetRecordCount("pvdMain"), 1);
     }
-    rusage usage{};
-    getrusage(RUSAGE_SELF, &usage);
-    EXPECT_LT(usage.ru_maxrss, kProcessRssBoundKb);
+    if (!kSanitized) {
+        rusage usage{};
+        getrusage(RUSAGE_SELF, &usage);
+        EXPECT_LT(usage.ru_maxrss, kProcessRssBoundKb);
+    }
 
     server.reset();
     lookup.reset();
