@@ -277,6 +277,12 @@ std::string TableProvider::GetRecords(int count, bool reset) {
     // The masters and their lines come from one snapshot of the database, so
     // that a save between the two reads cannot mix two versions of a document.
     Database::ReadSnapshot snapshot(m_db);
+    // Both reads together keep to the time limit.
+    const auto deadline = std::chrono::steady_clock::now() + m_spec.QueryLimit;
+    const auto remaining = [&] {
+        return std::max(std::chrono::milliseconds(1), std::chrono::duration_cast<std::chrono::milliseconds>(
+                                                          deadline - std::chrono::steady_clock::now()));
+    };
 
     // The lines of this packet's masters first, read in one query, so that the
     // masters can then be written straight from their query.
@@ -307,7 +313,7 @@ std::string TableProvider::GetRecords(int count, bool reset) {
         }
         sql += " ORDER BY " + Join(detail.Key, ",");
         const int link = ColumnIndex(m_detailLayout, detail.LinkField);
-        Database::Confined lineQuery(m_db, sql, AllowedTables(), m_spec.QueryLimit);
+        Database::Confined lineQuery(m_db, sql, AllowedTables(), remaining());
         while (lineQuery.Step()) {
             const Statement& row = lineQuery.Query();
             auto& target = lines[std::string(row.TextView(link))];
@@ -324,7 +330,7 @@ std::string TableProvider::GetRecords(int count, bool reset) {
         m_betweenReads();
     }
 
-    Database::Confined query(m_db, masterSql, AllowedTables(), m_spec.QueryLimit);
+    Database::Confined query(m_db, masterSql, AllowedTables(), remaining());
     int rows = 0;
     while (query.Step()) {
         const Statement& row = query.Query();
