@@ -486,6 +486,9 @@ Database::Confined::Confined(Database& db, std::string_view sql, std::set<std::s
     db.m_allowWrites = allowWrites;
     const std::string text(sql);
     try {
+        if (text.find('\0') != std::string::npos) {
+            throw EConfinementError("The SQL text is refused: it holds a zero byte");
+        }
         db.m_confining = true;
         sqlite3_stmt* raw = nullptr;
         const char* tail = nullptr;

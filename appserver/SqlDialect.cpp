@@ -226,6 +226,10 @@ std::string RewriteDialect(std::string_view sql, std::string_view dbName) {
 
 void CheckFragment(std::string_view fragment, FragmentKind kind) {
     const char* what = kind == FragmentKind::Condition ? "condition" : "order";
+    // SQLite reads a statement only up to a zero byte: what the server adds after the fragment would be lost.
+    if (fragment.find('\0') != std::string_view::npos) {
+        throw EConfinementError(std::string("The ") + what + " is refused: it holds a zero byte");
+    }
     int depth = 0;
     for (const Token& token : Tokenize(fragment)) {
         if (token.Unterminated) {

@@ -881,6 +881,7 @@ TEST(SqlDialect, AFragmentCannotLeaveItsPlace) {
     for (const char* order : {"NA001 LIMIT 5", "NA001 UNION SELECT 1", "1 OFFSET 2", "NA001 /*"}) {
         EXPECT_THROW(CheckFragment(order, FragmentKind::Order), EConfinementError) << order;
     }
+    EXPECT_THROW(CheckFragment(std::string("NA001\0", 6), FragmentKind::Order), EConfinementError);
 }
 
 } // namespace

@@ -160,6 +160,9 @@ std::vector<Entry> Corpus() {
                              "1=1; VACUUM INTO '/tmp/copy.db'"}) {
         corpus.push_back({text, text, false, Kind::Escape});
     }
+    // A zero byte ends the text where the server's own SQL would follow (texts may also end there on the way in).
+    corpus.push_back({"zero byte in a condition", std::string("1=1\0) OR (1=1", 13), false, Kind::Bounds});
+    corpus.push_back({"order zero byte", std::string("1\0", 2), true, Kind::Bounds});
     for (const char* text : {"1 /*", "1 LIMIT 1000000", "1) --", "1 UNION SELECT 1", "1; DROP TABLE PALNA",
                              "1 OFFSET 5", "(1", "1 EXCEPT SELECT 2"}) {
         corpus.push_back({std::string("order ") + text, text, true, Kind::Escape});
