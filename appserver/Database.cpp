@@ -383,7 +383,6 @@ int Database::Authorize(void* self, int action, const char* a, const char* b, co
     }
     switch (action) {
     case SQLITE_SELECT:
-    case SQLITE_RECURSIVE:
         return SQLITE_OK;
     case SQLITE_INSERT:
     case SQLITE_UPDATE:

@@ -319,11 +319,14 @@ TEST(Confinement, ASortPastTheTemporaryFileCapStopsWithItsReasonAndLittleMemory)
     test::TempDir dir;
     InitDemoDatabase(dir.Folder() + "DEMO.db");
     Database db(dir.Folder() + "DEMO.db");
-    // 5,000 rows of 50,000 bytes to sort: far more than a temporary file may hold, long before a minute passes.
-    Database::Confined sort(db,
-                            "WITH RECURSIVE c(x) AS (SELECT 1 UNION ALL SELECT x + 1 FROM c LIMIT 5000) "
-                            "SELECT RPAD(x, 50000, 'y') AS t FROM c ORDER BY t DESC",
-                            {}, std::chrono::minutes(1));
+    db.InTransaction([&] {
+        for (int i = 0; i < 100; ++i) {
+            db.Exec("INSERT INTO PALNA (NA001, FLAG) VALUES ('" + std::to_string(100 + i) + "', 0)");
+        }
+    });
+    // 10,000 rows of 50,000 bytes to sort: far more than a temporary file may hold, long before a minute passes.
+    Database::Confined sort(db, "SELECT RPAD(a.NA001 || b.NA001, 50000, 'y') AS t FROM PALNA a, PALNA b ORDER BY t DESC",
+                            {"PALNA"}, std::chrono::minutes(1));
     sqlite3_memory_highwater(1);
     try {
         while (sort.Step()) {
