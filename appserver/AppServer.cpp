@@ -2,10 +2,15 @@
 
 #include "appserver/SqlDialect.h"
 #include "module/boundary/AppServerContract.h"
+#include "platform/sys/CodePage.h"
 #include "platform/sys/DateTime.h"
 #include "platform/sys/IniFile.h"
 #include "platform/sys/MachineSettings.h"
 #include "platform/sys/SysUtils.h"
+#include "platform/xml/XmlDocument.h"
+
+#include <cctype>
+#include <mutex>
 
 #include <map>
 
@@ -80,7 +85,147 @@ std::string LookupName(Database& db, const std::string& sql, const std::string& 
     return statement.Step() ? statement.Text(0) : std::string();
 }
 
+std::chrono::milliseconds QueryLimit() {
+    const char* limit = std::getenv("CORVANE_QUERY_LIMIT_MS");
+    return std::chrono::milliseconds(limit && std::atoi(limit) > 0 ? std::atoi(limit) : 5000);
+}
+
+// The company databases the application servers of this process have open, with their number of servers.
+std::mutex g_connectedLock;
+std::map<std::string, int> g_connectedDatabases;
+
+void RememberConnectedDatabase(const std::string& path) {
+    std::lock_guard<std::mutex> lock(g_connectedLock);
+    ++g_connectedDatabases[path];
+}
+
+void ForgetConnectedDatabase(const std::string& path) {
+    std::lock_guard<std::mutex> lock(g_connectedLock);
+    auto found = g_connectedDatabases.find(path);
+    if (found != g_connectedDatabases.end() && --found->second <= 0) {
+        g_connectedDatabases.erase(found);
+    }
+}
+
+// The one company database the application servers of this process have
+// open; empty when there is none, or more than one to choose from.
+std::string ConnectedDatabase() {
+    std::lock_guard<std::mutex> lock(g_connectedLock);
+    return g_connectedDatabases.size() == 1 ? g_connectedDatabases.begin()->first : std::string();
+}
+
+std::string SqlName(const std::string& name) {
+    std::string quoted = "\"";
+    for (char c : name) {
+        quoted += c == '"' ? std::string("\"\"") : std::string(1, c);
+    }
+    return quoted + "\"";
+}
+
+bool IsColourNumber(const std::string& text) {
+    if (text.empty() || text.size() > 11) {
+        return false;
+    }
+    for (size_t i = 0; i < text.size(); ++i) {
+        if (!std::isdigit(static_cast<unsigned char>(text[i])) && !(i == 0 && text[i] == '-')) {
+            return false;
+        }
+    }
+    return text != "-";
+}
+
+// The style text of a column as a CASE over its conditions: the first
+// condition a row meets gives its colours. Conditions that cannot stand as
+// a condition are left out.
+std::string StyleExpression(const xml::XmlNode& component, const std::string& dbName) {
+    std::string expression = "CASE";
+    for (const xml::XmlNode& condition : component.SelectNodes("condition")) {
+        std::string value;
+        try {
+            value = RewriteDialect(Trim(condition.Attribute("value")), dbName);
+            CheckFragment(value, FragmentKind::Condition);
+        } catch (const Exception&) {
+            continue;
+        }
+        if (Trim(value).empty()) {
+            continue;
+        }
+        std::string style;
+        const std::string background = Trim(condition.Attribute("bkcolor"));
+        const std::string font = Trim(condition.Attribute("colorx"));
+        if (IsColourNumber(background)) {
+            style += "bkcolor=" + background;
+        }
+        if (IsColourNumber(font)) {
+            style += (style.empty() ? "" : ";") + ("colorx=" + font);
+        }
+        expression += " WHEN (" + value + "\n) THEN '" + style + "'";
+    }
+    return expression == "CASE" ? std::string("''") : expression + " ELSE '' END";
+}
+
 } // namespace
+
+ProviderSpec ColourSpec(const ProviderSpec& main, const TableProvider& mainProvider, const std::string& definition) {
+    ProviderSpec spec = main;
+    spec.ReadOnly = true;
+    spec.FieldOrder.clear();
+    const auto keyColumns = [](const std::vector<std::string>& keys, const std::string& table,
+                               const std::vector<data::FieldDef>& layout) {
+        std::vector<ExtraColumn> columns;
+        for (const std::string& key : keys) {
+            for (const data::FieldDef& def : layout) {
+                if (SameText(def.Name, key)) {
+                    columns.push_back({def, table + "." + def.Name});
+                }
+            }
+        }
+        return columns;
+    };
+    std::vector<data::FieldDef> detailLayout;
+    for (const data::FieldDef& def : mainProvider.Layout()) {
+        if (def.Type == data::FieldType::DataSet) {
+            detailLayout = def.Nested;
+        }
+    }
+    std::vector<ExtraColumn> masterColumns = keyColumns(main.Key, main.Table, mainProvider.Layout());
+    std::vector<ExtraColumn> detailColumns;
+    if (main.Detail) {
+        detailColumns = keyColumns(main.Detail->Key, main.Detail->Table, detailLayout);
+    }
+    xml::XmlDocument document;
+    if (!Trim(definition).empty() && document.LoadXml(definition)) {
+        for (const char* section : {"head", "body"}) {
+            const bool body = std::string(section) == "body";
+            if (body && !main.Detail) {
+                continue;
+            }
+            std::vector<ExtraColumn>& columns = body ? detailColumns : masterColumns;
+            for (const xml::XmlNode& component :
+                 document.SelectNodes(std::string("//colormanager/") + section + "/component[@enable=\"Y\"]")) {
+                const std::string name = Trim(component.Attribute("name"));
+                bool known = name.empty();
+                for (const ExtraColumn& column : columns) {
+                    known = known || SameText(column.Def.Name, name);
+                }
+                if (known) {
+                    continue;
+                }
+                data::FieldDef def{name, data::FieldType::String, 60, false, true, {}};
+                columns.push_back({def, StyleExpression(component, main.DBName) + " AS " + SqlName(name)});
+            }
+        }
+    }
+    spec.Columns = masterColumns;
+    if (spec.Detail) {
+        spec.Detail->Nested = "qryBodyColor";
+        spec.Detail->FieldOrder.clear();
+        spec.Detail->Extras.clear();
+        spec.Detail->Columns = detailColumns;
+    }
+    return spec;
+}
+
 
 DatabaseResolver FolderDatabases(const std::string& folder) {
     if (folder.empty()) {
@@ -134,51 +279,19 @@ AppServer::AppServer(DatabaseResolver resolver) : DispatchObject(std::string(con
         read.Bind(2, VarToStr(ArgAt(args, 1)));
         return Variant(read.Step() ? read.Text(0) : std::string());
     });
-    DefineMethod(contract::LoadTable, [this](Args& args) {
-        RequireConnection();
-        Statement read(*m_db, "SELECT NCONDITION, VCONDITION FROM CONSAVE WHERE PROGRAMME=? AND CREATOR=? ORDER BY NCONDITION");
-        read.Bind(1, m_program);
-        read.Bind(2, VarToStr(ArgAt(args, 0)).empty() ? m_user : VarToStr(ArgAt(args, 0)));
-        std::vector<Variant> rows;
-        while (read.Step()) {
-            rows.push_back(VarArrayOf({read.Text(0), read.Text(1)}));
-        }
-        return VarArrayOf(rows);
-    });
-    DefineMethod(contract::InsertConTable, [this](Args& args) {
-        RequireConnection();
-        const Variant& scheme = ArgAt(args, 0);
-        Statement write(*m_db, "INSERT OR REPLACE INTO CONSAVE (NCONDITION, CREATOR, PROGRAMME, VCONDITION) VALUES (?,?,?,?)");
-        write.Bind(1, VarToStr(scheme.At(0)));
-        write.Bind(2, m_user);
-        write.Bind(3, m_program);
-        write.Bind(4, scheme.Length() > 1 ? VarToStr(scheme.At(1)) : std::string());
-        write.Step();
-        return Variant(true);
-    });
-    DefineMethod(contract::DeleteConTable, [this](Args& args) {
-        RequireConnection();
-        Statement remove(*m_db, "DELETE FROM CONSAVE WHERE NCONDITION=? AND CREATOR=? AND PROGRAMME=?");
-        remove.Bind(1, VarToStr(ArgAt(args, 0)));
-        remove.Bind(2, m_user);
-        remove.Bind(3, m_program);
-        remove.Step();
-        return Variant(m_db->Changes() > 0);
-    });
-    DefineMethod(contract::ChangeConName, [this](Args& args) {
-        RequireConnection();
-        Statement rename(*m_db, "UPDATE CONSAVE SET NCONDITION=? WHERE NCONDITION=? AND CREATOR=? AND PROGRAMME=?");
-        rename.Bind(1, VarToStr(ArgAt(args, 1)));
-        rename.Bind(2, VarToStr(ArgAt(args, 0)));
-        rename.Bind(3, m_user);
-        rename.Bind(4, m_program);
-        rename.Step();
-        return Variant(m_db->Changes() > 0);
-    });
+    DefineMethod(contract::LoadTable, [this](Args& args) { return LoadSchemes(ArgAt(args, 0)); });
+    DefineMethod(contract::InsertConTable, [this](Args& args) { return Variant(InsertScheme(ArgAt(args, 0))); });
+    DefineMethod(contract::DeleteConTable, [this](Args& args) { return Variant(DeleteScheme(ArgAt(args, 0))); });
+    DefineMethod(contract::ChangeConName,
+                 [this](Args& args) { return Variant(RenameScheme(ArgAt(args, 0), ArgAt(args, 1))); });
     DefineMethod("Whatis", [this](Args& args) { return WhatIs(VarToStr(ArgAt(args, 0))); });
 }
 
-AppServer::~AppServer() = default;
+AppServer::~AppServer() {
+    if (!m_connectedPath.empty()) {
+        ForgetConnectedDatabase(m_connectedPath);
+    }
+}
 
 void AppServer::RequireConnection() const {
     if (!m_db) {
@@ -192,6 +305,145 @@ TableProvider& AppServer::Main() {
         throw EOleError("Program " + m_program + " has no master provider");
     }
     return *m_main;
+}
+
+namespace {
+
+// The element `i` of a scheme record, empty when the record is shorter.
+Variant Element(const Variant& record, int i) {
+    return record.IsArray() && i < record.Length() ? record.At(record.LowBound() + i) : Variant();
+}
+
+std::string Quoted(const std::string& text) {
+    std::string quoted = "'";
+    for (char c : text) {
+        quoted += c == '\'' ? std::string("''") : std::string(1, c);
+    }
+    return quoted + "'";
+}
+
+} // namespace
+
+std::string AppServer::SchemeOwnerProblem(const Variant& record, int userAt, int programAt) const {
+    const std::string user = VarToStr(Element(record, userAt));
+    const std::string program = VarToStr(Element(record, programAt));
+    if (!user.empty() && !SameText(user, m_user)) {
+        return "The schemes of user " + user + " belong to that user";
+    }
+    if (!program.empty() && !SameText(program, m_program)) {
+        return "The schemes of program " + program + " are not open here";
+    }
+    return {};
+}
+
+bool AppServer::SchemeExists(const std::string& name) {
+    Statement read(*m_db, "SELECT 1 FROM CONSAVE WHERE NCONDITION=? AND CREATOR=? AND PROGRAMME=?");
+    read.Bind(1, codepage::ToUtf8(name, m_codePage));
+    read.Bind(2, codepage::ToUtf8(m_user, m_codePage));
+    read.Bind(3, m_program);
+    return read.Step();
+}
+
+Variant AppServer::LoadSchemes(const Variant& owner) {
+    RequireConnection();
+    if (owner.IsArray()) {
+        if (const std::string problem = SchemeOwnerProblem(owner, 0, 1); !problem.empty()) {
+            throw EOleError(problem);
+        }
+    } else if (const std::string user = VarToStr(owner); !user.empty() && !SameText(user, m_user)) {
+        throw EOleError("The schemes of user " + user + " belong to that user");
+    }
+    Statement read(*m_db, "SELECT NCONDITION, VCONDITION, ActivePage, CREATE_DATE FROM CONSAVE "
+                          "WHERE PROGRAMME=? AND CREATOR=? ORDER BY NCONDITION");
+    read.Bind(1, m_program);
+    read.Bind(2, codepage::ToUtf8(m_user, m_codePage));
+    std::vector<Variant> rows;
+    while (read.Step()) {
+        rows.push_back(VarArrayOf({codepage::FromUtf8(read.Text(0), m_codePage),
+                                   codepage::FromUtf8(read.Text(1), m_codePage), Variant(static_cast<int>(read.Int(2))),
+                                   read.Text(3)}));
+    }
+    return VarArrayOf(rows);
+}
+
+std::string AppServer::InsertScheme(const Variant& record) {
+    RequireConnection();
+    // [name, user, date, program, scheme text, active page, replace]
+    const std::string name = Trim(VarToStr(record.IsArray() ? Element(record, 0) : record));
+    if (const std::string problem = record.IsArray() ? SchemeOwnerProblem(record, 1, 3) : std::string();
+        !problem.empty()) {
+        return problem;
+    }
+    if (name.empty()) {
+        return "A scheme needs a name";
+    }
+    if (name.size() > 40) {
+        return "The scheme name " + name + " is longer than 40 bytes";
+    }
+    const Variant replace = Element(record, 6);
+    if (SchemeExists(name) && !(replace.IsEmptyOrNull() || replace.ToBool())) {
+        return "The scheme name " + name + " is used already";
+    }
+    std::string date = Trim(VarToStr(Element(record, 2)));
+    if (date.empty()) {
+        date = FormatDateTime("yyyymmdd", Now());
+    }
+    const Variant page = Element(record, 5);
+    Statement write(*m_db, "INSERT OR REPLACE INTO CONSAVE (NCONDITION, CREATOR, PROGRAMME, VCONDITION, ActivePage, "
+                           "CREATE_DATE) VALUES (?,?,?,?,?,?)");
+    write.Bind(1, codepage::ToUtf8(name, m_codePage));
+    write.Bind(2, codepage::ToUtf8(m_user, m_codePage));
+    write.Bind(3, m_program);
+    write.Bind(4, codepage::ToUtf8(VarToStr(Element(record, 4)), m_codePage));
+    write.Bind(5, Variant(page.IsEmptyOrNull() ? 0 : page.ToInt()));
+    write.Bind(6, date);
+    write.Step();
+    return {};
+}
+
+std::string AppServer::DeleteScheme(const Variant& record) {
+    RequireConnection();
+    // [name, user, program]
+    const std::string name = VarToStr(record.IsArray() ? Element(record, 0) : record);
+    if (const std::string problem = record.IsArray() ? SchemeOwnerProblem(record, 1, 2) : std::string();
+        !problem.empty()) {
+        return problem;
+    }
+    Statement remove(*m_db, "DELETE FROM CONSAVE WHERE NCONDITION=? AND CREATOR=? AND PROGRAMME=?");
+    remove.Bind(1, codepage::ToUtf8(name, m_codePage));
+    remove.Bind(2, codepage::ToUtf8(m_user, m_codePage));
+    remove.Bind(3, m_program);
+    remove.Step();
+    return m_db->Changes() > 0 ? std::string() : "There is no scheme " + name;
+}
+
+std::string AppServer::RenameScheme(const Variant& from, const Variant& to) {
+    RequireConnection();
+    // [old name, user, program] and [new name, user, program]
+    const std::string oldName = VarToStr(from.IsArray() ? Element(from, 0) : from);
+    const std::string newName = Trim(VarToStr(to.IsArray() ? Element(to, 0) : to));
+    for (const Variant* record : {&from, &to}) {
+        if (const std::string problem = record->IsArray() ? SchemeOwnerProblem(*record, 1, 2) : std::string();
+            !problem.empty()) {
+            return problem;
+        }
+    }
+    if (newName.empty()) {
+        return "A scheme needs a name";
+    }
+    if (newName.size() > 40) {
+        return "The scheme name " + newName + " is longer than 40 bytes";
+    }
+    if (newName != oldName && SchemeExists(newName)) {
+        return "The scheme name " + newName + " is used already";
+    }
+    Statement rename(*m_db, "UPDATE CONSAVE SET NCONDITION=? WHERE NCONDITION=? AND CREATOR=? AND PROGRAMME=?");
+    rename.Bind(1, codepage::ToUtf8(newName, m_codePage));
+    rename.Bind(2, codepage::ToUtf8(oldName, m_codePage));
+    rename.Bind(3, codepage::ToUtf8(m_user, m_codePage));
+    rename.Bind(4, m_program);
+    rename.Step();
+    return m_db->Changes() > 0 ? std::string() : "There is no scheme " + oldName;
 }
 
 int AppServer::Connect(const Variant& login) {
@@ -208,9 +460,10 @@ int AppServer::Connect(const Variant& login) {
     if (path.empty() || !FileExists(path)) {
         return kNoDatabase;
     }
-    m_db = std::make_unique<Database>(path);
+    // The providers of an earlier connection go before its database.
     m_main.reset();
     m_providers = data::ProviderHost();
+    m_db = std::make_unique<Database>(path, m_codePage);
     m_userGroup = LookupName(*m_db, "SELECT USR_GROUP FROM ADMUSER WHERE USER_ID=?", m_user);
     Statement user(*m_db, "SELECT 1 FROM ADMUSER WHERE USER_ID=?");
     user.Bind(1, m_user);
@@ -222,25 +475,27 @@ int AppServer::Connect(const Variant& login) {
     if (!company.Step()) {
         return kUnknownCompany;
     }
+    if (!m_connectedPath.empty()) {
+        ForgetConnectedDatabase(m_connectedPath);
+    }
+    m_connectedPath = path;
+    RememberConnectedDatabase(path);
 
-    // Saved query schemes and colour rows serve every program.
+    // The user's own saved query schemes of the program: rows of other users
+    // or programs are neither served nor saved.
     ProviderSpec consave;
     consave.Table = "CONSAVE";
     consave.Key = {"NCONDITION", "CREATOR", "PROGRAMME"};
     consave.DBName = m_dbName;
     consave.CodePage = m_codePage;
+    consave.QueryLimit = QueryLimit();
+    consave.FixedCondition = "CONSAVE.CREATOR=" + Quoted(codepage::ToUtf8(m_user, m_codePage)) +
+                             " AND CONSAVE.PROGRAMME=" + Quoted(m_program);
+    consave.FixedValues = {{"CREATOR", m_user}, {"PROGRAMME", m_program}};
     m_providers.Register(contract::pvdConSave, std::make_shared<TableProvider>(*m_db, consave));
-    ProviderSpec colour;
-    colour.Table = "ADMNH";
-    colour.Key = {"NH001", "NH002"};
-    colour.DBName = m_dbName;
-    colour.CodePage = m_codePage;
-    auto colourProvider = std::make_shared<TableProvider>(*m_db, colour);
-    colourProvider->DataRequest(VarArrayOf({"1=2", ""}));
-    m_providers.Register(contract::pvdColor, colourProvider);
 
-    Statement catalogue(*m_db, "SELECT M_TABLE, M_KEY, D_TABLE, D_KEY, D_LINK, NESTED, D_EXTRA, H11_KEY, MAX_RECORD "
-                               "FROM PROGCAT WHERE PROGRAM=?");
+    Statement catalogue(*m_db, "SELECT M_TABLE, M_KEY, D_TABLE, D_KEY, D_LINK, NESTED, D_EXTRA, H11_KEY, MAX_RECORD, "
+                               "M_FIELDS, D_FIELDS FROM PROGCAT WHERE PROGRAM=?");
     catalogue.Bind(1, m_program);
     if (!catalogue.Step()) {
         return kUnknownProgram;
@@ -252,9 +507,7 @@ int AppServer::Connect(const Variant& login) {
     spec.DBName = m_dbName;
     spec.CodePage = m_codePage;
     spec.ReadableTables = {"PALMB", "PALNC", "CMSMF", "INVMB"};
-    if (const char* limit = std::getenv("CORVANE_QUERY_LIMIT_MS"); limit && std::atoi(limit) > 0) {
-        spec.QueryLimit = std::chrono::milliseconds(std::atoi(limit));
-    }
+    spec.QueryLimit = QueryLimit();
     if (!catalogue.Text(2).empty()) {
         DetailSpec detail;
         detail.Table = catalogue.Text(2);
@@ -279,8 +532,20 @@ int AppServer::Connect(const Variant& login) {
         m_catalogueText += "D11_SELECT=" + detailSelect + " FROM " + spec.Detail->Table + "\r\n";
     }
     m_catalogueText += "M11_SELECT=SELECT " + spec.Table + ".* FROM " + spec.Table + "\r\n";
+    const std::string masterOrder = catalogue.Text(9);
+    const std::string detailOrder = catalogue.Text(10);
+    spec.FieldOrder = SplitComma(masterOrder);
+    if (spec.Detail) {
+        spec.Detail->FieldOrder = SplitComma(detailOrder);
+    }
     m_main = std::make_shared<TableProvider>(*m_db, spec);
     m_providers.Register(contract::pvdMain, m_main);
+
+    Statement colours(*m_db, "SELECT NH003 FROM ADMNH WHERE NH001=?");
+    colours.Bind(1, m_program);
+    const std::string definition = colours.Step() ? colours.Text(0) : std::string();
+    m_providers.Register(contract::pvdColor,
+                         std::make_shared<TableProvider>(*m_db, ColourSpec(spec, *m_main, definition)));
     return kConnectOk;
 }
 
@@ -348,13 +613,27 @@ public:
             if (path.empty() || !FileExists(path)) {
                 return Variant(static_cast<int>(kNoDatabase));
             }
-            m_db = std::make_unique<Database>(path);
+            m_provider.reset();
+            m_db = std::make_unique<Database>(path, ServerDatabaseCodePage());
             return Variant(static_cast<int>(kConnectOk));
         });
     }
     Variant DataRequest(std::string_view, const Variant& data) override {
         if (!m_db) {
-            throw EOleError("The lookup server is not connected");
+            // The data module creates the lookup server without logging it
+            // in: the database is the one named in the request, else the
+            // company database the application servers of this process have
+            // opened (when there is only one, so that no client of a shared
+            // server reads another company's tables).
+            const std::string dbName =
+                data.IsArray() && data.Length() > 3 ? VarToStr(data.At(data.LowBound() + 3)) : std::string();
+            const std::string path = !dbName.empty() ? (m_resolver ? m_resolver(dbName) : std::string())
+                                                     : ConnectedDatabase();
+            if (path.empty() || !FileExists(path)) {
+                throw EOleError("The lookup server does not know the company database: name it in the request "
+                                "[table, condition, order, database]");
+            }
+            m_db = std::make_unique<Database>(path, ServerDatabaseCodePage());
         }
         const std::string table = UpperCase(VarToStr(data.IsArray() ? data.At(data.LowBound()) : data));
         if (!kLookupTables.count(table)) {
@@ -362,7 +641,9 @@ public:
         }
         ProviderSpec spec;
         spec.Table = table;
-        spec.CodePage = ServerDatabaseCodePage();
+        spec.CodePage = m_db->CodePage();
+        spec.QueryLimit = QueryLimit();
+        spec.ReadOnly = true;
         spec.Key = {TableLayout(*m_db, table).front().Name};
         m_provider = std::make_unique<TableProvider>(*m_db, spec);
         if (data.IsArray() && data.Length() > 1) {

@@ -2,10 +2,13 @@
 // "VOVIR01U.Class1", it logs a program in (Connect), answers the server
 // information (SvrData) and the late-bound members of the module, and serves
 // the providers pvdMain (the program's master rows with their lines, from
-// the program catalogue), pvdConSave (saved query schemes) and pvdColor
-// (colour rows; none until colour conditions exist).
+// the program catalogue, in the catalogue's field order), pvdConSave (the
+// user's saved query schemes of the program) and pvdColor (a style text per
+// colour-managed control for each master and line, from the program's colour
+// conditions).
 //
-// The lookup server "Z2IzevuzO.Class1" serves pvdF2Win over the lookup tables.
+// The lookup server "Z2IzevuzO.Class1" serves pvdF2Win over the lookup tables;
+// it needs no Connect.
 #pragma once
 
 #include "appserver/Database.h"
@@ -30,6 +33,13 @@ DatabaseResolver FolderDatabases(const std::string& folder);
 // server configuration (CorvaneS.ini under the registry's ServerPath), "936"
 // when unset or not one of "936", "950", "437".
 std::string ServerDatabaseCodePage();
+
+// The provider spec of "pvdColor" for a program's master provider: for each
+// master row its key and one style text ("bkcolor=N;colorx=N") per
+// colour-managed control of the definition document (section "head"), and
+// nested in "qryBodyColor" the same for the lines (section "body"). Rows
+// are chosen by the condition and order of the master; nothing is saved.
+ProviderSpec ColourSpec(const ProviderSpec& main, const TableProvider& mainProvider, const std::string& definition);
 
 // The databases under $CORVANE_DB_FOLDER.
 std::string DefaultDatabasePath(const std::string& dbName);
@@ -59,10 +69,21 @@ public:
 
     // The company database of the connection (for the host's services and tests).
     Database* CompanyDatabase() const { return m_db.get(); }
+    // The program's master provider "pvdMain"; null before a successful Connect.
+    TableProvider* MainProvider() const { return m_main.get(); }
 
 private:
     void RequireConnection() const;
     TableProvider& Main();
+    // Saved query schemes of the connection's user and program. The array
+    // forms name [name, user, ...]; a user or program other than the
+    // connection's is refused. The answers are empty texts on success, else the reason.
+    Variant LoadSchemes(const Variant& owner);
+    std::string InsertScheme(const Variant& record);
+    std::string DeleteScheme(const Variant& record);
+    std::string RenameScheme(const Variant& from, const Variant& to);
+    std::string SchemeOwnerProblem(const Variant& record, int userAt, int programAt) const;
+    bool SchemeExists(const std::string& name);
 
     DatabaseResolver m_resolver;
     std::unique_ptr<Database> m_db;
@@ -74,6 +95,8 @@ private:
     std::string m_dbName;
     std::string m_userGroup;
     std::string m_codePage = "936";
+    // The database this server has told the lookup servers of the process about.
+    std::string m_connectedPath;
     int m_maxRecord = 40;
     std::string m_catalogueText;
 };

@@ -1,70 +1,292 @@
 #include "appserver/Database.h"
 
+#include "platform/sys/CodePage.h"
 #include "platform/sys/SysUtils.h"
 
 #include <sqlite3.h>
 
 #include <algorithm>
 #include <cstring>
+#include <map>
+#include <mutex>
 
 namespace corvane::server {
 namespace {
 
-// Functions a client's condition may call.
+// Functions a client's condition may call. PRINTF and FORMAT are not among
+// them: a width or precision of hundreds of millions keeps their padding loop
+// running for seconds inside one step, past the length limit and the time limit.
 const std::set<std::string> kAllowedFunctions = {
     "ABS", "COALESCE", "IFNULL", "INSTR", "LENGTH", "LOWER", "LTRIM", "MAX", "MIN", "NULLIF", "REPLACE", "ROUND",
     "RTRIM", "SUBSTR", "SUBSTRING", "TRIM", "UPPER", "RPAD", "LPAD", "COUNT", "SUM", "AVG", "LIKE", "GLOB", "CAST",
-    "TOTAL", "IIF", "PRINTF", "FORMAT", "DATE", "STRFTIME"};
+    "TOTAL", "IIF", "DATE", "STRFTIME"};
 
+// ---- Temporary files of at most kTempFileCap bytes ----
+//
+// The read connection opens its files through this VFS. Database, journal
+// and WAL files go straight to the system's VFS; temporary files (sorts,
+// intermediate tables, sub-journals) are wrapped so that a write past the
+// cap fails with SQLITE_FULL, which ends the statement.
+
+struct CappedFile {
+    sqlite3_file Base;
+    sqlite3_file* Real() { return reinterpret_cast<sqlite3_file*>(this + 1); }
+};
+
+sqlite3_file* RealOf(sqlite3_file* file) { return reinterpret_cast<CappedFile*>(file)->Real(); }
+
+int CappedClose(sqlite3_file* file) { return RealOf(file)->pMethods->xClose(RealOf(file)); }
+int CappedRead(sqlite3_file* file, void* buffer, int amount, sqlite3_int64 offset) {
+    return RealOf(file)->pMethods->xRead(RealOf(file), buffer, amount, offset);
+}
+int CappedWrite(sqlite3_file* file, const void* buffer, int amount, sqlite3_int64 offset) {
+    if (offset + amount > kTempFileCap) {
+        return SQLITE_FULL;
+    }
+    return RealOf(file)->pMethods->xWrite(RealOf(file), buffer, amount, offset);
+}
+int CappedTruncate(sqlite3_file* file, sqlite3_int64 size) {
+    return RealOf(file)->pMethods->xTruncate(RealOf(file), size);
+}
+int CappedSync(sqlite3_file* file, int flags) { return RealOf(file)->pMethods->xSync(RealOf(file), flags); }
+int CappedFileSize(sqlite3_file* file, sqlite3_int64* size) {
+    return RealOf(file)->pMethods->xFileSize(RealOf(file), size);
+}
+int CappedLock(sqlite3_file* file, int level) { return RealOf(file)->pMethods->xLock(RealOf(file), level); }
+int CappedUnlock(sqlite3_file* file, int level) { return RealOf(file)->pMethods->xUnlock(RealOf(file), level); }
+int CappedCheckReserved(sqlite3_file* file, int* out) {
+    return RealOf(file)->pMethods->xCheckReservedLock(RealOf(file), out);
+}
+int CappedFileControl(sqlite3_file* file, int op, void* arg) {
+    return RealOf(file)->pMethods->xFileControl(RealOf(file), op, arg);
+}
+int CappedSectorSize(sqlite3_file* file) { return RealOf(file)->pMethods->xSectorSize(RealOf(file)); }
+int CappedDevice(sqlite3_file* file) { return RealOf(file)->pMethods->xDeviceCharacteristics(RealOf(file)); }
+
+const sqlite3_io_methods kCappedMethods = {
+    1,           CappedClose,         CappedRead,        CappedWrite,      CappedTruncate, CappedSync, CappedFileSize,
+    CappedLock,  CappedUnlock,        CappedCheckReserved, CappedFileControl, CappedSectorSize, CappedDevice,
+    nullptr,     nullptr,             nullptr,           nullptr,          nullptr,        nullptr};
+
+sqlite3_vfs* RootVfs(sqlite3_vfs* vfs) { return static_cast<sqlite3_vfs*>(vfs->pAppData); }
+
+int CappedOpen(sqlite3_vfs* vfs, const char* name, sqlite3_file* file, int flags, int* outFlags) {
+    sqlite3_vfs* root = RootVfs(vfs);
+    constexpr int kTemporary =
+        SQLITE_OPEN_TEMP_DB | SQLITE_OPEN_TEMP_JOURNAL | SQLITE_OPEN_TRANSIENT_DB | SQLITE_OPEN_SUBJOURNAL;
+    if (!(flags & kTemporary)) {
+        return root->xOpen(root, name, file, flags, outFlags);
+    }
+    auto* capped = reinterpret_cast<CappedFile*>(file);
+    capped->Base.pMethods = nullptr;
+    const int rc = root->xOpen(root, name, capped->Real(), flags, outFlags);
+    if (rc == SQLITE_OK) {
+        capped->Base.pMethods = &kCappedMethods;
+    } else if (capped->Real()->pMethods) {
+        capped->Real()->pMethods->xClose(capped->Real());
+    }
+    return rc;
+}
+
+const char* const kCappedVfsName = "corvane-capped";
+
+void RegisterCappedVfs() {
+    static std::once_flag once;
+    std::call_once(once, [] {
+        sqlite3_vfs* root = sqlite3_vfs_find(nullptr);
+        static sqlite3_vfs capped = *root;
+        capped.pNext = nullptr;
+        capped.zName = kCappedVfsName;
+        capped.szOsFile = root->szOsFile + static_cast<int>(sizeof(CappedFile));
+        capped.pAppData = root;
+        capped.xOpen = &CappedOpen;
+        capped.xDelete = [](sqlite3_vfs* vfs, const char* name, int sync) {
+            return RootVfs(vfs)->xDelete(RootVfs(vfs), name, sync);
+        };
+        capped.xAccess = [](sqlite3_vfs* vfs, const char* name, int flags, int* out) {
+            return RootVfs(vfs)->xAccess(RootVfs(vfs), name, flags, out);
+        };
+        capped.xFullPathname = [](sqlite3_vfs* vfs, const char* name, int size, char* out) {
+            return RootVfs(vfs)->xFullPathname(RootVfs(vfs), name, size, out);
+        };
+        capped.xDlOpen = nullptr;
+        capped.xDlError = nullptr;
+        capped.xDlSym = nullptr;
+        capped.xDlClose = nullptr;
+        capped.xRandomness = [](sqlite3_vfs* vfs, int size, char* out) {
+            return RootVfs(vfs)->xRandomness(RootVfs(vfs), size, out);
+        };
+        capped.xSleep = [](sqlite3_vfs* vfs, int micro) { return RootVfs(vfs)->xSleep(RootVfs(vfs), micro); };
+        capped.xCurrentTime = [](sqlite3_vfs* vfs, double* now) {
+            return RootVfs(vfs)->xCurrentTime(RootVfs(vfs), now);
+        };
+        capped.xGetLastError = [](sqlite3_vfs* vfs, int size, char* out) {
+            return RootVfs(vfs)->xGetLastError ? RootVfs(vfs)->xGetLastError(RootVfs(vfs), size, out) : 0;
+        };
+        if (root->iVersion >= 2 && root->xCurrentTimeInt64) {
+            capped.xCurrentTimeInt64 = [](sqlite3_vfs* vfs, sqlite3_int64* now) {
+                return RootVfs(vfs)->xCurrentTimeInt64(RootVfs(vfs), now);
+            };
+        }
+        capped.iVersion = std::min(root->iVersion, 2);
+        sqlite3_vfs_register(&capped, 0);
+        // The last wall: no statement of this process may take the SQLite heap past the limit.
+        const sqlite3_int64 current = sqlite3_hard_heap_limit64(-1);
+        if (current == 0 || current > kHeapLimit) {
+            sqlite3_hard_heap_limit64(kHeapLimit);
+        }
+    });
+}
+
+// ---- Functions of the suite's dialect ----
+
+int64_t LengthLimit(sqlite3_context* context) {
+    return sqlite3_limit(sqlite3_context_db_handle(context), SQLITE_LIMIT_LENGTH, -1);
+}
+
+const std::string& ContextCodePage(sqlite3_context* context) {
+    return *static_cast<const std::string*>(sqlite3_user_data(context));
+}
+
+std::string ValueText(sqlite3_value* value) {
+    const auto* text = reinterpret_cast<const char*>(sqlite3_value_text(value));
+    return text ? std::string(text, static_cast<size_t>(sqlite3_value_bytes(value))) : std::string();
+}
+
+// The width of the character at `i` of code-page text: 2 for the lead byte of a double-byte character.
+size_t CharWidth(const std::string& text, size_t i, bool doubleByte) {
+    const auto c = static_cast<unsigned char>(text[i]);
+    return doubleByte && c >= 0x81 && c <= 0xFE && i + 1 < text.size() ? 2 : 1;
+}
+
+// The leading whole characters of `text` that fit in `width` bytes.
+std::string Fit(const std::string& text, size_t width, bool doubleByte) {
+    size_t end = 0;
+    while (end < text.size()) {
+        const size_t next = end + CharWidth(text, end, doubleByte);
+        if (next > width) {
+            break;
+        }
+        end = next;
+    }
+    return text.substr(0, end);
+}
+
+// RPAD and LPAD count widths in bytes of the database code page, as the
+// fixed-width key texts of the suite do (a Chinese character takes two),
+// and never cut a double-byte character in half: the gap is filled instead.
 void PadFunction(sqlite3_context* context, int argc, sqlite3_value** argv, bool right) {
-    if (argc < 2 || sqlite3_value_type(argv[0]) == SQLITE_NULL) {
+    if (argc < 2 || sqlite3_value_type(argv[0]) == SQLITE_NULL || sqlite3_value_type(argv[1]) == SQLITE_NULL) {
         sqlite3_result_null(context);
         return;
     }
-    std::string text(reinterpret_cast<const char*>(sqlite3_value_text(argv[0])));
-    const int64_t width = std::clamp<int64_t>(sqlite3_value_int64(argv[1]), 0, 100000);
+    const int64_t requested = sqlite3_value_int64(argv[1]);
+    if (requested > LengthLimit(context)) {
+        sqlite3_result_error_toobig(context);
+        return;
+    }
+    const size_t width = static_cast<size_t>(std::max<int64_t>(0, requested));
+    const std::string& codePage = ContextCodePage(context);
+    const bool doubleByte = codePage == "936" || codePage == "950";
+    const std::string text = Fit(codepage::FromUtf8(ValueText(argv[0]), codePage), width, doubleByte);
     std::string fill = argc > 2 && sqlite3_value_type(argv[2]) != SQLITE_NULL
-                           ? std::string(reinterpret_cast<const char*>(sqlite3_value_text(argv[2])))
+                           ? codepage::FromUtf8(ValueText(argv[2]), codePage)
                            : std::string(" ");
     if (fill.empty()) {
         fill = " ";
     }
-    if (static_cast<int64_t>(text.size()) >= width) {
-        text.resize(static_cast<size_t>(width));
-    } else {
-        std::string pad;
-        while (static_cast<int64_t>(text.size() + pad.size()) < width) {
-            pad += fill;
+    std::string pad;
+    const size_t gap = width - text.size();
+    while (pad.size() < gap) {
+        const std::string piece = Fit(fill, gap - pad.size(), doubleByte);
+        if (piece.empty()) {
+            break;
         }
-        pad.resize(static_cast<size_t>(width) - text.size());
-        text = right ? text + pad : pad + text;
+        pad += piece;
     }
-    sqlite3_result_text(context, text.c_str(), static_cast<int>(text.size()), SQLITE_TRANSIENT);
+    pad.append(gap - pad.size(), ' ');
+    const std::string result = codepage::ToUtf8(right ? text + pad : pad + text, codePage);
+    sqlite3_result_text(context, result.c_str(), static_cast<int>(result.size()), SQLITE_TRANSIENT);
 }
 
 void Rpad(sqlite3_context* context, int argc, sqlite3_value** argv) { PadFunction(context, argc, argv, true); }
 void Lpad(sqlite3_context* context, int argc, sqlite3_value** argv) { PadFunction(context, argc, argv, false); }
 
-// SUBSTRING(text, start, length) as the other dialects have it.
+// SUBSTRING(text, start, length) as the suite's dialect has it: characters
+// from position `start` (the first is 1) up to position start + length - 1;
+// positions before the first character count but give nothing, so
+// SUBSTRING('abcdef', 0, 3) is 'ab'.
 void Substring(sqlite3_context* context, int argc, sqlite3_value** argv) {
-    if (argc < 2 || sqlite3_value_type(argv[0]) == SQLITE_NULL) {
+    if (argc < 2 || sqlite3_value_type(argv[0]) == SQLITE_NULL || sqlite3_value_type(argv[1]) == SQLITE_NULL) {
         sqlite3_result_null(context);
         return;
     }
-    const std::string text(reinterpret_cast<const char*>(sqlite3_value_text(argv[0])));
-    int64_t start = std::max<int64_t>(1, sqlite3_value_int64(argv[1]));
-    int64_t length = argc > 2 ? sqlite3_value_int64(argv[2]) : static_cast<int64_t>(text.size());
-    if (start > static_cast<int64_t>(text.size()) || length <= 0) {
+    const auto* text = reinterpret_cast<const unsigned char*>(sqlite3_value_text(argv[0]));
+    const auto bytes = static_cast<size_t>(sqlite3_value_bytes(argv[0]));
+    const int64_t start = sqlite3_value_int64(argv[1]);
+    const int64_t length = argc > 2 ? sqlite3_value_int64(argv[2]) : static_cast<int64_t>(bytes);
+    if (length < 0) {
+        sqlite3_result_error(context, "SUBSTRING: the length must not be negative", -1);
+        return;
+    }
+    // The last position wanted, without overflow.
+    const int64_t last = start > INT64_MAX - length ? INT64_MAX : start + length - 1;
+    size_t from = bytes;
+    size_t to = bytes;
+    int64_t position = 1;
+    for (size_t i = 0; i <= bytes; ++position) {
+        if (position == std::max<int64_t>(start, 1)) {
+            from = i;
+        }
+        if (position == last + 1 || i == bytes) {
+            to = i;
+            break;
+        }
+        // Step over one UTF-8 character.
+        ++i;
+        while (i < bytes && (text[i] & 0xC0) == 0x80) {
+            ++i;
+        }
+    }
+    if (last < 1 || from >= to) {
         sqlite3_result_text(context, "", 0, SQLITE_STATIC);
         return;
     }
-    const std::string part = text.substr(static_cast<size_t>(start - 1), static_cast<size_t>(length));
-    sqlite3_result_text(context, part.c_str(), static_cast<int>(part.size()), SQLITE_TRANSIENT);
+    sqlite3_result_text(context, reinterpret_cast<const char*>(text) + from, static_cast<int>(to - from),
+                        SQLITE_TRANSIENT);
 }
+
+void RegisterFunctions(sqlite3* db, const std::string* codePage) {
+    const int flags = SQLITE_UTF8 | SQLITE_DETERMINISTIC;
+    auto* data = const_cast<std::string*>(codePage);
+    sqlite3_create_function(db, "RPAD", -1, flags, data, &Rpad, nullptr, nullptr);
+    sqlite3_create_function(db, "LPAD", -1, flags, data, &Lpad, nullptr, nullptr);
+    sqlite3_create_function(db, "SUBSTRING", -1, flags, data, &Substring, nullptr, nullptr);
+}
+
+// Opcodes a client's read may not contain: virtual tables (pragma functions,
+// file or page readers), sub-programs, and anything that touches the schema
+// or the files.
+const std::set<std::string> kRefusedReadOps = {
+    "OpenWrite", "VOpen",      "VFilter",  "VColumn",     "VNext",      "VUpdate",   "VCreate",
+    "VDestroy",  "VBegin",     "VRename",  "VCheck",      "VInitIn",    "Program",   "ParseSchema",
+    "SqlExec",   "CreateBtree", "Destroy", "Clear",       "Vacuum",     "IncrVacuum", "LoadAnalysis",
+    "DropTable", "DropIndex",  "DropTrigger", "JournalMode", "Pagecount", "MaxPgcnt", "Expire",
+    "TableLock", "Checkpoint", "IntegrityCk", "SetCookie"};
+// For a client's write (the host's own statements): the same, but a
+// statement may open its tables for writing and run the cascades of their
+// foreign keys.
+const std::set<std::string> kRefusedWriteOps = {
+    "VOpen",     "VFilter",    "VColumn",  "VNext",       "VUpdate",    "VCreate",   "VDestroy",
+    "VBegin",    "VRename",    "VCheck",   "VInitIn",     "ParseSchema", "SqlExec",  "CreateBtree",
+    "Destroy",   "Vacuum",     "IncrVacuum", "LoadAnalysis", "DropTable", "DropIndex", "DropTrigger",
+    "JournalMode", "Pagecount", "MaxPgcnt", "Expire",     "TableLock",  "Checkpoint", "IntegrityCk",
+    "SetCookie"};
 
 } // namespace
 
-Database::Database(const std::string& path) : m_path(path) {
+Database::Database(const std::string& path, std::string codePage) : m_path(path), m_codePage(std::move(codePage)) {
+    RegisterCappedVfs();
     if (sqlite3_open_v2(path.c_str(), &m_db, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_FULLMUTEX,
                         nullptr) != SQLITE_OK) {
         const std::string reason = m_db ? sqlite3_errmsg(m_db) : "out of memory";
@@ -78,26 +300,68 @@ Database::Database(const std::string& path) : m_path(path) {
     Exec("PRAGMA journal_mode=WAL");
     Exec("PRAGMA synchronous=NORMAL");
     Exec("PRAGMA foreign_keys=ON");
-    Exec("PRAGMA temp_store=MEMORY");
-    sqlite3_create_function(m_db, "RPAD", -1, SQLITE_UTF8 | SQLITE_DETERMINISTIC, nullptr, &Rpad, nullptr, nullptr);
-    sqlite3_create_function(m_db, "LPAD", -1, SQLITE_UTF8 | SQLITE_DETERMINISTIC, nullptr, &Lpad, nullptr, nullptr);
-    sqlite3_create_function(m_db, "SUBSTRING", -1, SQLITE_UTF8 | SQLITE_DETERMINISTIC, nullptr, &Substring, nullptr,
-                            nullptr);
+    Exec("PRAGMA temp_store=FILE");
+    RegisterFunctions(m_db, &m_codePage);
     sqlite3_set_authorizer(m_db, &Database::Authorize, this);
 }
 
-Database::~Database() { sqlite3_close_v2(m_db); }
+Database::~Database() {
+    sqlite3_close_v2(m_reader);
+    sqlite3_close_v2(m_db);
+}
+
+sqlite3* Database::Reader() {
+    if (m_reader) {
+        return m_reader;
+    }
+    sqlite3* reader = nullptr;
+    if (sqlite3_open_v2(m_path.c_str(), &reader, SQLITE_OPEN_READONLY | SQLITE_OPEN_FULLMUTEX, kCappedVfsName) !=
+        SQLITE_OK) {
+        const std::string reason = reader ? sqlite3_errmsg(reader) : "out of memory";
+        sqlite3_close(reader);
+        throw EDatabaseFailure("Cannot open the company database " + m_path + " for reading: " + reason);
+    }
+    sqlite3_busy_timeout(reader, 10000);
+    sqlite3_extended_result_codes(reader, 1);
+    sqlite3_db_config(reader, SQLITE_DBCONFIG_ENABLE_LOAD_EXTENSION, 0, nullptr);
+    sqlite3_db_config(reader, SQLITE_DBCONFIG_DEFENSIVE, 1, nullptr);
+    sqlite3_db_config(reader, SQLITE_DBCONFIG_TRUSTED_SCHEMA, 0, nullptr);
+    sqlite3_limit(reader, SQLITE_LIMIT_LENGTH, kMaxTextLength);
+    sqlite3_limit(reader, SQLITE_LIMIT_SQL_LENGTH, kMaxTextLength);
+    sqlite3_limit(reader, SQLITE_LIMIT_EXPR_DEPTH, kMaxExpressionDepth);
+    sqlite3_limit(reader, SQLITE_LIMIT_COMPOUND_SELECT, 16);
+    sqlite3_limit(reader, SQLITE_LIMIT_VDBE_OP, 50000);
+    sqlite3_limit(reader, SQLITE_LIMIT_FUNCTION_ARG, 32);
+    sqlite3_limit(reader, SQLITE_LIMIT_ATTACHED, 0);
+    sqlite3_limit(reader, SQLITE_LIMIT_LIKE_PATTERN_LENGTH, 500);
+    sqlite3_limit(reader, SQLITE_LIMIT_VARIABLE_NUMBER, 100);
+    sqlite3_limit(reader, SQLITE_LIMIT_TRIGGER_DEPTH, 1);
+    sqlite3_limit(reader, SQLITE_LIMIT_WORKER_THREADS, 0);
+    for (const char* pragma : {"PRAGMA query_only=1", "PRAGMA temp_store=FILE", "PRAGMA cache_size=-2000"}) {
+        if (sqlite3_exec(reader, pragma, nullptr, nullptr, nullptr) != SQLITE_OK) {
+            const std::string reason = sqlite3_errmsg(reader);
+            sqlite3_close(reader);
+            throw EDatabaseFailure("Cannot set up the reading connection: " + reason);
+        }
+    }
+    RegisterFunctions(reader, &m_codePage);
+    sqlite3_set_authorizer(reader, &Database::Authorize, this);
+    m_reader = reader;
+    return m_reader;
+}
 
 void Database::Fail(const std::string& what) const {
-    throw EDatabaseFailure(what + ": " + sqlite3_errmsg(m_db));
+    throw EDatabaseFailure(what + ": " + sqlite3_errmsg(m_db), sqlite3_extended_errcode(m_db));
 }
+
+bool Database::IsInTransaction() const { return sqlite3_get_autocommit(m_db) == 0; }
 
 void Database::Exec(std::string_view sql) {
     char* error = nullptr;
     if (sqlite3_exec(m_db, std::string(sql).c_str(), nullptr, nullptr, &error) != SQLITE_OK) {
         const std::string reason = error ? error : sqlite3_errmsg(m_db);
         sqlite3_free(error);
-        throw EDatabaseFailure("SQL failed: " + reason);
+        throw EDatabaseFailure("SQL failed: " + reason, sqlite3_extended_errcode(m_db));
     }
 }
 
@@ -139,62 +403,159 @@ int Database::Progress(void* self) {
     return std::chrono::steady_clock::now() > db->m_deadline ? 1 : 0;
 }
 
+void Database::CheckProgram(sqlite3* connection, const std::string& sql, const std::set<std::string>& tables,
+                            bool allowWrites) {
+    // The pages where the allowed tables and their indexes begin.
+    std::set<int64_t> pages;
+    {
+        Statement schema(*this, connection,
+                         "SELECT tbl_name, rootpage FROM main.sqlite_schema WHERE type IN ('table','index') "
+                         "AND rootpage > 1");
+        while (schema.Step()) {
+            if (tables.count(UpperCase(schema.Text(0)))) {
+                pages.insert(schema.Int(1));
+            }
+        }
+    }
+    const std::set<std::string>& refused = allowWrites ? kRefusedWriteOps : kRefusedReadOps;
+    m_confining = true;
+    sqlite3_stmt* explain = nullptr;
+    const std::string text = "EXPLAIN " + sql;
+    const int rc = sqlite3_prepare_v2(connection, text.c_str(), static_cast<int>(text.size()), &explain, nullptr);
+    m_confining = false;
+    if (rc != SQLITE_OK) {
+        const std::string reason = sqlite3_errmsg(connection);
+        sqlite3_finalize(explain);
+        throw EConfinementError("The SQL text is refused: " + reason);
+    }
+    std::unique_ptr<sqlite3_stmt, int (*)(sqlite3_stmt*)> owner(explain, &sqlite3_finalize);
+    int step = SQLITE_ROW;
+    while ((step = sqlite3_step(explain)) == SQLITE_ROW) {
+        const auto* name = reinterpret_cast<const char*>(sqlite3_column_text(explain, 1));
+        const std::string opcode = name ? name : "";
+        if (refused.count(opcode)) {
+            throw EConfinementError("The SQL text is refused: it reaches beyond the tables it may read (" + opcode +
+                                    ")");
+        }
+        if (opcode == "OpenRead" || opcode == "ReopenIdx" || opcode == "OpenWrite") {
+            const int64_t page = sqlite3_column_int64(explain, 3);
+            const int64_t database = sqlite3_column_int64(explain, 4);
+            const int64_t flags = sqlite3_column_int64(explain, 6);
+            // P5 bit 0x10: the page number is in a register, not known here.
+            if (database != 0 || (flags & 0x10) != 0 || !pages.count(page)) {
+                throw EConfinementError("The SQL text is refused: it reads a table it may not read");
+            }
+        }
+    }
+    if (step != SQLITE_DONE) {
+        throw EConfinementError(std::string("The SQL text is refused: ") + sqlite3_errmsg(connection));
+    }
+}
+
+Database::ReadSnapshot::ReadSnapshot(Database& db) : m_db(db) {
+    if (db.m_snapshots++ == 0) {
+        sqlite3* reader = db.Reader();
+        if (sqlite3_get_autocommit(reader)) {
+            char* error = nullptr;
+            // A deferred transaction takes its snapshot at the first read and keeps it.
+            if (sqlite3_exec(reader, "BEGIN", nullptr, nullptr, &error) != SQLITE_OK) {
+                const std::string reason = error ? error : sqlite3_errmsg(reader);
+                sqlite3_free(error);
+                --db.m_snapshots;
+                throw EDatabaseFailure("Cannot begin a read: " + reason);
+            }
+            m_began = true;
+        }
+    }
+}
+
+Database::ReadSnapshot::~ReadSnapshot() {
+    if (--m_db.m_snapshots == 0 && m_began && !sqlite3_get_autocommit(m_db.m_reader)) {
+        sqlite3_exec(m_db.m_reader, "COMMIT", nullptr, nullptr, nullptr);
+    }
+}
+
 Database::Confined::Confined(Database& db, std::string_view sql, std::set<std::string> tables,
                              std::chrono::milliseconds limit, bool allowWrites)
     : m_db(db), m_deadline(std::chrono::steady_clock::now() + limit) {
+    m_connection = allowWrites ? db.m_db : db.Reader();
     static thread_local std::set<std::string> allowed;
     allowed = std::move(tables);
     db.m_allowedTables = &allowed;
-    db.m_confining = true;
     db.m_allowWrites = allowWrites;
+    const std::string text(sql);
     try {
-        const std::string text(sql);
+        if (text.find('\0') != std::string::npos) {
+            throw EConfinementError("The SQL text is refused: it holds a zero byte");
+        }
+        db.m_confining = true;
         sqlite3_stmt* raw = nullptr;
         const char* tail = nullptr;
-        if (sqlite3_prepare_v2(db.m_db, text.c_str(), static_cast<int>(text.size()), &raw, &tail) != SQLITE_OK) {
-            const std::string reason = sqlite3_errmsg(db.m_db);
-            db.m_confining = false;
+        if (sqlite3_prepare_v2(m_connection, text.c_str(), static_cast<int>(text.size()), &raw, &tail) != SQLITE_OK) {
+            const std::string reason = sqlite3_errmsg(m_connection);
             throw EConfinementError("The SQL text is refused: " + reason);
         }
         sqlite3_finalize(raw);
         if (tail && Trim(tail) != "" && Trim(tail) != ";") {
-            db.m_confining = false;
             throw EConfinementError("The SQL text is refused: only one statement may run");
         }
-        m_statement = std::make_unique<Statement>(db, text);
+        m_statement.reset(new Statement(db, m_connection, text));
+        db.m_confining = false;
         if (!allowWrites && !m_statement->IsReadOnly()) {
             throw EConfinementError("The SQL text is refused: it would change data");
         }
+        db.CheckProgram(m_connection, text, allowed, allowWrites);
+    } catch (const EDatabaseFailure& error) {
+        db.m_confining = false;
+        db.m_allowWrites = false;
+        m_statement.reset();
+        throw EConfinementError(std::string("The SQL text is refused: ") + error.what());
     } catch (...) {
         db.m_confining = false;
         db.m_allowWrites = false;
+        m_statement.reset();
         throw;
     }
     db.m_confining = false;
     db.m_allowWrites = false;
     db.m_deadline = m_deadline;
-    sqlite3_progress_handler(db.m_db, 1000, &Database::Progress, &db);
+    sqlite3_progress_handler(m_connection, 1000, &Database::Progress, &db);
 }
 
 Database::Confined::~Confined() {
     m_statement.reset();
-    sqlite3_progress_handler(m_db.m_db, 0, nullptr, nullptr);
+    sqlite3_progress_handler(m_connection, 0, nullptr, nullptr);
 }
 
 bool Database::Confined::Step() {
+    m_db.m_deadline = m_deadline;
     try {
         return m_statement->Step();
     } catch (const EDatabaseFailure& error) {
-        if (sqlite3_errcode(m_db.m_db) == SQLITE_INTERRUPT) {
+        switch (sqlite3_errcode(m_connection) & 0xFF) {
+        case SQLITE_INTERRUPT:
             throw EConfinementError("The query ran past its time limit and was stopped");
+        case SQLITE_TOOBIG:
+            throw EConfinementError("The query makes a text or blob longer than " + std::to_string(kMaxTextLength) +
+                                    " bytes and was stopped");
+        case SQLITE_FULL:
+            throw EConfinementError("The query needs more temporary space than it may take and was stopped");
+        case SQLITE_NOMEM:
+            throw EConfinementError("The query needs more memory than it may take and was stopped");
+        default:
+            throw;
         }
-        throw;
     }
 }
 
-Statement::Statement(Database& db, std::string_view sql) : m_db(db) {
-    if (sqlite3_prepare_v2(db.m_db, sql.data(), static_cast<int>(sql.size()), &m_stmt, nullptr) != SQLITE_OK) {
-        db.Fail("Cannot prepare \"" + std::string(sql.substr(0, 200)) + "\"");
+Statement::Statement(Database& db, std::string_view sql) : Statement(db, db.m_db, sql) {}
+
+Statement::Statement(Database& db, sqlite3* connection, std::string_view sql) : m_db(db), m_connection(connection) {
+    if (sqlite3_prepare_v2(connection, sql.data(), static_cast<int>(sql.size()), &m_stmt, nullptr) != SQLITE_OK) {
+        const std::string reason = sqlite3_errmsg(connection);
+        sqlite3_finalize(m_stmt);
+        m_stmt = nullptr;
+        throw EDatabaseFailure("Cannot prepare \"" + std::string(sql.substr(0, 200)) + "\": " + reason);
     }
 }
 
@@ -223,7 +584,7 @@ void Statement::Bind(int index, const Variant& value) {
     }
     }
     if (rc != SQLITE_OK) {
-        m_db.Fail("Cannot bind parameter " + std::to_string(index));
+        throw EDatabaseFailure("Cannot bind parameter " + std::to_string(index) + ": " + sqlite3_errmsg(m_connection));
     }
 }
 
@@ -235,7 +596,7 @@ bool Statement::Step() {
     if (rc == SQLITE_DONE) {
         return false;
     }
-    m_db.Fail("Statement failed");
+    throw EDatabaseFailure(std::string("Statement failed: ") + sqlite3_errmsg(m_connection), rc);
 }
 
 void Statement::Reset() {

@@ -3,15 +3,25 @@
 // functions of the suite's dialect, and confinement of SQL text that comes
 // from clients.
 //
-// Confinement runs a client's statement as one read-only SELECT over the
-// tables it allows, with a whitelist of functions and a time limit; anything
-// else is refused with EConfinementError and nothing changes.
+// Client SQL never runs on the connection the server writes with. A read
+// runs on a second connection that is opened read-only, and before it runs
+// the engine's own compiled program is inspected: every table or index it
+// opens must belong to the tables the caller may read, and it may open no
+// virtual table and start no sub-program. Whatever the text says (joins with
+// USING or NATURAL, unions, sub-selects, common table expressions), nothing
+// else can be reached. The authorizer stays as a second wall and limits the
+// functions to a whitelist. The read connection is bounded by the engine's
+// limits (text and blob length, expression depth, compound selects, program
+// size), keeps its temporary store in files of at most kTempFileCap bytes,
+// and every statement stops at its time limit. The SQLite heap of the whole
+// process is held under kHeapLimit.
 #pragma once
 
 #include "platform/sys/Exceptions.h"
 #include "platform/variant/Variant.h"
 
 #include <chrono>
+#include <cstdint>
 #include <memory>
 #include <set>
 #include <string>
@@ -26,7 +36,13 @@ namespace corvane::server {
 class EDatabaseFailure : public Exception {
 public:
     using Exception::Exception;
+    EDatabaseFailure(const std::string& message, int code) : Exception(message), m_code(code) {}
     const char* ClassName() const override { return "EDatabaseFailure"; }
+    // SQLite's (extended) result code of the failure; 0 when it did not come from SQLite.
+    int Code() const { return m_code; }
+
+private:
+    int m_code = 0;
 };
 
 // A client's SQL that is not allowed, or that ran past its time limit.
@@ -35,6 +51,12 @@ public:
     using Exception::Exception;
     const char* ClassName() const override { return "EConfinementError"; }
 };
+
+// Bounds of client SQL.
+constexpr int kMaxTextLength = 100000;                  // bytes of one text, blob or row
+constexpr int kMaxExpressionDepth = 100;
+constexpr int64_t kTempFileCap = 64ll * 1024 * 1024;    // bytes of one temporary file
+constexpr int64_t kHeapLimit = 256ll * 1024 * 1024;     // SQLite heap of the process
 
 class Database;
 
@@ -63,14 +85,20 @@ public:
     sqlite3_stmt* Handle() const { return m_stmt; }
 
 private:
+    friend class Database;
+    Statement(Database& db, sqlite3* connection, std::string_view sql);
+
     Database& m_db;
+    sqlite3* m_connection = nullptr;
     sqlite3_stmt* m_stmt = nullptr;
 };
 
 class Database {
 public:
-    // Opens (or creates) the file; WAL mode, foreign keys on, the dialect's functions registered.
-    explicit Database(const std::string& path);
+    // Opens (or creates) the file; WAL mode, foreign keys on, the dialect's
+    // functions registered. Texts of `codePage` are what RPAD, LPAD and
+    // SUBSTRING count in.
+    explicit Database(const std::string& path, std::string codePage = "936");
     ~Database();
     Database(const Database&) = delete;
     Database& operator=(const Database&) = delete;
@@ -81,7 +109,11 @@ public:
     int64_t Changes() const;
     sqlite3* Handle() const { return m_db; }
     const std::string& Path() const { return m_path; }
+    const std::string& CodePage() const { return m_codePage; }
     [[noreturn]] void Fail(const std::string& what) const;
+    // True while a transaction of the writing connection is open (SQLite
+    // rolls a transaction back by itself after some failures).
+    bool IsInTransaction() const;
 
     // Runs `work` in a transaction: committed when it returns, rolled back when it throws.
     template <typename Work>
@@ -90,16 +122,32 @@ public:
         try {
             work();
         } catch (...) {
-            Exec("ROLLBACK");
+            if (IsInTransaction()) {
+                Exec("ROLLBACK");
+            }
             throw;
         }
         Exec("COMMIT");
     }
 
+    // Client reads made while it lives see one snapshot of the database:
+    // a master and its lines read under it come from the same save.
+    class ReadSnapshot {
+    public:
+        explicit ReadSnapshot(Database& db);
+        ~ReadSnapshot();
+        ReadSnapshot(const ReadSnapshot&) = delete;
+        ReadSnapshot& operator=(const ReadSnapshot&) = delete;
+
+    private:
+        Database& m_db;
+        bool m_began = false;
+    };
+
     // Prepares a client's statement under confinement: one SELECT reading only
-    // `tables` (or, with allowWrites, one INSERT, UPDATE or DELETE of them),
-    // with the whitelisted functions. The limit holds while the statement
-    // runs; Confined() must stay alive until then.
+    // `tables` (or, with allowWrites, one INSERT, UPDATE or DELETE of them on
+    // the writing connection), with the whitelisted functions. The limit holds
+    // while the statement runs; Confined() must stay alive until then.
     class Confined {
     public:
         Confined(Database& db, std::string_view sql, std::set<std::string> tables, std::chrono::milliseconds limit,
@@ -113,6 +161,7 @@ public:
 
     private:
         Database& m_db;
+        sqlite3* m_connection = nullptr;
         std::unique_ptr<Statement> m_statement;
         std::chrono::steady_clock::time_point m_deadline;
     };
@@ -120,9 +169,19 @@ public:
 private:
     friend class Confined;
     friend class Statement;
+    friend class ReadSnapshot;
+
+    // The read-only connection client SQL runs on, opened on first use.
+    sqlite3* Reader();
+    // Refuses a prepared client statement whose program opens anything but `tables`.
+    void CheckProgram(sqlite3* connection, const std::string& sql, const std::set<std::string>& tables,
+                      bool allowWrites);
 
     sqlite3* m_db = nullptr;
+    sqlite3* m_reader = nullptr;
     std::string m_path;
+    std::string m_codePage;
+    int m_snapshots = 0;
     // Confinement state, read by the authorizer and the progress handler.
     const std::set<std::string>* m_allowedTables = nullptr;
     bool m_confining = false;

@@ -1,81 +1,259 @@
 #include "appserver/SqlDialect.h"
 
+#include "appserver/Database.h"
 #include "platform/sys/SysUtils.h"
 
 #include <cctype>
+#include <vector>
 
 namespace corvane::server {
 namespace {
 
-bool IsWordChar(char c) { return std::isalnum(static_cast<unsigned char>(c)) || c == '_'; }
+struct Token {
+    enum Kind { Space, Comment, Quoted, Word, Other } Type;
+    std::string Text;
+    bool Unterminated = false;
+};
 
-bool MatchesWordAt(std::string_view text, size_t pos, std::string_view word) {
-    if (pos + word.size() > text.size() || !SameText(text.substr(pos, word.size()), word)) {
+bool IsWordByte(char c) {
+    const auto u = static_cast<unsigned char>(c);
+    return std::isalnum(u) || c == '_' || u >= 0x80;
+}
+
+// Splits SQL text the way SQLite reads it: blanks, comments, quoted texts
+// and names, words and single characters.
+std::vector<Token> Tokenize(std::string_view sql) {
+    std::vector<Token> tokens;
+    size_t i = 0;
+    while (i < sql.size()) {
+        const char c = sql[i];
+        const size_t start = i;
+        Token token{Token::Other, {}};
+        if (std::isspace(static_cast<unsigned char>(c))) {
+            while (i < sql.size() && std::isspace(static_cast<unsigned char>(sql[i]))) {
+                ++i;
+            }
+            token.Type = Token::Space;
+        } else if (c == '-' && i + 1 < sql.size() && sql[i + 1] == '-') {
+            while (i < sql.size() && sql[i] != '\n') {
+                ++i;
+            }
+            token.Type = Token::Comment;
+        } else if (c == '/' && i + 1 < sql.size() && sql[i + 1] == '*') {
+            const size_t end = sql.find("*/", i + 2);
+            token.Unterminated = end == std::string_view::npos;
+            i = token.Unterminated ? sql.size() : end + 2;
+            token.Type = Token::Comment;
+        } else if (c == '\'' || c == '"' || c == '`' || c == '[') {
+            const char close = c == '[' ? ']' : c;
+            ++i;
+            token.Unterminated = true;
+            while (i < sql.size()) {
+                if (sql[i] == close) {
+                    if (close != ']' && i + 1 < sql.size() && sql[i + 1] == close) {
+                        i += 2;
+                        continue;
+                    }
+                    ++i;
+                    token.Unterminated = false;
+                    break;
+                }
+                ++i;
+            }
+            token.Type = Token::Quoted;
+        } else if (IsWordByte(c)) {
+            while (i < sql.size() && IsWordByte(sql[i])) {
+                ++i;
+            }
+            token.Type = Token::Word;
+        } else {
+            ++i;
+        }
+        token.Text = std::string(sql.substr(start, i - start));
+        tokens.push_back(std::move(token));
+    }
+    return tokens;
+}
+
+bool Is(const std::vector<Token>& tokens, size_t i, std::string_view text) {
+    return i < tokens.size() && SameText(tokens[i].Text, text);
+}
+
+bool IsBlank(const Token& token) { return token.Type == Token::Space || token.Type == Token::Comment; }
+
+size_t SkipBlanks(const std::vector<Token>& tokens, size_t i) {
+    while (i < tokens.size() && IsBlank(tokens[i])) {
+        ++i;
+    }
+    return i;
+}
+
+bool IsNumber(const Token& token) {
+    if (token.Type != Token::Word || token.Text.empty()) {
         return false;
     }
-    const bool startOk = pos == 0 || !IsWordChar(text[pos - 1]);
-    const bool endOk = pos + word.size() == text.size() || !IsWordChar(text[pos + word.size()]);
-    return startOk && endOk;
+    for (char c : token.Text) {
+        if (!std::isdigit(static_cast<unsigned char>(c))) {
+            return false;
+        }
+    }
+    return true;
+}
+
+// Removes "(nolock)" and "with (nolock)" table hints.
+void DropNoLock(std::vector<Token>& tokens) {
+    for (size_t i = 0; i < tokens.size(); ++i) {
+        if (!Is(tokens, i, "(")) {
+            continue;
+        }
+        const size_t word = SkipBlanks(tokens, i + 1);
+        const size_t close = SkipBlanks(tokens, word + 1);
+        if (!Is(tokens, word, "nolock") || !Is(tokens, close, ")")) {
+            continue;
+        }
+        size_t first = i;
+        // A preceding WITH belongs to the hint.
+        size_t back = i;
+        while (back > 0 && tokens[back - 1].Type == Token::Space) {
+            --back;
+        }
+        if (back > 0 && Is(tokens, back - 1, "with")) {
+            first = back - 1;
+        }
+        tokens.erase(tokens.begin() + static_cast<std::ptrdiff_t>(first),
+                     tokens.begin() + static_cast<std::ptrdiff_t>(close + 1));
+        i = first;
+    }
+}
+
+// Turns one "select top N" into "select ... LIMIT N"; false when there is none left.
+bool RewriteOneTop(std::vector<Token>& tokens) {
+    for (size_t i = 0; i < tokens.size(); ++i) {
+        if (tokens[i].Type != Token::Word || !Is(tokens, i, "select")) {
+            continue;
+        }
+        const size_t top = SkipBlanks(tokens, i + 1);
+        if (!Is(tokens, top, "top")) {
+            continue;
+        }
+        size_t number = SkipBlanks(tokens, top + 1);
+        size_t last = number;
+        bool bracketed = false;
+        if (Is(tokens, number, "(")) {
+            bracketed = true;
+            number = SkipBlanks(tokens, number + 1);
+            last = SkipBlanks(tokens, number + 1);
+            if (!Is(tokens, last, ")")) {
+                continue;
+            }
+        }
+        if (number >= tokens.size() || !IsNumber(tokens[number])) {
+            continue;
+        }
+        const std::string count = tokens[number].Text;
+        // Drop "top N" with the blank after it.
+        size_t end = (bracketed ? last : number) + 1;
+        while (end < tokens.size() && tokens[end].Type == Token::Space) {
+            ++end;
+        }
+        tokens.erase(tokens.begin() + static_cast<std::ptrdiff_t>(top), tokens.begin() + static_cast<std::ptrdiff_t>(end));
+        // The select ends at the parenthesis that closes around it, or at the end of the text.
+        int depth = 0;
+        size_t scopeEnd = tokens.size();
+        for (size_t k = i + 1; k < tokens.size(); ++k) {
+            if (Is(tokens, k, "(")) {
+                ++depth;
+            } else if (Is(tokens, k, ")")) {
+                if (depth == 0) {
+                    scopeEnd = k;
+                    break;
+                }
+                --depth;
+            }
+        }
+        // The limit goes after the last token that is not a blank, comment or ";".
+        size_t insertAt = scopeEnd;
+        while (insertAt > i + 1 && (IsBlank(tokens[insertAt - 1]) || tokens[insertAt - 1].Text == ";")) {
+            --insertAt;
+        }
+        if (scopeEnd == tokens.size()) {
+            // At the end of the statement a trailing ";" goes.
+            for (size_t k = insertAt; k < tokens.size();) {
+                if (tokens[k].Text == ";") {
+                    tokens.erase(tokens.begin() + static_cast<std::ptrdiff_t>(k));
+                } else {
+                    ++k;
+                }
+            }
+            while (!tokens.empty() && tokens.back().Type == Token::Space) {
+                tokens.pop_back();
+            }
+        }
+        tokens.insert(tokens.begin() + static_cast<std::ptrdiff_t>(insertAt), Token{Token::Other, " LIMIT " + count});
+        return true;
+    }
+    return false;
 }
 
 } // namespace
 
 std::string RewriteDialect(std::string_view sql, std::string_view dbName) {
-    std::string out;
-    out.reserve(sql.size());
-    const std::string prefix = std::string(dbName) + "..";
-    size_t i = 0;
-    while (i < sql.size()) {
-        const char c = sql[i];
-        if (c == '\'' || c == '"') {
-            // Copy the quoted text with its doubled quotes.
-            const size_t start = i++;
-            while (i < sql.size()) {
-                if (sql[i] == c) {
-                    if (i + 1 < sql.size() && sql[i + 1] == c) {
-                        i += 2;
-                        continue;
-                    }
-                    ++i;
-                    break;
-                }
-                ++i;
-            }
-            out.append(sql.substr(start, i - start));
+    std::vector<Token> tokens = Tokenize(sql);
+    std::vector<Token> kept;
+    kept.reserve(tokens.size());
+    for (size_t i = 0; i < tokens.size(); ++i) {
+        if (tokens[i].Text == "$" && i + 1 < tokens.size() && tokens[i + 1].Text == "$") {
+            ++i;
             continue;
         }
-        if (c == '$' && i + 1 < sql.size() && sql[i + 1] == '$') {
+        if (!dbName.empty() && tokens[i].Type == Token::Word && SameText(tokens[i].Text, dbName) &&
+            Is(tokens, i + 1, ".") && Is(tokens, i + 2, ".")) {
             i += 2;
             continue;
         }
-        if (!dbName.empty() && MatchesWordAt(sql, i, dbName) && sql.substr(i + dbName.size(), 2) == "..") {
-            i += prefix.size();
-            continue;
-        }
-        out += c;
-        ++i;
+        kept.push_back(std::move(tokens[i]));
     }
-    // select top N -> select ... limit N, for a statement that starts with it.
-    size_t start = out.find_first_not_of(" \t\r\n");
-    if (start != std::string::npos && MatchesWordAt(out, start, "select")) {
-        size_t top = out.find_first_not_of(" \t\r\n", start + 6);
-        if (top != std::string::npos && MatchesWordAt(out, top, "top")) {
-            size_t number = out.find_first_not_of(" \t\r\n", top + 3);
-            size_t end = number;
-            while (end < out.size() && std::isdigit(static_cast<unsigned char>(out[end]))) {
-                ++end;
-            }
-            if (number != std::string::npos && end > number) {
-                const std::string count = out.substr(number, end - number);
-                std::string rest = out.substr(end);
-                while (!rest.empty() && (rest.back() == ';' || std::isspace(static_cast<unsigned char>(rest.back())))) {
-                    rest.pop_back();
-                }
-                out = out.substr(0, start + 6) + rest + " LIMIT " + count;
-            }
-        }
+    DropNoLock(kept);
+    while (RewriteOneTop(kept)) {
+    }
+    std::string out;
+    out.reserve(sql.size() + 16);
+    for (const Token& token : kept) {
+        out += token.Text;
     }
     return out;
+}
+
+void CheckFragment(std::string_view fragment, FragmentKind kind) {
+    const char* what = kind == FragmentKind::Condition ? "condition" : "order";
+    // SQLite reads a statement only up to a zero byte: what the server adds after the fragment would be lost.
+    if (fragment.find('\0') != std::string_view::npos) {
+        throw EConfinementError(std::string("The ") + what + " is refused: it holds a zero byte");
+    }
+    int depth = 0;
+    for (const Token& token : Tokenize(fragment)) {
+        if (token.Unterminated) {
+            throw EConfinementError(std::string("The ") + what + " is refused: a comment or quote is not closed");
+        }
+        if (token.Text == ";") {
+            throw EConfinementError(std::string("The ") + what + " is refused: only one statement may run");
+        }
+        if (token.Text == "(") {
+            ++depth;
+        } else if (token.Text == ")" && --depth < 0) {
+            throw EConfinementError(std::string("The ") + what + " is refused: a parenthesis closes more than it opened");
+        }
+        if (kind == FragmentKind::Order && depth == 0 && token.Type == Token::Word) {
+            for (const char* clause : {"LIMIT", "OFFSET", "UNION", "INTERSECT", "EXCEPT", "WINDOW"}) {
+                if (SameText(token.Text, clause)) {
+                    throw EConfinementError(std::string("The order is refused: it may not hold ") + clause);
+                }
+            }
+        }
+    }
+    if (depth != 0) {
+        throw EConfinementError(std::string("The ") + what + " is refused: a parenthesis is not closed");
+    }
 }
 
 } // namespace corvane::server

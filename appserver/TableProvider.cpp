@@ -6,6 +6,8 @@
 
 #include <map>
 
+#include <sqlite3.h>
+
 namespace corvane::server {
 namespace {
 
@@ -63,17 +65,72 @@ std::vector<FieldDef> TableLayout(Database& db, const std::string& table) {
     return defs;
 }
 
+namespace {
+
+// The fields in the order asked for; fields not named follow in their own order.
+void ApplyFieldOrder(std::vector<FieldDef>& defs, std::vector<std::string>& expressions,
+                     const std::vector<std::string>& order) {
+    std::vector<FieldDef> orderedDefs;
+    std::vector<std::string> orderedExpressions;
+    std::vector<bool> used(defs.size(), false);
+    for (const std::string& name : order) {
+        const int at = ColumnIndex(defs, name);
+        if (at >= 0 && !used[static_cast<size_t>(at)]) {
+            used[static_cast<size_t>(at)] = true;
+            orderedDefs.push_back(defs[static_cast<size_t>(at)]);
+            orderedExpressions.push_back(expressions[static_cast<size_t>(at)]);
+        }
+    }
+    for (size_t i = 0; i < defs.size(); ++i) {
+        if (!used[i]) {
+            orderedDefs.push_back(defs[i]);
+            orderedExpressions.push_back(expressions[i]);
+        }
+    }
+    defs = std::move(orderedDefs);
+    expressions = std::move(orderedExpressions);
+}
+
+} // namespace
+
 TableProvider::TableProvider(Database& db, ProviderSpec spec) : m_db(db), m_spec(std::move(spec)) {
-    m_layout = TableLayout(db, m_spec.Table);
+    const auto fromColumns = [](const std::vector<ExtraColumn>& columns, std::vector<FieldDef>& layout,
+                                std::vector<std::string>& expressions) {
+        for (const ExtraColumn& column : columns) {
+            FieldDef def = column.Def;
+            def.ReadOnly = true;
+            layout.push_back(def);
+            expressions.push_back(column.Expression);
+        }
+    };
+    if (m_spec.Columns) {
+        fromColumns(*m_spec.Columns, m_layout, m_masterExpressions);
+    } else {
+        m_layout = TableLayout(db, m_spec.Table);
+        for (const FieldDef& def : m_layout) {
+            m_masterExpressions.push_back(m_spec.Table + "." + def.Name);
+        }
+    }
     if (m_spec.Detail) {
-        m_detailLayout = TableLayout(db, m_spec.Detail->Table);
+        if (m_spec.Detail->Columns) {
+            fromColumns(*m_spec.Detail->Columns, m_detailLayout, m_detailExpressions);
+        } else {
+            m_detailLayout = TableLayout(db, m_spec.Detail->Table);
+            for (const FieldDef& def : m_detailLayout) {
+                m_detailExpressions.push_back(m_spec.Detail->Table + "." + def.Name);
+            }
+        }
         for (const ExtraColumn& extra : m_spec.Detail->Extras) {
             FieldDef def = extra.Def;
             def.ReadOnly = true;
             m_detailLayout.push_back(def);
+            m_detailExpressions.push_back(extra.Expression);
         }
+        ApplyFieldOrder(m_detailLayout, m_detailExpressions, m_spec.Detail->FieldOrder);
         m_layout.push_back({m_spec.Detail->Nested, FieldType::DataSet, 0, false, false, m_detailLayout});
+        m_masterExpressions.emplace_back();
     }
+    ApplyFieldOrder(m_layout, m_masterExpressions, m_spec.FieldOrder);
 }
 
 std::set<std::string> TableProvider::AllowedTables() const {
@@ -105,19 +162,39 @@ Variant TableProvider::DataRequest(const Variant& data) {
     return Variant();
 }
 
+std::string TableProvider::WhereClause() const {
+    std::string where;
+    if (!m_condition.empty()) {
+        const std::string condition = RewriteDialect(m_condition, m_spec.DBName);
+        CheckFragment(condition, FragmentKind::Condition);
+        where = "(" + condition + "\n)";
+    }
+    if (!m_spec.FixedCondition.empty()) {
+        where += (where.empty() ? "" : " AND ") + ("(" + m_spec.FixedCondition + ")");
+    }
+    return where.empty() ? std::string() : " WHERE " + where;
+}
+
+std::string TableProvider::OrderClause() const {
+    if (m_order.empty()) {
+        return " ORDER BY " + Join(m_spec.Key, ",");
+    }
+    const std::string order = RewriteDialect(m_order, m_spec.DBName);
+    CheckFragment(order, FragmentKind::Order);
+    return " ORDER BY " + order + "\n";
+}
+
 std::string TableProvider::SelectSql(bool count) const {
     std::vector<std::string> columns;
-    for (const FieldDef& def : m_layout) {
-        if (def.Type != FieldType::DataSet) {
-            columns.push_back(m_spec.Table + "." + def.Name);
+    for (const std::string& expression : m_masterExpressions) {
+        if (!expression.empty()) {
+            columns.push_back(expression);
         }
     }
-    std::string sql = "SELECT " + (count ? std::string("COUNT(*)") : Join(columns, ",")) + " FROM " + m_spec.Table;
-    if (!m_condition.empty()) {
-        sql += " WHERE (" + RewriteDialect(m_condition, m_spec.DBName) + "\n)";
-    }
+    std::string sql = "SELECT " + (count ? std::string("COUNT(*)") : Join(columns, ",")) + " FROM " + m_spec.Table +
+                      WhereClause();
     if (!count) {
-        sql += " ORDER BY " + (m_order.empty() ? Join(m_spec.Key, ",") : RewriteDialect(m_order, m_spec.DBName));
+        sql += OrderClause();
     }
     return sql;
 }
@@ -197,36 +274,46 @@ std::string TableProvider::GetRecords(int count, bool reset) {
     const std::string window = limit >= 0 ? " LIMIT " + std::to_string(limit) + " OFFSET " + std::to_string(m_offset) : "";
     const std::string masterSql = SelectSql(false) + window;
 
+    // The masters and their lines come from one snapshot of the database, so
+    // that a save between the two reads cannot mix two versions of a document.
+    Database::ReadSnapshot snapshot(m_db);
+    // Both reads together keep to the time limit.
+    const auto deadline = std::chrono::steady_clock::now() + m_spec.QueryLimit;
+    const auto remaining = [&] {
+        return std::max(std::chrono::milliseconds(1), std::chrono::duration_cast<std::chrono::milliseconds>(
+                                                          deadline - std::chrono::steady_clock::now()));
+    };
+
     // The lines of this packet's masters first, read in one query, so that the
     // masters can then be written straight from their query.
     std::map<std::string, std::unique_ptr<data::PacketWriter>> lines;
-    const int nested = m_spec.Detail ? static_cast<int>(m_layout.size()) - 1 : -1;
-    const int keyColumn = m_spec.Detail ? ColumnIndex(m_layout, m_spec.Detail->MasterField) : -1;
+    int nested = -1;
+    int keyColumn = -1;
+    // The result column of each layout column (the nested field has none).
+    std::vector<int> resultColumn(m_layout.size(), -1);
+    for (size_t col = 0, result = 0; col < m_layout.size(); ++col) {
+        if (m_layout[col].Type == FieldType::DataSet) {
+            nested = static_cast<int>(col);
+        } else {
+            resultColumn[col] = static_cast<int>(result++);
+        }
+    }
     if (m_spec.Detail) {
         const DetailSpec& detail = *m_spec.Detail;
-        std::vector<std::string> columns;
-        for (size_t i = 0; i < m_detailLayout.size() - detail.Extras.size(); ++i) {
-            columns.push_back(detail.Table + "." + m_detailLayout[i].Name);
-        }
-        for (const ExtraColumn& extra : detail.Extras) {
-            columns.push_back(extra.Expression);
-        }
-        std::string sql = "SELECT " + Join(columns, ",") + " FROM " + detail.Table;
+        keyColumn = resultColumn[static_cast<size_t>(ColumnIndex(m_layout, detail.MasterField))];
+        std::string sql = "SELECT " + Join(m_detailExpressions, ",") + " FROM " + detail.Table;
         // Every master of the table: every line. Otherwise the lines of the masters this packet selects.
-        if (!m_condition.empty() || !window.empty()) {
-            std::string keys = "SELECT " + m_spec.Table + "." + detail.MasterField + " FROM " + m_spec.Table;
-            if (!m_condition.empty()) {
-                keys += " WHERE (" + RewriteDialect(m_condition, m_spec.DBName) + "\n)";
-            }
+        const std::string where = WhereClause();
+        if (!where.empty() || !window.empty()) {
+            std::string keys = "SELECT " + m_spec.Table + "." + detail.MasterField + " FROM " + m_spec.Table + where;
             if (!window.empty()) {
-                keys += " ORDER BY " + (m_order.empty() ? Join(m_spec.Key, ",") : RewriteDialect(m_order, m_spec.DBName)) +
-                        window;
+                keys += OrderClause() + window;
             }
             sql += " WHERE " + detail.LinkField + " IN (" + keys + ")";
         }
         sql += " ORDER BY " + Join(detail.Key, ",");
         const int link = ColumnIndex(m_detailLayout, detail.LinkField);
-        Database::Confined lineQuery(m_db, sql, AllowedTables(), m_spec.QueryLimit);
+        Database::Confined lineQuery(m_db, sql, AllowedTables(), remaining());
         while (lineQuery.Step()) {
             const Statement& row = lineQuery.Query();
             auto& target = lines[std::string(row.TextView(link))];
@@ -239,16 +326,18 @@ std::string TableProvider::GetRecords(int count, bool reset) {
             }
         }
     }
+    if (m_betweenReads) {
+        m_betweenReads();
+    }
 
-    Database::Confined query(m_db, masterSql, AllowedTables(), m_spec.QueryLimit);
+    Database::Confined query(m_db, masterSql, AllowedTables(), remaining());
     int rows = 0;
     while (query.Step()) {
         const Statement& row = query.Query();
         writer.AddRow();
-        int resultCol = 0;
         for (size_t col = 0; col < m_layout.size(); ++col) {
-            if (m_layout[col].Type != FieldType::DataSet) {
-                WriteColumn(writer, static_cast<int>(col), row, resultCol++, m_layout[col]);
+            if (resultColumn[col] >= 0) {
+                WriteColumn(writer, static_cast<int>(col), row, resultColumn[col], m_layout[col]);
             }
         }
         if (nested >= 0) {
@@ -292,8 +381,8 @@ std::string TableProvider::NextSeqNo(const FieldDef& keyDef) {
 }
 
 void TableProvider::ApplyRow(const std::string& table, const std::vector<std::string>& key,
-                             const std::vector<FieldDef>& defs, const data::DeltaRow& row, const std::string& path,
-                             std::vector<data::ApplyError>& errors, const std::string* masterKey) {
+                             const std::vector<FieldDef>& defs, const data::DeltaRow& row,
+                             const std::string* masterKey, bool masterDeleted) {
     using data::UpdateStatus;
     // Stored columns only: the nested field and computed extras are not in the table.
     std::vector<size_t> stored;
@@ -302,6 +391,7 @@ void TableProvider::ApplyRow(const std::string& table, const std::vector<std::st
             stored.push_back(col);
         }
     }
+    const int flag = ColumnIndex(defs, "FLAG");
     const auto bindValue = [&](Statement& statement, int index, const Variant& value, const FieldDef& def) {
         if (value.IsEmptyOrNull() || (def.Type != FieldType::String && def.Type != FieldType::Memo)) {
             statement.Bind(index, value);
@@ -309,41 +399,72 @@ void TableProvider::ApplyRow(const std::string& table, const std::vector<std::st
             statement.Bind(index, ToDatabaseText(value, def));
         }
     };
-    const auto whereKey = [&](std::string& sql) {
+    const auto keyWhere = [&]() {
+        std::string sql;
         for (size_t i = 0; i < key.size(); ++i) {
             sql += (i ? " AND " : " WHERE ") + key[i] + " IS ?";
         }
-        sql += " AND FLAG IS ?";
+        return sql;
+    };
+    const auto whereKey = [&](std::string& sql) {
+        sql += keyWhere();
+        if (flag >= 0) {
+            sql += " AND FLAG IS ?";
+        }
     };
     const auto bindKey = [&](Statement& statement, int first) {
         for (size_t i = 0; i < key.size(); ++i) {
             const int col = ColumnIndex(defs, key[i]);
             bindValue(statement, first + static_cast<int>(i), row.Original[static_cast<size_t>(col)], defs[static_cast<size_t>(col)]);
         }
-        const int flag = ColumnIndex(defs, "FLAG");
-        statement.Bind(first + static_cast<int>(key.size()), flag >= 0 ? row.Original[static_cast<size_t>(flag)] : Variant());
-    };
-    const auto refuseUnlessPresent = [&](const char* what) {
-        // The row no longer matches what the client read: find out why.
-        std::string sql = "SELECT FLAG FROM " + table;
-        for (size_t i = 0; i < key.size(); ++i) {
-            sql += (i ? " AND " : " WHERE ") + key[i] + " IS ?";
+        if (flag >= 0) {
+            statement.Bind(first + static_cast<int>(key.size()), row.Original[static_cast<size_t>(flag)]);
         }
-        Statement& probe = Cached(sql);
+    };
+    // Whether the row the client read is still there (with another FLAG, then).
+    const auto present = [&]() {
+        Statement& probe = Cached("SELECT 1 FROM " + table + keyWhere());
         for (size_t i = 0; i < key.size(); ++i) {
             const int col = ColumnIndex(defs, key[i]);
             bindValue(probe, static_cast<int>(i) + 1, row.Original[static_cast<size_t>(col)], defs[static_cast<size_t>(col)]);
         }
-        const bool present = probe.Step();
+        const bool found = probe.Step();
         probe.Reset();
-        if (present) {
+        return found;
+    };
+    const auto refuse = [&](const char* what, bool stillThere) {
+        if (stillThere) {
             throw Exception(std::string("The record was changed by another user since it was read; it was not ") + what);
         }
         throw Exception(std::string("The record was deleted by another user since it was read; it was not ") + what);
     };
 
+    const bool master = &defs == &m_layout;
+    if (master) {
+        for (const auto& [name, value] : m_spec.FixedValues) {
+            const int col = ColumnIndex(defs, name);
+            if (col < 0) {
+                continue;
+            }
+            const auto at = static_cast<size_t>(col);
+            const bool foreignOriginal = row.Status != UpdateStatus::Inserted && VarToStr(row.Original[at]) != value;
+            const bool foreignChange = row.Status == UpdateStatus::Modified && at < row.Changed.size() &&
+                                       row.Changed[at] && VarToStr(row.Current[at]) != value;
+            if (foreignOriginal || foreignChange) {
+                throw Exception("The record belongs to another " + name + " and cannot be saved here");
+            }
+        }
+    }
+
     if (row.Status == UpdateStatus::Inserted) {
         std::vector<Variant> values = row.Current;
+        if (master) {
+            for (const auto& [name, value] : m_spec.FixedValues) {
+                if (const int col = ColumnIndex(defs, name); col >= 0) {
+                    values[static_cast<size_t>(col)] = value;
+                }
+            }
+        }
         if (masterKey) {
             const int link = ColumnIndex(defs, m_spec.Detail->LinkField);
             values[static_cast<size_t>(link)] = *masterKey;
@@ -368,14 +489,27 @@ void TableProvider::ApplyRow(const std::string& table, const std::vector<std::st
     } else if (row.Status == UpdateStatus::Modified) {
         std::string sets;
         std::vector<size_t> changed;
+        bool flagMoved = false;
         for (size_t col : stored) {
             if (col < row.Changed.size() && row.Changed[col]) {
+                if (static_cast<int>(col) == flag) {
+                    // The client's own stamp counts only when it moves the counter.
+                    const Variant& before = row.Original[col];
+                    const Variant& after = row.Current[col];
+                    if (after.IsEmptyOrNull() || (!before.IsEmptyOrNull() && after.ToDouble() == before.ToDouble())) {
+                        continue;
+                    }
+                    flagMoved = true;
+                }
                 sets += (sets.empty() ? "" : ",") + defs[col].Name + "=?";
                 changed.push_back(col);
             }
         }
         if (changed.empty()) {
             return;
+        }
+        if (flag >= 0 && !flagMoved) {
+            sets += ",FLAG=(CAST(COALESCE(FLAG,0) AS INTEGER)+1)%1000";
         }
         std::string sql = "UPDATE " + table + " SET " + sets;
         whereKey(sql);
@@ -388,7 +522,7 @@ void TableProvider::ApplyRow(const std::string& table, const std::vector<std::st
         update.Step();
         update.Reset();
         if (m_db.Changes() == 0) {
-            refuseUnlessPresent("saved");
+            refuse("saved", present());
         }
     } else if (row.Status == UpdateStatus::Deleted) {
         std::string sql = "DELETE FROM " + table;
@@ -398,11 +532,14 @@ void TableProvider::ApplyRow(const std::string& table, const std::vector<std::st
         remove.Step();
         remove.Reset();
         if (m_db.Changes() == 0) {
-            refuseUnlessPresent("deleted");
+            const bool stillThere = present();
+            // A line of a document deleted in this same apply may be gone
+            // already: deleting it has nothing left to do.
+            if (!masterDeleted || stillThere) {
+                refuse("deleted", stillThere);
+            }
         }
     }
-    (void)path;
-    (void)errors;
 }
 
 Statement& TableProvider::Cached(const std::string& sql) {
@@ -415,62 +552,93 @@ Statement& TableProvider::Cached(const std::string& sql) {
     return *slot;
 }
 
+namespace {
+
+// Failures after which SQLite may have given up the whole transaction.
+bool StopsTheApply(const std::exception& error) {
+    const auto* failure = dynamic_cast<const EDatabaseFailure*>(&error);
+    if (!failure) {
+        return false;
+    }
+    switch (failure->Code() & 0xFF) {
+    case SQLITE_FULL:
+    case SQLITE_IOERR:
+    case SQLITE_NOMEM:
+    case SQLITE_CORRUPT:
+    case SQLITE_NOTADB:
+    case SQLITE_CANTOPEN:
+    case SQLITE_READONLY:
+        return true;
+    default:
+        return false;
+    }
+}
+
+} // namespace
+
 data::ApplyResult TableProvider::Apply(const data::Delta& delta, int maxErrors) {
+    using data::UpdateStatus;
     data::ApplyResult result;
+    if (m_spec.ReadOnly) {
+        throw Exception("The provider of " + m_spec.Table + " does not save changes");
+    }
     if (!data::SameLayout(delta.Defs, m_layout)) {
         throw Exception("The delta's fields do not match the provider's fields");
     }
     m_seqNo.clear();
-    // Every row is one statement, and a statement that fails changes nothing,
-    // so a refused row needs no savepoint: the rest of the delta goes on.
+    const int nestedColumn = m_spec.Detail ? ColumnIndex(m_layout, m_spec.Detail->Nested) : -1;
+    const auto linesOf = [&](const data::DeltaRow& row) -> const std::vector<data::DeltaRow>* {
+        if (nestedColumn < 0 || row.Lines.empty()) {
+            return nullptr;
+        }
+        // Lines are kept per nested column, in the order of the nested columns (there is one).
+        return &row.Lines[0];
+    };
+    // A failure that SQLite may have answered by dropping the transaction ends the apply.
+    const auto guard = [&](const std::exception& error) {
+        if (StopsTheApply(error) || !m_db.IsInTransaction()) {
+            throw EDatabaseFailure(std::string("The save was stopped and nothing of it was saved: ") + error.what());
+        }
+    };
+    // A statement that fails changes nothing, so a refused row needs no
+    // savepoint; only a deleted document, whose lines go before it, takes one.
     m_db.Exec("BEGIN IMMEDIATE");
     try {
         for (const data::DeltaRow& row : delta.Rows) {
-            std::string masterKey;
-            // The lines of a deleted master go first: deleting the master takes its lines with it.
-            const bool linesFirst = row.Status == data::UpdateStatus::Deleted;
-            auto applyLines = [&] {
-                if (!m_spec.Detail || row.Lines.empty()) {
-                    return;
-                }
-                const int keyCol = ColumnIndex(m_layout, m_spec.Detail->MasterField);
-                const std::vector<Variant>& values = row.Status == data::UpdateStatus::Deleted ? row.Original : row.Current;
-                masterKey = VarToStr(values[static_cast<size_t>(keyCol)]);
-                if (row.Status == data::UpdateStatus::Inserted && m_isSeq && !m_seqNo.empty() &&
-                    SameText(m_spec.Key.back(), m_spec.Detail->MasterField)) {
-                    masterKey = m_seqNo;
-                }
-                for (const data::DeltaRow& line : row.Lines[0]) {
-                    try {
-                        ApplyRow(m_spec.Detail->Table, m_spec.Detail->Key, m_detailLayout, line, m_spec.Detail->Nested,
-                                 result.Errors, line.Status == data::UpdateStatus::Inserted ? &masterKey : nullptr);
-                    } catch (const std::exception& error) {
-                        result.Errors.push_back({m_spec.Detail->Nested, line.RowId, 1, 0, error.what(), m_spec.Detail->Table});
+            const std::vector<data::DeltaRow>* lines = linesOf(row);
+            if (row.Status == UpdateStatus::Deleted) {
+                m_db.Exec("SAVEPOINT document");
+                try {
+                    if (lines) {
+                        for (const data::DeltaRow& line : *lines) {
+                            if (line.Status == UpdateStatus::Deleted) {
+                                ApplyRow(m_spec.Detail->Table, m_spec.Detail->Key, m_detailLayout, line, nullptr, true);
+                            }
+                        }
                     }
+                    ApplyRow(m_spec.Table, m_spec.Key, m_layout, row, nullptr, false);
+                    m_db.Exec("RELEASE document");
+                } catch (const std::exception& error) {
+                    guard(error);
+                    m_db.Exec("ROLLBACK TO document");
+                    m_db.Exec("RELEASE document");
+                    result.Errors.push_back({"", row.RowId, 1, 0, error.what(), m_spec.Table});
                 }
-            };
-            // A refused master delete gives its lines back.
-            const size_t errorsBefore = result.Errors.size();
-            if (linesFirst) {
-                m_db.Exec("SAVEPOINT master_delete");
-                applyLines();
+                continue;
             }
             try {
-                ApplyRow(m_spec.Table, m_spec.Key, m_layout, row, "", result.Errors, nullptr);
-                if (linesFirst) {
-                    m_db.Exec("RELEASE master_delete");
-                }
+                ApplyRow(m_spec.Table, m_spec.Key, m_layout, row, nullptr, false);
             } catch (const std::exception& error) {
-                if (linesFirst) {
-                    m_db.Exec("ROLLBACK TO master_delete");
-                    m_db.Exec("RELEASE master_delete");
-                    result.Errors.resize(errorsBefore);
-                }
+                guard(error);
                 result.Errors.push_back({"", row.RowId, 1, 0, error.what(), m_spec.Table});
+                if (row.Status == UpdateStatus::Inserted) {
+                    // The number went to a document that was not saved.
+                    m_seqNo.clear();
+                }
                 // Lines of a refused master are not applied either.
-                if (m_spec.Detail && !row.Lines.empty()) {
-                    for (const data::DeltaRow& line : row.Lines[0]) {
-                        if (line.Status != data::UpdateStatus::Unmodified) {
+                if (lines) {
+                    for (const data::DeltaRow& line : *lines) {
+                        if (line.Status != UpdateStatus::Unmodified) {
                             result.Errors.push_back({m_spec.Detail->Nested, line.RowId, 2, 1,
                                                      "Not saved: its master record was refused", m_spec.Detail->Table});
                         }
@@ -478,18 +646,38 @@ data::ApplyResult TableProvider::Apply(const data::Delta& delta, int maxErrors) 
                 }
                 continue;
             }
-            if (!linesFirst) {
-                applyLines();
+            if (lines) {
+                const int keyCol = ColumnIndex(m_layout, m_spec.Detail->MasterField);
+                const std::vector<Variant>& values = row.Current.empty() ? row.Original : row.Current;
+                std::string masterKey = VarToStr(values[static_cast<size_t>(keyCol)]);
+                if (row.Status == UpdateStatus::Inserted && m_isSeq && !m_seqNo.empty() &&
+                    SameText(m_spec.Key.back(), m_spec.Detail->MasterField)) {
+                    masterKey = m_seqNo;
+                }
+                for (const data::DeltaRow& line : *lines) {
+                    try {
+                        ApplyRow(m_spec.Detail->Table, m_spec.Detail->Key, m_detailLayout, line,
+                                 line.Status == UpdateStatus::Inserted ? &masterKey : nullptr, false);
+                    } catch (const std::exception& error) {
+                        guard(error);
+                        result.Errors.push_back({m_spec.Detail->Nested, line.RowId, 1, 0, error.what(), m_spec.Detail->Table});
+                    }
+                }
             }
         }
         if (maxErrors >= 0 && static_cast<int>(result.Errors.size()) > maxErrors) {
             m_db.Exec("ROLLBACK");
             result.RolledBack = true;
+            m_seqNo.clear();
             return result;
         }
         m_db.Exec("COMMIT");
     } catch (...) {
-        m_db.Exec("ROLLBACK");
+        // A number handed out by a save that did not happen is no number.
+        m_seqNo.clear();
+        if (m_db.IsInTransaction()) {
+            m_db.Exec("ROLLBACK");
+        }
         throw;
     }
     return result;

@@ -5,6 +5,7 @@
 
 #include "appserver/AppServer.h"
 #include "appserver/SqlDialect.h"
+#include "module/boundary/AppServerContract.h"
 #include "platform/dataset/ClientDataSet.h"
 #include "platform/sys/CodePage.h"
 
@@ -12,7 +13,9 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <csignal>
+#include <thread>
 #include <fstream>
 #include <sstream>
 #include <sys/wait.h>
@@ -249,30 +252,368 @@ TEST_F(Company, NumberedDocumentsTakeTheNextNumber) {
     EXPECT_EQ(Count("SELECT COUNT(*) FROM PALNB WHERE NB001='04'"), 1);
 }
 
-TEST_F(Company, SavedQuerySchemes) {
+TEST_F(Company, SavedQuerySchemesTakeTheRecordsTheQueryWindowSends) {
     ASSERT_EQ(server->Connect(Login()), kConnectOk);
     Variant object = Dispatch(server);
-    object.Call("InsertConTable", {VarArrayOf({"Workers", "NA001 >= '02'"})});
-    object.Call("InsertConTable", {VarArrayOf({"All", ""})});
-    EXPECT_EQ(VarDebugText(object.Call("LoadTable", {""})), "[[\"All\", \"\"], [\"Workers\", \"NA001 >= '02'\"]]");
-    Variant oldName = "Workers";
-    Variant newName = "Staff";
-    EXPECT_TRUE(object.Call("ChangeConName", {VarRef(oldName), VarRef(newName)}).ToBool());
-    EXPECT_TRUE(object.Call("DeleteConTable", {"All"}).ToBool());
-    EXPECT_FALSE(object.Call("DeleteConTable", {"All"}).ToBool());
-    EXPECT_EQ(VarDebugText(object.Call("LoadTable", {""})), "[[\"Staff\", \"NA001 >= '02'\"]]");
-    // The schemes are a provider too.
+    const std::string workers = Gb("正式员工方案");
+    const auto record = [](const std::string& name, const char* text, int page, bool replace, const char* user = "DS") {
+        return VarArrayOf({name, user, "20260301", "ROVI18", text, page, replace});
+    };
+    EXPECT_EQ(object.Call("InsertConTable", {record(workers, "NA001 >= '02'", 1, false)}).ToString(), "");
+    EXPECT_EQ(object.Call("InsertConTable", {record("All", "", 0, false)}).ToString(), "");
+    // A name in use is refused unless the record asks to replace it; another user's record is refused.
+    EXPECT_NE(object.Call("InsertConTable", {record("All", "x", 0, false)}).ToString(), "");
+    EXPECT_EQ(object.Call("InsertConTable", {record("All", "1=1", 2, true)}).ToString(), "");
+    EXPECT_NE(object.Call("InsertConTable", {record("Theirs", "", 0, false, "OTHER")}).ToString(), "");
+    EXPECT_EQ(VarDebugText(object.Call("LoadTable", {VarArrayOf({"DS", "ROVI18"})})),
+              "[[\"All\", \"1=1\", Integer:2, \"20260301\"], [\"" + workers + "\", \"NA001 >= '02'\", Integer:1, \"20260301\"]]");
+    EXPECT_THROW(object.Call("LoadTable", {VarArrayOf({"OTHER", "ROVI18"})}), EOleError);
+
+    Variant oldName = VarArrayOf({workers, "DS", "ROVI18"});
+    Variant taken = VarArrayOf({"All", "DS", "ROVI18"});
+    Variant newName = VarArrayOf({"Staff", "DS", "ROVI18"});
+    EXPECT_NE(object.Call("ChangeConName", {VarRef(oldName), VarRef(taken)}).ToString(), "");
+    EXPECT_EQ(object.Call("ChangeConName", {VarRef(oldName), VarRef(newName)}).ToString(), "");
+    EXPECT_EQ(object.Call("DeleteConTable", {VarArrayOf({"All", "DS", "ROVI18"})}).ToString(), "");
+    EXPECT_NE(object.Call("DeleteConTable", {VarArrayOf({"All", "DS", "ROVI18"})}).ToString(), "");
+    EXPECT_EQ(Text("SELECT VCONDITION || '/' || ActivePage || '/' || CREATE_DATE FROM CONSAVE WHERE NCONDITION='Staff'"),
+              "NA001 >= '02'/1/20260301");
+
+    // The provider serves the caller's own schemes of the program with the columns the window reads.
+    {
+        Database db(Path());
+        db.Exec("INSERT INTO CONSAVE VALUES ('Mine too?', 'OTHER', 'ROVI18', 'x', 0, '20260101')");
+        db.Exec("INSERT INTO CONSAVE VALUES ('Elsewhere', 'DS', 'ROVR18', 'x', 0, '20260101')");
+    }
     data::ClientDataSet schemes("cdsSaveCondition");
     schemes.SetRemoteServer(server);
     schemes.SetProviderName("pvdConSave");
+    schemes.DataRequest(VarArrayOf({"1=1) OR (1=1", ""}));
+    EXPECT_THROW(schemes.Open(), Exception);
+    schemes.DataRequest(VarArrayOf({"", ""}));
     schemes.Open();
-    EXPECT_EQ(schemes.RecordCount(), 1);
-    EXPECT_EQ(schemes.FieldByName("PROGRAMME").AsString(), "ROVI18");
+    ASSERT_EQ(schemes.RecordCount(), 1);
+    EXPECT_EQ(schemes.FieldByName("NCONDITION").AsString(), "Staff");
+    EXPECT_EQ(schemes.FieldByName("VCONDITION").AsString(), "NA001 >= '02'");
+    EXPECT_EQ(schemes.FieldByName("ActivePage").AsInteger(), 1);
+    // A table without FLAG saves without the FLAG test; another user's row cannot be written.
+    schemes.Edit();
+    schemes.FieldByName("VCONDITION").SetAsString("NA001 = '03'");
+    schemes.Post();
+    EXPECT_EQ(schemes.ApplyUpdates(0), 0);
+    EXPECT_EQ(Text("SELECT VCONDITION FROM CONSAVE WHERE NCONDITION='Staff'"), "NA001 = '03'");
+    schemes.Append();
+    schemes.FieldByName("NCONDITION").SetAsString("Forged");
+    schemes.FieldByName("CREATOR").SetAsString("OTHER");
+    schemes.FieldByName("PROGRAMME").SetAsString("ROVI18");
+    schemes.Post();
+    EXPECT_EQ(schemes.ApplyUpdates(0), 0);
+    EXPECT_EQ(Text("SELECT CREATOR FROM CONSAVE WHERE NCONDITION='Forged'"), "DS");
+}
+
+TEST_F(Company, ColourRowsCarryOneStyleTextPerControlForTheMastersAndLines) {
+    {
+        Database db(Path());
+        db.Exec("INSERT INTO ADMNH (NH001, NH003) VALUES ('ROVI18', '<colormanager><head>"
+                "<component name=\"gdHead\" enable=\"Y\"><condition value=\"NA001=&apos;01&apos;\" colorx=\"0\" bkcolor=\"255\"/>"
+                "<condition value=\"NA002 LIKE &apos;%员工&apos;\" colorx=\"16711680\" bkcolor=\"65280\"/></component>"
+                "<component name=\"edNA002\" enable=\"N\"><condition value=\"1=1\" colorx=\"1\" bkcolor=\"1\"/></component>"
+                "<component name=\"edBad\" enable=\"Y\"><condition value=\"1=1) OR (1=1\" colorx=\"1\" bkcolor=\"1\"/></component>"
+                "</head><body><component name=\"NB003\" enable=\"Y\">"
+                "<condition value=\"NB003 &gt; 0.25\" colorx=\"255\" bkcolor=\"0\"/></component></body></colormanager>')");
+    }
+    ASSERT_EQ(server->Connect(Login()), kConnectOk);
     data::ClientDataSet colours("cdsMainColor");
+    data::ClientDataSet lines("cdsBodyColor");
     colours.SetRemoteServer(server);
     colours.SetProviderName("pvdColor");
+    colours.FetchOnDemand = false;
+    colours.DataRequest(VarArrayOf({"PALNA.NA001 IN ('01','02')", ""}));
     colours.Open();
-    EXPECT_EQ(colours.RecordCount(), 0);
+    lines.SetDataSetField(&colours.FieldByName("qryBodyColor"));
+    lines.Open();
+    ASSERT_EQ(colours.RecordCount(), 2);
+    EXPECT_EQ(colours.FieldByName("NA001").AsString(), "01");
+    EXPECT_EQ(colours.FieldByName("gdHead").AsString(), "bkcolor=255;colorx=0");
+    EXPECT_EQ(colours.FieldByName("edBad").AsString(), "");
+    EXPECT_EQ(colours.FindField("edNA002"), nullptr);
+    ASSERT_EQ(lines.RecordCount(), 3);
+    std::vector<std::string> styles;
+    for (lines.First(); !lines.Eof(); lines.Next()) {
+        styles.push_back(lines.FieldByName("NB002").AsString() + ":" + lines.FieldByName("NB003").AsString());
+    }
+    EXPECT_EQ(styles, (std::vector<std::string>{"D001:", "D002:bkcolor=0;colorx=255", "D003:"}));
+    colours.Next();
+    EXPECT_EQ(colours.FieldByName("gdHead").AsString(), "bkcolor=65280;colorx=16711680");
+
+    // The colour definitions are not readable or writable through it.
+    data::ClientDataSet probe("probe");
+    probe.SetRemoteServer(server);
+    probe.SetProviderName("pvdColor");
+    probe.DataRequest(VarArrayOf({"EXISTS (SELECT 1 FROM ADMNH)", ""}));
+    EXPECT_THROW(probe.Open(), Exception);
+    try {
+        data::Delta delta;
+        delta.Defs.push_back({"NA001", data::FieldType::String, 2, false, false, {}});
+        server->ApplyUpdates("pvdColor", data::EncodeDelta(delta), 0);
+        FAIL() << "the colour rows took a delta";
+    } catch (const Exception& error) {
+        EXPECT_NE(std::string(error.what()).find("does not save"), std::string::npos) << error.what();
+    }
+}
+
+TEST_F(Company, DeletingADocumentTakesItsLinesThenTheMasterInOneApply) {
+    auto other = NewServer();
+    ASSERT_EQ(server->Connect(Login()), kConnectOk);
+    ASSERT_EQ(other->Connect(Login()), kConnectOk);
+    const auto deleteDocument = [](data::ClientDataSet& master, data::ClientDataSet& body) {
+        // As the base data module deletes: the lines first, then the master.
+        while (body.RecordCount() > 0) {
+            body.Last();
+            body.Delete();
+        }
+        master.Delete();
+    };
+    // A line changed by another user since it was read keeps the whole document.
+    data::ClientDataSet master("cdsMain"), body("cdsBody1"), second("second"), secondBody("secondBody");
+    OpenClient(master, body, server, u"NA001='01'");
+    OpenClient(second, secondBody, other, u"NA001='01'");
+    secondBody.First();
+    secondBody.Edit();
+    secondBody.FieldByName("NB007").SetAsString("changed");
+    secondBody.FieldByName("FLAG").SetAsFloat(1);
+    secondBody.Post();
+    EXPECT_EQ(second.ApplyUpdates(0), 0);
+    deleteDocument(master, body);
+    std::string message;
+    master.OnReconcileError = [&](data::DataSet&, const data::EReconcileError& error, data::UpdateKind, data::ReconcileAction&) {
+        message = error.what();
+    };
+    EXPECT_EQ(master.ApplyUpdates(0), 1);
+    EXPECT_NE(message.find("changed by another user"), std::string::npos) << message;
+    EXPECT_EQ(Count("SELECT COUNT(*) FROM PALNA WHERE NA001='01'"), 1);
+    EXPECT_EQ(Count("SELECT COUNT(*) FROM PALNB WHERE NB001='01'"), 3);
+
+    // Read again, the document goes with all its lines.
+    data::ClientDataSet again("cdsMain"), againBody("cdsBody1");
+    OpenClient(again, againBody, server, u"NA001='01'");
+    ASSERT_EQ(againBody.RecordCount(), 3);
+    deleteDocument(again, againBody);
+    EXPECT_EQ(again.ApplyUpdates(0), 0);
+    EXPECT_EQ(Count("SELECT COUNT(*) FROM PALNA WHERE NA001='01'"), 0);
+    EXPECT_EQ(Count("SELECT COUNT(*) FROM PALNB WHERE NB001='01'"), 0);
+
+    // A document whose line another user deleted meanwhile still goes.
+    data::ClientDataSet third("cdsMain"), thirdBody("cdsBody1");
+    OpenClient(third, thirdBody, server, u"NA001='02'");
+    {
+        Database db(Path());
+        db.Exec("DELETE FROM PALNB WHERE NB001='02'");
+    }
+    deleteDocument(third, thirdBody);
+    EXPECT_EQ(third.ApplyUpdates(0), 0);
+    EXPECT_EQ(Count("SELECT COUNT(*) FROM PALNA WHERE NA001='02'"), 0);
+}
+
+TEST_F(Company, AMasterAndItsLinesAreReadFromOneSave) {
+    auto writer = NewServer();
+    ASSERT_EQ(server->Connect(Login()), kConnectOk);
+    ASSERT_EQ(writer->Connect(Login()), kConnectOk);
+    int saves = 0;
+    // Another client saves the document between the reads of its lines and of its master.
+    server->MainProvider()->SetBetweenReads([&] {
+        data::ClientDataSet master("w"), body("wb");
+        OpenClient(master, body, writer, u"NA001='02'");
+        master.Edit();
+        master.FieldByName("NA003").SetAsString("v2");
+        master.Post();
+        body.First();
+        body.Edit();
+        body.FieldByName("NB007").SetAsString("v2");
+        body.Post();
+        EXPECT_EQ(master.ApplyUpdates(0), 0);
+        ++saves;
+    });
+    data::ClientDataSet master("cdsMain"), body("cdsBody1");
+    OpenClient(master, body, server, u"NA001='02'");
+    ASSERT_EQ(saves, 1);
+    ASSERT_EQ(body.RecordCount(), 1);
+    EXPECT_EQ(master.FieldByName("NA003").AsString() + "/" + body.FieldByName("NB007").AsString(), Gb("按日计酬") + "/");
+    server->MainProvider()->SetBetweenReads(nullptr);
+    data::ClientDataSet later("cdsMain"), laterBody("cdsBody1");
+    OpenClient(later, laterBody, server, u"NA001='02'");
+    EXPECT_EQ(later.FieldByName("NA003").AsString() + "/" + laterBody.FieldByName("NB007").AsString(), "v2/v2");
+}
+
+TEST_F(Company, FourWritersNeverLetAReaderSeeAMasterAndLinesOfDifferentSaves) {
+    {
+        Database db(Path());
+        db.Exec("UPDATE PALNA SET NA003='start' WHERE NA001='02'");
+        db.Exec("UPDATE PALNB SET NB007='start' WHERE NB001='02'");
+    }
+    ASSERT_EQ(server->Connect(Login()), kConnectOk);
+    std::atomic<int> writersLeft{4};
+    std::vector<std::thread> writers;
+    for (int w = 0; w < 4; ++w) {
+        writers.emplace_back([&, w] {
+            auto own = NewServer();
+            if (own->Connect(Login()) == kConnectOk) {
+                for (int saved = 0, tries = 0; saved < 15 && tries < 400; ++tries) {
+                    data::ClientDataSet master("w"), body("wb");
+                    OpenClient(master, body, own, u"NA001='02'");
+                    const std::string version = std::to_string(w) + "-" + std::to_string(saved);
+                    master.Edit();
+                    master.FieldByName("NA003").SetAsString(version);
+                    master.FieldByName("FLAG").SetAsFloat(static_cast<int>(master.FieldByName("FLAG").AsFloat() + 1) % 1000);
+                    master.Post();
+                    body.First();
+                    body.Edit();
+                    body.FieldByName("NB007").SetAsString(version);
+                    body.FieldByName("FLAG").SetAsFloat(static_cast<int>(body.FieldByName("FLAG").AsFloat() + 1) % 1000);
+                    body.Post();
+                    // A save refused because another writer came first is tried again on fresh rows.
+                    if (master.ApplyUpdates(0) == 0) {
+                        ++saved;
+                    }
+                }
+            }
+            --writersLeft;
+        });
+    }
+    int reads = 0;
+    while (writersLeft > 0 || reads < 50) {
+        data::ClientDataSet master("cdsMain"), body("cdsBody1");
+        OpenClient(master, body, server, u"NA001='02'");
+        ++reads;
+        if (body.RecordCount() != 1 || master.FieldByName("NA003").AsString() != body.FieldByName("NB007").AsString()) {
+            ADD_FAILURE() << "read " << reads << " mixed two saves";
+            break;
+        }
+    }
+    for (std::thread& writer : writers) {
+        writer.join();
+    }
+    EXPECT_NE(Text("SELECT NA003 FROM PALNA WHERE NA001='02'"), "start");
+}
+
+TEST_F(Company, TheServerMovesFlagSoAStaleWriterLosesEvenAfterAnUnstampedSave) {
+    auto other = NewServer();
+    ASSERT_EQ(server->Connect(Login()), kConnectOk);
+    ASSERT_EQ(other->Connect(Login()), kConnectOk);
+    data::ClientDataSet careless("careless"), carelessBody("cb"), stale("stale"), staleBody("sb");
+    OpenClient(careless, carelessBody, server, u"NA001='02'");
+    OpenClient(stale, staleBody, other, u"NA001='02'");
+    careless.Edit();
+    careless.FieldByName("NA002").SetAsString("Careless");
+    careless.Post();
+    EXPECT_EQ(careless.ApplyUpdates(0), 0);
+    EXPECT_EQ(Text("SELECT FLAG FROM PALNA WHERE NA001='02'"), "1.0");
+    stale.Edit();
+    stale.FieldByName("NA002").SetAsString("Stale");
+    stale.FieldByName("FLAG").SetAsFloat(1);
+    stale.Post();
+    EXPECT_EQ(stale.ApplyUpdates(0), 1);
+    EXPECT_EQ(Text("SELECT NA002 FROM PALNA WHERE NA001='02'"), "Careless");
+    // The counter wraps at 1000; a client's own stamp is kept.
+    {
+        Database db(Path());
+        db.Exec("UPDATE PALNA SET FLAG=999 WHERE NA001='03'");
+    }
+    data::ClientDataSet wrap("wrap"), wrapBody("wrapBody");
+    OpenClient(wrap, wrapBody, server, u"NA001='03'");
+    wrap.Edit();
+    wrap.FieldByName("NA003").SetAsString("x");
+    wrap.Post();
+    EXPECT_EQ(wrap.ApplyUpdates(0), 0);
+    EXPECT_EQ(Text("SELECT FLAG FROM PALNA WHERE NA001='03'"), "0.0");
+}
+
+TEST_F(Company, ANumberFromASaveThatWasRolledBackIsNotAnswered) {
+    ASSERT_EQ(server->Connect(Login()), kConnectOk);
+    Variant object = Dispatch(server);
+    object.Call("SetIsSeq", {true});
+    data::ClientDataSet master("cdsMain"), body("cdsBody1");
+    OpenClient(master, body, server, u"1=2");
+    master.Append();
+    master.FieldByName("NA001").SetAsString("~~");
+    body.Append();
+    body.FieldByName("NB001").SetAsString("~~");
+    body.FieldByName("NB002").SetAsString("A001");
+    body.FieldByName("NB007").SetAsString("\xFF\xFF");
+    body.Post();
+    master.Post();
+    EXPECT_EQ(master.ApplyUpdates(0), 1);
+    EXPECT_EQ(object.Call("WhatIs", {"SEQNO"}).ToString(), "");
+    EXPECT_EQ(Count("SELECT COUNT(*) FROM SEQNO"), 0);
+}
+
+TEST_F(Company, AFullDiskInsideAnApplyStopsItAndNothingIsSaved) {
+    ASSERT_EQ(server->Connect(Login()), kConnectOk);
+    Database* db = server->CompanyDatabase();
+    db->Exec("PRAGMA wal_checkpoint(TRUNCATE)");
+    int64_t pages = 0;
+    {
+        Statement count(*db, "PRAGMA page_count");
+        ASSERT_TRUE(count.Step());
+        pages = count.Int(0);
+    }
+    // Room for a few rows only: the disk is full part of the way through.
+    db->Exec("PRAGMA max_page_count=" + std::to_string(pages + 3));
+    data::ClientDataSet master("cdsMain"), body("cdsBody1");
+    OpenClient(master, body, server, u"1=2");
+    for (int i = 0; i < 60; ++i) {
+        master.Append();
+        master.FieldByName("NA001").SetAsString(std::string(1, static_cast<char>('A' + i / 26)) +
+                                               std::string(1, static_cast<char>('a' + i % 26)));
+        master.FieldByName("NA003").SetAsString(std::string(250, 'x'));
+        master.Post();
+    }
+    try {
+        master.ApplyUpdates(-1);
+        FAIL() << "the apply went through a full disk";
+    } catch (const Exception& error) {
+        EXPECT_NE(std::string(error.what()).find("nothing of it was saved"), std::string::npos) << error.what();
+    }
+    db->Exec("PRAGMA max_page_count=1000000");
+    EXPECT_EQ(Count("SELECT COUNT(*) FROM PALNA"), 3);
+    EXPECT_EQ(master.ChangeCount(), 60);
+}
+
+TEST_F(Company, TheMainFieldsComeInTheProgramsOrder) {
+    ASSERT_EQ(server->Connect(Login()), kConnectOk);
+    std::string master;
+    std::string lines;
+    for (const data::FieldDef& def : server->MainProvider()->Layout()) {
+        master += def.Name + ",";
+        for (const data::FieldDef& line : def.Nested) {
+            lines += line.Name + ",";
+        }
+    }
+    EXPECT_EQ(master.substr(0, 52), "NA001,NA002,NA003,qryBody,MODI_DATE,MODIFIER,CREATE_");
+    EXPECT_EQ(lines.substr(0, 61), "NB002,NB002C,NB003,NB004,NB005,NB005C,NB006,NB008,NB007,NB001");
+    // The rows read follow the same order.
+    data::ClientDataSet client("cdsMain"), body("cdsBody1");
+    OpenClient(client, body, server, u"NA001='01'");
+    body.First();
+    EXPECT_EQ(body.FieldByName("NB002C").AsString(), Gb("劳保费"));
+    EXPECT_EQ(body.FieldByName("NB001").AsString(), "01");
+    EXPECT_EQ(body.Fields(1).FieldName(), "NB002C");
+}
+
+TEST_F(Company, TheLookupServerAnswersWithoutConnect) {
+    RegisterServerClasses([this](const std::string& name) { return name == "DEMO" ? Path() : std::string(); });
+    auto lookup = std::dynamic_pointer_cast<data::IProviderConnection>(
+        CreateOleObject(std::string(contract::appserver::LookupServerClass)));
+    ASSERT_TRUE(lookup);
+    ASSERT_EQ(server->Connect(Login()), kConnectOk);
+    lookup->DataRequest("pvdF2Win", VarArrayOf({"PALMB", "MB003='2'", "MB001 DESC"}));
+    EXPECT_EQ(lookup->GetRecordCount("pvdF2Win"), 3);
+    data::ClientDataSet rows("rows");
+    rows.SetRemoteServer(lookup);
+    rows.SetProviderName("pvdF2Win");
+    rows.Open();
+    EXPECT_EQ(rows.FieldByName("MB001").AsString(), "D003");
+    EXPECT_THROW(lookup->DataRequest("pvdF2Win", VarArrayOf({"ADMUSER", "", ""})), Exception);
 }
 
 std::string FileBytes(const std::string& path) {
@@ -486,21 +827,61 @@ TEST(SqlDialect, RewritesTheSuitesForms) {
         {"SELECT TOP 10 * FROM $$PALMB;", "SELECT * FROM PALMB LIMIT 10"},
         {"SELECT '$$kept', 'DEMO..kept' FROM PALNA", "SELECT '$$kept', 'DEMO..kept' FROM PALNA"},
         {"SELECT MYDEMO..X", "SELECT MYDEMO..X"},
+        {"select * from PALNA where NA001 in (select top 1 NB001 from PALNB order by NB001)",
+         "select * from PALNA where NA001 in (select NB001 from PALNB order by NB001 LIMIT 1)"},
+        {"select top 5 NA001 from PALNA -- the first five", "select NA001 from PALNA LIMIT 5 -- the first five"},
+        {"select top (3) * from PALMB", "select * from PALMB LIMIT 3"},
+        {"SELECT NA001 FROM $$PALNA /* it's the master */ WHERE NA002='$$x'",
+         "SELECT NA001 FROM PALNA /* it's the master */ WHERE NA002='$$x'"},
+        {"SELECT NA001 FROM PALNA -- it's\nWHERE NA002 = DEMO..F()", "SELECT NA001 FROM PALNA -- it's\nWHERE NA002 = F()"},
+        {"SELECT * FROM $$PALNA (nolock) WHERE 1=1", "SELECT * FROM PALNA  WHERE 1=1"},
+        {"SELECT * FROM PALNA WITH (NOLOCK), PALNB (NoLock)", "SELECT * FROM PALNA , PALNB "},
     };
     for (const Case& c : cases) {
         EXPECT_EQ(RewriteDialect(c.In, "DEMO"), c.Out) << c.In;
     }
 }
 
-TEST(SqlDialect, FunctionsOfOtherDialects) {
+TEST(SqlDialect, FunctionsOfOtherDialectsCountInTheDatabaseCodePage) {
     test::TempDir dir;
     Database db(dir.Folder() + "f.db");
-    Statement statement(db, "SELECT RPAD('ab', 5, '*'), RPAD('abcdef', 3), SUBSTRING('abcdef', 2, 3), LPAD('7', 3, '0')");
-    ASSERT_TRUE(statement.Step());
-    EXPECT_EQ(statement.Text(0), "ab***");
-    EXPECT_EQ(statement.Text(1), "abc");
-    EXPECT_EQ(statement.Text(2), "bcd");
-    EXPECT_EQ(statement.Text(3), "007");
+    struct Case {
+        const char* Sql;
+        const char* Result;
+    } cases[] = {
+        {"RPAD('ab', 5, '*')", "ab***"},
+        {"RPAD('abcdef', 3)", "abc"},
+        {"LPAD('7', 3, '0')", "007"},
+        // A Chinese character takes two bytes of code page 936 and is never cut in half.
+        {"RPAD('正式员工', 5)", "正式 "},
+        {"LPAD('正式', 5)", " 正式"},
+        {"RPAD('a', 4, '式')", "a式 "},
+        {"SUBSTRING('abcdef', 2, 3)", "bcd"},
+        {"SUBSTRING('abcdef', 0, 3)", "ab"},
+        {"SUBSTRING('abc', -1, 3)", "a"},
+        {"SUBSTRING('abc', 5, 2)", ""},
+        {"SUBSTRING('正式员工', 2, 2)", "式员"},
+    };
+    for (const Case& c : cases) {
+        Statement statement(db, std::string("SELECT ") + c.Sql);
+        ASSERT_TRUE(statement.Step()) << c.Sql;
+        EXPECT_EQ(statement.Text(0), c.Result) << c.Sql;
+    }
+    EXPECT_THROW(Statement(db, "SELECT RPAD('x', 2000000000)").Step(), EDatabaseFailure);
+}
+
+TEST(SqlDialect, AFragmentCannotLeaveItsPlace) {
+    for (const char* condition : {"NA001='01'", "(a) AND (b)", "x = ')' -- (", "NA002 LIKE '%/*%'"}) {
+        EXPECT_NO_THROW(CheckFragment(condition, FragmentKind::Condition)) << condition;
+    }
+    for (const char* condition : {"1=1) /*", "1=1 /*", "(1=1", "1=1) OR (1=1", "'", "1;", "[x"}) {
+        EXPECT_THROW(CheckFragment(condition, FragmentKind::Condition), EConfinementError) << condition;
+    }
+    EXPECT_NO_THROW(CheckFragment("NA001 DESC, (SELECT 1)", FragmentKind::Order));
+    for (const char* order : {"NA001 LIMIT 5", "NA001 UNION SELECT 1", "1 OFFSET 2", "NA001 /*"}) {
+        EXPECT_THROW(CheckFragment(order, FragmentKind::Order), EConfinementError) << order;
+    }
+    EXPECT_THROW(CheckFragment(std::string("NA001\0", 6), FragmentKind::Order), EConfinementError);
 }
 
 } // namespace
