@@ -15,7 +15,7 @@ namespace corvane::controls {
 
 // ---- TBitCheckBox ----
 
-TBitCheckBox::TBitCheckBox(QWidget* parent) : QWidget(parent), m_color(palette().color(QPalette::Window)) {
+TBitCheckBox::TBitCheckBox(QWidget* parent) : QWidget(parent) {
     resize(97, 17);
     setFocusPolicy(Qt::StrongFocus);
     SetCheckedGlyph(LoadModuleBitmap(QStringLiteral("CHECKED")));
@@ -137,7 +137,10 @@ void TBitCheckBox::changeEvent(QEvent* event) {
 void TBitCheckBox::paintEvent(QPaintEvent* /*event*/) {
     QPainter painter(this);
     const QRect client = rect();
-    painter.fillRect(client, m_color);
+    // Without a colour of its own the control shows its parent's background.
+    if (m_color.isValid()) {
+        painter.fillRect(client, m_color);
+    }
     const QPixmap& glyph = m_glyphs[m_state];
     const QRect source = GlyphSourceRect();
     const int w = source.width();

@@ -88,7 +88,7 @@ private:
     bool m_allowGrayed = false;
     TLeftRight m_alignment = taRightJustify;
     QString m_caption;
-    QColor m_color;
+    QColor m_color; // invalid: the parent's colour
     QPixmap m_glyphs[3];
     int m_counts[3] = {1, 1, 1};
     int m_shortcut = 0;
