@@ -1,6 +1,7 @@
 #include "module/controls/GSpeedButton.h"
 
 #include "module/controls/BitmapLibrary.h"
+#include "platform/ui/ErrorBoundary.h"
 #include "platform/ui/F2Request.h"
 #include "platform/ui/MessageDialog.h"
 
@@ -90,7 +91,7 @@ void TGSpeedButton::UpdateIcon() {
 TF2Button::TF2Button(QWidget* parent) : TGSpeedButton(parent) {
     SetGlyphIndex(8);
     SetFlat(true);
-    connect(this, &QToolButton::clicked, this, &TF2Button::Click);
+    connect(this, &QToolButton::clicked, this, ui::Guarded([this] { Click(); }));
 }
 
 void TF2Button::SetAutoAlign(bool autoAlign) {

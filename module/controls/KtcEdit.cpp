@@ -1,5 +1,6 @@
 #include "module/controls/KtcEdit.h"
 
+#include "platform/ui/ErrorBoundary.h"
 #include "platform/ui/F2Request.h"
 
 namespace corvane::controls {
@@ -12,7 +13,7 @@ TKtBtnDBEdit::TKtBtnDBEdit(QWidget* parent) : TKtDBEdit(parent) {
     if (!parentWidget()) {
         m_button->hide();
     }
-    connect(m_button, &QToolButton::clicked, this, &TKtBtnDBEdit::ButtonClick);
+    connect(m_button, &QToolButton::clicked, this, ui::Guarded([this] { ButtonClick(); }));
     m_caption->AddPartner(m_button, [this] { PlaceButton(); });
     PlaceButton();
 }

@@ -2,6 +2,7 @@
 
 #include "platform/dataset/DataSet.h"
 #include "platform/dataset/Field.h"
+#include "platform/ui/ErrorBoundary.h"
 #include "platform/ui/F2Request.h"
 #include "platform/ui/UiText.h"
 
@@ -30,7 +31,7 @@ public:
         m_button->setFocusPolicy(Qt::NoFocus);
         m_button->setCursor(Qt::ArrowCursor);
         setFrame(false);
-        connect(m_button, &QToolButton::clicked, this, [this] { m_grid->RequestLookup(); });
+        connect(m_button, &QToolButton::clicked, this, Guarded([this] { m_grid->RequestLookup(); }));
     }
 
 protected:
@@ -170,7 +171,7 @@ DBGrid::DBGrid(QWidget* parent) : QTableView(parent), m_model(new DataSetModel(t
     horizontalHeader()->setSectionsClickable(true);
     horizontalHeader()->setHighlightSections(false);
     horizontalHeader()->setDefaultAlignment(Qt::AlignCenter);
-    connect(horizontalHeader(), &QHeaderView::sectionClicked, this, [this](int section) {
+    connect(horizontalHeader(), &QHeaderView::sectionClicked, this, Guarded([this](int section) {
         if (!m_titleButtons) {
             return;
         }
@@ -180,7 +181,7 @@ DBGrid::DBGrid(QWidget* parent) : QTableView(parent), m_model(new DataSetModel(t
         if (OnTitleButtonClick) {
             OnTitleButtonClick(*this, name);
         }
-    });
+    }));
     connect(m_model, &DataSetModel::CursorMoved, this, &DBGrid::FollowCursor);
     connect(m_model, &DataSetModel::FieldsChanged, this, &DBGrid::RebuildColumns);
     connect(m_model, &DataSetModel::StateChanged, verticalHeader()->viewport(), qOverload<>(&QWidget::update));
@@ -345,12 +346,11 @@ void DBGrid::currentChanged(const QModelIndex& current, const QModelIndex& previ
     if (m_following || m_model->IsApplying() || !current.isValid() || current.row() == m_model->CursorRow()) {
         return;
     }
-    try {
-        m_model->MoveTo(current.row());
-    } catch (...) {
-        // The record could not be left (its post failed): the view goes back to it.
+    // Called through the selection model's signal: errors end here. When the
+    // record cannot be left (its post failed) the view goes back to it.
+    RunGuarded([&] { m_model->MoveTo(current.row()); });
+    if (current.row() != m_model->CursorRow()) {
         FollowCursor(m_model->CursorRow());
-        throw;
     }
 }
 

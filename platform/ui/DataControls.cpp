@@ -3,6 +3,7 @@
 #include "platform/dataset/DataSet.h"
 #include "platform/dataset/Field.h"
 #include "platform/sys/Exceptions.h"
+#include "platform/ui/ErrorBoundary.h"
 #include "platform/ui/UiText.h"
 
 #include <QApplication>
@@ -57,11 +58,11 @@ DBEdit::DBEdit(QWidget* parent) : QLineEdit(parent) {
             field->SetText(FromQString(text()));
         }
     };
-    connect(this, &QLineEdit::textEdited, this, [this] {
+    connect(this, &QLineEdit::textEdited, this, Guarded([this] {
         if (!m_link.Modified() && !m_link.Modify()) {
             ShowField();
         }
-    });
+    }));
 }
 
 void DBEdit::SetDataSource(data::DataSource* source) {
@@ -141,11 +142,11 @@ DBComboBox::DBComboBox(QWidget* parent) : QComboBox(parent) {
             field->SetText(FromQString(CodeOfText(currentText())));
         }
     };
-    connect(this, &QComboBox::activated, this, [this] {
+    connect(this, &QComboBox::activated, this, Guarded([this] {
         if (!m_link.Modified() && !m_link.Modify()) {
             ShowField();
         }
-    });
+    }));
 }
 
 void DBComboBox::SetDataSource(data::DataSource* source) {

@@ -1,7 +1,9 @@
 #include "platform/ui/PropertyText.h"
 
+#include "platform/dataset/Field.h"
 #include "platform/sys/Exceptions.h"
 #include "platform/ui/AlignLayout.h"
+#include "platform/ui/UiText.h"
 
 #include <QAbstractButton>
 #include <QColor>
@@ -187,6 +189,32 @@ bool TextMeansTrue(const QString& value) {
         return true;
     }
     return !QStringLiteral("N||FALSE||0").contains(value.toUpper());
+}
+
+bool SetFieldPropertyFromText(data::Field& field, const QString& name, const QString& value) {
+    auto is = [&](const char* published) { return name.compare(QLatin1String(published), Qt::CaseInsensitive) == 0; };
+    if (is("DisplayLabel")) {
+        field.SetDisplayLabel(FromQString(value));
+    } else if (is("DisplayWidth")) {
+        field.SetDisplayWidth(static_cast<int>(ParseInteger(name, value)));
+    } else if (is("Index")) {
+        field.SetIndex(static_cast<int>(ParseInteger(name, value)));
+    } else if (is("Visible")) {
+        field.SetVisible(TextMeansTrue(value));
+    } else if (is("ReadOnly")) {
+        field.SetReadOnly(TextMeansTrue(value));
+    } else if (is("Required")) {
+        field.SetRequired(TextMeansTrue(value));
+    } else if (is("EditMask")) {
+        field.SetEditMask(FromQString(value));
+    } else if (is("DisplayFormat")) {
+        field.SetDisplayFormat(FromQString(value));
+    } else if (is("EditFormat")) {
+        field.SetEditFormat(FromQString(value));
+    } else {
+        return false;
+    }
+    return true;
 }
 
 bool SetPropertyFromText(QObject* object, const QString& name, const QString& value) {

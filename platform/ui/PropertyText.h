@@ -22,6 +22,10 @@
 
 class QObject;
 
+namespace corvane::data {
+class Field;
+}
+
 namespace corvane::ui {
 
 // False when the object publishes no property of that name (nothing is set).
@@ -29,6 +33,11 @@ bool SetPropertyFromText(QObject* object, const QString& name, const QString& va
 
 // The property's value; invalid when the object publishes none of that name.
 QVariant GetPropertyByName(const QObject* object, const QString& name);
+
+// The same for the published properties of a dataset field: DisplayLabel,
+// DisplayWidth, Index, Visible, ReadOnly, Required, EditMask, DisplayFormat
+// and EditFormat. The text is in the user interface code page.
+bool SetFieldPropertyFromText(data::Field& field, const QString& name, const QString& value);
 
 // The boolean rule above.
 bool TextMeansTrue(const QString& value);

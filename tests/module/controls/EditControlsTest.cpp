@@ -280,3 +280,31 @@ TEST(TKtBtnDBEdit, AFreedLabelOrButtonIsForgotten) {
 
 } // namespace
 } // namespace corvane::controls
+
+namespace corvane::controls {
+namespace {
+
+// A window whose F2 handler shows its message and ends with the silent abort.
+class AbortingWindow : public TestWindow {
+public:
+    bool event(QEvent* event) override {
+        if (event->type() == ui::F2RequestEvent::EventType()) {
+            Abort();
+        }
+        return TestWindow::event(event);
+    }
+};
+
+TEST(TF2Button, ASilentAbortOfTheLookupEndsTheClickQuietly) {
+    AbortingWindow window;
+    auto* edit = new QLineEdit(&window);
+    edit->setGeometry(10, 10, 100, 21);
+    auto* button = new TF2Button(&window);
+    button->SetF2Control(edit);
+    window.Activate();
+    EXPECT_NO_THROW(QTest::mouseClick(button, Qt::LeftButton));
+    EXPECT_TRUE(window.Messages.isEmpty());
+}
+
+} // namespace
+} // namespace corvane::controls

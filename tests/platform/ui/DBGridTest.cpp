@@ -249,3 +249,41 @@ TEST(DBGrid, DownOnTheLastRowAppendsWhenInsertingIsAllowed) {
 
 } // namespace
 } // namespace corvane::ui
+
+namespace corvane::ui {
+namespace {
+
+TEST(DBGrid, ARecordThatCannotBePostedKeepsTheCursorAndTheView) {
+    GridData f;
+    f.DataSet.BeforePost = [](data::DataSet&) { Abort(); };
+    f.grid->setCurrentIndex(f.Cell(1, "NAME"));
+    f.DataSet.Edit();
+    f.DataSet.FieldByName("NAME").SetAsString("Unsaved");
+    EXPECT_NO_THROW(f.grid->setCurrentIndex(f.Cell(3, "NAME")));
+    EXPECT_EQ(f.DataSet.RecNo(), 2);
+    EXPECT_EQ(f.DataSet.State(), DataSetState::Edit);
+    EXPECT_EQ(f.grid->currentIndex().row(), 1);
+    EXPECT_EQ(f.Text(1, "NAME"), "Unsaved");
+}
+
+TEST(DBGrid, TitleButtonsReportTheirField) {
+    GridData f;
+    QString clicked;
+    f.grid->OnTitleButtonClick = [&](DBGrid&, const QString& field) { clicked = field; };
+    f.grid->horizontalHeader()->sectionClicked(1);
+    EXPECT_EQ(clicked, "") << "title buttons are off by default";
+    f.grid->SetTitleButtons(true);
+    emit f.grid->horizontalHeader()->sectionClicked(1);
+    EXPECT_EQ(clicked, "NAME");
+}
+
+TEST(DBGrid, MultiSelectionListsTheSelectedRows) {
+    GridData f;
+    f.grid->SetMultiSelect(true);
+    f.grid->selectionModel()->select(f.Cell(3, "CODE"), QItemSelectionModel::Select | QItemSelectionModel::Rows);
+    f.grid->selectionModel()->select(f.Cell(1, "CODE"), QItemSelectionModel::Select | QItemSelectionModel::Rows);
+    EXPECT_EQ(f.grid->SelectedRows(), (QList<int>{1, 3}));
+}
+
+} // namespace
+} // namespace corvane::ui

@@ -2,9 +2,13 @@
 // name and calling published handlers by name.
 
 #include "platform/sys/Exceptions.h"
+#include "platform/dataset/Field.h"
 #include "platform/ui/Components.h"
+#include "platform/ui/DBGrid.h"
 #include "platform/ui/DataControls.h"
 #include "platform/ui/PropertyText.h"
+#include "tests/platform/ui/UiFixture.h"
+#include "tests/support/TestSupport.h"
 
 #include <QLabel>
 
@@ -127,3 +131,25 @@ TEST(Components, PublishedHandlersAreCalledByName) {
 } // namespace corvane::ui
 
 #include "PropertyTextTest.moc"
+
+namespace corvane::ui {
+namespace {
+
+TEST(FieldPropertyFromText, SetsPublishedFieldPropertiesAndTheGridFollows) {
+    test::UiData data;
+    DBGrid grid;
+    grid.SetDataSource(&data.Source);
+    data::Field& name = data.DataSet.FieldByName("NAME");
+    EXPECT_TRUE(SetFieldPropertyFromText(name, "DisplayLabel", QString::fromUtf8("类别名称")));
+    EXPECT_EQ(name.DisplayLabel(), test::Gb("类别名称"));
+    EXPECT_EQ(grid.Model().headerData(1, Qt::Horizontal, Qt::DisplayRole).toString(), QString::fromUtf8("类别名称"));
+    EXPECT_TRUE(SetFieldPropertyFromText(name, "index", "0"));
+    EXPECT_EQ(grid.Model().Columns()[0].FieldName, "NAME");
+    EXPECT_TRUE(SetFieldPropertyFromText(data.DataSet.FieldByName("FLAG"), "Visible", "N"));
+    EXPECT_EQ(grid.Model().columnCount(), 3);
+    EXPECT_FALSE(SetFieldPropertyFromText(name, "Colour", "1"));
+    EXPECT_THROW(SetFieldPropertyFromText(name, "DisplayWidth", "wide"), EConvertError);
+}
+
+} // namespace
+} // namespace corvane::ui
