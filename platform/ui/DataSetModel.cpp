@@ -324,9 +324,8 @@ void DataSetModel::ApplyDataEvent(Change change, data::Field* field) {
     }
     case Change::State:
         rowChanged(CursorRow());
-        if (CursorRow() >= 0 && CursorRow() < m_rowCount) {
-            emit headerDataChanged(Qt::Vertical, CursorRow(), CursorRow());
-        }
+        // The indicator repaints on StateChanged: a vertical header-data signal
+        // would make the header re-measure every row.
         emit StateChanged();
         return;
     case Change::Record:
@@ -376,13 +375,7 @@ void DataSetModel::ApplyDataEvent(Change change, data::Field* field) {
         break;
     }
     }
-    const int previous = m_lastCursorRow;
     m_lastCursorRow = CursorRow();
-    for (int row : {previous, m_lastCursorRow}) {
-        if (row >= 0 && row < m_rowCount) {
-            emit headerDataChanged(Qt::Vertical, row, row);
-        }
-    }
     emit CursorMoved(m_lastCursorRow);
 }
 
