@@ -198,8 +198,7 @@ void DBGrid::SetSelected(const QStringList& selected) {
 }
 
 GridColumn* DBGrid::ColumnOf(const std::string& fieldName) {
-    auto& columns = const_cast<std::vector<GridColumn>&>(m_model->Columns());
-    for (GridColumn& column : columns) {
+    for (GridColumn& column : m_model->MutableColumns()) {
         if (QString::fromStdString(column.FieldName).compare(QString::fromStdString(fieldName), Qt::CaseInsensitive) ==
             0) {
             return &column;
@@ -209,8 +208,7 @@ GridColumn* DBGrid::ColumnOf(const std::string& fieldName) {
 }
 
 void DBGrid::ColumnsChanged() {
-    std::vector<GridColumn> columns = m_model->Columns();
-    m_model->SetColumns(std::move(columns));
+    m_model->ApplyColumns();
     for (int c = 0; c < static_cast<int>(m_model->Columns().size()); ++c) {
         setColumnWidth(c, m_model->Columns()[static_cast<size_t>(c)].Width);
     }

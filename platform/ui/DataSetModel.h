@@ -62,6 +62,9 @@ public:
 
     void SetColumns(std::vector<GridColumn> columns);
     const std::vector<GridColumn>& Columns() const { return m_columns; }
+    // Column settings to change in place; ApplyColumns makes the views follow.
+    std::vector<GridColumn>& MutableColumns() { return m_columns; }
+    void ApplyColumns() { SetColumns(std::vector<GridColumn>(m_columns)); }
     data::Field* FieldOf(int column) const;
 
     // The model row of the cursor; -1 without records.

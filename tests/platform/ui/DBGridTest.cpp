@@ -14,6 +14,7 @@
 #include <QLineEdit>
 #include <QSignalSpy>
 #include <QTest>
+#include <QToolButton>
 
 #include <gtest/gtest.h>
 
@@ -283,6 +284,34 @@ TEST(DBGrid, MultiSelectionListsTheSelectedRows) {
     f.grid->selectionModel()->select(f.Cell(3, "CODE"), QItemSelectionModel::Select | QItemSelectionModel::Rows);
     f.grid->selectionModel()->select(f.Cell(1, "CODE"), QItemSelectionModel::Select | QItemSelectionModel::Rows);
     EXPECT_EQ(f.grid->SelectedRows(), (QList<int>{1, 3}));
+}
+
+} // namespace
+} // namespace corvane::ui
+
+namespace corvane::ui {
+namespace {
+
+TEST(DBGrid, LookupCellButtonCommitsTheTextAndAsksTheWindow) {
+    test::UiData data;
+    LookupWindow window;
+    window.resize(400, 200);
+    auto* grid = new DBGrid(&window);
+    grid->setGeometry(0, 0, 400, 200);
+    grid->SetDataSource(&data.Source);
+    grid->ColumnOf("CODE")->Editor = CellEditor::Lookup;
+    grid->ColumnsChanged();
+    window.show();
+    grid->setCurrentIndex(grid->Model().index(0, 0));
+    QTest::keyClicks(grid, "X");
+    auto* editor = grid->viewport()->findChild<QLineEdit*>();
+    ASSERT_NE(editor, nullptr);
+    auto* button = editor->findChild<QToolButton*>();
+    ASSERT_NE(button, nullptr);
+    QTest::mouseClick(button, Qt::LeftButton);
+    EXPECT_EQ(window.Requested, grid);
+    EXPECT_EQ(data.DataSet.FieldByName("CODE").AsString(), "X");
+    EXPECT_EQ(data.DataSet.State(), DataSetState::Edit);
 }
 
 } // namespace
