@@ -4,6 +4,7 @@
 #include "platform/dataset/DataSet.h"
 #include "platform/dataset/Field.h"
 
+#include <QHeaderView>
 #include <QMouseEvent>
 #include <QPainter>
 
@@ -22,6 +23,43 @@ void TFDBGridColors::Set(QColor& target, const QColor& colour) {
     }
 }
 
+// ---- the indicator column ----
+
+namespace {
+
+// The indicator column: below the records it continues as fixed blank cells
+// in the title colour, ruled like the record rows.
+class IndicatorHeader : public QHeaderView {
+public:
+    explicit IndicatorHeader(TFDBGrid* grid) : QHeaderView(Qt::Vertical, grid), m_grid(grid) {}
+
+protected:
+    void paintEvent(QPaintEvent* event) override {
+        QHeaderView::paintEvent(event);
+        if (!m_grid->GrawGridInBlank()) {
+            return;
+        }
+        QPainter painter(viewport());
+        const int step = m_grid->RowHeight();
+        const int usable = viewport()->height();
+        for (int y = m_grid->RecordRowsBottom(); y < usable; y += step) {
+            const QRect cell(0, y, viewport()->width(), std::min(step, usable - y));
+            painter.fillRect(cell, palette().color(QPalette::Button));
+            painter.setPen(Qt::white);
+            painter.drawLine(cell.topLeft(), cell.topRight());
+            painter.drawLine(cell.topLeft(), cell.bottomLeft());
+            painter.setPen(Qt::black);
+            painter.drawLine(cell.left() - 1, cell.bottom(), cell.right(), cell.bottom());
+            painter.drawLine(cell.right(), cell.top() - 1, cell.right(), cell.bottom());
+        }
+    }
+
+private:
+    TFDBGrid* m_grid;
+};
+
+} // namespace
+
 // ---- TFDBGrid ----
 
 TFDBGrid::TFDBGrid(QWidget* parent)
@@ -29,12 +67,20 @@ TFDBGrid::TFDBGrid(QWidget* parent)
       m_checked(LoadModuleBitmap(QStringLiteral("CHECKED"))),
       m_unchecked(LoadModuleBitmap(QStringLiteral("UNCHECKED"))) {
     connect(m_currency, &TCurrencyStyle::StyleChanged, viewport(), qOverload<>(&QWidget::update));
+    auto* indicator = new IndicatorHeader(this);
+    indicator->setSectionResizeMode(QHeaderView::Fixed);
+    indicator->setDefaultSectionSize(verticalHeader()->defaultSectionSize());
+    indicator->setFixedWidth(verticalHeader()->width());
+    indicator->setDefaultAlignment(Qt::AlignCenter);
+    setVerticalHeader(indicator);
+    connect(&Model(), &ui::DataSetModel::StateChanged, indicator->viewport(), qOverload<>(&QWidget::update));
 }
 
 void TFDBGrid::SetGrawGridInBlank(bool draw) {
     if (draw != m_grawGridInBlank) {
         m_grawGridInBlank = draw;
         viewport()->update();
+        verticalHeader()->viewport()->update();
     }
 }
 
