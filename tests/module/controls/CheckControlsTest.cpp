@@ -7,6 +7,10 @@
 #include "platform/dataset/Field.h"
 #include "tests/platform/ui/UiFixture.h"
 
+#include "platform/sys/Exceptions.h"
+#include "platform/ui/Responder.h"
+
+#include <QApplication>
 #include <QGroupBox>
 #include <QLineEdit>
 #include <QTest>
@@ -224,6 +228,52 @@ TEST(TExtPageControl, CollectLastControlsLeavesOutTheBrowseAndUserPages) {
     pages->CollectLastControls(names, last);
     EXPECT_EQ(names, QStringList{"edNA002"});
     EXPECT_EQ(last, name);
+}
+
+} // namespace
+} // namespace corvane::controls
+
+namespace corvane::controls {
+namespace {
+
+TEST(TFDbCheckBox, AFailingUpdateOnLeavingKeepsTheFocusAndReportsTheError) {
+    BoundCheck f;
+    f.DataSet.FieldByName("FLAG").OnValidate = [](data::Field&) { throw Exception("FLAG cannot change now"); };
+    QStringList shown;
+    ui::ScopedMessageResponder responder([&](const ui::MessageDialogRequest& request) {
+        shown.append(request.Text);
+        return ui::mrOk;
+    });
+    QWidget window;
+    f.box.setParent(&window);
+    auto* other = new QLineEdit(&window);
+    other->move(0, 40);
+    window.show();
+    QApplication::setActiveWindow(&window);
+    f.box.setFocus();
+    EXPECT_TRUE(f.box.hasFocus());
+    QTest::keyClick(&f.box, Qt::Key_Space);
+    other->setFocus();
+    EXPECT_TRUE(f.box.hasFocus());
+    EXPECT_EQ(shown, QStringList{"FLAG cannot change now"});
+    f.box.setParent(nullptr);
+}
+
+TEST(TBitCheckBox, TheAcceleratorFocusesAndTogglesWithoutAClick) {
+    QWidget window;
+    auto* box = new TBitCheckBox(&window);
+    box->SetCaption("&Valid");
+    auto* other = new QLineEdit(&window);
+    other->move(0, 40);
+    int clicks = 0;
+    box->OnClick = [&](QObject*) { ++clicks; };
+    window.show();
+    QApplication::setActiveWindow(&window);
+    other->setFocus();
+    QTest::keyClick(&window, Qt::Key_V, Qt::AltModifier);
+    EXPECT_TRUE(box->hasFocus());
+    EXPECT_TRUE(box->Checked());
+    EXPECT_EQ(clicks, 0);
 }
 
 } // namespace
