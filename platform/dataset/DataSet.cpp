@@ -1030,10 +1030,11 @@ void DataSet::Delete() {
         for (DataSet* nested : std::vector<DataSet*>(m_nestedSets)) {
             nested->Cancel();
         }
-        if (m_lineJournal && !m_lineJournal->Empty()) {
-            m_lineJournal->Restore();
-            ++m_shared->LineVersion;
-        }
+        // Line changes already posted in this edit stay: deleting the lines
+        // and then their master is how a document is deleted, and the server
+        // checks each deleted line against its own copy. Only the master's
+        // own unposted values are dropped.
+        m_lineJournal.reset();
         ClearBuffers();
         SetState(DataSetState::Browse);
     }
