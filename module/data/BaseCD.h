@@ -48,7 +48,7 @@ class TdmBase : public TdmRadical {
     virtual bool CheckDataRights(data::ClientDataSet& dataSet, std::string_view prefix, std::string& denied);
     virtual bool CheckBeforeSave();
     bool SetupDataSets() override;
-    void ShowMasterStampFields(bool show);
+    virtual void ShowMasterStampFields(bool show);
 
     // ---- operations ----
     void ReopenWithCondition(data::ClientDataSet& dataSet, std::string_view condition,

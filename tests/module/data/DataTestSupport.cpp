@@ -4,6 +4,7 @@
 #include "appserver/Database.h"
 #include "platform/sys/SysUtils.h"
 
+#include <algorithm>
 #include <csignal>
 #include <cstdio>
 #include <cstdlib>
@@ -24,9 +25,13 @@ std::string TestOwner::ToStorage(std::string_view text) const {
     return Tagging ? "s:" + std::string(text) : std::string(text);
 }
 
-bool TestOwner::CheckRequired(data::DataSet&) {
+bool TestOwner::CheckRequired(data::DataSet& dataSet) {
     ++RequiredChecks;
-    return RequiredAnswer;
+    return Required ? Required(dataSet) : RequiredAnswer;
+}
+
+bool TestOwner::IsHeadRowSelected(const data::Bookmark& row) const {
+    return std::find(Selected.begin(), Selected.end(), row.Row) != Selected.end();
 }
 
 MessageHost::MessageHost() : DispatchObject("TestHost") {

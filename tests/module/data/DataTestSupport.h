@@ -16,6 +16,8 @@
 
 #include <QObject>
 
+#include <functional>
+#include <map>
 #include <memory>
 #include <optional>
 #include <string>
@@ -39,6 +41,17 @@ class TestOwner : public QObject, public IDataModuleOwner, public IBrokerOwner {
     bool CheckRequired(data::DataSet& dataSet) override;
     void AfterMasterScroll(data::DataSet&) override { ++Scrolls; }
     void FocusField(data::Field& field) override { Focused = field.FieldName(); }
+    std::string InterfaceCodePage() const override { return UiCodePage; }
+    bool TitleSort() const override { return Sorting; }
+    bool BodyTitleSort() const override { return Sorting; }
+    TUDFFields LoadUdfDefinitions(std::string_view group, std::string_view) override {
+        return group == "Z01" ? MasterUdfs : TUDFFields();
+    }
+    bool IsHeadRowSelected(const data::Bookmark& row) const override;
+    void ClearHeadSelection() override { Selected.clear(); }
+    int ShownPart() const override { return Part; }
+    void SetStatusText(int panel, std::string_view text) override { Status[panel] = std::string(text); }
+    void ShowErrorDialog(std::string_view text, std::string_view) override { Errors.emplace_back(text); }
 
     // IBrokerOwner
     QWidget* OwnerWidget() override { return nullptr; }
@@ -56,10 +69,19 @@ class TestOwner : public QObject, public IDataModuleOwner, public IBrokerOwner {
     int State = 0;
     int Scrolls = 0;
     bool RequiredAnswer = true;
+    // The window's required-field check, when a test gives one; otherwise RequiredAnswer.
+    std::function<bool(data::DataSet&)> Required;
     int RequiredChecks = 0;
     std::string Focused;
     // Conversions as a window with a converter would do them (tagging both ways).
     bool Tagging = false;
+    std::string UiCodePage = "936";
+    bool Sorting = true;
+    TUDFFields MasterUdfs;
+    std::vector<uint32_t> Selected;
+    int Part = -1;
+    std::map<int, std::string> Status;
+    std::vector<std::string> Errors;
     TBrokers Broker;
 };
 
@@ -123,6 +145,13 @@ struct Window {
     // The host's key checks over the company database.
     std::shared_ptr<host::Session> session = std::make_shared<host::Session>();
     std::unique_ptr<IdentityModule> module;
+    // Another module over the same window and broker.
+    template <class Module>
+    std::unique_ptr<Module> Make() {
+        auto made = std::make_unique<Module>(nullptr, &owner);
+        made->Broker = &owner.Broker;
+        return made;
+    }
 };
 
 } // namespace corvane::test

@@ -1,0 +1,89 @@
+// TdmDouble: the data module of master-detail work programs. The detail
+// lines (cdsBody1) arrive nested in the master record; the module keeps them
+// consistent with their master: the master key copied into the lines, a
+// placeholder key while a new master has none yet, the numbering of the
+// line-number field, duplicate keys found through a second cursor on the
+// same lines, per-line stamps and defaults, sorting the lines by a clicked
+// column, the detail part of the data-rights check and the record counters
+// of the window's status bar.
+#pragma once
+
+#include "module/data/SingleCD.h"
+
+#include <string>
+#include <string_view>
+
+namespace corvane {
+
+// The placeholder of a line's master-key texts while the new master has no key yet.
+inline constexpr std::string_view kBodyKeyPlaceholder = "~~~~~~~~~~~~~~~~~~~~";
+
+// The next line number of a field: the largest integer among the rows (texts that are not numbers
+// count 0) plus one, zero-padded to the field's declared width; empty when the field is missing.
+void NextSequence(data::DataSet& dataSet, std::string_view fieldName, std::string& text);
+// Whether another row of `clone` has the key of the current record of the field's dataset; the
+// expression lists the key fields joined by "+" (empty: the field alone).
+bool IsDuplicateKey(data::DataSet& clone, data::Field& field, std::string_view expression);
+// Makes `clone` a cursor on the rows of `source`; false when that is refused.
+bool CloneCursor(data::DataSet& source, data::DataSet& clone);
+
+class TdmDouble : public TdmSingle {
+  public:
+    TdmDouble(QObject* parent, IDataModuleOwner* owner);
+    ~TdmDouble() override;
+
+    // ---- components ----
+    data::ClientDataSet& cdsBody1 = AddClientDataSet("cdsBody1");
+    data::DataSource dsBody1{&cdsBody1};
+    data::ClientDataSet cdsBodyColor{"cdsBodyColor"};
+    data::DataSource dsBodyColor{&cdsBodyColor};
+
+    // ---- state ----
+    std::string BodyKey;
+    std::string LinkedFields;
+    bool BodyAutoNumber = true;
+    std::string BodyAutoNumberField;
+    data::ClientDataSet BodyClone{"BodyClone"};
+    data::Field* BodySortField = nullptr;
+    std::string SavedBodyIndex;
+    std::string DefaultBodyIndexFieldNames;
+    bool EditMasterOnBodyChange = true;
+
+    // ---- virtual operations ----
+    virtual void InitBodyLine();
+    virtual void MarkMasterEdited();
+    virtual bool RestoreBodyIndex();
+    virtual bool IsBodyLineRejected();
+    virtual void NextBodyNumber(data::DataSet& dataSet, std::string_view fieldName, std::string& text);
+    virtual void PrepareBodyEdit();
+    void SyncBodyKeys() override;
+    void GetAutoNumberField(std::string& name) override;
+    bool CheckBeforeSave() override;
+    bool SetupDataSets() override;
+    void ShowMasterStampFields(bool show) override;
+
+    // ---- operations ----
+    void SetBodyKey(std::string_view list);
+    void SetBodyAutoNumber(bool on);
+    void CopyMasterKeyToBody();
+    bool IsDuplicateBodyKey(data::Field& field, std::string_view expression = {});
+    bool RecloneBody();
+    void SortBodyByField(std::string_view fieldName);
+
+    // ---- line events, bound when the module is made ----
+    virtual void cdsBody1NewRecord(data::DataSet& dataSet);
+    virtual void cdsBody1AfterEdit(data::DataSet& dataSet);
+    virtual void cdsBody1BeforePost(data::DataSet& dataSet);
+    virtual void cdsBody1AfterPost(data::DataSet& dataSet);
+    virtual void cdsBody1AfterDelete(data::DataSet& dataSet);
+    virtual void cdsBody1AfterOpen(data::DataSet& dataSet);
+    virtual void cdsBody1AfterScroll(data::DataSet& dataSet);
+    void cdsMainAfterScroll(data::DataSet& dataSet) override;
+
+  private:
+    void cdsBody1ReconcileError(const data::EReconcileError& error);
+    void ShowRecordCounters(bool lines);
+    bool m_bodyIndexTaken = false;
+};
+
+} // namespace corvane

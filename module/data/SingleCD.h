@@ -1,0 +1,86 @@
+// TdmSingle: the data module of single-table work programs and the base of
+// the master-detail module. On top of TdmBase it gives a new master record
+// its defaults (values kept from the last inserted record, program defaults,
+// user-defined-field defaults computed by the server), numbers the last key
+// field automatically, builds the key condition of the current record, sorts
+// the browse grid by a clicked column, keeps the multi-select column, checks
+// the basic-data rights of the lines before a save, reports the rows the
+// server refused and refreshes the colour row of the current record.
+#pragma once
+
+#include "module/data/BaseCD.h"
+#include "module/data/UdfFields.h"
+#include "module/util/NameValueList.h"
+
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace corvane {
+
+class TdmSingle : public TdmBase {
+  public:
+    TdmSingle(QObject* parent, IDataModuleOwner* owner);
+    ~TdmSingle() override;
+
+    // ---- state ----
+    bool AutoNumber = false;
+    std::string AutoNumberField;
+    int KeyFieldCount = 0;
+    // name=value lines: the program names the fields, the module keeps their last inserted texts.
+    NameValueList KeepValues;
+    // Row 0 field names, row 1 values; applied to every new master record.
+    std::vector<std::string> DefaultValueNames;
+    std::vector<Variant> DefaultValueValues;
+    data::Field* SortField = nullptr;
+    std::string DefaultIndexFieldNames;
+    data::Field* MultiSelectField = nullptr;
+    bool MultiSelect = false;
+    // The number the application server gave the last inserted record ("SEQNO").
+    std::string AssignedNumber;
+
+    // ---- virtual operations ----
+    virtual void SetAutoNumber(bool on);
+    virtual void ApplyDefaultValues();
+    virtual void GetAutoNumberField(std::string& name);
+    virtual void SyncBodyKeys();
+    virtual void FetchAll(data::ClientDataSet& dataSet);
+    void SetNewRecordDefaults(data::DataSet& dataSet) override;
+    void SetMasterKey(std::string_view list) override;
+    bool CheckBeforeSave() override;
+    bool ApplyChanges(data::ClientDataSet& dataSet) override;
+
+    // ---- operations ----
+    bool BuildCurrentKeyCondition(std::string& condition);
+    void SaveKeyValues();
+    void ClearKeepValues();
+    void SortByField(std::string_view fieldName);
+    static bool IsAscendingSort(const data::DataSet& dataSet);
+    void SetMultiSelect(bool on);
+    void ApplyUDFDefaults(data::DataSet& dataSet, const TUDFFields& definitions);
+    void RefreshColourRow();
+    // Reads the number the server gave the record just inserted; with automatic numbering and a
+    // number other than `oldNumber`, tells the user ("000006" with the field's label and the number).
+    // Answers whether the number changed.
+    bool TakeAssignedNumber(std::string_view oldNumber);
+
+    void cdsMainAfterScroll(data::DataSet& dataSet) override;
+    void cdsMainBeforeOpen(data::DataSet& dataSet) override;
+
+  protected:
+    // Sorts a dataset by a clicked column: ascending, then descending, then ascending again.
+    // Answers false when the field cannot sort.
+    bool SortDataSet(data::DataSet& dataSet, data::Field*& sortField, std::string_view fieldName,
+                     const std::string& defaultIndexFieldNames);
+    // The reconcile-error report of cdsMain.
+    void cdsMainReconcileError(data::DataSet& dataSet, const data::EReconcileError& error);
+    // Shows a rights refusal: the "ALL" code, or the keys code with the denied keys one per line.
+    void ShowDeniedKeys(const std::string& denied, std::string_view allCode, std::string_view keysCode);
+    std::string ProgramID() const;
+    std::string LangText(std::string_view className, std::string_view key, std::string_view utf8Default) const;
+
+  private:
+    void SaveKeepValues();
+};
+
+} // namespace corvane
