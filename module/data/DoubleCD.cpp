@@ -82,12 +82,14 @@ bool IsDuplicateKey(DataSet& clone, Field& field, std::string_view expression) {
     }
     DataSet& lines = field.DataSet();
     const std::string key = KeyText(lines, names);
-    const int current = lines.RecNo();
+    // The line itself is recognised by its row, not by its record number: the two cursors may
+    // order the lines differently (a line being inserted has no row yet).
+    const data::Bookmark current = lines.GetBookmark();
     if (!clone.Active()) {
         return false;
     }
     for (clone.First(); !clone.Eof(); clone.Next()) {
-        if (KeyText(clone, names) == key && clone.RecNo() != current) {
+        if (KeyText(clone, names) == key && (!current.IsValid() || clone.GetBookmark().Row != current.Row)) {
             return true;
         }
     }

@@ -379,6 +379,20 @@ TEST_P(DocumentModule, NumbersLinesAndFindsDuplicateKeys) {
     EXPECT_FALSE(Module().IsDuplicateBodyKey(Body().FieldByName("NB002"), ""));
     Main().Cancel();
 
+    // The line being edited is no duplicate of itself, also when the lines are shown in another order
+    // than the second cursor's.
+    client.Owner().State = 1;
+    client.Open("NA001='01'");
+    Body().SetIndexFieldNames("NB003");
+    ASSERT_TRUE(LocateLine("D001"));
+    ASSERT_EQ(Body().RecNo(), 2);
+    Body().Edit();
+    EXPECT_FALSE(Module().IsDuplicateBodyKey(Body().FieldByName("NB002"), "NB001+NB002"));
+    Body().FieldByName("NB002").SetAsString("D002");
+    EXPECT_TRUE(Module().IsDuplicateBodyKey(Body().FieldByName("NB002"), "NB001+NB002"));
+    Body().Cancel();
+    Body().SetIndexFieldNames("");
+
     // The lines' design-time order: the field after the master key entries.
     Module().SavedBodyIndex.clear();
     ASSERT_TRUE(Module().RestoreBodyIndex());
