@@ -74,8 +74,13 @@ class IDataModuleOwner {
     virtual void SetStatusText(int /*panel*/, std::string_view /*text*/) {}
     // The window's status of the current line (counters, confirmation stamps).
     virtual void ShowBodyStatus() {}
-    // Recomputes the detail user-defined fields a master change left pending; runs after the master posts.
-    virtual void RunPendingBodyFormulas() {}
+    // The detail user-defined fields a master change left to recompute: their definitions, the
+    // ";"-separated target names pending (empty: nothing pending), the value of a definition for the
+    // current line, and forgetting what was pending.
+    virtual const TUDFFields* BodyFormulaFields() const { return nullptr; }
+    virtual std::string PendingBodyFormulaFields() const { return {}; }
+    virtual std::string ComputeUdfValue(const TUDFField& /*definition*/) { return {}; }
+    virtual void ClearPendingBodyFormulas() {}
     // Shows a save error as an error box with an OK button (the text is already converted for display).
     virtual void ShowErrorDialog(std::string_view text, std::string_view caption);
 };

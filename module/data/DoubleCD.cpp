@@ -6,6 +6,9 @@
 #include "platform/sys/CodePage.h"
 #include "platform/sys/Exceptions.h"
 #include "platform/sys/SysUtils.h"
+#include "platform/ui/MessageDialog.h"
+
+#include <algorithm>
 
 #include <cstdio>
 
@@ -122,11 +125,7 @@ TdmDouble::TdmDouble(QObject* parent, IDataModuleOwner* owner) : TdmSingle(paren
         }
     };
     // The detail formulas a master change left pending are computed once the master is posted.
-    cdsMain.AfterPost = [this](DataSet&) {
-        if (Owner()) {
-            Owner()->RunPendingBodyFormulas();
-        }
-    };
+    cdsMain.AfterPost = [this](DataSet&) { RecomputePendingBodyFormulas(); };
 }
 
 TdmDouble::~TdmDouble() {
@@ -378,6 +377,72 @@ void TdmDouble::cdsMainAfterScroll(DataSet& dataSet) {
 
 void TdmDouble::cdsBody1AfterScroll(DataSet&) {
     ShowRecordCounters(true);
+}
+
+// ---- detail formulas ----
+
+void TdmDouble::RecomputePendingBodyFormulas() {
+    if (!Owner()) {
+        return;
+    }
+    const TUDFFields* definitions = Owner()->BodyFormulaFields();
+    const std::string pending = Owner()->PendingBodyFormulaFields();
+    if (Trim(pending).empty() || !definitions || definitions->Count() == 0) {
+        return;
+    }
+    if (cdsBody1.Active() && !cdsBody1.IsEmpty()) {
+        if (ShowMsg("W", "200399") != ui::mrOk) {
+            // The master stays posted; the pending fields wait for the next post.
+            Abort();
+        }
+        std::vector<std::string> names;
+        for (int i = 1; i <= CountTokens(pending, ";"); ++i) {
+            names.push_back(UpperCase(Trim(NthToken(pending, ";", i))));
+        }
+        const data::Bookmark start = cdsBody1.GetBookmark();
+        cdsBody1.DisableControls();
+        TFinally restore([&] {
+            if (start.IsValid() && cdsBody1.BookmarkValid(start)) {
+                cdsBody1.GotoBookmark(start);
+            }
+            cdsBody1.EnableControls();
+        });
+        bool reported = false;
+        for (cdsBody1.First(); !cdsBody1.Eof(); cdsBody1.Next()) {
+            for (int d = 0; d < definitions->Count(); ++d) {
+                const TUDFField& definition = definitions->Items(d);
+                if (std::find(names.begin(), names.end(), UpperCase(Trim(definition.FieldName))) == names.end()) {
+                    continue;
+                }
+                const std::string value = Owner()->ComputeUdfValue(definition);
+                Field* field = cdsBody1.FindField(definition.FieldName);
+                if (!field || value == field->Text()) {
+                    continue;
+                }
+                bool assigned = false;
+                try {
+                    cdsBody1.Edit();
+                    assigned = SetFieldValue(field, value, true);
+                } catch (const std::exception&) {
+                    assigned = false;
+                }
+                if (!assigned && !reported) {
+                    reported = true;
+                    ShowMsg("E", "000032",
+                            {Variant(codepage::FromUtf8("自定义栏位(", "936") + field->DisplayLabel() +
+                                     codepage::FromUtf8(")赋值错误，可能是类型不匹配！！", "936"))});
+                }
+            }
+            if (cdsBody1.State() != DataSetState::Browse) {
+                try {
+                    cdsBody1.Post();
+                } catch (const std::exception&) {
+                    cdsBody1.Cancel();
+                }
+            }
+        }
+    }
+    Owner()->ClearPendingBodyFormulas();
 }
 
 // ---- order ----

@@ -69,6 +69,9 @@ class TdmDouble : public TdmSingle {
     bool IsDuplicateBodyKey(data::Field& field, std::string_view expression = {});
     bool RecloneBody();
     void SortBodyByField(std::string_view fieldName);
+    // After the master posts: the detail user-defined fields a master change left pending are
+    // computed again for every line, once the user agrees ("200399"); any other answer aborts.
+    void RecomputePendingBodyFormulas();
 
     // ---- line events, bound when the module is made ----
     virtual void cdsBody1NewRecord(data::DataSet& dataSet);

@@ -52,6 +52,15 @@ class TestOwner : public QObject, public IDataModuleOwner, public IBrokerOwner {
     int ShownPart() const override { return Part; }
     void SetStatusText(int panel, std::string_view text) override { Status[panel] = std::string(text); }
     void ShowErrorDialog(std::string_view text, std::string_view) override { Errors.emplace_back(text); }
+    bool IsColorManage() const override { return ColourManaged; }
+    void ApplyColourConditionForCurrent() override { Colours.push_back("current"); }
+    void ReapplyColourCondition() override { Colours.push_back("reapply"); }
+    void RestoreControlColours() override { Colours.push_back("restore"); }
+    void ApplyRowColours(data::DataSet& rows) override { Colours.push_back("row " + rows.Fields(0).AsString()); }
+    const TUDFFields* BodyFormulaFields() const override { return &BodyFormulas; }
+    std::string PendingBodyFormulaFields() const override { return Pending; }
+    std::string ComputeUdfValue(const TUDFField& definition) override { return definition.UDFCode; }
+    void ClearPendingBodyFormulas() override { Pending.clear(); }
 
     // IBrokerOwner
     QWidget* OwnerWidget() override { return nullptr; }
@@ -82,6 +91,11 @@ class TestOwner : public QObject, public IDataModuleOwner, public IBrokerOwner {
     int Part = -1;
     std::map<int, std::string> Status;
     std::vector<std::string> Errors;
+    bool ColourManaged = false;
+    std::vector<std::string> Colours;
+    // Detail formulas: each computes its own code as the value.
+    TUDFFields BodyFormulas;
+    std::string Pending;
     TBrokers Broker;
 };
 

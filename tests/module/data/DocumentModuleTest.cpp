@@ -402,6 +402,83 @@ TEST_P(DocumentModule, NumbersLinesAndFindsDuplicateKeys) {
     EXPECT_EQ(Body().IndexFieldNames(), "NB005");
 }
 
+TEST_P(DocumentModule, RecomputesPendingLineFormulasOnceTheMasterPosts) {
+    TestOwner& owner = client.Owner();
+    for (const auto& [target, code] : {std::pair{"UDF01", "computed"}, std::pair{"UDF51", "NaN"},
+                                       std::pair{"UDF52", "NaN"}, std::pair{"UDF02", "not pending"}}) {
+        TUDFField& definition = owner.BodyFormulas.Add();
+        definition.FieldName = target;
+        definition.UDFCode = code;
+    }
+    owner.State = 1;
+    client.Open("NA001='01'");
+
+    // The user declines: the post ends with the silent abort and the fields stay pending.
+    owner.Pending = "UDF01;udf51;UDF52";
+    Main().Edit();
+    {
+        MessageLog log(ui::mrCancel);
+        EXPECT_THROW(Main().Post(), EAbort);
+        EXPECT_EQ(log.Codes, std::vector<std::string>{"W200399"});
+    }
+    EXPECT_EQ(owner.Pending, "UDF01;udf51;UDF52");
+    Body().First();
+    EXPECT_EQ(Body().FieldByName("UDF01").AsString(), "");
+
+    Main().Edit();
+    {
+        MessageLog log(ui::mrOk);
+        Main().Post();
+        // Two numbers cannot take their texts: one message.
+        EXPECT_EQ(log.Codes, (std::vector<std::string>{"W200399", "E000032"}));
+    }
+    EXPECT_EQ(owner.Pending, "");
+    for (Body().First(); !Body().Eof(); Body().Next()) {
+        EXPECT_EQ(Body().FieldByName("UDF01").AsString(), "computed");
+        EXPECT_EQ(Body().FieldByName("UDF02").AsString(), "");
+    }
+    ASSERT_TRUE(Module().ApplyChanges(Main()));
+    EXPECT_EQ(site.Count("SELECT COUNT(*) FROM PALNB WHERE NB001='01' AND UDF01='computed'"), 3);
+
+    // Nothing pending: no question.
+    Main().Edit();
+    MessageLog log;
+    Main().Post();
+    EXPECT_TRUE(log.Codes.empty());
+}
+
+TEST_P(DocumentModule, ColourRowsFollowTheCurrentRecordAndTheSaves) {
+    EXPECT_TRUE(Module().cdsBodyColor.Active()) << "the lines' colours are nested in the master colour rows";
+    TestOwner& owner = client.Owner();
+    client.Open("all");
+    Main().First();
+    EXPECT_TRUE(owner.Colours.empty()) << "without colour management nothing is painted";
+    owner.ColourManaged = true;
+    Main().Next();
+    EXPECT_EQ(owner.Colours, (std::vector<std::string>{"restore", "row 02"}));
+    owner.Colours.clear();
+    owner.State = 1;
+    Main().Edit();
+    Main().FieldByName("NA003").SetAsString("x");
+    ASSERT_TRUE(Module().ApplyChanges(Main()));
+    EXPECT_EQ(owner.Colours, (std::vector<std::string>{"reapply", "restore", "row 02"}));
+    owner.Colours.clear();
+    owner.State = 2;
+    Main().Append();
+    Main().FieldByName("NA001").SetAsString("44");
+    owner.Colours.clear();
+    ASSERT_TRUE(Module().ApplyChanges(Main()));
+    ASSERT_FALSE(owner.Colours.empty());
+    EXPECT_EQ(owner.Colours.front(), "current") << "an inserted record reloads its own colour rows";
+
+    // The stamp fields of master and lines are shown together.
+    Module().ShowMasterStampFields(true);
+    EXPECT_TRUE(Main().FieldByName("FLAG").Visible());
+    EXPECT_TRUE(Body().FieldByName("CREATOR").Visible());
+    Module().ShowMasterStampFields(false);
+    EXPECT_FALSE(Body().FieldByName("CREATOR").Visible());
+}
+
 // The server's answer to GetBaseLimitedRecs: the number and keys of the permitted rows.
 class LimitedLines : public DispatchObject {
   public:
