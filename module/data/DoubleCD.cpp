@@ -270,7 +270,13 @@ void TdmDouble::InitBodyLine() {
                 Field* line = cdsBody1.FindField(name);
                 const Field* previous = BodyClone.FindField(name);
                 if (line && previous && line->IsNull()) {
-                    SetFieldValue(line, previous->Text(), true);
+                    // The stored value, not the clone's text: the clone's fields have none of the
+                    // line fields' text handlers, so a percentage read as "0.06" would come back
+                    // through the line's set-text handler as 0.06 %.
+                    const bool readOnly = line->ReadOnly();
+                    line->SetReadOnly(false);
+                    TFinally restore([&] { line->SetReadOnly(readOnly); });
+                    line->SetValue(previous->Value());
                 }
             }
         }

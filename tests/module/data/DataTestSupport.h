@@ -52,6 +52,7 @@ class TestOwner : public QObject, public IDataModuleOwner, public IBrokerOwner {
     int ShownPart() const override { return Part; }
     void SetStatusText(int panel, std::string_view text) override { Status[panel] = std::string(text); }
     void ShowErrorDialog(std::string_view text, std::string_view) override { Errors.emplace_back(text); }
+    std::string RepeatBodyFields() const override { return Repeat; }
     bool IsColorManage() const override { return ColourManaged; }
     void ApplyColourConditionForCurrent() override { Colours.push_back("current"); }
     void ReapplyColourCondition() override { Colours.push_back("reapply"); }
@@ -91,6 +92,7 @@ class TestOwner : public QObject, public IDataModuleOwner, public IBrokerOwner {
     int Part = -1;
     std::map<int, std::string> Status;
     std::vector<std::string> Errors;
+    std::string Repeat;
     bool ColourManaged = false;
     std::vector<std::string> Colours;
     // Detail formulas: each computes its own code as the value.

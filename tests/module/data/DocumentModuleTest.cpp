@@ -393,6 +393,18 @@ TEST_P(DocumentModule, NumbersLinesAndFindsDuplicateKeys) {
     Body().Cancel();
     Body().SetIndexFieldNames("");
 
+    // A clicked detail column sorts the lines: ascending, descending, ascending.
+    client.Owner().State = 0;
+    for (const char* first : {"D003", "D002", "D003"}) {
+        Module().SortBodyByField("NB003");
+        Body().First();
+        EXPECT_EQ(Body().FieldByName("NB002").AsString(), first);
+    }
+    Module().DefaultBodyIndexFieldNames = "NB002";
+    Module().SortBodyByField("");
+    EXPECT_EQ(Module().BodySortField, nullptr);
+    EXPECT_EQ(Body().IndexFieldNames(), "NB002");
+
     // The lines' design-time order: the field after the master key entries.
     Module().SavedBodyIndex.clear();
     ASSERT_TRUE(Module().RestoreBodyIndex());
@@ -571,6 +583,27 @@ INSTANTIATE_TEST_SUITE_P(Transports, DocumentModule, testing::Values(Transport::
                          [](const testing::TestParamInfo<Transport>& info) {
                              return TransportName(info.param);
                          });
+
+TEST_P(DocumentModule, NewLinesTakeLinkedAndRepeatedValues) {
+    Module().LinkedFields = "NA003->NB007";
+    client.Owner().Repeat = "NB005, NB004";
+    client.Owner().State = 1;
+    client.Open("NA001='01'");
+    Module().SaveKeyValues();
+    EXPECT_EQ(VarToStr(Module().KeyValues[1]), "01");
+    Main().Edit();
+    Main().FieldByName("NA003").SetAsString("linked");
+    Body().Last();
+    const std::string lastBase = Body().FieldByName("NB005").AsString();
+    Body().Append();
+    EXPECT_EQ(Body().FieldByName("NB001").AsString(), "01") << "the master's key";
+    EXPECT_EQ(Body().FieldByName("NB007").AsString(), "linked");
+    EXPECT_EQ(Body().FieldByName("NB005").AsString(), lastBase);
+    EXPECT_EQ(Body().FieldByName("NB004").AsFloat(), 0.06);
+    EXPECT_EQ(Body().FieldByName("NB006").AsString(), "2");
+    Body().Cancel();
+    Main().Cancel();
+}
 
 // Line numbers: the largest number among the lines plus one, at the field's width.
 TEST(NextSequence, FollowsTheLargestNumberAtTheFieldWidth) {
