@@ -133,43 +133,75 @@ TEST_P(DocumentModule, DeletesADocumentWithItsLines) {
 }
 
 TEST_P(DocumentModule, TheSecondUserOfADocumentIsRefusedAndKeepsWhatTheyTyped) {
-    Client second(site);
-    ASSERT_TRUE(second.Connect());
-    client.Owner().State = 1;
-    second.Owner().State = 1;
-    client.Open("NA001='01'");
-    second.Open("NA001='01'");
+    // What the second user does after the first saved a change of line D001.
+    for (const bool sameLine : {true, false}) {
+        SCOPED_TRACE(sameLine ? "changes the same line and adds one" : "adds a line");
+        site.Exec("UPDATE PALNB SET NB007='', FLAG=0 WHERE NB001='01'; UPDATE PALNA SET FLAG=0 WHERE NA001='01'");
+        Client first(site);
+        Client second(site);
+        ASSERT_TRUE(first.Connect());
+        ASSERT_TRUE(second.Connect());
+        first.Owner().State = 1;
+        second.Owner().State = 1;
+        first.Open("NA001='01'");
+        second.Open("NA001='01'");
 
-    // The first user changes a line and saves.
-    ASSERT_TRUE(LocateLine("D001"));
-    Body().Edit();
-    Body().FieldByName("NB007").SetAsString("first");
-    Body().Post();
+        auto& mine = first.module->cdsBody1;
+        ASSERT_TRUE(mine.Locate("NB002", Variant("D001")));
+        mine.Edit();
+        mine.FieldByName("NB007").SetAsString("first");
+        mine.Post();
+        ASSERT_TRUE(first.module->ApplyChanges(first.module->cdsMain));
+
+        auto& body = second.module->cdsBody1;
+        if (sameLine) {
+            ASSERT_TRUE(body.Locate("NB002", Variant("D001")));
+            body.Edit();
+            body.FieldByName("NB007").SetAsString("second");
+            body.Post();
+        }
+        body.Append();
+        body.FieldByName("NB002").SetAsString("A003");
+        body.FieldByName("NB005").SetAsString("02");
+        body.FieldByName("NB007").SetAsString("added");
+        body.Post();
+        EXPECT_FALSE(second.module->ApplyChanges(second.module->cdsMain));
+        EXPECT_FALSE(second.Owner().Errors.empty()) << "the refusal is reported";
+
+        EXPECT_EQ(site.Count("SELECT COUNT(*) FROM PALNB WHERE NB001='01' AND NB002='D001' AND NB007='first'"), 1);
+        EXPECT_EQ(site.Count("SELECT COUNT(*) FROM PALNB WHERE NB001='01' AND NB002='A003'"), 0);
+        // Nothing the second user typed is lost.
+        EXPECT_GT(second.module->cdsMain.ChangeCount(), 0);
+        EXPECT_EQ(body.RecordCount(), 4);
+        ASSERT_TRUE(body.Locate("NB002", Variant("D001")));
+        EXPECT_EQ(body.FieldByName("NB007").AsString(), sameLine ? "second" : "");
+        ASSERT_TRUE(body.Locate("NB002", Variant("A003")));
+        EXPECT_EQ(body.FieldByName("NB007").AsString(), "added");
+    }
+}
+
+TEST_P(DocumentModule, ALineThatCannotBePostedDoesNotStopTheKeyCopy) {
+    client.Owner().State = 2;
+    client.Open("1=2");
+    Main().Append();
+    Main().FieldByName("NA001").SetAsString("09");
+    AddLine("A001", "01", "1%");
+    AddLine("A002", "01", "1%");
+    AddLine("A003", "01", "1%");
+    // The window refuses to post the middle line from now on.
+    client.Owner().Required = [&](data::DataSet& dataSet) {
+        return &dataSet != &Body() || Body().FieldByName("NB002").AsString() != "A002";
+    };
+    Module().SyncBodyKeys();
+    EXPECT_EQ(Body().State(), DataSetState::Browse);
+    for (const auto& [item, key] : {std::pair{"A001", "09"}, std::pair{"A002", "~~"}, std::pair{"A003", "09"}}) {
+        ASSERT_TRUE(LocateLine(item));
+        EXPECT_EQ(Body().FieldByName("NB001").AsString(), key) << item;
+    }
+    client.Owner().Required = nullptr;
+    // The server gives an inserted line its master's key whatever the line says.
     ASSERT_TRUE(Module().ApplyChanges(Main()));
-
-    // The second user changes the same line, adds one and saves.
-    auto& body = second.module->cdsBody1;
-    ASSERT_TRUE(body.Locate("NB002", Variant("D001")));
-    body.Edit();
-    body.FieldByName("NB007").SetAsString("second");
-    body.Post();
-    body.Append();
-    body.FieldByName("NB002").SetAsString("A003");
-    body.FieldByName("NB005").SetAsString("02");
-    body.FieldByName("NB007").SetAsString("added");
-    body.Post();
-    EXPECT_FALSE(second.module->ApplyChanges(second.module->cdsMain));
-    EXPECT_FALSE(second.Owner().Errors.empty()) << "the refusal is reported";
-
-    EXPECT_EQ(site.Count("SELECT COUNT(*) FROM PALNB WHERE NB001='01' AND NB002='D001' AND NB007='first'"), 1);
-    EXPECT_EQ(site.Count("SELECT COUNT(*) FROM PALNB WHERE NB001='01' AND NB002='A003'"), 0);
-    // Nothing the second user typed is lost.
-    EXPECT_GT(second.module->cdsMain.ChangeCount(), 0);
-    EXPECT_EQ(body.RecordCount(), 4);
-    ASSERT_TRUE(body.Locate("NB002", Variant("D001")));
-    EXPECT_EQ(body.FieldByName("NB007").AsString(), "second");
-    ASSERT_TRUE(body.Locate("NB002", Variant("A003")));
-    EXPECT_EQ(body.FieldByName("NB007").AsString(), "added");
+    EXPECT_EQ(site.Count("SELECT COUNT(*) FROM PALNB WHERE NB001='09'"), 3);
 }
 
 TEST_P(DocumentModule, KeepsValuesOfTheLastInsertedRecord) {
