@@ -567,6 +567,52 @@ TEST_P(DocumentModule, ChecksTheRightsOfTheLinesBeforeSaving) {
     }
 }
 
+// A module with a second view of the lines beside cdsBody1, as a single-table program keeps one under its master.
+class ModuleWithLineView : public TdmRovi18 {
+  public:
+    using TdmRovi18::TdmRovi18;
+    data::ClientDataSet& cdsLines = [this]() -> data::ClientDataSet& {
+        data::ClientDataSet& lines = AddClientDataSet("cdsLines");
+        lines.SetDataSetField(&cdsMain.FieldByName("qryBody"));
+        return lines;
+    }();
+};
+
+TEST_P(DocumentModule, ChecksTheRightsOfTheMasterBeforeSaving) {
+    Client client2(site);
+    auto module = client2.window.Make<ModuleWithLineView>();
+    ASSERT_TRUE(module->ConnectServer());
+    module->ReopenWithCondition(module->cdsMain, "NA001='01'", "");
+    module->cdsLines.Open();
+    ASSERT_EQ(module->cdsLines.RecordCount(), 3);
+    client2.Owner().Broker.ServerInfo.SetValue("H11_KEY", "NB002");
+    const std::pair<Variant, std::vector<std::string>> cases[] = {
+        {VarArrayOf({3, Variant()}), {}},
+        {VarArrayOf({0, Variant()}), {"E200570"}},
+        {VarArrayOf({1, Variant("D001")}), {"E200571"}},
+    };
+    for (const auto& [answer, codes] : cases) {
+        module->AppServer = Variant(std::static_pointer_cast<Dispatch>(std::make_shared<LimitedLines>(answer)));
+        MessageLog log;
+        EXPECT_EQ(module->CheckBeforeSave(), codes.empty()) << VarDebugText(answer);
+        EXPECT_EQ(log.Codes, codes) << VarDebugText(answer);
+        if (codes == std::vector<std::string>{"E200571"}) {
+            EXPECT_NE(log.Texts[0].find("\n\nD002\nD003"), std::string::npos) << log.Texts[0];
+        }
+    }
+}
+
+TEST_P(DocumentModule, FetchesEveryPacketForAnExport) {
+    site.Exec("INSERT INTO PALNA (NA001, NA002, FLAG) WITH RECURSIVE n(i) AS (SELECT 10 UNION ALL SELECT i + 1 "
+              "FROM n WHERE i < 99) SELECT i, 'T' || i, 0 FROM n");
+    client.Open("all");
+    ASSERT_EQ(Main().RecordCount(), 40);
+    Main().Last();
+    Module().FetchAll(Main());
+    EXPECT_EQ(Main().RecordCount(), 93);
+    EXPECT_EQ(Main().RecNo(), 1);
+}
+
 // The host's counter service as it answers "QueryUDFData": the formula code and the related texts make the value.
 class UdfCounter : public DispatchObject {
   public:
