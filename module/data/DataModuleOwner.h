@@ -60,7 +60,9 @@ class IDataModuleOwner {
     virtual void ApplyComboDefaults() {}
     virtual void ApplyGridComboDefaults() {}
     // The user-defined-field definitions of a group ("Z01" master, "Z01D" lines) and kind ("N", "ALL").
-    virtual TUDFFields LoadUdfDefinitions(std::string_view /*group*/, std::string_view /*kind*/) { return {}; }
+    virtual TUDFFields LoadUdfDefinitions(std::string_view /*group*/, std::string_view /*kind*/) {
+        return {};
+    }
     // The selection of the browse grid, shown by the multi-select column.
     virtual bool IsHeadRowSelected(const data::Bookmark& /*row*/) const { return false; }
     virtual void ClearHeadSelection() {}

@@ -149,7 +149,8 @@ void TdmDouble::SetBodyKey(std::string_view list) {
 
 void TdmDouble::SetBodyAutoNumber(bool on) {
     BodyAutoNumber = on;
-    BodyAutoNumberField = on && EntryCount(BodyKey) > 0 ? KeyEntry(BodyKey, EntryCount(BodyKey)) : std::string();
+    BodyAutoNumberField =
+        on && EntryCount(BodyKey) > 0 ? KeyEntry(BodyKey, EntryCount(BodyKey)) : std::string();
 }
 
 void TdmDouble::GetAutoNumberField(std::string& name) {
@@ -233,7 +234,8 @@ void TdmDouble::InitBodyLine() {
         const int count = EntryCount(BodyKey);
         for (int i = 1; i < count; ++i) {
             Field* field = cdsBody1.FindField(KeyEntry(BodyKey, i));
-            if (field && (field->DataType() == FieldType::String || field->DataType() == FieldType::FixedChar)) {
+            if (field &&
+                (field->DataType() == FieldType::String || field->DataType() == FieldType::FixedChar)) {
                 SetFieldValue(field, kBodyKeyPlaceholder);
             }
         }
@@ -371,8 +373,9 @@ void TdmDouble::ShowRecordCounters(bool lines) {
         Owner()->SetStatusText(2, ToDisplay(LangText("TdmDouble", "sBodyRecCount", "单身笔数")));
         const int recNo = cdsBody1.Active() ? cdsBody1.RecNo() : 0;
         const int count = cdsBody1.Active() ? cdsBody1.RecordCount() : 0;
-        Owner()->SetStatusText(3, recNo <= 0 || count == 0 ? std::string("0/0")
-                                                           : std::to_string(recNo) + "/" + std::to_string(count));
+        Owner()->SetStatusText(3, recNo <= 0 || count == 0
+                                      ? std::string("0/0")
+                                      : std::to_string(recNo) + "/" + std::to_string(count));
     }
 }
 
@@ -417,7 +420,8 @@ void TdmDouble::RecomputePendingBodyFormulas() {
         for (cdsBody1.First(); !cdsBody1.Eof(); cdsBody1.Next()) {
             for (int d = 0; d < definitions->Count(); ++d) {
                 const TUDFField& definition = definitions->Items(d);
-                if (std::find(names.begin(), names.end(), UpperCase(Trim(definition.FieldName))) == names.end()) {
+                if (std::find(names.begin(), names.end(), UpperCase(Trim(definition.FieldName))) ==
+                    names.end()) {
                     continue;
                 }
                 const std::string value = Owner()->ComputeUdfValue(definition);

@@ -152,7 +152,8 @@ bool TdmSingle::BuildCurrentKeyCondition(std::string& condition) {
 
 void TdmSingle::SaveKeyValues() {
     for (int i = 1; i <= KeyFieldCount && i < static_cast<int>(KeyValues.size()); ++i) {
-        KeyValues[static_cast<size_t>(i)] = Variant(cdsMain.FieldByName(Trim(NthToken(MasterKey, ",", i))).Text());
+        KeyValues[static_cast<size_t>(i)] =
+            Variant(cdsMain.FieldByName(Trim(NthToken(MasterKey, ",", i))).Text());
     }
 }
 
@@ -165,7 +166,8 @@ bool TdmSingle::TakeAssignedNumber(std::string_view oldNumber) {
         return false;
     }
     const Field* field = cdsMain.FindField(AutoNumberField);
-    ShowMsg("I", "000006", {Variant(field ? field->DisplayLabel() : AutoNumberField), Variant(AssignedNumber)});
+    ShowMsg("I", "000006",
+            {Variant(field ? field->DisplayLabel() : AutoNumberField), Variant(AssignedNumber)});
     return true;
 }
 
@@ -252,9 +254,9 @@ void TdmSingle::ApplyUDFDefaults(DataSet& dataSet, const TUDFFields& definitions
         }
         Variant answer;
         try {
-            answer = Broker->CallCounter("QueryUDFData",
-                                         VarArrayOf({Variant(definition.UDFCode), Variant(std::string()),
-                                                     Variant(Broker->DBName), Variant("N"), VarArrayOf(related)}));
+            answer = Broker->CallCounter(
+                "QueryUDFData", VarArrayOf({Variant(definition.UDFCode), Variant(std::string()),
+                                            Variant(Broker->DBName), Variant("N"), VarArrayOf(related)}));
         } catch (const std::exception& error) {
             WriteAlertLog(ProgramID(), std::string("QueryUDFData:") + error.what(), "D");
             continue;
@@ -275,7 +277,8 @@ void TdmSingle::ApplyUDFDefaults(DataSet& dataSet, const TUDFFields& definitions
         }
         if (!assigned && !reported) {
             reported = true;
-            const std::string text = LangText("TfrmSingle", "sUDFError", "自定义栏位(%s)赋值错误，可能是类型不匹配！！");
+            const std::string text =
+                LangText("TfrmSingle", "sUDFError", "自定义栏位(%s)赋值错误，可能是类型不匹配！！");
             ShowMsg("E", "000032", {Variant(ReplaceAll(text, "%s", target->DisplayLabel()))});
         }
     }
@@ -283,7 +286,8 @@ void TdmSingle::ApplyUDFDefaults(DataSet& dataSet, const TUDFFields& definitions
 
 // ---- saving ----
 
-void TdmSingle::ShowDeniedKeys(const std::string& denied, std::string_view allCode, std::string_view keysCode) {
+void TdmSingle::ShowDeniedKeys(const std::string& denied, std::string_view allCode,
+                               std::string_view keysCode) {
     if (denied == "ALL") {
         ShowMsg("E", allCode);
     } else {
@@ -339,8 +343,8 @@ void TdmSingle::cdsMainReconcileError(DataSet&, const data::EReconcileError& err
     try {
         const std::string failed = LangText("TdmSingle", "sFailedSave", "保存失败");
         WriteAlertLog(ProgramID(), "Single" + failed + "Context :" + error.Context, "D");
-        WriteAlertLog(ProgramID(), "Single" + failed + "PreviousError :" + std::to_string(error.PreviousError),
-                      "D");
+        WriteAlertLog(ProgramID(),
+                      "Single" + failed + "PreviousError :" + std::to_string(error.PreviousError), "D");
     } catch (const std::exception&) {
         // Logging never adds to the failure.
     }
@@ -428,8 +432,9 @@ void TdmSingle::cdsMainBeforeOpen(DataSet& dataSet) {
         }
         field.OnGetText = [this](Field& f, std::string& text, bool) {
             DataSet& rows = f.DataSet();
-            const data::Bookmark row =
-                rows.ReadPosition() != data::kNoRow ? rows.BookmarkAt(rows.ReadPosition()) : rows.GetBookmark();
+            const data::Bookmark row = rows.ReadPosition() != data::kNoRow
+                                           ? rows.BookmarkAt(rows.ReadPosition())
+                                           : rows.GetBookmark();
             text = Owner() && Owner()->IsHeadRowSelected(row) ? "Y" : "N";
         };
         MultiSelectField = &field;

@@ -77,7 +77,8 @@ class TdmSingle : public TdmBase {
     // Shows a rights refusal: the "ALL" code, or the keys code with the denied keys one per line.
     void ShowDeniedKeys(const std::string& denied, std::string_view allCode, std::string_view keysCode);
     std::string ProgramID() const;
-    std::string LangText(std::string_view className, std::string_view key, std::string_view utf8Default) const;
+    std::string LangText(std::string_view className, std::string_view key,
+                         std::string_view utf8Default) const;
 
   private:
     void SaveKeepValues();

@@ -33,7 +33,8 @@ class SavingWindow : public IDataModuleOwner {
 
 const std::string& Database() {
     static const std::string path = [] {
-        const std::string file = (std::filesystem::temp_directory_path() / "corvane-bench-module.db").string();
+        const std::string file =
+            (std::filesystem::temp_directory_path() / "corvane-bench-module.db").string();
         for (const char* suffix : {"", "-wal", "-shm"}) {
             std::filesystem::remove(file + suffix);
         }
@@ -57,7 +58,8 @@ void RemoveDocument(const std::string& key) {
 
 // The identity-type module on the server, with a new master and its lines typed as a user would
 // (the line keys left to the save; the checks of what is typed are not part of the save).
-std::unique_ptr<TdmRovi18> TypedDocument(IDataModuleOwner& window, const std::shared_ptr<server::AppServer>& appServer,
+std::unique_ptr<TdmRovi18> TypedDocument(IDataModuleOwner& window,
+                                         const std::shared_ptr<server::AppServer>& appServer,
                                          const std::string& key) {
     auto module = std::make_unique<TdmRovi18>(nullptr, &window);
     module->AppServer = Variant(std::static_pointer_cast<Dispatch>(appServer));

@@ -21,7 +21,7 @@ std::string Gbk(std::string_view utf8) {
     return codepage::FromUtf8(utf8, "936");
 }
 
-struct FieldSpec {
+struct FieldDecl {
     const char* Name;
     FieldType Type;
     int Size;
@@ -29,15 +29,15 @@ struct FieldSpec {
     int Width;
 };
 
-Field& Declare(DataSet& dataSet, const FieldSpec& spec) {
-    Field& field = dataSet.AddField(spec.Name, spec.Type, spec.Size);
-    if (spec.Label) {
-        field.SetDisplayLabel(Gbk(spec.Label));
+Field& Declare(DataSet& dataSet, const FieldDecl& decl) {
+    Field& field = dataSet.AddField(decl.Name, decl.Type, decl.Size);
+    if (decl.Label) {
+        field.SetDisplayLabel(Gbk(decl.Label));
     } else {
         field.SetVisible(false);
     }
-    if (spec.Width > 0) {
-        field.SetDisplayWidth(spec.Width);
+    if (decl.Width > 0) {
+        field.SetDisplayWidth(decl.Width);
     }
     return field;
 }
@@ -76,7 +76,7 @@ struct Choice {
 };
 
 constexpr Choice kChoices[] = {
-    {"NB006", "0:整数", "0"},       {"NB006", "1:小数一位", "1"},   {"NB006", "2:小数二位", "2"},
+    {"NB006", "0:整数", "0"},     {"NB006", "1:小数一位", "1"},   {"NB006", "2:小数二位", "2"},
     {"NB008", "0:四舍五入", "0"}, {"NB008", "1:无条件进位", "1"}, {"NB008", "2:无条件舍位", "2"},
 };
 

@@ -57,7 +57,9 @@ class TestOwner : public QObject, public IDataModuleOwner, public IBrokerOwner {
     void ApplyColourConditionForCurrent() override { Colours.push_back("current"); }
     void ReapplyColourCondition() override { Colours.push_back("reapply"); }
     void RestoreControlColours() override { Colours.push_back("restore"); }
-    void ApplyRowColours(data::DataSet& rows) override { Colours.push_back("row " + rows.Fields(0).AsString()); }
+    void ApplyRowColours(data::DataSet& rows) override {
+        Colours.push_back("row " + rows.Fields(0).AsString());
+    }
     const TUDFFields* BodyFormulaFields() const override { return &BodyFormulas; }
     std::string PendingBodyFormulaFields() const override { return Pending; }
     std::string ComputeUdfValue(const TUDFField& definition) override { return definition.UDFCode; }
@@ -162,8 +164,7 @@ struct Window {
     std::shared_ptr<host::Session> session = std::make_shared<host::Session>();
     std::unique_ptr<IdentityModule> module;
     // Another module over the same window and broker.
-    template <class Module>
-    std::unique_ptr<Module> Make() {
+    template <class Module> std::unique_ptr<Module> Make() {
         auto made = std::make_unique<Module>(nullptr, &owner);
         made->Broker = &owner.Broker;
         return made;

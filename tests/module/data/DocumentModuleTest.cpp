@@ -82,14 +82,18 @@ TEST_P(DocumentModule, SavesADocumentWithItsLinesInOneApply) {
     EXPECT_EQ(Body().IndexFieldNames(), "") << "the walk's own order is given back";
     Main().Post();
     EXPECT_TRUE(Module().CheckBeforeSave());
-    ASSERT_TRUE(Module().ApplyChanges(Main())) << (client.Owner().Errors.empty() ? "" : client.Owner().Errors[0]);
-    EXPECT_EQ(site.Count("SELECT COUNT(*) FROM PALNA WHERE NA001='09' AND CREATOR='DS' AND COMPANY='DEMO' AND "
-                         "USR_GROUP='ADMIN' AND CREATE_DATE='20261212' AND FLAG=1"),
-              1);
-    EXPECT_EQ(site.Count("SELECT COUNT(*) FROM PALNB WHERE NB001='09' AND CREATOR='DS' AND COMPANY='DEMO' AND "
-                         "CREATE_DATE='20261212' AND FLAG=1 AND NB006 IS NOT NULL AND NB008 IS NOT NULL"),
-              3);
-    EXPECT_EQ(site.Count("SELECT CAST(NB003 * 1000 AS INTEGER) FROM PALNB WHERE NB001='09' AND NB002='D002'"), 15);
+    ASSERT_TRUE(Module().ApplyChanges(Main()))
+        << (client.Owner().Errors.empty() ? "" : client.Owner().Errors[0]);
+    EXPECT_EQ(
+        site.Count("SELECT COUNT(*) FROM PALNA WHERE NA001='09' AND CREATOR='DS' AND COMPANY='DEMO' AND "
+                   "USR_GROUP='ADMIN' AND CREATE_DATE='20261212' AND FLAG=1"),
+        1);
+    EXPECT_EQ(
+        site.Count("SELECT COUNT(*) FROM PALNB WHERE NB001='09' AND CREATOR='DS' AND COMPANY='DEMO' AND "
+                   "CREATE_DATE='20261212' AND FLAG=1 AND NB006 IS NOT NULL AND NB008 IS NOT NULL"),
+        3);
+    EXPECT_EQ(site.Count("SELECT CAST(NB003 * 1000 AS INTEGER) FROM PALNB WHERE NB001='09' AND NB002='D002'"),
+              15);
     EXPECT_EQ(site.Count("SELECT COUNT(*) FROM PALNB WHERE NB001='09' AND NB002='D002' AND NB006='0' AND "
                          "NB008='2'"),
               1);
@@ -115,9 +119,10 @@ TEST_P(DocumentModule, EditsAShareAndDeletesALine) {
     ASSERT_TRUE(Module().ApplyChanges(Main()));
     EXPECT_EQ(site.Count("SELECT COUNT(*) FROM PALNB WHERE NB001='01'"), 2);
     EXPECT_EQ(site.Count("SELECT COUNT(*) FROM PALNB WHERE NB001='01' AND NB002='D003'"), 0);
-    EXPECT_EQ(site.Count("SELECT CAST(NB003 * 1000 AS INTEGER) FROM PALNB WHERE NB001='01' AND NB002='D002' AND "
-                         "FLAG=1 AND MODIFIER='DS' AND MODI_DATE='20261212'"),
-              125);
+    EXPECT_EQ(
+        site.Count("SELECT CAST(NB003 * 1000 AS INTEGER) FROM PALNB WHERE NB001='01' AND NB002='D002' AND "
+                   "FLAG=1 AND MODIFIER='DS' AND MODI_DATE='20261212'"),
+        125);
     EXPECT_EQ(site.Count("SELECT FLAG FROM PALNB WHERE NB001='01' AND NB002='D001'"), 0) << "untouched line";
 }
 
@@ -136,7 +141,8 @@ TEST_P(DocumentModule, TheSecondUserOfADocumentIsRefusedAndKeepsWhatTheyTyped) {
     // What the second user does after the first saved a change of line D001.
     for (const bool sameLine : {true, false}) {
         SCOPED_TRACE(sameLine ? "changes the same line and adds one" : "adds a line");
-        site.Exec("UPDATE PALNB SET NB007='', FLAG=0 WHERE NB001='01'; UPDATE PALNA SET FLAG=0 WHERE NA001='01'");
+        site.Exec(
+            "UPDATE PALNB SET NB007='', FLAG=0 WHERE NB001='01'; UPDATE PALNA SET FLAG=0 WHERE NA001='01'");
         Client first(site);
         Client second(site);
         ASSERT_TRUE(first.Connect());
@@ -168,7 +174,8 @@ TEST_P(DocumentModule, TheSecondUserOfADocumentIsRefusedAndKeepsWhatTheyTyped) {
         EXPECT_FALSE(second.module->ApplyChanges(second.module->cdsMain));
         EXPECT_FALSE(second.Owner().Errors.empty()) << "the refusal is reported";
 
-        EXPECT_EQ(site.Count("SELECT COUNT(*) FROM PALNB WHERE NB001='01' AND NB002='D001' AND NB007='first'"), 1);
+        EXPECT_EQ(
+            site.Count("SELECT COUNT(*) FROM PALNB WHERE NB001='01' AND NB002='D001' AND NB007='first'"), 1);
         EXPECT_EQ(site.Count("SELECT COUNT(*) FROM PALNB WHERE NB001='01' AND NB002='A003'"), 0);
         // Nothing the second user typed is lost.
         EXPECT_GT(second.module->cdsMain.ChangeCount(), 0);
@@ -194,7 +201,8 @@ TEST_P(DocumentModule, ALineThatCannotBePostedDoesNotStopTheKeyCopy) {
     };
     Module().SyncBodyKeys();
     EXPECT_EQ(Body().State(), DataSetState::Browse);
-    for (const auto& [item, key] : {std::pair{"A001", "09"}, std::pair{"A002", "~~"}, std::pair{"A003", "09"}}) {
+    for (const auto& [item, key] :
+         {std::pair{"A001", "09"}, std::pair{"A002", "~~"}, std::pair{"A003", "09"}}) {
         ASSERT_TRUE(LocateLine(item));
         EXPECT_EQ(Body().FieldByName("NB001").AsString(), key) << item;
     }
@@ -318,8 +326,8 @@ TEST_P(DocumentModule, SortsByAClickedColumn) {
         bool Ascending;
     };
     const Click clicks[] = {
-        {"NA001", "01", true}, {"NA001", "05", false}, {"NA001", "01", true},
-        {"NA002", "05", true}, // "a" before "b" before the Chinese names
+        {"NA001", "01", true},   {"NA001", "05", false},
+        {"NA001", "01", true},   {"NA002", "05", true}, // "a" before "b" before the Chinese names
         {"qryBody", "05", true}, {"NOSUCH", "05", true},
     };
     for (const Click& click : clicks) {
@@ -550,7 +558,8 @@ TEST_P(DocumentModule, ChecksTheRightsOfTheLinesBeforeSaving) {
         {VarArrayOf({1, Variant("01-ZZZZ")}), false, {"E200573"}, 4},
     };
     for (const Case& c : cases) {
-        Module().AppServer = Variant(std::static_pointer_cast<Dispatch>(std::make_shared<LimitedLines>(c.Answer)));
+        Module().AppServer =
+            Variant(std::static_pointer_cast<Dispatch>(std::make_shared<LimitedLines>(c.Answer)));
         MessageLog log;
         EXPECT_EQ(Module().CheckBeforeSave(), c.Result) << VarDebugText(c.Answer);
         EXPECT_EQ(log.Codes, c.Codes) << VarDebugText(c.Answer);
@@ -567,7 +576,8 @@ TEST_P(DocumentModule, ChecksTheRightsOfTheLinesBeforeSaving) {
     }
 }
 
-// A module with a second view of the lines beside cdsBody1, as a single-table program keeps one under its master.
+// A module with a second view of the lines beside cdsBody1, as a single-table program keeps one under its
+// master.
 class ModuleWithLineView : public TdmRovi18 {
   public:
     using TdmRovi18::TdmRovi18;
@@ -592,7 +602,8 @@ TEST_P(DocumentModule, ChecksTheRightsOfTheMasterBeforeSaving) {
         {VarArrayOf({1, Variant("D001")}), {"E200571"}},
     };
     for (const auto& [answer, codes] : cases) {
-        module->AppServer = Variant(std::static_pointer_cast<Dispatch>(std::make_shared<LimitedLines>(answer)));
+        module->AppServer =
+            Variant(std::static_pointer_cast<Dispatch>(std::make_shared<LimitedLines>(answer)));
         MessageLog log;
         EXPECT_EQ(module->CheckBeforeSave(), codes.empty()) << VarDebugText(answer);
         EXPECT_EQ(log.Codes, codes) << VarDebugText(answer);
@@ -603,8 +614,9 @@ TEST_P(DocumentModule, ChecksTheRightsOfTheMasterBeforeSaving) {
 }
 
 TEST_P(DocumentModule, FetchesEveryPacketForAnExport) {
-    site.Exec("INSERT INTO PALNA (NA001, NA002, FLAG) WITH RECURSIVE n(i) AS (SELECT 10 UNION ALL SELECT i + 1 "
-              "FROM n WHERE i < 99) SELECT i, 'T' || i, 0 FROM n");
+    site.Exec(
+        "INSERT INTO PALNA (NA001, NA002, FLAG) WITH RECURSIVE n(i) AS (SELECT 10 UNION ALL SELECT i + 1 "
+        "FROM n WHERE i < 99) SELECT i, 'T' || i, 0 FROM n");
     client.Open("all");
     ASSERT_EQ(Main().RecordCount(), 40);
     Main().Last();
@@ -613,7 +625,8 @@ TEST_P(DocumentModule, FetchesEveryPacketForAnExport) {
     EXPECT_EQ(Main().RecNo(), 1);
 }
 
-// The host's counter service as it answers "QueryUDFData": the formula code and the related texts make the value.
+// The host's counter service as it answers "QueryUDFData": the formula code and the related texts make the
+// value.
 class UdfCounter : public DispatchObject {
   public:
     UdfCounter() : DispatchObject("UdfCounter") {
@@ -690,7 +703,10 @@ TEST(NextSequence, FollowsTheLargestNumberAtTheFieldWidth) {
         const char* Next;
     };
     const Case cases[] = {
-        {{}, "0001"}, {{"0001", "0007"}, "0008"}, {{"0007", "0001"}, "0008"}, {{"abc", "0002"}, "0003"},
+        {{}, "0001"},
+        {{"0001", "0007"}, "0008"},
+        {{"0007", "0001"}, "0008"},
+        {{"abc", "0002"}, "0003"},
         {{"9999"}, "10000"},
     };
     for (const Case& c : cases) {

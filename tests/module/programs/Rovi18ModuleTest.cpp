@@ -45,18 +45,18 @@ TEST_P(Rovi18Module, DeclaresTheFieldsOfTypesAndLines) {
         const char* Label;
         int Width;
     };
-    for (const Expect& e : {Expect{"NA001", "身份类型", 2}, Expect{"NA002", "身份名称", 10},
-                            Expect{"NA003", "备注", 20}}) {
+    for (const Expect& e :
+         {Expect{"NA001", "身份类型", 2}, Expect{"NA002", "身份名称", 10}, Expect{"NA003", "备注", 20}}) {
         const data::Field& field = module->cdsMain.FieldByName(e.Field);
         EXPECT_EQ(field.DisplayLabel(), Gb(e.Label)) << e.Field;
         EXPECT_EQ(field.DisplayWidth(), e.Width) << e.Field;
         EXPECT_TRUE(field.Visible()) << e.Field;
     }
-    for (const Expect& e : {Expect{"NB002", "福利金编号", 4}, Expect{"NB002C", "福利金名称", 10},
-                            Expect{"NB003", "员工负担比率", 10}, Expect{"NB004", "资方负担比率", 10},
-                            Expect{"NB005", "基数类型", 2}, Expect{"NB005C", "基数名称", 20},
-                            Expect{"NB006", "金额取位", 10}, Expect{"NB008", "进位原则", 16},
-                            Expect{"NB007", "备注", 20}}) {
+    for (const Expect& e :
+         {Expect{"NB002", "福利金编号", 4}, Expect{"NB002C", "福利金名称", 10},
+          Expect{"NB003", "员工负担比率", 10}, Expect{"NB004", "资方负担比率", 10},
+          Expect{"NB005", "基数类型", 2}, Expect{"NB005C", "基数名称", 20}, Expect{"NB006", "金额取位", 10},
+          Expect{"NB008", "进位原则", 16}, Expect{"NB007", "备注", 20}}) {
         const data::Field& field = Line(e.Field);
         EXPECT_EQ(field.DisplayLabel(), Gb(e.Label)) << e.Field;
         EXPECT_EQ(field.DisplayWidth(), e.Width) << e.Field;
@@ -70,11 +70,12 @@ TEST_P(Rovi18Module, DeclaresTheFieldsOfTypesAndLines) {
     EXPECT_FALSE(module->cdsMain.FieldByName("qryBody").Visible());
     EXPECT_EQ(module->cdsMain.FieldByName("UDF06").DisplayWidth(), 20);
     EXPECT_EQ(module->cdsMain.FieldByName("MODI_DATE").DisplayWidth(), 23);
-    EXPECT_EQ(TdmRovi18::ChoiceItems("NB006"),
-              (std::vector<std::string>{Gb("0:整数") + "\t0", Gb("1:小数一位") + "\t1", Gb("2:小数二位") + "\t2"}));
-    EXPECT_EQ(TdmRovi18::ChoiceItems("NB008"), (std::vector<std::string>{Gb("0:四舍五入") + "\t0",
-                                                                         Gb("1:无条件进位") + "\t1",
-                                                                         Gb("2:无条件舍位") + "\t2"}));
+    EXPECT_EQ(
+        TdmRovi18::ChoiceItems("NB006"),
+        (std::vector<std::string>{Gb("0:整数") + "\t0", Gb("1:小数一位") + "\t1", Gb("2:小数二位") + "\t2"}));
+    EXPECT_EQ(TdmRovi18::ChoiceItems("NB008"),
+              (std::vector<std::string>{Gb("0:四舍五入") + "\t0", Gb("1:无条件进位") + "\t1",
+                                        Gb("2:无条件舍位") + "\t2"}));
     EXPECT_FALSE(module->AutoNumber);
     EXPECT_EQ(module->BodyAutoNumberField, "");
     Body().Cancel();
@@ -111,9 +112,9 @@ TEST_P(Rovi18Module, ChecksCodesSharesAndItems) {
     struct Case {
         const char* Field;
         const char* Text;
-        const char* Code;    // the message shown, or "" when accepted
-        const char* Stored;  // the field's text afterwards
-        const char* Named;   // a text the message names (UTF-8)
+        const char* Code;   // the message shown, or "" when accepted
+        const char* Stored; // the field's text afterwards
+        const char* Named;  // a text the message names (UTF-8)
     };
     const Case cases[] = {
         // A refused share keeps the line's value (0 for a new line).
