@@ -342,7 +342,7 @@ void TdmDouble::cdsBody1AfterOpen(DataSet&) {
 }
 
 void TdmDouble::cdsBody1ReconcileError(const data::EReconcileError& error) {
-    if (Owner()) {
+    if (Owner() && FirstSaveErrorOfApply()) {
         Owner()->ShowErrorDialog(ToDisplay(error.Message()), LangText("TdmDouble", "sSaveError", "保存错误"));
     }
     try {

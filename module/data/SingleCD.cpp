@@ -11,6 +11,8 @@
 
 #include <QString>
 
+#include <utility>
+
 namespace corvane {
 
 namespace server = corvane::contract::appserver;
@@ -315,7 +317,13 @@ bool TdmSingle::CheckBeforeSave() {
     return result;
 }
 
+bool TdmSingle::FirstSaveErrorOfApply() {
+    return !std::exchange(m_saveErrorShown, true);
+}
+
 bool TdmSingle::ApplyChanges(ClientDataSet& dataSet) {
+    // A refused master refuses each of its changed lines too: one box tells the user, the log keeps them all.
+    m_saveErrorShown = false;
     const bool result = TdmBase::ApplyChanges(dataSet);
     if (result && Owner() && Owner()->EditState() == 2) {
         SaveKeepValues();
@@ -336,9 +344,8 @@ bool TdmSingle::ApplyChanges(ClientDataSet& dataSet) {
 }
 
 void TdmSingle::cdsMainReconcileError(DataSet&, const data::EReconcileError& error) {
-    const std::string text = ToDisplay(error.Message());
-    if (Owner()) {
-        Owner()->ShowErrorDialog(text, "");
+    if (Owner() && FirstSaveErrorOfApply()) {
+        Owner()->ShowErrorDialog(ToDisplay(error.Message()), "");
     }
     try {
         const std::string failed = LangText("TdmSingle", "sFailedSave", "保存失败");

@@ -76,12 +76,15 @@ class TdmSingle : public TdmBase {
     void cdsMainReconcileError(data::DataSet& dataSet, const data::EReconcileError& error);
     // Shows a rights refusal: the "ALL" code, or the keys code with the denied keys one per line.
     void ShowDeniedKeys(const std::string& denied, std::string_view allCode, std::string_view keysCode);
+    // True for the first refused row of an apply: only that one is shown, every one is logged.
+    bool FirstSaveErrorOfApply();
     std::string ProgramID() const;
     std::string LangText(std::string_view className, std::string_view key,
                          std::string_view utf8Default) const;
 
   private:
     void SaveKeepValues();
+    bool m_saveErrorShown = false;
 };
 
 } // namespace corvane

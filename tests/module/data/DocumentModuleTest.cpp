@@ -16,6 +16,8 @@
 
 #include <gtest/gtest.h>
 
+#include <filesystem>
+
 namespace corvane::test {
 namespace {
 
@@ -172,7 +174,12 @@ TEST_P(DocumentModule, TheSecondUserOfADocumentIsRefusedAndKeepsWhatTheyTyped) {
         body.FieldByName("NB007").SetAsString("added");
         body.Post();
         EXPECT_FALSE(second.module->ApplyChanges(second.module->cdsMain));
-        EXPECT_FALSE(second.Owner().Errors.empty()) << "the refusal is reported";
+        // One box for the refused save, not one per refused line.
+        EXPECT_EQ(second.Owner().Errors.size(), 1u);
+        const auto log = std::filesystem::path(site.ClientFolder()) / "Log" /
+                         ("Alert_ROVI18_" + FormatDateTime("yyyymmdd", Now()) + ".log");
+        ASSERT_TRUE(std::filesystem::exists(log));
+        EXPECT_NE(ReadFile(log).find("Single" + Gb("保存失败") + "Context :"), std::string::npos);
 
         EXPECT_EQ(
             site.Count("SELECT COUNT(*) FROM PALNB WHERE NB001='01' AND NB002='D001' AND NB007='first'"), 1);
