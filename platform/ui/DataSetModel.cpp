@@ -373,9 +373,12 @@ void DataSetModel::ApplyDataEvent(Change change, const data::RowChange& rows) {
         ApplyRowChange(rows);
         break;
     case Change::Scroll:
-        // The old and the new current row change colour. A scroll never
-        // changes the rows; out of step, a row event is on its way.
-        if (InStep()) {
+        // The old and the new current row change colour. Rows that came
+        // without an event of this dataset (another cursor on the same rows
+        // added some) are taken in as a change of everything.
+        if (!InStep()) {
+            ResetRows();
+        } else {
             RowChangedAt(m_lastCursorRow);
             RowChangedAt(CursorRow());
         }
@@ -393,9 +396,11 @@ void DataSetModel::ApplyDataEvent(Change change, const data::RowChange& rows) {
         break;
     case Change::Record:
         // Calculated fields may follow any field of the record: its whole row.
-        if (InStep()) {
-            RowChangedAt(CursorRow());
+        if (!InStep()) {
+            ResetRows();
+            break;
         }
+        RowChangedAt(CursorRow());
         cursorMayMove = false;
         break;
     }

@@ -193,6 +193,19 @@ TEST(DataSetModel, CalculatedFieldsAreCalculatedOncePerRowRead) {
     EXPECT_EQ(items.RecNo(), 1);
 }
 
+TEST(DataSetModel, RowsAddedThroughAnotherCursorShowAtTheNextMove) {
+    GridData f;
+    data::DataSet other("other");
+    other.CloneCursor(f.DataSet);
+    other.Append();
+    other.FieldByName("CODE").SetAsString("T006");
+    other.Post();
+    f.DataSet.Next();
+    EXPECT_EQ(f.grid->Model().rowCount(), 6);
+    EXPECT_EQ(f.Text(5, "CODE"), "T006");
+    EXPECT_EQ(f.grid->currentIndex().row(), 1);
+}
+
 TEST(DataSetModel, ControlsDisabledDuringABulkChangeRefreshOnce) {
     GridData f;
     f.DataSet.DisableControls();
@@ -212,6 +225,21 @@ TEST(DBGrid, TheViewAndTheCursorFollowEachOther) {
     EXPECT_EQ(f.DataSet.RecNo(), 8);
     QTest::keyClick(f.grid, Qt::Key_Down);
     EXPECT_EQ(f.DataSet.RecNo(), 9);
+}
+
+// Leaving a new record posts it, and in a sorted view the post moves it: the
+// click still lands on the record that was clicked.
+TEST(DBGrid, AClickThatPostsANewRecordLandsOnTheRecordClicked) {
+    GridData f;
+    f.DataSet.SetIndexFieldNames("CODE");
+    f.DataSet.Insert();
+    f.DataSet.FieldByName("CODE").SetAsString("T999");
+    ASSERT_EQ(f.Text(3, "CODE"), "T003");
+    f.grid->setCurrentIndex(f.Cell(3, "CODE"));
+    EXPECT_EQ(f.DataSet.State(), DataSetState::Browse);
+    EXPECT_EQ(f.DataSet.FieldByName("CODE").AsString(), "T003");
+    EXPECT_EQ(f.grid->currentIndex().row(), 2);
+    EXPECT_EQ(f.Text(5, "CODE"), "T999");
 }
 
 TEST(DBGrid, TypingIntoACellGoesThroughSetTextAndValidation) {
