@@ -15,6 +15,7 @@
 #include <QStyle>
 #include <QToolButton>
 
+#include <algorithm>
 #include <map>
 
 namespace corvane::ui {
@@ -369,8 +370,9 @@ void DBGrid::RestoreSelection() {
         while (j + 1 < rows.size() && rows[j + 1] == rows[j] + 1) {
             ++j;
         }
-        if (rows[j] < m_model->rowCount()) {
-            selection.select(m_model->index(rows[i], 0), m_model->index(rows[j], lastColumn));
+        const int last = std::min(rows[j], m_model->rowCount() - 1);
+        if (rows[i] <= last) {
+            selection.select(m_model->index(rows[i], 0), m_model->index(last, lastColumn));
         }
         i = j + 1;
     }

@@ -1,5 +1,6 @@
 // The grid model and view: rows announced one by one, reading rows without
-// moving the cursor, the view and the cursor following each other, and
+// moving the cursor, the view and the cursor following each other, the
+// scroll position and the multi-selection kept across changes of rows, and
 // editing in cells through the field's set-text and checks.
 
 #include "platform/dataset/Field.h"
