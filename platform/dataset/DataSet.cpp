@@ -349,6 +349,7 @@ void DataSet::Fire(const DataSetNotify& event) {
 }
 
 void DataSet::DataEvent(data::DataEvent event, long long info) {
+    m_calcValid = false;
     if (ControlsDisabled()) {
         if (event == DataEvent::UpdateState || event == DataEvent::ActiveChange) {
             m_stateChangedWhileDisabled = true;
@@ -362,6 +363,7 @@ void DataSet::DataEvent(data::DataEvent event, long long info) {
 }
 
 void DataSet::RowEvent(const RowChange& change) {
+    m_calcValid = false;
     if (ControlsDisabled()) {
         // EnableControls sends one DataSetChange that covers it.
         return;
@@ -573,10 +575,10 @@ bool DataSet::ReadsEditBuffer() const {
     return m_readPos == m_pos;
 }
 
-void DataSet::SetReadPosition(uint32_t position) {
-    m_readPos = position;
-    m_calcValid = false;
-}
+// The calculated values stay cached per row (they are keyed by the row read),
+// so a grid reading a row cell by cell calculates it once; every change the
+// dataset announces drops them.
+void DataSet::SetReadPosition(uint32_t position) { m_readPos = position; }
 
 void DataSet::MasterChanged() {
     if (!Active()) {
@@ -839,6 +841,10 @@ void DataSet::Insert() {
     m_appendPending = appending;
     m_calcValid = false;
     SetState(DataSetState::Insert);
+    // The new row is the links' before the new-record handler fills, posts or
+    // cancels it, so that the row events of those steps name a row they know.
+    const uint32_t position = m_pos;
+    RowEvent({RowChangeKind::Inserted, position, position, position});
     NotifyNested();
     try {
         Fire(OnNewRecord);
@@ -849,16 +855,16 @@ void DataSet::Insert() {
             m_appendPending = false;
             SetState(DataSetState::Browse);
             RebuildView(true);
+            RowEvent({RowChangeKind::Removed, position, position, position});
             NotifyNested();
         }
         throw;
     }
     if (m_state != DataSetState::Insert) {
-        // The new-record handler cancelled the insert.
+        // The new-record handler cancelled or posted the insert.
         return;
     }
     m_modified = false;
-    RowEvent({RowChangeKind::Inserted, m_pos, m_pos, m_pos});
     Fire(AfterInsert);
     Fire(AfterScroll);
 }

@@ -197,6 +197,8 @@ public:
     // without moving the cursor; the record being edited or inserted reads its
     // edit buffer. The read position in force before comes back when the scope
     // ends, also when a get-text or calculation handler throws. Scopes nest.
+    // Calculated fields are calculated once for the row read and again after
+    // any change the dataset announces.
     class ReadScope {
     public:
         ReadScope(DataSet& dataSet, uint32_t displayPosition);

@@ -15,6 +15,7 @@
 #include <QStyle>
 #include <QToolButton>
 
+#include <algorithm>
 #include <map>
 
 namespace corvane::ui {
@@ -185,6 +186,9 @@ DBGrid::DBGrid(QWidget* parent) : QTableView(parent), m_model(new DataSetModel(t
     connect(m_model, &DataSetModel::CursorMoved, this, &DBGrid::FollowCursor);
     connect(m_model, &DataSetModel::FieldsChanged, this, &DBGrid::RebuildColumns);
     connect(m_model, &DataSetModel::StateChanged, verticalHeader()->viewport(), qOverload<>(&QWidget::update));
+    connect(m_model, &DataSetModel::RecordsReplaced, this, [this] { m_selectedRecords.clear(); });
+    connect(m_model, &QAbstractItemModel::modelReset, this, &DBGrid::RestoreSelection);
+    connect(selectionModel(), &QItemSelectionModel::selectionChanged, this, &DBGrid::NoteSelection);
 }
 
 void DBGrid::SetDataSource(data::DataSource* source) {
@@ -277,6 +281,7 @@ void DBGrid::SetReadOnly(bool readOnly) {
 
 void DBGrid::SetMultiSelect(bool multiSelect) {
     m_multiSelect = multiSelect;
+    m_selectedRecords.clear();
     setSelectionMode(multiSelect ? QAbstractItemView::ExtendedSelection : QAbstractItemView::SingleSelection);
     setSelectionBehavior(multiSelect ? QAbstractItemView::SelectRows : QAbstractItemView::SelectItems);
 }
@@ -300,13 +305,79 @@ void DBGrid::SetSelectedColumn(int column) {
     }
 }
 
+std::vector<data::Bookmark> DBGrid::SelectedBookmarks() const {
+    std::vector<data::Bookmark> bookmarks;
+    for (const int row : SelectedRows()) {
+        bookmarks.push_back(DataSet()->BookmarkAt(static_cast<uint32_t>(row)));
+    }
+    return bookmarks;
+}
+
 QList<int> DBGrid::SelectedRows() const {
     QList<int> rows;
-    for (const QModelIndex& index : selectionModel()->selectedRows()) {
-        rows.append(index.row());
+    data::DataSet* dataSet = DataSet();
+    if (!dataSet || !dataSet->Active()) {
+        return rows;
+    }
+    for (const uint32_t record : m_selectedRecords) {
+        const int row = dataSet->RecordPosition(data::Bookmark{record});
+        if (row >= 0) {
+            rows.append(row);
+        }
     }
     std::sort(rows.begin(), rows.end());
     return rows;
+}
+
+void DBGrid::NoteSelection(const QItemSelection& selected, const QItemSelection& deselected) {
+    // Rows inserted, removed or moved shift the view's selection with them;
+    // the records selected stay the same.
+    data::DataSet* dataSet = DataSet();
+    if (!m_multiSelect || m_restoringSelection || m_model->IsApplying() || !dataSet || !dataSet->Active()) {
+        return;
+    }
+    auto walk = [&](const QItemSelection& ranges, auto&& apply) {
+        for (const QItemSelectionRange& range : ranges) {
+            for (int row = range.top(); row <= range.bottom(); ++row) {
+                const data::Bookmark bookmark = dataSet->BookmarkAt(static_cast<uint32_t>(row));
+                if (bookmark.IsValid()) {
+                    apply(bookmark.Row);
+                }
+            }
+        }
+    };
+    walk(deselected, [&](uint32_t record) { m_selectedRecords.erase(record); });
+    walk(selected, [&](uint32_t record) { m_selectedRecords.insert(record); });
+}
+
+void DBGrid::RestoreSelection() {
+    if (!m_multiSelect || m_selectedRecords.empty()) {
+        return;
+    }
+    QList<int> rows = SelectedRows();
+    // Records no longer shown (deleted, or lines of another master) leave the selection.
+    if (rows.size() != static_cast<qsizetype>(m_selectedRecords.size())) {
+        std::unordered_set<uint32_t> kept;
+        for (const int row : rows) {
+            kept.insert(DataSet()->BookmarkAt(static_cast<uint32_t>(row)).Row);
+        }
+        m_selectedRecords.swap(kept);
+    }
+    QItemSelection selection;
+    const int lastColumn = m_model->columnCount() - 1;
+    for (qsizetype i = 0; i < rows.size() && lastColumn >= 0;) {
+        qsizetype j = i;
+        while (j + 1 < rows.size() && rows[j + 1] == rows[j] + 1) {
+            ++j;
+        }
+        const int last = std::min(rows[j], m_model->rowCount() - 1);
+        if (rows[i] <= last) {
+            selection.select(m_model->index(rows[i], 0), m_model->index(last, lastColumn));
+        }
+        i = j + 1;
+    }
+    const TemporaryChange restoring(m_restoringSelection, true);
+    selectionModel()->select(selection, QItemSelectionModel::ClearAndSelect);
 }
 
 int DBGrid::RowHeight() const { return verticalHeader()->defaultSectionSize(); }

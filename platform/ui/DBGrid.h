@@ -12,10 +12,15 @@
 // cells that toggle with a click or the space key. Typing into a cell starts
 // the editor; the typed text goes through the field's set-text and checks.
 //
+// Multi-selection holds the bookmarks of the records selected, so it stays on
+// the same records when rows are inserted, deleted or put in another order;
+// their rows are found through the dataset's index of positions.
+//
 // Derived grids paint through the virtual steps CalcCellColors, DrawCell,
 // DrawCheckBoxCell and DrawDataCell, and handle mouse presses in MouseDown.
 #pragma once
 
+#include "platform/dataset/DataSet.h"
 #include "platform/ui/DataSetModel.h"
 
 #include <QColor>
@@ -25,6 +30,8 @@
 #include <QTableView>
 
 #include <functional>
+#include <unordered_set>
+#include <vector>
 
 namespace corvane::ui {
 
@@ -94,7 +101,9 @@ public:
     int SelectedColumn() const { return currentIndex().isValid() ? currentIndex().column() : 0; }
     void SetSelectedColumn(int column);
     data::Field* SelectedField() const { return m_model->FieldOf(SelectedColumn()); }
-    // The rows selected in multi-selection, ascending.
+    // The records selected in multi-selection, in the order of their rows.
+    std::vector<data::Bookmark> SelectedBookmarks() const;
+    // The rows of the selected records, ascending.
     QList<int> SelectedRows() const;
     int RowHeight() const;
 
@@ -127,6 +136,10 @@ protected:
 private:
     void FollowCursor(int row);
     bool ToggleCurrentCheck(const QModelIndex& index);
+    // Keeps the selected bookmarks in step with the rows the user selects.
+    void NoteSelection(const QItemSelection& selected, const QItemSelection& deselected);
+    // Selects the rows of the selected records again after the model was reset.
+    void RestoreSelection();
 
     DataSetModel* m_model;
     QStringList m_selected;
@@ -137,6 +150,9 @@ private:
     QColor m_color = QColor(255, 255, 255);
     bool m_following = false;
     QPointer<QWidget> m_openEditor;
+    // The selected records by bookmark (the row id a bookmark holds).
+    std::unordered_set<uint32_t> m_selectedRecords;
+    bool m_restoringSelection = false;
 };
 
 } // namespace corvane::ui

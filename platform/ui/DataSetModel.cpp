@@ -13,18 +13,6 @@ namespace corvane::ui {
 
 namespace {
 
-// Points the dataset's read position at a row for the life of the scope.
-class ReadScope {
-public:
-    ReadScope(data::DataSet& dataSet, uint32_t position) : m_dataSet(dataSet) { m_dataSet.SetReadPosition(position); }
-    ~ReadScope() { m_dataSet.SetReadPosition(data::kNoRow); }
-    ReadScope(const ReadScope&) = delete;
-    ReadScope& operator=(const ReadScope&) = delete;
-
-private:
-    data::DataSet& m_dataSet;
-};
-
 bool IsEditingState(data::DataSetState state) {
     return state == data::DataSetState::Edit || state == data::DataSetState::Insert;
 }
@@ -50,7 +38,6 @@ void DataSetModel::SetColumns(std::vector<GridColumn> columns) {
         m_fields.push_back(dataSet && dataSet->Active() ? dataSet->FindField(column.FieldName) : nullptr);
     }
     m_rowCount = ActualRowCount();
-    m_masterRow = MasterRow();
     endResetModel();
 }
 
@@ -59,17 +46,7 @@ data::Field* DataSetModel::FieldOf(int column) const {
 }
 
 int DataSetModel::ActualRowCount() const {
-    if (!Active()) {
-        return 0;
-    }
-    data::DataSet* dataSet = GetDataSet();
-    return static_cast<int>(dataSet->ViewSize()) + (dataSet->State() == data::DataSetState::Insert ? 1 : 0);
-}
-
-uint32_t DataSetModel::MasterRow() const {
-    data::DataSet* dataSet = GetDataSet();
-    data::Field* masterField = dataSet ? dataSet->DataSetField() : nullptr;
-    return masterField ? masterField->DataSet().CurrentRow() : data::kNoRow;
+    return Active() ? static_cast<int>(GetDataSet()->DisplayCount()) : 0;
 }
 
 int DataSetModel::CursorRow() const {
@@ -77,30 +54,11 @@ int DataSetModel::CursorRow() const {
     if (count == 0) {
         return -1;
     }
-    return std::min(static_cast<int>(GetDataSet()->Position()), count - 1);
+    return std::min(static_cast<int>(GetDataSet()->DisplayPosition()), count - 1);
 }
 
 bool DataSetModel::IsInsertRow(int row) const {
     return Active() && GetDataSet()->State() == data::DataSetState::Insert && row == CursorRow();
-}
-
-bool DataSetModel::ReadPositionOf(int row, uint32_t& position) const {
-    if (!Active() || row < 0) {
-        return false;
-    }
-    data::DataSet* dataSet = GetDataSet();
-    const int cursor = static_cast<int>(dataSet->Position());
-    const data::DataSetState state = dataSet->State();
-    if (IsEditingState(state) && row == cursor) {
-        position = data::kNoRow;
-        return true;
-    }
-    const int viewRow = state == data::DataSetState::Insert && row > cursor ? row - 1 : row;
-    if (viewRow >= static_cast<int>(dataSet->ViewSize())) {
-        return false;
-    }
-    position = static_cast<uint32_t>(viewRow);
-    return true;
 }
 
 template <typename Read>
@@ -108,11 +66,10 @@ auto DataSetModel::ReadCell(int row, int column, Read read) const
     -> decltype(read(*static_cast<data::Field*>(nullptr))) {
     using Result = decltype(read(*static_cast<data::Field*>(nullptr)));
     data::Field* field = FieldOf(column);
-    uint32_t position = 0;
-    if (!field || !ReadPositionOf(row, position)) {
+    if (!field || row < 0 || row >= ActualRowCount()) {
         return Result{};
     }
-    ReadScope scope(*GetDataSet(), position);
+    const data::DataSet::ReadScope scope(*GetDataSet(), static_cast<uint32_t>(row));
     return read(*field);
 }
 
@@ -151,20 +108,21 @@ void DataSetModel::MoveTo(int row) {
     if (!Active() || row < 0 || row == CursorRow()) {
         return;
     }
-    const bool wasInsert = dataSet->State() == data::DataSetState::Insert;
-    const int insertRow = CursorRow();
-    const int before = ActualRowCount();
-    dataSet->CheckBrowseMode();
-    if (wasInsert && ActualRowCount() < before && row > insertRow) {
-        --row;
-    }
-    const int count = static_cast<int>(dataSet->ViewSize());
-    if (count == 0) {
+    if (!IsEditingState(dataSet->State())) {
+        const int count = static_cast<int>(dataSet->ViewSize());
+        if (count > 0) {
+            dataSet->SetRecNo(std::min(row, count - 1) + 1);
+        }
         return;
     }
-    row = std::min(row, count - 1);
-    if (dataSet->RecNo() != row + 1) {
-        dataSet->SetRecNo(row + 1);
+    // Leaving the record posts or cancels it, which may add, drop or move a
+    // row: the record clicked is found again by its bookmark.
+    const data::Bookmark target = dataSet->BookmarkAt(static_cast<uint32_t>(row));
+    dataSet->CheckBrowseMode();
+    if (target.IsValid() && dataSet->RecordPosition(target) >= 0) {
+        dataSet->GotoBookmark(target);
+    } else if (dataSet->ViewSize() > 0 && row >= static_cast<int>(dataSet->ViewSize())) {
+        dataSet->Last();
     }
 }
 
@@ -280,7 +238,7 @@ QVariant DataSetModel::headerData(int section, Qt::Orientation orientation, int 
 
 bool DataSetModel::canFetchMore(const QModelIndex& parent) const {
     auto* client = dynamic_cast<data::ClientDataSet*>(GetDataSet());
-    return !parent.isValid() && client && Active() && client->FetchOnDemand && !client->AllFetched() &&
+    return !parent.isValid() && !m_applying && client && Active() && client->FetchOnDemand && !client->AllFetched() &&
            client->State() == data::DataSetState::Browse;
 }
 
@@ -288,116 +246,171 @@ void DataSetModel::fetchMore(const QModelIndex& parent) {
     if (!canFetchMore(parent)) {
         return;
     }
+    // The dataset announces the rows it adds (or a new order, in a sorted view).
     try {
         static_cast<data::ClientDataSet*>(GetDataSet())->GetNextPacket();
     } catch (const std::exception& error) {
         Application::ShowUnexpectedError(error);
     }
-    ApplyDataEvent(Change::Rows);
 }
 
 // ---- notifications ----
 
 void DataSetModel::ActiveChanged() { ApplyDataEvent(Change::Active); }
 void DataSetModel::LayoutChanged() { ApplyDataEvent(Change::Layout); }
-void DataSetModel::RecordChanged(data::Field* field) { ApplyDataEvent(Change::Record, field); }
-void DataSetModel::DataSetChanged() { ApplyDataEvent(Change::Rows); }
+void DataSetModel::RecordChanged(data::Field* /*field*/) { ApplyDataEvent(Change::Record); }
+void DataSetModel::DataSetChanged() { ApplyDataEvent(Change::Everything); }
 void DataSetModel::DataSetScrolled(int /*distance*/) { ApplyDataEvent(Change::Scroll); }
 void DataSetModel::EditingChanged() { ApplyDataEvent(Change::State); }
+void DataSetModel::RowsInserted(uint32_t first, uint32_t last) {
+    ApplyDataEvent(Change::Rows, {data::RowChangeKind::Inserted, first, last, first});
+}
+void DataSetModel::RowsRemoved(uint32_t first, uint32_t last) {
+    ApplyDataEvent(Change::Rows, {data::RowChangeKind::Removed, first, last, first});
+}
+void DataSetModel::RowsChanged(uint32_t first, uint32_t last) {
+    ApplyDataEvent(Change::Rows, {data::RowChangeKind::Changed, first, last, first});
+}
+void DataSetModel::RowMoved(uint32_t from, uint32_t to) {
+    ApplyDataEvent(Change::Rows, {data::RowChangeKind::Moved, from, from, to});
+}
 
-// The one place where the dataset's notifications become row signals. The
-// engine tells "the rows changed" without saying which; the row is inferred
-// from the cursor: an insert happens at the cursor, a delete or a cancelled
-// insert removes the row the cursor was on, a fetched packet adds rows at the end.
-void DataSetModel::ApplyDataEvent(Change change, data::Field* field) {
-    // Views react to the row signals; what they do meanwhile is not a new change.
+void DataSetModel::ResetRows() {
+    beginResetModel();
+    m_rowCount = ActualRowCount();
+    endResetModel();
+}
+
+void DataSetModel::RowChangedAt(int row) {
+    const int columns = static_cast<int>(m_columns.size());
+    if (row >= 0 && row < m_rowCount && columns > 0) {
+        emit dataChanged(index(row, 0), index(row, columns - 1));
+    }
+}
+
+// Rows the dataset names, in display positions after the change. An event
+// that does not fit the rows the views know (a change the dataset made
+// without naming its rows) shows everything again rather than the wrong rows.
+void DataSetModel::ApplyRowChange(const data::RowChange& rows) {
+    if (rows.Last < rows.First) {
+        ResetRows();
+        return;
+    }
+    const int first = static_cast<int>(rows.First);
+    const int last = static_cast<int>(rows.Last);
+    const int count = last - first + 1;
+    const int actual = ActualRowCount();
+    switch (rows.Kind) {
+    case data::RowChangeKind::Inserted:
+        if (first > m_rowCount || m_rowCount + count != actual) {
+            ResetRows();
+            return;
+        }
+        beginInsertRows({}, first, last);
+        m_rowCount = actual;
+        endInsertRows();
+        return;
+    case data::RowChangeKind::Removed:
+        if (last >= m_rowCount || m_rowCount - count != actual) {
+            ResetRows();
+            return;
+        }
+        beginRemoveRows({}, first, last);
+        m_rowCount = actual;
+        endRemoveRows();
+        return;
+    case data::RowChangeKind::Changed:
+        if (m_rowCount != actual || last >= m_rowCount) {
+            ResetRows();
+            return;
+        }
+        if (!m_columns.empty()) {
+            emit dataChanged(index(first, 0), index(last, static_cast<int>(m_columns.size()) - 1));
+        }
+        return;
+    case data::RowChangeKind::Moved: {
+        const int to = static_cast<int>(rows.To);
+        if (m_rowCount != actual || first >= m_rowCount || to >= m_rowCount) {
+            ResetRows();
+            return;
+        }
+        if (to != first) {
+            // Qt names the row before which the moved row lands, counted before the move.
+            beginMoveRows({}, first, first, {}, to > first ? to + 1 : to);
+            endMoveRows();
+        }
+        return;
+    }
+    }
+}
+
+// The one place where the dataset's notifications become the model's signals.
+void DataSetModel::ApplyDataEvent(Change change, const data::RowChange& rows) {
     if (m_applying) {
+        // A view changed the dataset while hearing of a change; that change
+        // cannot be placed among the rows the views are adjusting.
+        m_missedChange = true;
         return;
     }
     const TemporaryChange applying(m_applying, true);
-    const int columns = static_cast<int>(m_columns.size());
-    // After an inferred insertion or removal the other rows are shown again
-    // too, in case the inference was wrong (a refresh that added or dropped a row).
-    auto refreshAll = [&] {
-        if (m_rowCount > 0 && columns > 0) {
-            emit dataChanged(index(0, 0), index(m_rowCount - 1, columns - 1));
-        }
-    };
-    auto rowChanged = [&](int row) {
-        if (row >= 0 && row < m_rowCount && columns > 0) {
-            emit dataChanged(index(row, 0), index(row, columns - 1));
-        }
-    };
+    // A change of the current record's state or values leaves the cursor where it is.
+    bool cursorMayMove = true;
     switch (change) {
     case Change::Active:
     case Change::Layout: {
+        if (change == Change::Active) {
+            emit RecordsReplaced();
+        }
         emit FieldsChanged();
         std::vector<GridColumn> kept = m_columns;
         SetColumns(std::move(kept));
         break;
     }
+    case Change::Everything:
+        ResetRows();
+        break;
+    case Change::Rows:
+        ApplyRowChange(rows);
+        break;
+    case Change::Scroll:
+        // The old and the new current row change colour. Rows that came
+        // without an event of this dataset (another cursor on the same rows
+        // added some) are taken in as a change of everything.
+        if (!InStep()) {
+            ResetRows();
+        } else {
+            RowChangedAt(m_lastCursorRow);
+            RowChangedAt(CursorRow());
+        }
+        break;
     case Change::State:
-        rowChanged(CursorRow());
+        // Between a new state and its row event (an insert, a cancelled
+        // insert) the row is not the views' yet: the row event repaints it.
+        if (InStep()) {
+            RowChangedAt(CursorRow());
+        }
         // The indicator repaints on StateChanged: a vertical header-data signal
         // would make the header re-measure every row.
         emit StateChanged();
-        return;
+        cursorMayMove = false;
+        break;
     case Change::Record:
-        if (ActualRowCount() == m_rowCount) {
-            const int row = CursorRow();
-            if (field) {
-                for (int c = 0; c < columns; ++c) {
-                    if (m_fields[static_cast<size_t>(c)] == field) {
-                        emit dataChanged(index(row, c), index(row, c));
-                    }
-                }
-            } else {
-                rowChanged(row);
-            }
-            return;
+        // Calculated fields may follow any field of the record: its whole row.
+        if (!InStep()) {
+            ResetRows();
+            break;
         }
-        [[fallthrough]];
-    case Change::Rows:
-    case Change::Scroll: {
-        const int actual = ActualRowCount();
-        const int cursor = CursorRow();
-        const bool inserting = Active() && GetDataSet()->State() == data::DataSetState::Insert;
-        const uint32_t masterRow = MasterRow();
-        const bool otherMaster = masterRow != m_masterRow;
-        m_masterRow = masterRow;
-        if (otherMaster) {
-            // The lines of another master record: nothing of the old rows remains.
-            beginResetModel();
-            m_rowCount = actual;
-            endResetModel();
-        } else if (actual == m_rowCount) {
-            if (change == Change::Scroll) {
-                rowChanged(m_lastCursorRow);
-                rowChanged(cursor);
-            } else if (m_rowCount > 0 && columns > 0) {
-                emit dataChanged(index(0, 0), index(m_rowCount - 1, columns - 1));
-            }
-        } else if (actual == m_rowCount + 1 && inserting && cursor >= 0 && cursor <= m_rowCount) {
-            beginInsertRows({}, cursor, cursor);
-            m_rowCount = actual;
-            endInsertRows();
-            refreshAll();
-        } else if (actual == m_rowCount - 1 && m_lastCursorRow >= 0 && m_lastCursorRow < m_rowCount) {
-            beginRemoveRows({}, m_lastCursorRow, m_lastCursorRow);
-            m_rowCount = actual;
-            endRemoveRows();
-            refreshAll();
-        } else if (actual > m_rowCount && !inserting && m_lastCursorRow < m_rowCount) {
-            beginInsertRows({}, m_rowCount, actual - 1);
-            m_rowCount = actual;
-            endInsertRows();
-        } else {
-            beginResetModel();
-            m_rowCount = actual;
-            endResetModel();
-        }
+        RowChangedAt(CursorRow());
+        cursorMayMove = false;
         break;
     }
+    if (m_missedChange) {
+        m_missedChange = false;
+        ResetRows();
+        cursorMayMove = true;
+    }
+    if (!cursorMayMove) {
+        return;
     }
     m_lastCursorRow = CursorRow();
     emit CursorMoved(m_lastCursorRow);

@@ -1,25 +1,24 @@
 // The table model of a data grid: a data link over a dataset that keeps its
 // own row count.
 //
-// A row is a record in the dataset's current order; a record being inserted
-// has a row of its own at the cursor. Reading a row never moves the cursor: a
-// read scope points the dataset's read position at the row and restores it,
-// also when a field's get-text handler throws, and the row being edited or
-// inserted shows its edit buffer. The model holds no copy of the data.
+// A row is a display position of the dataset: a record in the current order,
+// and the record being inserted at the cursor. Reading a row never moves the
+// cursor: a read scope of the dataset points its read position at the row and
+// restores it, also when a field's get-text handler throws, and the row being
+// edited or inserted shows its edit buffer. The model holds no copy of the data.
 //
-// Notifications of the dataset reach the model in one place (ApplyDataEvent),
-// which turns them into the model's row signals: a record inserted or
-// appended becomes beginInsertRows of its row, a deleted or cancelled one
-// beginRemoveRows, a packet fetched at the end an insertion at the end, a
-// post or a changed field dataChanged; only a change it cannot place resets
-// the model. So a view keeps its scroll position and selection.
+// The dataset tells which rows changed, and the model passes that on in one
+// place (ApplyDataEvent): rows inserted become beginInsertRows of exactly those
+// rows, rows removed beginRemoveRows, a row moved by a post beginMoveRows, a
+// changed row or field dataChanged of that row. Only "everything changed"
+// (open, a new order, another master record, changes applied or cancelled)
+// resets the model. So a view keeps its scroll position and selection.
 //
 // Columns come from the grid: a field name per column with its title, width
 // and in-cell editor.
 #pragma once
 
 #include "platform/dataset/DataLink.h"
-#include "platform/dataset/RowStore.h"
 #include "platform/ui/FieldTraits.h"
 #include "platform/ui/TemporaryChange.h"
 
@@ -99,6 +98,8 @@ public:
 signals:
     // The cursor is on another row now (or its row changed place).
     void CursorMoved(int row);
+    // The dataset opened or closed: rows now stand for other records.
+    void RecordsReplaced();
     void StateChanged();
     // The dataset opened, closed or changed its fields: columns may need rebuilding.
     void FieldsChanged();
@@ -111,13 +112,20 @@ private:
     void DataSetChanged() override;
     void DataSetScrolled(int distance) override;
     void EditingChanged() override;
+    void RowsInserted(uint32_t first, uint32_t last) override;
+    void RowsRemoved(uint32_t first, uint32_t last) override;
+    void RowsChanged(uint32_t first, uint32_t last) override;
+    void RowMoved(uint32_t from, uint32_t to) override;
 
-    enum class Change { Active, Layout, Record, Rows, Scroll, State };
-    void ApplyDataEvent(Change change, data::Field* field = nullptr);
+    enum class Change { Active, Layout, Record, Everything, Scroll, State, Rows };
+    void ApplyDataEvent(Change change, const data::RowChange& rows = {});
+    void ApplyRowChange(const data::RowChange& rows);
+    void ResetRows();
+    void RowChangedAt(int row);
     int ActualRowCount() const;
-    uint32_t MasterRow() const;
-    // The view position to read for a row, or kNoRow for the edit buffer; false when the row is gone.
-    bool ReadPositionOf(int row, uint32_t& position) const;
+    // The model's count agrees with the dataset's (false between a change of
+    // state and the row event that follows it).
+    bool InStep() const { return m_rowCount == ActualRowCount(); }
     template <typename Read>
     auto ReadCell(int row, int column, Read read) const -> decltype(read(*static_cast<data::Field*>(nullptr)));
 
@@ -126,8 +134,8 @@ private:
     int m_rowCount = 0;
     int m_lastCursorRow = -1;
     bool m_applying = false;
-    // The master record whose lines a nested dataset showed at the last notification.
-    uint32_t m_masterRow = data::kNoRow;
+    // A change arrived while the views were hearing of another one.
+    bool m_missedChange = false;
 };
 
 } // namespace corvane::ui

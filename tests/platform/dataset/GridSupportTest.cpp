@@ -118,6 +118,18 @@ const RowEventCase kRowEvents[] = {
          m.Post();
      },
      {"I0-0", "M0>2", "C2-2"}, "03,01,00,02"},
+    {"insert cancelled by the new record handler", "",
+     [](ClientDataSet& m) {
+         m.OnNewRecord = [](DataSet& d) { d.Cancel(); };
+         m.Insert();
+     },
+     {"I0-0", "R0-0"}, "01,02,03"},
+    {"insert refused by the new record handler", "",
+     [](ClientDataSet& m) {
+         m.OnNewRecord = [](DataSet&) { throw std::runtime_error("no new records here"); };
+         EXPECT_THROW(m.Insert(), std::runtime_error);
+     },
+     {"I0-0", "R0-0"}, "01,02,03"},
     {"a new order changes everything", "", [](ClientDataSet& m) { m.SetIndexFieldNames("NA002"); }, {"*"},
      "03,01,02"},
 };

@@ -1,5 +1,6 @@
 // The grid model and view: rows announced one by one, reading rows without
-// moving the cursor, the view and the cursor following each other, and
+// moving the cursor, the view and the cursor following each other, the
+// scroll position and the multi-selection kept across changes of rows, and
 // editing in cells through the field's set-text and checks.
 
 #include "platform/dataset/Field.h"
@@ -12,11 +13,14 @@
 #include <QApplication>
 #include <QComboBox>
 #include <QLineEdit>
+#include <QScrollBar>
 #include <QSignalSpy>
 #include <QTest>
 #include <QToolButton>
 
 #include <gtest/gtest.h>
+
+#include <functional>
 
 namespace corvane::ui {
 namespace {
@@ -117,6 +121,92 @@ TEST(DataSetModel, AppendInsertPostDeleteAndCancelAnnounceTheirRow) {
     EXPECT_EQ(spy.reset.count(), 0);
 }
 
+TEST(DataSetModel, APostThatMovesItsRecordInASortedViewMovesOnlyThatRow) {
+    GridData f;
+    f.DataSet.SetIndexFieldNames("CODE");
+    f.DataSet.SetRecNo(2);
+    ModelSignals spy(f.grid->Model());
+    QSignalSpy moved(&f.grid->Model(), &QAbstractItemModel::rowsMoved);
+    f.DataSet.Edit();
+    f.DataSet.FieldByName("CODE").SetAsString("T999");
+    f.DataSet.Post();
+    ASSERT_EQ(moved.count(), 1);
+    EXPECT_EQ(moved.at(0).at(1).toInt(), 1);
+    EXPECT_EQ(moved.at(0).at(4).toInt(), 5) << "Qt names the row the moved one lands before";
+    EXPECT_EQ(spy.reset.count(), 0);
+    EXPECT_EQ(f.Text(1, "CODE"), "T003");
+    EXPECT_EQ(f.Text(4, "CODE"), "T999");
+    EXPECT_EQ(f.grid->currentIndex().row(), 4) << "the view follows the record";
+}
+
+TEST(DataSetModel, AnInsertEndedByTheNewRecordHandlerLeavesTheRowsAsTheyWere) {
+    GridData f;
+    f.DataSet.SetRecNo(2);
+    f.DataSet.OnNewRecord = [](data::DataSet& d) { d.Cancel(); };
+    f.DataSet.Insert();
+    EXPECT_EQ(f.grid->Model().rowCount(), 5);
+    EXPECT_EQ(f.Text(1, "CODE"), "T002");
+    EXPECT_EQ(f.Text(4, "CODE"), "T005");
+}
+
+// Cell by cell, a row's calculated fields are calculated once; a change of
+// the row made through another cursor still shows.
+TEST(DataSetModel, CalculatedFieldsAreCalculatedOncePerRowRead) {
+    data::DataSet items("items");
+    items.AddField("CODE", data::FieldType::String, 3);
+    items.AddField("QTY", data::FieldType::Integer);
+    items.AddField("Twice", data::FieldType::Integer, 0, data::FieldKind::Calculated);
+    items.AddField("Label", data::FieldType::String, 20, data::FieldKind::Calculated);
+    int calculations = 0;
+    items.OnCalcFields = [&](data::DataSet& d) {
+        ++calculations;
+        d.FieldByName("Twice").SetAsInteger(d.FieldByName("QTY").AsInteger() * 2);
+        d.FieldByName("Label").SetAsString("#" + d.FieldByName("CODE").AsString());
+    };
+    items.CreateDataSet();
+    for (int i = 1; i <= 3; ++i) {
+        items.Append();
+        items.FieldByName("CODE").SetAsString("C0" + std::to_string(i));
+        items.FieldByName("QTY").SetAsInteger(i * 10);
+        items.Post();
+    }
+    items.First();
+    data::DataSource source(&items);
+    DataSetModel model;
+    model.SetDataSource(&source);
+    model.SetColumns({{"CODE"}, {"QTY"}, {"Twice"}, {"Label"}});
+    calculations = 0;
+    for (int row = 0; row < 3; ++row) {
+        for (int column = 0; column < 4; ++column) {
+            model.DisplayText(row, column);
+        }
+    }
+    EXPECT_EQ(calculations, 3);
+    EXPECT_EQ(model.DisplayText(2, 2), "60");
+
+    data::DataSet other("other");
+    other.CloneCursor(items);
+    other.Last();
+    other.Edit();
+    other.FieldByName("QTY").SetAsInteger(7);
+    other.Post();
+    EXPECT_EQ(model.DisplayText(2, 2), "14");
+    EXPECT_EQ(items.RecNo(), 1);
+}
+
+TEST(DataSetModel, RowsAddedThroughAnotherCursorShowAtTheNextMove) {
+    GridData f;
+    data::DataSet other("other");
+    other.CloneCursor(f.DataSet);
+    other.Append();
+    other.FieldByName("CODE").SetAsString("T006");
+    other.Post();
+    f.DataSet.Next();
+    EXPECT_EQ(f.grid->Model().rowCount(), 6);
+    EXPECT_EQ(f.Text(5, "CODE"), "T006");
+    EXPECT_EQ(f.grid->currentIndex().row(), 1);
+}
+
 TEST(DataSetModel, ControlsDisabledDuringABulkChangeRefreshOnce) {
     GridData f;
     f.DataSet.DisableControls();
@@ -136,6 +226,21 @@ TEST(DBGrid, TheViewAndTheCursorFollowEachOther) {
     EXPECT_EQ(f.DataSet.RecNo(), 8);
     QTest::keyClick(f.grid, Qt::Key_Down);
     EXPECT_EQ(f.DataSet.RecNo(), 9);
+}
+
+// Leaving a new record posts it, and in a sorted view the post moves it: the
+// click still lands on the record that was clicked.
+TEST(DBGrid, AClickThatPostsANewRecordLandsOnTheRecordClicked) {
+    GridData f;
+    f.DataSet.SetIndexFieldNames("CODE");
+    f.DataSet.Insert();
+    f.DataSet.FieldByName("CODE").SetAsString("T999");
+    ASSERT_EQ(f.Text(3, "CODE"), "T003");
+    f.grid->setCurrentIndex(f.Cell(3, "CODE"));
+    EXPECT_EQ(f.DataSet.State(), DataSetState::Browse);
+    EXPECT_EQ(f.DataSet.FieldByName("CODE").AsString(), "T003");
+    EXPECT_EQ(f.grid->currentIndex().row(), 2);
+    EXPECT_EQ(f.Text(5, "CODE"), "T999");
 }
 
 TEST(DBGrid, TypingIntoACellGoesThroughSetTextAndValidation) {
@@ -276,6 +381,93 @@ TEST(DBGrid, TitleButtonsReportTheirField) {
     f.grid->SetTitleButtons(true);
     emit f.grid->horizontalHeader()->sectionClicked(1);
     EXPECT_EQ(clicked, "NAME");
+}
+
+// A grid of 200 records scrolled to row 100, the cursor on row 107 and the
+// records T106 and T111 selected: a change of one row keeps all of that.
+struct SingleRowChange {
+    const char* Name;
+    const char* Order; // index field names set before
+    std::function<void(data::DataSet& d)> Action;
+};
+
+void PrintTo(const SingleRowChange& c, std::ostream* os) { *os << c.Name; }
+
+const SingleRowChange kSingleRowChanges[] = {
+    {"edit_and_post", "",
+     [](data::DataSet& d) {
+         d.Edit();
+         d.FieldByName("NAME").SetAsString("Changed");
+         d.Post();
+     }},
+    {"insert_and_cancel", "",
+     [](data::DataSet& d) {
+         d.Insert();
+         d.Cancel();
+     }},
+    {"insert_and_post", "",
+     [](data::DataSet& d) {
+         d.Insert();
+         d.FieldByName("CODE").SetAsString("T107A");
+         d.Post();
+     }},
+    {"delete", "", [](data::DataSet& d) { d.Delete(); }},
+    {"post_that_moves_the_row", "CODE",
+     [](data::DataSet& d) {
+         d.Edit();
+         d.FieldByName("CODE").SetAsString("T109A");
+         d.Post();
+     }},
+};
+
+class SingleRowChanges : public testing::TestWithParam<SingleRowChange> {};
+
+TEST_P(SingleRowChanges, KeepTheScrollPositionAndTheSelection) {
+    GridData f(200);
+    f.DataSet.SetIndexFieldNames(GetParam().Order);
+    f.grid->SetMultiSelect(true);
+    f.DataSet.SetRecNo(108);
+    f.grid->scrollTo(f.Cell(100, "CODE"), QAbstractItemView::PositionAtTop);
+    f.grid->selectionModel()->select(f.Cell(105, "CODE"), QItemSelectionModel::Select | QItemSelectionModel::Rows);
+    f.grid->selectionModel()->select(f.Cell(110, "CODE"), QItemSelectionModel::Select | QItemSelectionModel::Rows);
+    const int scrolled = f.grid->verticalScrollBar()->value();
+    ASSERT_GT(scrolled, 0);
+    ModelSignals spy(f.grid->Model());
+    GetParam().Action(f.DataSet);
+    EXPECT_EQ(spy.reset.count(), 0);
+    EXPECT_EQ(f.grid->verticalScrollBar()->value(), scrolled);
+    QStringList selected;
+    for (const int row : f.grid->SelectedRows()) {
+        selected << f.Text(row, "CODE");
+        EXPECT_TRUE(f.grid->selectionModel()->isRowSelected(row, {})) << "row " << row;
+    }
+    EXPECT_EQ(selected, (QStringList{"T106", "T111"}));
+    EXPECT_EQ(f.grid->selectionModel()->selectedRows().size(), 2);
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, SingleRowChanges, testing::ValuesIn(kSingleRowChanges),
+                         [](const testing::TestParamInfo<SingleRowChange>& info) { return info.param.Name; });
+
+TEST(DBGrid, MultiSelectionFollowsItsRecordsIntoANewOrderAndDropsDeletedOnes) {
+    GridData f;
+    f.grid->SetMultiSelect(true);
+    f.grid->selectionModel()->select(f.Cell(1, "CODE"), QItemSelectionModel::Select | QItemSelectionModel::Rows);
+    f.grid->selectionModel()->select(f.Cell(4, "CODE"), QItemSelectionModel::Select | QItemSelectionModel::Rows);
+    // FLAG is N for T002 and T004, Y for the others.
+    f.DataSet.SetIndexFieldNames("FLAG;CODE");
+    ASSERT_EQ(f.grid->SelectedRows(), (QList<int>{0, 4}));
+    EXPECT_EQ(f.Text(0, "CODE"), "T002");
+    EXPECT_EQ(f.Text(4, "CODE"), "T005");
+    EXPECT_TRUE(f.grid->selectionModel()->isRowSelected(4, {}));
+    EXPECT_FALSE(f.grid->selectionModel()->isRowSelected(1, {}));
+    f.DataSet.First();
+    f.DataSet.Delete();
+    f.DataSet.SetIndexFieldNames("");
+    const std::vector<data::Bookmark> bookmarks = f.grid->SelectedBookmarks();
+    ASSERT_EQ(bookmarks.size(), 1u);
+    f.DataSet.GotoBookmark(bookmarks[0]);
+    EXPECT_EQ(f.DataSet.FieldByName("CODE").AsString(), "T005");
+    EXPECT_EQ(f.grid->selectionModel()->selectedRows().size(), 1);
 }
 
 TEST(DBGrid, MultiSelectionListsTheSelectedRows) {
