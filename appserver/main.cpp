@@ -7,7 +7,7 @@
 
 #include "appserver/AppServer.h"
 #include "module/boundary/AppServerContract.h"
-#include "platform/dataset/SocketTransport.h"
+#include "platform/dataset/GrpcTransport.h"
 #include "platform/sys/SysUtils.h"
 
 #include <csignal>
@@ -28,7 +28,7 @@ int Usage() {
 
 int Serve(int argc, char** argv) {
     const std::string folder = argv[2];
-    std::string address = "0.0.0.0";
+    std::string address = "127.0.0.1";
     int port = contract::kDefaultPort;
     for (int i = 3; i + 1 < argc; i += 2) {
         if (std::strcmp(argv[i], "--address") == 0) {
@@ -53,7 +53,10 @@ int Serve(int argc, char** argv) {
     sigaddset(&stop, SIGINT);
     sigaddset(&stop, SIGTERM);
     pthread_sigmask(SIG_BLOCK, &stop, nullptr);
-    corvane::data::SocketServer server(address, port);
+    corvane::data::GrpcServerOptions options;
+    options.Address = address;
+    options.Port = port;
+    corvane::data::GrpcServer server(std::move(options));
     server.Start();
     std::printf("appserver: serving %s on %s:%d\n", folder.c_str(), address.c_str(), server.Port());
     std::fflush(stdout);

@@ -13,6 +13,7 @@
 #pragma once
 
 #include "platform/dataset/Provider.h"
+#include "platform/dataset/VariantTree.h"
 #include "platform/variant/Dispatch.h"
 
 #include <atomic>
@@ -24,10 +25,6 @@
 #include <vector>
 
 namespace corvane::data {
-
-// Writes and reads one variant (arrays nested); dispatch objects cannot be sent.
-void PutVariantTree(std::string& out, const Variant& value);
-Variant ReadVariantTree(std::string_view bytes, size_t& pos);
 
 class SocketServer {
 public:

@@ -1,9 +1,10 @@
-// The application server reached over TCP: the same login, packets and saves as
-// in process, server failures as clear client errors, and a hostile peer that
-// cannot take the server down for the others.
+// The application server reached over the network, on every transport: the
+// same login, packets and saves as in process, server failures as clear client
+// errors, and a hostile peer that cannot take the server down for the others.
 
 #include "appserver/AppServer.h"
 #include "platform/dataset/ClientDataSet.h"
+#include "platform/dataset/GrpcTransport.h"
 #include "platform/dataset/SocketTransport.h"
 
 #include "tests/support/TestSupport.h"
@@ -25,17 +26,65 @@ namespace {
 
 using test::Gb;
 
-class OverTcp : public testing::Test {
+// A server object reached over a transport: its members and its providers.
+struct Reached {
+    DispatchPtr Object;
+    std::shared_ptr<data::IProviderConnection> Providers;
+};
+
+// A listening server of one transport on a free loopback port.
+class Listener {
+public:
+    virtual ~Listener() = default;
+    virtual int Port() const = 0;
+    virtual Reached Connect(const std::string& className) = 0;
+};
+
+class SocketListener : public Listener {
+public:
+    SocketListener() { m_server.Start(); }
+    int Port() const override { return m_server.Port(); }
+    Reached Connect(const std::string& className) override {
+        auto remote = data::RemoteServer::Connect("127.0.0.1", m_server.Port(), className);
+        return {remote, remote};
+    }
+
+private:
+    data::SocketServer m_server{"127.0.0.1", 0};
+};
+
+class GrpcListener : public Listener {
+public:
+    GrpcListener() { m_server.Start(); }
+    int Port() const override { return m_server.Port(); }
+    Reached Connect(const std::string& className) override {
+        auto remote = data::GrpcRemote::Connect("127.0.0.1", m_server.Port(), className);
+        return {remote, remote};
+    }
+
+private:
+    data::GrpcServer m_server{data::GrpcServerOptions{}};
+};
+
+struct Route {
+    const char* Name;
+    std::unique_ptr<Listener> (*Listen)();
+};
+
+const Route kRoutes[] = {
+    {"Socket", [] { return std::unique_ptr<Listener>(new SocketListener); }},
+    {"Grpc", [] { return std::unique_ptr<Listener>(new GrpcListener); }},
+};
+
+class OverTcp : public testing::TestWithParam<Route> {
 protected:
     OverTcp() {
         InitDemoDatabase(dir.Folder() + "DEMO.db");
         const std::string folder = dir.Folder();
         RegisterServerClasses([folder](const std::string& name) { return name == "DEMO" ? folder + "DEMO.db" : ""; });
-        listener.Start();
+        listener = GetParam().Listen();
     }
-    std::shared_ptr<data::RemoteServer> Remote(const std::string& className = "VOVIR01U.Class1") {
-        return data::RemoteServer::Connect("127.0.0.1", listener.Port(), className);
-    }
+    Reached Remote(const std::string& className = "VOVIR01U.Class1") { return listener->Connect(className); }
     std::string Text(const std::string& sql) {
         Database db(dir.Folder() + "DEMO.db");
         Statement statement(db, sql);
@@ -43,18 +92,21 @@ protected:
     }
 
     test::TempDir dir;
-    data::SocketServer listener{"127.0.0.1", 0};
+    std::unique_ptr<Listener> listener;
 };
 
-TEST_F(OverTcp, LogsInOpensWithLinesAndSaves) {
+INSTANTIATE_TEST_SUITE_P(Transports, OverTcp, testing::ValuesIn(kRoutes),
+                         [](const testing::TestParamInfo<Route>& info) { return std::string(info.param.Name); });
+
+TEST_P(OverTcp, LogsInOpensWithLinesAndSaves) {
     auto remote = Remote();
-    Variant object(std::static_pointer_cast<Dispatch>(remote));
+    Variant object(remote.Object);
     EXPECT_EQ(object.Call("Connect", {VarArrayOf({"ROVI18", "DS", "DEMO", "DEMO", true, false})}).ToInt(), kConnectOk);
     EXPECT_NE(object.Call("SvrData").ToString().find("M11_TABLE=PALNA"), std::string::npos);
 
     data::ClientDataSet master("cdsMain");
     data::ClientDataSet body("cdsBody1");
-    master.SetRemoteServer(remote);
+    master.SetRemoteServer(remote.Providers);
     master.SetProviderName("pvdMain");
     master.DataRequest(VarArrayOf({Variant(u"NA001='01'"), ""}));
     master.Open();
@@ -70,19 +122,19 @@ TEST_F(OverTcp, LogsInOpensWithLinesAndSaves) {
     EXPECT_EQ(Text("SELECT NA003 FROM PALNA WHERE NA001='01'"), "远程备注");
 }
 
-TEST_F(OverTcp, ClientsAreServedAtTheSameTime) {
+TEST_P(OverTcp, ClientsAreServedAtTheSameTime) {
     std::vector<std::thread> clients;
     std::atomic<int> served{0};
     for (int i = 0; i < 4; ++i) {
         clients.emplace_back([&] {
             for (int round = 0; round < 5; ++round) {
                 auto remote = Remote();
-                Variant object(std::static_pointer_cast<Dispatch>(remote));
+                Variant object(remote.Object);
                 if (object.Call("Connect", {VarArrayOf({"ROVI18", "DS", "DEMO", "DEMO", true, false})}).ToInt() != kConnectOk) {
                     return;
                 }
                 data::ClientDataSet master("cdsMain");
-                master.SetRemoteServer(remote);
+                master.SetRemoteServer(remote.Providers);
                 master.SetProviderName("pvdMain");
                 master.Open();
                 if (master.RecordCount() > 0) {
@@ -97,10 +149,10 @@ TEST_F(OverTcp, ClientsAreServedAtTheSameTime) {
     EXPECT_EQ(served, 20);
 }
 
-TEST_F(OverTcp, ServerFailuresArriveAsClientErrors) {
+TEST_P(OverTcp, ServerFailuresArriveAsClientErrors) {
     EXPECT_THROW(Remote("NO.SUCH.Class"), EOleError);
     auto remote = Remote();
-    Variant object(std::static_pointer_cast<Dispatch>(remote));
+    Variant object(remote.Object);
     try {
         object.Call("NoSuchMember");
         FAIL() << "an unknown member was answered";
@@ -122,7 +174,7 @@ int RawConnection(int port) {
     return socket;
 }
 
-TEST_F(OverTcp, MalformedFramesDoNotStopTheServer) {
+TEST_P(OverTcp, MalformedFramesDoNotStopTheServer) {
     const std::vector<std::string> hostile = {
         std::string("\x05\x00\x00\x00\x02\xFF\xFF\xFF\xFF", 9),  // a call with a broken member name
         std::string("\x02\x00\x00\x00\x63\x00", 6),              // an unknown request
@@ -130,7 +182,7 @@ TEST_F(OverTcp, MalformedFramesDoNotStopTheServer) {
         std::string("\x10\x00\x00\x00\x01", 5),                  // a frame cut short, then the peer leaves
     };
     for (const std::string& bytes : hostile) {
-        const int socket = RawConnection(listener.Port());
+        const int socket = RawConnection(listener->Port());
         ASSERT_EQ(send(socket, bytes.data(), bytes.size(), MSG_NOSIGNAL), static_cast<ssize_t>(bytes.size()));
         shutdown(socket, SHUT_WR);
         char reply[256];
@@ -139,7 +191,7 @@ TEST_F(OverTcp, MalformedFramesDoNotStopTheServer) {
         close(socket);
     }
     auto remote = Remote();
-    Variant object(std::static_pointer_cast<Dispatch>(remote));
+    Variant object(remote.Object);
     EXPECT_EQ(object.Call("Connect", {VarArrayOf({"ROVI18", "DS", "DEMO", "DEMO", true, false})}).ToInt(), kConnectOk);
 }
 
@@ -166,7 +218,7 @@ TEST(AppServerDaemon, ServesTheSocketClassUntilTerminated) {
     const int port = std::atoi(text.c_str() + text.rfind(':') + 1);
     ASSERT_GT(port, 0) << text;
 
-    auto remote = data::RemoteServer::Connect("127.0.0.1", port, "VovIR01U.Class1");
+    auto remote = data::GrpcRemote::Connect("127.0.0.1", port, "VovIR01U.Class1");
     Variant object(std::static_pointer_cast<Dispatch>(remote));
     EXPECT_EQ(object.Call("Connect", {VarArrayOf({"ROVI18", "DS", "DEMO", "DEMO", true, false})}).ToInt(), kConnectOk);
     EXPECT_NE(object.Call("Connect", {VarArrayOf({"ROVI18", "DS", "NOPE", "NOPE", true, false})}).ToInt(), kConnectOk);

@@ -1,0 +1,573 @@
+#include "platform/dataset/GrpcTransport.h"
+
+#include "platform/dataset/VariantTree.h"
+#include "platform/sys/Exceptions.h"
+
+#include "platform/dataset/proto/appserver.grpc.pb.h"
+#include "platform/dataset/proto/health.grpc.pb.h"
+
+#include <grpcpp/grpcpp.h>
+#include <grpcpp/health_check_service_interface.h>
+#include <grpcpp/resource_quota.h>
+
+#include <algorithm>
+#include <map>
+#include <random>
+
+namespace corvane::data {
+namespace {
+
+namespace pb = corvane::transport;
+using Clock = std::chrono::steady_clock;
+
+constexpr char kSessionKey[] = "corvane-session";
+constexpr char kLoginKey[] = "corvane-login";
+constexpr char kErrorClassKey[] = "corvane-error-class";
+
+std::string Encode(const Variant& value) {
+    std::string bytes;
+    PutVariantTree(bytes, value);
+    return bytes;
+}
+
+// Decodes a whole value; trailing bytes are refused as garbage.
+Variant Decode(const std::string& bytes) {
+    size_t pos = 0;
+    Variant value = ReadVariantTree(bytes, pos);
+    if (pos != bytes.size()) {
+        throw EOleError("A value carries " + std::to_string(bytes.size() - pos) + " bytes of garbage after it");
+    }
+    return value;
+}
+
+// A random session or login name: 128 bits, as hexadecimal text.
+std::string NewToken() {
+    static std::mutex lock;
+    static std::random_device device;
+    std::lock_guard guard(lock);
+    static constexpr char kHex[] = "0123456789abcdef";
+    std::string token;
+    for (int i = 0; i < 4; ++i) {
+        uint32_t word = device();
+        for (int j = 0; j < 8; ++j, word >>= 4) {
+            token.push_back(kHex[word & 15]);
+        }
+    }
+    return token;
+}
+
+std::string Metadata(const grpc::ServerContext& context, const char* key) {
+    const auto& sent = context.client_metadata();
+    const auto found = sent.find(key);
+    return found == sent.end() ? std::string() : std::string(found->second.data(), found->second.size());
+}
+
+// ---- server ----
+
+struct Session {
+    DispatchPtr Object;
+    IProviderConnection* Providers = nullptr;
+    std::mutex Lock; // a server object answers one call at a time
+    Clock::time_point LastUse;
+};
+
+struct Login {
+    std::string User;
+    std::string Company;
+    Clock::time_point Expires;
+};
+
+class Service final : public pb::AppServer::Service {
+public:
+    explicit Service(const GrpcServerOptions& options) : m_options(options) {}
+
+    grpc::Status Login(grpc::ServerContext* context, const pb::LoginRequest* request, pb::LoginReply* reply) override {
+        if (!m_options.CheckLogin) {
+            return grpc::Status::OK;
+        }
+        try {
+            m_options.CheckLogin(request->user(), request->password(), request->company());
+        } catch (const std::exception& error) {
+            Log("login of " + request->user() + " from " + context->peer() + " refused: " + error.what());
+            return grpc::Status(grpc::StatusCode::UNAUTHENTICATED, error.what());
+        }
+        const std::string token = NewToken();
+        std::lock_guard guard(m_lock);
+        SweepLogins();
+        m_logins[token] = {request->user(), request->company(), Clock::now() + m_options.LoginLifetime};
+        reply->set_token(token);
+        return grpc::Status::OK;
+    }
+
+    grpc::Status Create(grpc::ServerContext* context, const pb::CreateRequest* request, pb::CreateReply* reply) override {
+        std::string user;
+        std::string company;
+        if (m_options.CheckLogin) {
+            const std::string token = Metadata(*context, kLoginKey);
+            std::lock_guard guard(m_lock);
+            const auto found = m_logins.find(token);
+            if (token.empty() || found == m_logins.end()) {
+                Log("server object refused to " + context->peer() + ": no login");
+                return grpc::Status(grpc::StatusCode::UNAUTHENTICATED, "Log in to the application server first");
+            }
+            if (found->second.Expires <= Clock::now()) {
+                Log("server object refused to " + found->second.User + " at " + context->peer() + ": the login expired");
+                m_logins.erase(found);
+                return grpc::Status(grpc::StatusCode::UNAUTHENTICATED,
+                                    "The login to the application server has expired: log in again");
+            }
+            user = found->second.User;
+            company = found->second.Company;
+        }
+        return Answer(context, [&] {
+            {
+                std::lock_guard guard(m_lock);
+                SweepSessions();
+                if (m_sessions.size() >= static_cast<size_t>(m_options.MaxSessions)) {
+                    Log("server object refused to " + context->peer() + ": " + std::to_string(m_sessions.size()) +
+                        " sessions are open");
+                    throw EOleError("The application server is serving as many sessions as it may; try again later");
+                }
+            }
+            auto session = std::make_shared<Session>();
+            session->Object = CreateOleObject(request->class_name());
+            session->Providers = dynamic_cast<IProviderConnection*>(session->Object.get());
+            session->LastUse = Clock::now();
+            if (m_options.OnCreate) {
+                m_options.OnCreate(*session->Object, user, company);
+            }
+            const std::string token = NewToken();
+            std::lock_guard guard(m_lock);
+            m_sessions[token] = std::move(session);
+            reply->set_session(token);
+        });
+    }
+
+    grpc::Status Release(grpc::ServerContext* context, const pb::Empty*, pb::Empty*) override {
+        std::shared_ptr<Session> ended;
+        {
+            std::lock_guard guard(m_lock);
+            const auto found = m_sessions.find(Metadata(*context, kSessionKey));
+            if (found != m_sessions.end()) {
+                ended = std::move(found->second);
+                m_sessions.erase(found);
+            }
+        }
+        if (ended) {
+            // The object ends after any call still running on it.
+            std::lock_guard guard(ended->Lock);
+            ended->Object.reset();
+        }
+        return grpc::Status::OK;
+    }
+
+    grpc::Status Invoke(grpc::ServerContext* context, const pb::InvokeRequest* request, pb::InvokeReply* reply) override {
+        return OnObject(*context, [&](Session& session) {
+            std::vector<Variant> args;
+            args.reserve(static_cast<size_t>(request->args_size()));
+            for (const std::string& arg : request->args()) {
+                args.push_back(Decode(arg));
+            }
+            reply->set_result(Encode(session.Object->Invoke(request->member(), args)));
+            for (const Variant& arg : args) {
+                reply->add_args(Encode(arg));
+            }
+        });
+    }
+
+    grpc::Status GetProperty(grpc::ServerContext* context, const pb::PropertyRequest* request, pb::ValueReply* reply) override {
+        return OnObject(*context,
+                        [&](Session& session) { reply->set_value(Encode(session.Object->GetProperty(request->member()))); });
+    }
+
+    grpc::Status PutProperty(grpc::ServerContext* context, const pb::PropertyRequest* request, pb::Empty*) override {
+        return OnObject(*context,
+                        [&](Session& session) { session.Object->PutProperty(request->member(), Decode(request->value())); });
+    }
+
+    grpc::Status HasMember(grpc::ServerContext* context, const pb::PropertyRequest* request, pb::HasMemberReply* reply) override {
+        return OnObject(*context,
+                        [&](Session& session) { reply->set_present(session.Object->HasMember(request->member())); });
+    }
+
+    grpc::Status DataRequest(grpc::ServerContext* context, const pb::ProviderRequest* request, pb::ValueReply* reply) override {
+        return OnProviders(*context, [&](IProviderConnection& providers) {
+            reply->set_value(Encode(providers.DataRequest(request->provider(), Decode(request->data()))));
+        });
+    }
+
+    grpc::Status GetRecords(grpc::ServerContext* context, const pb::ProviderRequest* request, pb::ProviderReply* reply) override {
+        return OnProviders(*context, [&](IProviderConnection& providers) {
+            reply->set_data(providers.GetRecords(request->provider(), request->count(), request->reset()));
+        });
+    }
+
+    grpc::Status GetRecordCount(grpc::ServerContext* context, const pb::ProviderRequest* request,
+                                pb::ProviderReply* reply) override {
+        return OnProviders(*context, [&](IProviderConnection& providers) {
+            reply->set_count(providers.GetRecordCount(request->provider()));
+        });
+    }
+
+    grpc::Status ApplyUpdates(grpc::ServerContext* context, const pb::ProviderRequest* request,
+                              pb::ProviderReply* reply) override {
+        return OnProviders(*context, [&](IProviderConnection& providers) {
+            reply->set_data(providers.ApplyUpdates(request->provider(), request->data(), request->max_errors()));
+        });
+    }
+
+    size_t SessionCount() {
+        std::lock_guard guard(m_lock);
+        return m_sessions.size();
+    }
+
+    // Ends every session (the server stops).
+    void Clear() {
+        std::map<std::string, std::shared_ptr<Session>> ended;
+        {
+            std::lock_guard guard(m_lock);
+            ended.swap(m_sessions);
+            m_logins.clear();
+        }
+    }
+
+private:
+    template <typename Work>
+    grpc::Status Answer(grpc::ServerContext* context, Work&& work) {
+        try {
+            work();
+            return grpc::Status::OK;
+        } catch (const std::exception& error) {
+            context->AddTrailingMetadata(kErrorClassKey, ExceptionClassName(error));
+            return grpc::Status(grpc::StatusCode::UNKNOWN, error.what());
+        }
+    }
+    template <typename Work>
+    grpc::Status OnObject(grpc::ServerContext& context, Work&& work) {
+        std::shared_ptr<Session> session;
+        {
+            std::lock_guard guard(m_lock);
+            const auto found = m_sessions.find(Metadata(context, kSessionKey));
+            if (found != m_sessions.end()) {
+                session = found->second;
+            }
+        }
+        if (!session) {
+            return grpc::Status(grpc::StatusCode::FAILED_PRECONDITION,
+                                "The server object of this connection has ended (idle too long, or the server was "
+                                "restarted); connect again");
+        }
+        std::lock_guard guard(session->Lock);
+        session->LastUse = Clock::now();
+        if (!session->Object) {
+            return grpc::Status(grpc::StatusCode::FAILED_PRECONDITION, "The server object of this connection has ended");
+        }
+        return Answer(&context, [&] { work(*session); });
+    }
+
+    template <typename Work>
+    grpc::Status OnProviders(grpc::ServerContext& context, Work&& work) {
+        return OnObject(context, [&](Session& session) {
+            if (!session.Providers) {
+                throw EOleError("The server object has no providers");
+            }
+            work(*session.Providers);
+        });
+    }
+
+    // Drops sessions idle too long (m_lock held). A session busy in a call is kept.
+    void SweepSessions() {
+        const Clock::time_point now = Clock::now();
+        for (auto it = m_sessions.begin(); it != m_sessions.end();) {
+            std::unique_lock busy(it->second->Lock, std::try_to_lock);
+            if (busy.owns_lock() && now - it->second->LastUse > m_options.SessionIdle) {
+                busy.unlock();
+                it = m_sessions.erase(it);
+            } else {
+                ++it;
+            }
+        }
+    }
+
+    void SweepLogins() {
+        const Clock::time_point now = Clock::now();
+        std::erase_if(m_logins, [now](const auto& login) { return login.second.Expires <= now; });
+    }
+
+    void Log(const std::string& line) const {
+        if (m_options.Log) {
+            m_options.Log(line);
+        }
+    }
+
+    const GrpcServerOptions& m_options;
+    std::mutex m_lock;
+    std::map<std::string, std::shared_ptr<Session>> m_sessions;
+    std::map<std::string, struct Login> m_logins;
+};
+
+} // namespace
+
+struct GrpcServer::State {
+    explicit State(GrpcServerOptions settings) : Options(std::move(settings)), Calls(Options) {}
+    GrpcServerOptions Options;
+    Service Calls;
+    std::unique_ptr<grpc::Server> Server;
+    bool Stopped = false;
+};
+
+GrpcServer::GrpcServer(GrpcServerOptions options) : m_state(std::make_unique<State>(std::move(options))) {}
+
+GrpcServer::~GrpcServer() { Stop(); }
+
+void GrpcServer::Start() {
+    const GrpcServerOptions& options = m_state->Options;
+    std::shared_ptr<grpc::ServerCredentials> credentials;
+    if (!options.CertificatePem.empty() && !options.PrivateKeyPem.empty()) {
+        grpc::SslServerCredentialsOptions tls;
+        tls.pem_key_cert_pairs.push_back({options.PrivateKeyPem, options.CertificatePem});
+        credentials = grpc::SslServerCredentials(tls);
+    } else {
+        credentials = grpc::InsecureServerCredentials();
+    }
+    grpc::EnableDefaultHealthCheckService(true);
+    grpc::ServerBuilder builder;
+    const std::string where =
+        (options.Address.find(':') != std::string::npos ? "[" + options.Address + "]" : options.Address) + ":" +
+        std::to_string(options.Port);
+    builder.AddListeningPort(where, credentials, &m_port);
+    builder.RegisterService(&m_state->Calls);
+    builder.SetMaxReceiveMessageSize(static_cast<int>(options.MaxMessageBytes));
+    builder.SetMaxSendMessageSize(static_cast<int>(options.MaxMessageBytes));
+    grpc::ResourceQuota quota("corvane-appserver");
+    quota.SetMaxThreads(std::max(2, options.MaxThreads));
+    quota.Resize(options.MaxTransportMemory);
+    builder.SetResourceQuota(quota);
+    builder.AddChannelArgument(GRPC_ARG_MAX_CONNECTION_IDLE_MS, static_cast<int>(options.ConnectionIdle.count()));
+    builder.AddChannelArgument(GRPC_ARG_KEEPALIVE_TIME_MS, static_cast<int>(options.KeepaliveTime.count()));
+    builder.AddChannelArgument(GRPC_ARG_KEEPALIVE_TIMEOUT_MS, static_cast<int>(options.KeepaliveTimeout.count()));
+    builder.AddChannelArgument(GRPC_ARG_KEEPALIVE_PERMIT_WITHOUT_CALLS, 1);
+    builder.AddChannelArgument(GRPC_ARG_HTTP2_MIN_RECV_PING_INTERVAL_WITHOUT_DATA_MS, 10 * 1000);
+    builder.AddChannelArgument(GRPC_ARG_MAX_CONCURRENT_STREAMS, 16);
+    builder.AddChannelArgument(GRPC_ARG_MAX_METADATA_SIZE, 16 * 1024);
+    m_state->Server = builder.BuildAndStart();
+    if (!m_state->Server || m_port == 0) {
+        m_state->Server.reset();
+        throw EOSError("Cannot serve on " + where + " (the address is not this machine's, or the port is taken)", 0);
+    }
+    if (auto* health = m_state->Server->GetHealthCheckService()) {
+        health->SetServingStatus(true);
+    }
+}
+
+void GrpcServer::Stop() {
+    if (!m_state->Server || m_state->Stopped) {
+        return;
+    }
+    m_state->Stopped = true;
+    if (auto* health = m_state->Server->GetHealthCheckService()) {
+        health->SetServingStatus(false);
+    }
+    m_state->Server->Shutdown(std::chrono::system_clock::now() + std::chrono::seconds(5));
+    m_state->Server->Wait();
+    m_state->Calls.Clear();
+}
+
+size_t GrpcServer::SessionCount() const { return m_state->Calls.SessionCount(); }
+
+// ---- client ----
+
+struct GrpcRemote::Channel {
+    std::string Where;
+    GrpcClientOptions Options;
+    std::shared_ptr<grpc::Channel> Link;
+    std::unique_ptr<pb::AppServer::Stub> Stub;
+    std::string Session;
+    std::string Login;
+    mutable std::mutex Lock;
+
+    void Prepare(grpc::ClientContext& context) const {
+        context.set_deadline(std::chrono::system_clock::now() + Options.Deadline);
+        if (!Session.empty()) {
+            context.AddMetadata(kSessionKey, Session);
+        }
+        if (!Login.empty()) {
+            context.AddMetadata(kLoginKey, Login);
+        }
+    }
+
+    // Throws the failure of a call as the caller's error.
+    void Check(const grpc::Status& status, const grpc::ClientContext& context) const {
+        if (status.ok()) {
+            return;
+        }
+        switch (status.error_code()) {
+        case grpc::StatusCode::UNAVAILABLE:
+            throw EOleError("Cannot reach the application server at " + Where + ": " + status.error_message());
+        case grpc::StatusCode::DEADLINE_EXCEEDED:
+            throw EOleError("The application server at " + Where + " did not answer within " +
+                            std::to_string(Options.Deadline.count()) + " ms");
+        case grpc::StatusCode::UNAUTHENTICATED:
+            throw ELoginRefused(status.error_message());
+        case grpc::StatusCode::RESOURCE_EXHAUSTED:
+            throw EOleError("The application server at " + Where + " refused the call: " + status.error_message());
+        default:
+            break;
+        }
+        const auto& trailing = context.GetServerTrailingMetadata();
+        const auto kind = trailing.find(kErrorClassKey);
+        const std::string kindText =
+            kind == trailing.end() ? std::string() : std::string(kind->second.data(), kind->second.size());
+        throw EOleError(status.error_message() + (kindText.empty() ? "" : " (" + kindText + " on the server)"));
+    }
+
+    template <typename Request, typename Reply, typename Method>
+    Reply Call(Method method, const Request& request) const {
+        std::lock_guard guard(Lock);
+        grpc::ClientContext context;
+        Prepare(context);
+        Reply reply;
+        const grpc::Status status = ((*Stub).*method)(&context, request, &reply);
+        Check(status, context);
+        return reply;
+    }
+};
+
+namespace {
+
+std::shared_ptr<grpc::Channel> OpenChannel(const std::string& where, const GrpcClientOptions& options) {
+    std::shared_ptr<grpc::ChannelCredentials> credentials;
+    if (!options.TrustedCertificatePem.empty()) {
+        grpc::SslCredentialsOptions tls;
+        tls.pem_root_certs = options.TrustedCertificatePem;
+        credentials = grpc::SslCredentials(tls);
+    } else {
+        credentials = grpc::InsecureChannelCredentials();
+    }
+    grpc::ChannelArguments arguments;
+    arguments.SetMaxReceiveMessageSize(static_cast<int>(options.MaxMessageBytes));
+    arguments.SetMaxSendMessageSize(static_cast<int>(options.MaxMessageBytes));
+    arguments.SetInt(GRPC_ARG_KEEPALIVE_TIME_MS, 60 * 1000);
+    arguments.SetInt(GRPC_ARG_KEEPALIVE_TIMEOUT_MS, 20 * 1000);
+    if (!options.ServerNameOverride.empty()) {
+        arguments.SetSslTargetNameOverride(options.ServerNameOverride);
+    }
+    // Every connection gets a channel of its own, so that each server object
+    // has its own transport and one connection lost does not take the others.
+    arguments.SetInt(GRPC_ARG_USE_LOCAL_SUBCHANNEL_POOL, 1);
+    return grpc::CreateCustomChannel(where, credentials, arguments);
+}
+
+std::string Target(const std::string& address, int port) {
+    return (address.find(':') != std::string::npos ? "[" + address + "]" : address) + ":" + std::to_string(port);
+}
+
+} // namespace
+
+GrpcRemote::GrpcRemote(std::unique_ptr<Channel> channel) : m_channel(std::move(channel)) {}
+
+std::shared_ptr<GrpcRemote> GrpcRemote::Connect(const std::string& address, int port, const std::string& className,
+                                                const GrpcClientOptions& options) {
+    auto channel = std::make_unique<Channel>();
+    channel->Where = Target(address, port);
+    channel->Options = options;
+    channel->Link = OpenChannel(channel->Where, options);
+    channel->Stub = pb::AppServer::NewStub(channel->Link);
+    if (!options.User.empty()) {
+        pb::LoginRequest login;
+        login.set_user(options.User);
+        login.set_password(options.Password);
+        login.set_company(options.Company);
+        channel->Login = channel->Call<pb::LoginRequest, pb::LoginReply>(&pb::AppServer::Stub::Login, login).token();
+    }
+    pb::CreateRequest create;
+    create.set_class_name(className);
+    channel->Session = channel->Call<pb::CreateRequest, pb::CreateReply>(&pb::AppServer::Stub::Create, create).session();
+    return std::shared_ptr<GrpcRemote>(new GrpcRemote(std::move(channel)));
+}
+
+GrpcRemote::~GrpcRemote() {
+    // Tells the server at once that the object may end; a server that does not
+    // answer ends it when it has been idle long enough.
+    try {
+        m_channel->Options.Deadline = std::min(m_channel->Options.Deadline, std::chrono::milliseconds(2000));
+        m_channel->Call<pb::Empty, pb::Empty>(&pb::AppServer::Stub::Release, pb::Empty());
+    } catch (const std::exception&) {
+    }
+}
+
+Variant GrpcRemote::GetProperty(std::string_view name) {
+    pb::PropertyRequest request;
+    request.set_member(std::string(name));
+    return Decode(m_channel->Call<pb::PropertyRequest, pb::ValueReply>(&pb::AppServer::Stub::GetProperty, request).value());
+}
+
+void GrpcRemote::PutProperty(std::string_view name, const Variant& value) {
+    pb::PropertyRequest request;
+    request.set_member(std::string(name));
+    request.set_value(Encode(value));
+    m_channel->Call<pb::PropertyRequest, pb::Empty>(&pb::AppServer::Stub::PutProperty, request);
+}
+
+Variant GrpcRemote::Invoke(std::string_view name, std::vector<Variant>& args) {
+    pb::InvokeRequest request;
+    request.set_member(std::string(name));
+    for (const Variant& arg : args) {
+        request.add_args(Encode(arg));
+    }
+    const pb::InvokeReply reply = m_channel->Call<pb::InvokeRequest, pb::InvokeReply>(&pb::AppServer::Stub::Invoke, request);
+    Variant result = Decode(reply.result());
+    const size_t count = std::min(args.size(), static_cast<size_t>(reply.args_size()));
+    for (size_t i = 0; i < count; ++i) {
+        args[i] = Decode(reply.args(static_cast<int>(i)));
+    }
+    return result;
+}
+
+bool GrpcRemote::HasMember(std::string_view name) const {
+    pb::PropertyRequest request;
+    request.set_member(std::string(name));
+    return m_channel->Call<pb::PropertyRequest, pb::HasMemberReply>(&pb::AppServer::Stub::HasMember, request).present();
+}
+
+Variant GrpcRemote::DataRequest(std::string_view provider, const Variant& data) {
+    pb::ProviderRequest request;
+    request.set_provider(std::string(provider));
+    request.set_data(Encode(data));
+    return Decode(m_channel->Call<pb::ProviderRequest, pb::ValueReply>(&pb::AppServer::Stub::DataRequest, request).value());
+}
+
+std::string GrpcRemote::GetRecords(std::string_view provider, int count, bool reset) {
+    pb::ProviderRequest request;
+    request.set_provider(std::string(provider));
+    request.set_count(count);
+    request.set_reset(reset);
+    return m_channel->Call<pb::ProviderRequest, pb::ProviderReply>(&pb::AppServer::Stub::GetRecords, request).data();
+}
+
+int GrpcRemote::GetRecordCount(std::string_view provider) {
+    pb::ProviderRequest request;
+    request.set_provider(std::string(provider));
+    return m_channel->Call<pb::ProviderRequest, pb::ProviderReply>(&pb::AppServer::Stub::GetRecordCount, request).count();
+}
+
+std::string GrpcRemote::ApplyUpdates(std::string_view provider, std::string_view delta, int maxErrors) {
+    pb::ProviderRequest request;
+    request.set_provider(std::string(provider));
+    request.set_data(std::string(delta));
+    request.set_max_errors(maxErrors);
+    return m_channel->Call<pb::ProviderRequest, pb::ProviderReply>(&pb::AppServer::Stub::ApplyUpdates, request).data();
+}
+
+bool GrpcServerHealthy(const std::string& address, int port, const GrpcClientOptions& options) {
+    auto link = OpenChannel(Target(address, port), options);
+    auto health = grpc::health::v1::Health::NewStub(link);
+    grpc::ClientContext context;
+    context.set_deadline(std::chrono::system_clock::now() + options.Deadline);
+    grpc::health::v1::HealthCheckRequest request;
+    grpc::health::v1::HealthCheckResponse reply;
+    const grpc::Status status = health->Check(&context, request, &reply);
+    return status.ok() && reply.status() == grpc::health::v1::HealthCheckResponse::SERVING;
+}
+
+} // namespace corvane::data
