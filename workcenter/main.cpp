@@ -8,7 +8,7 @@
 #include "module/boundary/AppServerContract.h"
 #include "module/settings/CorvaneINI.h"
 #include "module/util/LibStrs.h"
-#include "platform/dataset/SocketTransport.h"
+#include "platform/dataset/GrpcTransport.h"
 #include "platform/sys/CodePage.h"
 #include "platform/sys/MachineSettings.h"
 #include "platform/sys/SysUtils.h"
@@ -217,7 +217,7 @@ int main(int argc, char** argv) {
         const std::string host = where.substr(0, colon);
         for (std::string_view className : {contract::appserver::ServerClass, contract::appserver::LookupServerClass}) {
             RegisterOleObject(className, [host, port, name = std::string(className)]() -> DispatchPtr {
-                return data::RemoteServer::Connect(host, port, name);
+                return data::GrpcRemote::Connect(host, port, name, data::DefaultClientOptions());
             });
         }
     }

@@ -3,8 +3,9 @@
 //
 // A local address ("127.0.0.1") gets the server object made in this process
 // by its programmatic name and handed over with SetServer; any other address
-// (an IPv4 address or a host name) is reached over TCP, asking the server
-// there for an object of ServerName.
+// (an IPv4 address or a host name) is reached over gRPC, asking the server
+// there for an object of ServerName (with TLS and the process's login as the
+// client configuration and the work center set them).
 // Either way the connection answers the server object (late-bound members)
 // and its providers.
 #pragma once
@@ -25,7 +26,7 @@ class TSocketConnection {
     int Port = 211;
 
     bool Connected() const { return m_server != nullptr; }
-    // Connects over TCP to Address:Port; throws EOleError when the server cannot be reached.
+    // Connects over gRPC to Address:Port; throws EOleError when the server cannot be reached.
     void Open();
     void Close();
     // Hands over a server object made in process; it must also answer providers.

@@ -2,6 +2,9 @@
 
 #include "platform/dataset/VariantTree.h"
 #include "platform/sys/Exceptions.h"
+#include "platform/sys/IniFile.h"
+#include "platform/sys/MachineSettings.h"
+#include "platform/sys/SysUtils.h"
 
 #include "platform/dataset/proto/appserver.grpc.pb.h"
 #include "platform/dataset/proto/health.grpc.pb.h"
@@ -11,6 +14,9 @@
 #include <grpcpp/resource_quota.h>
 
 #include <algorithm>
+#include <cstdlib>
+#include <fstream>
+#include <sstream>
 #include <map>
 #include <random>
 
@@ -557,6 +563,67 @@ std::string GrpcRemote::ApplyUpdates(std::string_view provider, std::string_view
     request.set_data(std::string(delta));
     request.set_max_errors(maxErrors);
     return m_channel->Call<pb::ProviderRequest, pb::ProviderReply>(&pb::AppServer::Stub::ApplyUpdates, request).data();
+}
+
+namespace {
+
+struct ProcessLogin {
+    std::mutex Lock;
+    std::string User;
+    std::string Password;
+    std::string Company;
+};
+
+ProcessLogin& TheProcessLogin() {
+    static ProcessLogin login;
+    return login;
+}
+
+std::string ReadPem(const std::string& path) {
+    std::ifstream in(path, std::ios::binary);
+    std::stringstream text;
+    text << in.rdbuf();
+    if (!in || text.str().empty()) {
+        throw EOleError("The certificate of the application server cannot be read from " + path);
+    }
+    return text.str();
+}
+
+} // namespace
+
+void SetProcessLogin(const std::string& user, const std::string& password, const std::string& company) {
+    ProcessLogin& login = TheProcessLogin();
+    std::lock_guard guard(login.Lock);
+    login.User = user;
+    login.Password = password;
+    login.Company = company;
+}
+
+GrpcClientOptions DefaultClientOptions() {
+    GrpcClientOptions options;
+    std::string certificate;
+    if (const char* named = std::getenv("CORVANE_APPSERVER_CA"); named && *named) {
+        certificate = named;
+    } else if (auto key = RegistryKey::OpenReadOnly("Software\\KTC\\Corvane")) {
+        const std::string clientPath = Trim(key->ReadString("ClientPath"));
+        if (!clientPath.empty()) {
+            const std::string folder = IncludeTrailingPathDelimiter(NativePath(clientPath));
+            const IniFile ini(folder + "CorvaneC.ini");
+            certificate = NativePath(Trim(ini.ReadString("Server Information", "ServerCertificate", "")));
+            if (!certificate.empty() && certificate[0] != '/') {
+                certificate = folder + certificate;
+            }
+        }
+    }
+    if (!certificate.empty()) {
+        options.TrustedCertificatePem = ReadPem(certificate);
+    }
+    ProcessLogin& login = TheProcessLogin();
+    std::lock_guard guard(login.Lock);
+    options.User = login.User;
+    options.Password = login.Password;
+    options.Company = login.Company;
+    return options;
 }
 
 bool GrpcServerHealthy(const std::string& address, int port, const GrpcClientOptions& options) {

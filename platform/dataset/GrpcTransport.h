@@ -132,6 +132,17 @@ private:
     std::unique_ptr<Channel> m_channel;
 };
 
+// The options of this process's connections: the certificate to trust from
+// $CORVANE_APPSERVER_CA (a PEM file), else from the key "ServerCertificate" of
+// section "Server Information" in the client configuration (CorvaneC.ini under
+// the registry's ClientPath, a path relative to ClientPath); and the login set
+// by SetProcessLogin. Throws EOleError when a named certificate cannot be read.
+GrpcClientOptions DefaultClientOptions();
+
+// The login this process's connections send (the work center sets it once the
+// user has logged in, so the programs it starts connect as that user).
+void SetProcessLogin(const std::string& user, const std::string& password, const std::string& company);
+
 // True when a server answers "serving" to the health check within the deadline.
 bool GrpcServerHealthy(const std::string& address, int port, const GrpcClientOptions& options = {});
 
