@@ -3,9 +3,10 @@
 // errors, and a hostile peer that cannot take the server down for the others.
 
 #include "appserver/AppServer.h"
+#include "appserver/Certificate.h"
 #include "platform/dataset/ClientDataSet.h"
 #include "platform/dataset/GrpcTransport.h"
-#include "platform/dataset/SocketTransport.h"
+#include "platform/dataset/VariantTree.h"
 
 #include "tests/support/TestSupport.h"
 
@@ -13,6 +14,8 @@
 
 #include <arpa/inet.h>
 #include <atomic>
+#include <condition_variable>
+#include <mutex>
 #include <thread>
 #include <netinet/in.h>
 #include <sys/socket.h>
@@ -40,19 +43,6 @@ public:
     virtual Reached Connect(const std::string& className) = 0;
 };
 
-class SocketListener : public Listener {
-public:
-    SocketListener() { m_server.Start(); }
-    int Port() const override { return m_server.Port(); }
-    Reached Connect(const std::string& className) override {
-        auto remote = data::RemoteServer::Connect("127.0.0.1", m_server.Port(), className);
-        return {remote, remote};
-    }
-
-private:
-    data::SocketServer m_server{"127.0.0.1", 0};
-};
-
 class GrpcListener : public Listener {
 public:
     GrpcListener() { m_server.Start(); }
@@ -72,7 +62,6 @@ struct Route {
 };
 
 const Route kRoutes[] = {
-    {"Socket", [] { return std::unique_ptr<Listener>(new SocketListener); }},
     {"Grpc", [] { return std::unique_ptr<Listener>(new GrpcListener); }},
 };
 
@@ -248,6 +237,166 @@ TEST(VariantTree, RoundTripsNestedArraysAndRefusesGarbage) {
         size_t at = 0;
         EXPECT_ANY_THROW(data::ReadVariantTree(std::string_view(bytes).substr(0, cut), at)) << cut;
     }
+}
+
+} // namespace
+} // namespace corvane::server
+
+namespace corvane::server {
+namespace {
+
+// A server object for the transport's own cases: swaps its two by-reference
+// arguments, fails with a message, and waits for the test before it answers.
+class TransportProbe : public DispatchObject {
+public:
+    TransportProbe() : DispatchObject("TransportProbe") {
+        DefineMethod("Swap", [](Args& args) {
+            std::swap(args.at(0), args.at(1));
+            return Variant("swapped");
+        });
+        DefineMethod("Fail", [](Args&) -> Variant { throw EOleError(Gb("服务器拒绝了")); });
+        DefineMethod("Size", [](Args& args) { return Variant(static_cast<long long>(ArgAt(args, 0).ToString().size())); });
+        DefineMethod("WaitForRelease", [](Args&) {
+            std::unique_lock lock(Gate().Lock);
+            Gate().Changed.wait(lock, [] { return Gate().Open; });
+            return Variant(true);
+        });
+    }
+    struct Latch {
+        std::mutex Lock;
+        std::condition_variable Changed;
+        bool Open = false;
+    };
+    static Latch& Gate() {
+        static Latch latch;
+        return latch;
+    }
+    static void Release() {
+        std::lock_guard guard(Gate().Lock);
+        Gate().Open = true;
+        Gate().Changed.notify_all();
+    }
+};
+
+class GrpcLimits : public testing::Test {
+protected:
+    static void SetUpTestSuite() {
+        RegisterOleObject("Corvane.TransportProbe", [] { return std::make_shared<TransportProbe>(); });
+    }
+    void Serve(data::GrpcServerOptions options = {}) {
+        server = std::make_unique<data::GrpcServer>(std::move(options));
+        server->Start();
+    }
+    std::shared_ptr<data::GrpcRemote> Probe(const data::GrpcClientOptions& options = {}) {
+        return data::GrpcRemote::Connect("127.0.0.1", server->Port(), "Corvane.TransportProbe", options);
+    }
+    std::unique_ptr<data::GrpcServer> server;
+};
+
+TEST_F(GrpcLimits, ByReferenceArgumentsAndServerMessagesComeBack) {
+    Serve();
+    auto probe = Probe();
+    Variant first(u"左");
+    Variant second = VarArrayOf({1, "b"});
+    EXPECT_EQ(CallMember(*probe, "Swap", {VarRef(first), VarRef(second)}).ToString(), "swapped");
+    EXPECT_TRUE(first.IsArray());
+    EXPECT_EQ(second.ToWideString(), u"左");
+    try {
+        probe->Invoke("Fail", *std::make_unique<std::vector<Variant>>());
+        FAIL() << "the failure was not passed on";
+    } catch (const EOleError& error) {
+        EXPECT_NE(std::string(error.what()).find(Gb("服务器拒绝了")), std::string::npos) << error.what();
+        EXPECT_NE(std::string(error.what()).find("EOleError"), std::string::npos) << error.what();
+    }
+}
+
+TEST_F(GrpcLimits, OversizedMessagesAreRefusedAndTheServerGoesOn) {
+    data::GrpcServerOptions options;
+    options.MaxMessageBytes = 1 << 20;
+    Serve(options);
+    auto probe = Probe();
+    std::vector<Variant> big = {Variant(std::string(2 << 20, 'x'))};
+    EXPECT_THROW(probe->Invoke("Size", big), EOleError);
+    std::vector<Variant> small = {Variant(std::string(1000, 'x'))};
+    EXPECT_EQ(probe->Invoke("Size", small).ToInt(), 1000);
+}
+
+TEST_F(GrpcLimits, ACallPastItsDeadlineFailsAndTheServerStaysHealthy) {
+    Serve();
+    data::GrpcClientOptions quick;
+    quick.Deadline = std::chrono::milliseconds(300);
+    auto probe = Probe(quick);
+    std::vector<Variant> none;
+    try {
+        probe->Invoke("WaitForRelease", none);
+        FAIL() << "the call outlived its deadline";
+    } catch (const EOleError& error) {
+        EXPECT_NE(std::string(error.what()).find("did not answer"), std::string::npos) << error.what();
+    }
+    TransportProbe::Release();
+    EXPECT_TRUE(data::GrpcServerHealthy("127.0.0.1", server->Port()));
+    const int port = server->Port();
+    server->Stop();
+    data::GrpcClientOptions brief;
+    brief.Deadline = std::chrono::milliseconds(500);
+    EXPECT_FALSE(data::GrpcServerHealthy("127.0.0.1", port, brief));
+    EXPECT_THROW(data::GrpcRemote::Connect("127.0.0.1", port, "Corvane.TransportProbe", brief), EOleError);
+}
+
+TEST_F(GrpcLimits, SessionsBeyondTheLimitAreRefusedUntilOneEnds) {
+    data::GrpcServerOptions options;
+    options.MaxSessions = 2;
+    Serve(options);
+    auto first = Probe();
+    auto second = Probe();
+    try {
+        Probe();
+        FAIL() << "a third session was made";
+    } catch (const EOleError& error) {
+        EXPECT_NE(std::string(error.what()).find("as many sessions"), std::string::npos) << error.what();
+    }
+    first.reset();
+    EXPECT_EQ(server->SessionCount(), 1u);
+    EXPECT_NO_THROW(Probe());
+}
+
+TEST_F(GrpcLimits, FiftyClientsConnectingAtOnceAllGetIn) {
+    Serve();
+    std::atomic<int> in{0};
+    std::vector<std::thread> clients;
+    for (int i = 0; i < 50; ++i) {
+        clients.emplace_back([&] {
+            try {
+                auto probe = Probe();
+                if (probe->HasMember("Swap")) {
+                    ++in;
+                }
+            } catch (const std::exception&) {
+            }
+        });
+    }
+    for (std::thread& client : clients) {
+        client.join();
+    }
+    EXPECT_EQ(in, 50);
+}
+
+TEST_F(GrpcLimits, TlsServesOnlyClientsThatTrustItsCertificate) {
+    const CertificatePair pair = MakeSelfSignedCertificate("localhost");
+    data::GrpcServerOptions options;
+    options.CertificatePem = pair.CertificatePem;
+    options.PrivateKeyPem = pair.PrivateKeyPem;
+    Serve(options);
+    data::GrpcClientOptions trusting;
+    trusting.TrustedCertificatePem = pair.CertificatePem;
+    EXPECT_TRUE(Probe(trusting)->HasMember("Swap"));
+
+    data::GrpcClientOptions plain;
+    plain.Deadline = std::chrono::milliseconds(2000);
+    EXPECT_THROW(Probe(plain), EOleError);
+    data::GrpcClientOptions other = plain;
+    other.TrustedCertificatePem = MakeSelfSignedCertificate("localhost").CertificatePem;
+    EXPECT_THROW(Probe(other), EOleError);
 }
 
 } // namespace
