@@ -455,6 +455,11 @@ int AppServer::Connect(const Variant& login) {
     m_user = VarToStr(login.At(low + 1));
     m_company = VarToStr(login.At(low + 2));
     m_dbName = VarToStr(login.At(low + 3));
+    if (!m_loginUser.empty() && (m_user != m_loginUser || (!m_loginCompany.empty() && m_company != m_loginCompany))) {
+        // A session logged in as one user cannot act as another.
+        m_user.clear();
+        return kNotTheLoginUser;
+    }
     m_codePage = ServerDatabaseCodePage();
     const std::string path = m_resolver ? m_resolver(m_dbName) : std::string();
     if (path.empty() || !FileExists(path)) {

@@ -51,6 +51,7 @@ enum ConnectResult : int {
     kUnknownCompany = 2,
     kNoDatabase = 3,
     kUnknownProgram = 4,
+    kNotTheLoginUser = 5,
 };
 
 class AppServer : public DispatchObject, public data::IProviderConnection {
@@ -66,6 +67,13 @@ public:
     std::string GetRecords(std::string_view provider, int count, bool reset) override;
     int GetRecordCount(std::string_view provider) override;
     std::string ApplyUpdates(std::string_view provider, std::string_view delta, int maxErrors) override;
+
+    // Binds the object to the user (and company, when not empty) of the
+    // network session's login: Connect refuses any other.
+    void RestrictToLogin(std::string user, std::string company) {
+        m_loginUser = std::move(user);
+        m_loginCompany = std::move(company);
+    }
 
     // The company database of the connection (for the host's services and tests).
     Database* CompanyDatabase() const { return m_db.get(); }
@@ -94,6 +102,8 @@ private:
     std::string m_company;
     std::string m_dbName;
     std::string m_userGroup;
+    std::string m_loginUser;
+    std::string m_loginCompany;
     std::string m_codePage = "936";
     // The database this server has told the lookup servers of the process about.
     std::string m_connectedPath;

@@ -10,10 +10,15 @@
 //                                      certificate and key default to CertificateFile and
 //                                      PrivateKeyFile of section "Server Information" in the
 //                                      server configuration; without them only a loopback
-//                                      address is served (without TLS)
+//                                      address is served (without TLS). Every client logs in
+//                                      with a user and password of the folder's credentials
+//   appserver passwd <database folder> <user> [--disable | --enable]
+//                                      sets the user's password ($CORVANE_PASSWORD, else the
+//                                      first line of standard input), or disables or enables the user
 
 #include "appserver/AppServer.h"
 #include "appserver/Certificate.h"
+#include "appserver/Credentials.h"
 #include "module/boundary/AppServerContract.h"
 #include "platform/dataset/GrpcTransport.h"
 #include "platform/sys/IniFile.h"
@@ -26,6 +31,8 @@
 #include <cstring>
 #include <ctime>
 #include <fstream>
+#include <iostream>
+#include <memory>
 #include <mutex>
 #include <sstream>
 #include <string>
@@ -36,6 +43,7 @@ namespace contract = corvane::contract::appserver;
 
 int Usage() {
     std::fprintf(stderr, "usage: appserver init <database file> [--certificate BASE [--host H]]\n"
+                         "       appserver passwd <database folder> <user> [--disable | --enable]\n"
                          "       appserver serve <database folder> [--address A] [--port N] [--certificate FILE --key FILE]\n");
     return 2;
 }
@@ -112,6 +120,12 @@ int Serve(int argc, char** argv) {
         std::fprintf(stderr, "appserver: the database folder %s does not exist\n", folder.c_str());
         return 1;
     }
+    const std::string credentials = corvane::server::CredentialStore::PathIn(folder);
+    if (!corvane::FileExists(credentials)) {
+        std::fprintf(stderr, "appserver: %s holds no users: give them passwords with appserver passwd\n",
+                     credentials.c_str());
+        return 1;
+    }
     corvane::server::RegisterServerClasses(corvane::server::FolderDatabases(folder));
 
     sigset_t stop;
@@ -124,6 +138,17 @@ int Serve(int argc, char** argv) {
     options.Address = address;
     options.Port = port;
     options.Log = &LogLine;
+    auto store = std::make_shared<corvane::server::CredentialStore>(credentials);
+    auto storeLock = std::make_shared<std::mutex>();
+    options.CheckLogin = [store, storeLock](const std::string& user, const std::string& password, const std::string&) {
+        std::lock_guard guard(*storeLock);
+        store->Check(user, password);
+    };
+    options.OnCreate = [](corvane::Dispatch& object, const std::string& user, const std::string& company) {
+        if (auto* server = dynamic_cast<corvane::server::AppServer*>(&object)) {
+            server->RestrictToLogin(user, company);
+        }
+    };
     if (!certificate.empty() || !key.empty()) {
         if (certificate.empty() || key.empty()) {
             std::fprintf(stderr, "appserver: TLS needs both the certificate and the private key\n");
@@ -145,6 +170,32 @@ int Serve(int argc, char** argv) {
     int signal = 0;
     sigwait(&stop, &signal);
     server.Stop();
+    return 0;
+}
+
+int Passwd(int argc, char** argv) {
+    if (argc < 4 || argc > 5) {
+        return Usage();
+    }
+    corvane::server::CredentialStore store(corvane::server::CredentialStore::PathIn(argv[2]));
+    const std::string user = argv[3];
+    if (argc == 5) {
+        const bool disable = std::strcmp(argv[4], "--disable") == 0;
+        if (!disable && std::strcmp(argv[4], "--enable") != 0) {
+            return Usage();
+        }
+        store.SetDisabled(user, disable);
+        std::printf("appserver: the user %s is %s\n", user.c_str(), disable ? "disabled" : "enabled");
+        return 0;
+    }
+    std::string password;
+    if (const char* given = std::getenv("CORVANE_PASSWORD"); given && *given) {
+        password = given;
+    } else {
+        std::getline(std::cin, password);
+    }
+    store.SetPassword(user, password);
+    std::printf("appserver: the password of %s is set\n", user.c_str());
     return 0;
 }
 
@@ -171,12 +222,18 @@ int main(int argc, char** argv) {
                 }
             }
             corvane::server::InitDemoDatabase(argv[2]);
+            const std::string file = argv[2];
+            const size_t slash = file.rfind('/');
+            corvane::server::InitDemoCredentials(slash == std::string::npos ? "." : file.substr(0, slash + 1));
             std::printf("Demo company database ready: %s\n", argv[2]);
             if (!base.empty() && corvane::server::WriteCertificatePairOnce(base, host)) {
                 std::printf("Self-signed demo certificate for %s: %s.crt, key %s.key\n", host.c_str(), base.c_str(),
                             base.c_str());
             }
             return 0;
+        }
+        if (std::strcmp(argv[1], "passwd") == 0) {
+            return Passwd(argc, argv);
         }
         if (std::strcmp(argv[1], "serve") == 0) {
             return Serve(argc, argv);

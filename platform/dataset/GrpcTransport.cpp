@@ -424,7 +424,11 @@ struct GrpcRemote::Channel {
         const auto kind = trailing.find(kErrorClassKey);
         const std::string kindText =
             kind == trailing.end() ? std::string() : std::string(kind->second.data(), kind->second.size());
-        throw EOleError(status.error_message() + (kindText.empty() ? "" : " (" + kindText + " on the server)"));
+        const std::string message = status.error_message().empty()
+                                        ? "The application server at " + Where + " failed the call (gRPC status " +
+                                              std::to_string(static_cast<int>(status.error_code())) + ")"
+                                        : status.error_message();
+        throw EOleError(message + (kindText.empty() ? "" : " (" + kindText + " on the server)"));
     }
 
     template <typename Request, typename Reply, typename Method>

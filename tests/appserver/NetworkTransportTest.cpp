@@ -4,6 +4,7 @@
 
 #include "appserver/AppServer.h"
 #include "appserver/Certificate.h"
+#include "appserver/Credentials.h"
 #include "platform/dataset/ClientDataSet.h"
 #include "platform/dataset/GrpcTransport.h"
 #include "platform/dataset/VariantTree.h"
@@ -21,6 +22,8 @@
 #include <sys/socket.h>
 #include <csignal>
 #include <cstdio>
+#include <fstream>
+#include <iterator>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -185,15 +188,19 @@ TEST_P(OverTcp, MalformedFramesDoNotStopTheServer) {
 }
 
 // The daemon as a site runs it: started on a free port, reached under the
-// socket class name, stopped by SIGTERM with a clean exit.
-TEST(AppServerDaemon, ServesTheSocketClassUntilTerminated) {
+// socket class name by a logged-in user, stopped by SIGTERM with a clean exit;
+// refused logins are written to its log.
+TEST(AppServerDaemon, ServesLoggedInUsersUntilTerminated) {
     test::TempDir dir;
     InitDemoDatabase(dir.Folder() + "DEMO.db");
+    InitDemoCredentials(dir.Folder());
+    const std::string log = dir.Folder() + "appserver.log";
     int out[2];
     ASSERT_EQ(pipe(out), 0);
     const pid_t child = fork();
     if (child == 0) {
         dup2(out[1], STDOUT_FILENO);
+        std::freopen(log.c_str(), "w", stderr);
         close(out[0]);
         execl(APPSERVER_PATH, "appserver", "serve", dir.Folder().c_str(), "--address", "127.0.0.1", "--port", "0",
               static_cast<char*>(nullptr));
@@ -207,16 +214,31 @@ TEST(AppServerDaemon, ServesTheSocketClassUntilTerminated) {
     const int port = std::atoi(text.c_str() + text.rfind(':') + 1);
     ASSERT_GT(port, 0) << text;
 
-    auto remote = data::GrpcRemote::Connect("127.0.0.1", port, "VovIR01U.Class1");
+    data::GrpcClientOptions demo;
+    demo.User = "DS";
+    demo.Password = kDemoPassword;
+    demo.Company = "DEMO";
+    auto remote = data::GrpcRemote::Connect("127.0.0.1", port, "VovIR01U.Class1", demo);
     Variant object(std::static_pointer_cast<Dispatch>(remote));
     EXPECT_EQ(object.Call("Connect", {VarArrayOf({"ROVI18", "DS", "DEMO", "DEMO", true, false})}).ToInt(), kConnectOk);
-    EXPECT_NE(object.Call("Connect", {VarArrayOf({"ROVI18", "DS", "NOPE", "NOPE", true, false})}).ToInt(), kConnectOk);
+    EXPECT_EQ(object.Call("Connect", {VarArrayOf({"ROVI18", "ADMIN", "DEMO", "DEMO", true, false})}).ToInt(),
+              kNotTheLoginUser);
+
+    data::GrpcClientOptions anonymous;
+    EXPECT_THROW(data::GrpcRemote::Connect("127.0.0.1", port, "VovIR01U.Class1", anonymous), data::ELoginRefused);
+    data::GrpcClientOptions wrong = demo;
+    wrong.Password = "guess";
+    EXPECT_THROW(data::GrpcRemote::Connect("127.0.0.1", port, "VovIR01U.Class1", wrong), data::ELoginRefused);
 
     kill(child, SIGTERM);
     int status = 0;
     ASSERT_EQ(waitpid(child, &status, 0), child);
     EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << status;
     std::fclose(banner);
+    std::ifstream written(log);
+    const std::string logged((std::istreambuf_iterator<char>(written)), std::istreambuf_iterator<char>());
+    EXPECT_NE(logged.find("login of DS"), std::string::npos) << logged;
+    EXPECT_NE(logged.find("no login"), std::string::npos) << logged;
 }
 
 TEST(VariantTree, RoundTripsNestedArraysAndRefusesGarbage) {
@@ -379,6 +401,69 @@ TEST_F(GrpcLimits, FiftyClientsConnectingAtOnceAllGetIn) {
         client.join();
     }
     EXPECT_EQ(in, 50);
+}
+
+// Logins are checked against the credentials; every refusal says why and is logged.
+TEST_F(GrpcLimits, LoginsAreCheckedAndRefusalsLogged) {
+    test::TempDir dir;
+    auto store = std::make_shared<CredentialStore>(CredentialStore::PathIn(dir.Folder()), HashCost::Minimal);
+    store->SetPassword("CLERK", Gb("口令") + "7");
+    store->SetPassword("GONE", "left");
+    store->SetDisabled("GONE", true);
+    auto logged = std::make_shared<std::vector<std::string>>();
+    auto logLock = std::make_shared<std::mutex>();
+    auto serve = [&](std::chrono::seconds lifetime) {
+        data::GrpcServerOptions options;
+        options.CheckLogin = [store](const std::string& user, const std::string& password, const std::string&) {
+            store->Check(user, password);
+        };
+        options.LoginLifetime = lifetime;
+        options.Log = [logged, logLock](const std::string& line) {
+            std::lock_guard guard(*logLock);
+            logged->push_back(line);
+        };
+        Serve(options);
+    };
+    struct Case {
+        const char* User;
+        std::string Password;
+        const char* Answer; // part of the refusal, or null when the login holds
+    };
+    const Case cases[] = {
+        {"CLERK", Gb("口令") + "7", nullptr},
+        {"CLERK", "wrong", "password is wrong"},
+        {"NOBODY", "x", "password is wrong"},
+        {"GONE", "left", "is disabled"},
+        {"", "", "Log in to the application server first"},
+    };
+    serve(std::chrono::seconds(3600));
+    for (const Case& c : cases) {
+        data::GrpcClientOptions options;
+        options.User = c.User;
+        options.Password = c.Password;
+        const size_t before = logged->size();
+        try {
+            Probe(options);
+            EXPECT_EQ(c.Answer, nullptr) << c.User << " got in";
+        } catch (const data::ELoginRefused& error) {
+            ASSERT_NE(c.Answer, nullptr) << c.User << ": " << error.what();
+            EXPECT_NE(std::string(error.what()).find(c.Answer), std::string::npos) << error.what();
+            EXPECT_EQ(logged->size(), before + 1) << c.User;
+        }
+    }
+    // A login past its lifetime is refused and must be made again.
+    server.reset();
+    serve(std::chrono::seconds(0));
+    data::GrpcClientOptions clerk;
+    clerk.User = "CLERK";
+    clerk.Password = Gb("口令") + "7";
+    try {
+        Probe(clerk);
+        FAIL() << "an expired login was accepted";
+    } catch (const data::ELoginRefused& error) {
+        EXPECT_NE(std::string(error.what()).find("expired"), std::string::npos) << error.what();
+        EXPECT_NE(logged->back().find("expired"), std::string::npos) << logged->back();
+    }
 }
 
 TEST_F(GrpcLimits, TlsServesOnlyClientsThatTrustItsCertificate) {
