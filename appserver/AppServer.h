@@ -54,7 +54,7 @@ enum ConnectResult : int {
     kNotTheLoginUser = 5,
 };
 
-class AppServer : public DispatchObject, public data::IProviderConnection {
+class AppServer : public DispatchObject, public data::IProviderConnection, public data::IOnceApply {
 public:
     explicit AppServer(DatabaseResolver resolver = &DefaultDatabasePath);
     ~AppServer() override;
@@ -67,6 +67,11 @@ public:
     std::string GetRecords(std::string_view provider, int count, bool reset) override;
     int GetRecordCount(std::string_view provider) override;
     std::string ApplyUpdates(std::string_view provider, std::string_view delta, int maxErrors) override;
+    // The key and the result of a saved apply are kept in the company
+    // database (table APPLYKEYS, which client SQL may not read), written in
+    // the apply's own transaction, so every server of the database knows them.
+    std::string ApplyUpdatesOnce(std::string_view provider, std::string_view delta, int maxErrors,
+                                 const std::string& key) override;
 
     // Binds the object to the user (and company, when not empty) of the
     // network session's login: Connect refuses any other.

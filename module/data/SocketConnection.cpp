@@ -43,7 +43,13 @@ void TSocketConnection::Open() {
         throw EOleError("No server address is configured for " + ServerName +
                         ": the client configuration names no application server");
     }
-    auto remote = data::GrpcRemote::Connect(ResolveAddress(Address), Port, ServerName, data::DefaultClientOptions());
+    std::vector<std::string> servers = {ResolveAddress(Address)};
+    for (const std::string& alternate : Alternates) {
+        if (!alternate.empty()) {
+            servers.push_back(ResolveAddress(alternate));
+        }
+    }
+    auto remote = data::GrpcRemote::Connect(servers, Port, ServerName, data::DefaultClientOptions());
     m_providers = remote;
     m_server = std::move(remote);
 }

@@ -15,6 +15,7 @@
 
 #include <memory>
 #include <string>
+#include <vector>
 
 namespace corvane {
 
@@ -23,6 +24,9 @@ class TSocketConnection {
     std::string ServerName;
     std::string ServerGUID;
     std::string Address;
+    // Further servers of the same database ("ComputerName" entries after the
+    // first), tried in order when Address does not answer.
+    std::vector<std::string> Alternates;
     int Port = 211;
 
     bool Connected() const { return m_server != nullptr; }

@@ -18,6 +18,7 @@
 #include <fstream>
 #include <sstream>
 #include <map>
+#include <optional>
 #include <random>
 
 namespace corvane::data {
@@ -29,6 +30,7 @@ using Clock = std::chrono::steady_clock;
 constexpr char kSessionKey[] = "corvane-session";
 constexpr char kLoginKey[] = "corvane-login";
 constexpr char kErrorClassKey[] = "corvane-error-class";
+constexpr char kApplyKey[] = "corvane-apply-key";
 
 std::string Encode(const Variant& value) {
     std::string bytes;
@@ -217,8 +219,16 @@ public:
 
     grpc::Status ApplyUpdates(grpc::ServerContext* context, const pb::ProviderRequest* request,
                               pb::ProviderReply* reply) override {
-        return OnProviders(*context, [&](IProviderConnection& providers) {
-            reply->set_data(providers.ApplyUpdates(request->provider(), request->data(), request->max_errors()));
+        const std::string key = Metadata(*context, kApplyKey);
+        return OnObject(*context, [&](Session& session) {
+            if (auto* once = dynamic_cast<IOnceApply*>(session.Object.get()); once && !key.empty()) {
+                reply->set_data(once->ApplyUpdatesOnce(request->provider(), request->data(), request->max_errors(), key));
+                return;
+            }
+            if (!session.Providers) {
+                throw EOleError("The server object has no providers");
+            }
+            reply->set_data(session.Providers->ApplyUpdates(request->provider(), request->data(), request->max_errors()));
         });
     }
 
@@ -383,66 +393,6 @@ size_t GrpcServer::SessionCount() const { return m_state->Calls.SessionCount(); 
 
 // ---- client ----
 
-struct GrpcRemote::Channel {
-    std::string Where;
-    GrpcClientOptions Options;
-    std::shared_ptr<grpc::Channel> Link;
-    std::unique_ptr<pb::AppServer::Stub> Stub;
-    std::string Session;
-    std::string Login;
-    mutable std::mutex Lock;
-
-    void Prepare(grpc::ClientContext& context) const {
-        context.set_deadline(std::chrono::system_clock::now() + Options.Deadline);
-        if (!Session.empty()) {
-            context.AddMetadata(kSessionKey, Session);
-        }
-        if (!Login.empty()) {
-            context.AddMetadata(kLoginKey, Login);
-        }
-    }
-
-    // Throws the failure of a call as the caller's error.
-    void Check(const grpc::Status& status, const grpc::ClientContext& context) const {
-        if (status.ok()) {
-            return;
-        }
-        switch (status.error_code()) {
-        case grpc::StatusCode::UNAVAILABLE:
-            throw EOleError("Cannot reach the application server at " + Where + ": " + status.error_message());
-        case grpc::StatusCode::DEADLINE_EXCEEDED:
-            throw EOleError("The application server at " + Where + " did not answer within " +
-                            std::to_string(Options.Deadline.count()) + " ms");
-        case grpc::StatusCode::UNAUTHENTICATED:
-            throw ELoginRefused(status.error_message());
-        case grpc::StatusCode::RESOURCE_EXHAUSTED:
-            throw EOleError("The application server at " + Where + " refused the call: " + status.error_message());
-        default:
-            break;
-        }
-        const auto& trailing = context.GetServerTrailingMetadata();
-        const auto kind = trailing.find(kErrorClassKey);
-        const std::string kindText =
-            kind == trailing.end() ? std::string() : std::string(kind->second.data(), kind->second.size());
-        const std::string message = status.error_message().empty()
-                                        ? "The application server at " + Where + " failed the call (gRPC status " +
-                                              std::to_string(static_cast<int>(status.error_code())) + ")"
-                                        : status.error_message();
-        throw EOleError(message + (kindText.empty() ? "" : " (" + kindText + " on the server)"));
-    }
-
-    template <typename Request, typename Reply, typename Method>
-    Reply Call(Method method, const Request& request) const {
-        std::lock_guard guard(Lock);
-        grpc::ClientContext context;
-        Prepare(context);
-        Reply reply;
-        const grpc::Status status = ((*Stub).*method)(&context, request, &reply);
-        Check(status, context);
-        return reply;
-    }
-};
-
 namespace {
 
 std::shared_ptr<grpc::Channel> OpenChannel(const std::string& where, const GrpcClientOptions& options) {
@@ -472,38 +422,215 @@ std::string Target(const std::string& address, int port) {
     return (address.find(':') != std::string::npos ? "[" + address + "]" : address) + ":" + std::to_string(port);
 }
 
+// A call that failed: its status and the server's error class.
+struct Failure {
+    grpc::Status Status;
+    std::string Kind;
+};
+
 } // namespace
+
+struct GrpcRemote::Channel {
+    // The servers to try, in order; Current is the one in use.
+    std::vector<std::string> Targets;
+    size_t Current = 0;
+    std::string ClassName;
+    GrpcClientOptions Options;
+    std::shared_ptr<grpc::Channel> Link;
+    std::unique_ptr<pb::AppServer::Stub> Stub;
+    std::string Session;
+    std::string Login;
+    mutable std::mutex Lock;
+
+    // What opened the server object's state, sent again to the next server
+    // when this one stops answering: the login call (Connect) and, per
+    // provider, the last data request and the rows asked for since the last
+    // reset (-1: all).
+    std::optional<pb::InvokeRequest> ConnectCall;
+    std::map<std::string, std::string> Requests;
+    std::map<std::string, long long> Fetched;
+
+    const std::string& Where() const { return Targets[Current]; }
+
+    // One attempt on the current server; the failure, if any, in `failure`.
+    template <typename Request, typename Reply, typename Method>
+    bool Try(Method method, const Request& request, Reply& reply, Failure& failure,
+             const std::string& applyKey = std::string()) const {
+        grpc::ClientContext context;
+        context.set_deadline(std::chrono::system_clock::now() + Options.Deadline);
+        if (!Session.empty()) {
+            context.AddMetadata(kSessionKey, Session);
+        }
+        if (!Login.empty()) {
+            context.AddMetadata(kLoginKey, Login);
+        }
+        if (!applyKey.empty()) {
+            context.AddMetadata(kApplyKey, applyKey);
+        }
+        failure.Status = ((*Stub).*method)(&context, request, &reply);
+        if (failure.Status.ok()) {
+            return true;
+        }
+        const auto& trailing = context.GetServerTrailingMetadata();
+        const auto kind = trailing.find(kErrorClassKey);
+        failure.Kind = kind == trailing.end() ? std::string() : std::string(kind->second.data(), kind->second.size());
+        return false;
+    }
+
+    [[noreturn]] void Throw(const Failure& failure) const {
+        const grpc::Status& status = failure.Status;
+        switch (status.error_code()) {
+        case grpc::StatusCode::UNAVAILABLE:
+            throw EOleError("Cannot reach the application server at " + Where() + ": " + status.error_message());
+        case grpc::StatusCode::DEADLINE_EXCEEDED:
+            throw EOleError("The application server at " + Where() + " did not answer within " +
+                            std::to_string(Options.Deadline.count()) + " ms");
+        case grpc::StatusCode::UNAUTHENTICATED:
+            throw ELoginRefused(status.error_message());
+        case grpc::StatusCode::RESOURCE_EXHAUSTED:
+            throw EOleError("The application server at " + Where() + " refused the call: " + status.error_message());
+        default:
+            break;
+        }
+        const std::string message = status.error_message().empty()
+                                        ? "The application server at " + Where() + " failed the call (gRPC status " +
+                                              std::to_string(static_cast<int>(status.error_code())) + ")"
+                                        : status.error_message();
+        throw EOleError(message + (failure.Kind.empty() ? "" : " (" + failure.Kind + " on the server)"));
+    }
+
+    template <typename Request, typename Reply, typename Method>
+    Reply Must(Method method, const Request& request) const {
+        Reply reply;
+        Failure failure;
+        if (!Try(method, request, reply, failure)) {
+            Throw(failure);
+        }
+        return reply;
+    }
+
+    // Opens the server object on the current server: login, Create and the
+    // calls that opened its state.
+    void Open() {
+        Link = OpenChannel(Where(), Options);
+        Stub = pb::AppServer::NewStub(Link);
+        Session.clear();
+        Login.clear();
+        if (!Options.User.empty()) {
+            pb::LoginRequest login;
+            login.set_user(Options.User);
+            login.set_password(Options.Password);
+            login.set_company(Options.Company);
+            Login = Must<pb::LoginRequest, pb::LoginReply>(&pb::AppServer::Stub::Login, login).token();
+        }
+        pb::CreateRequest create;
+        create.set_class_name(ClassName);
+        Session = Must<pb::CreateRequest, pb::CreateReply>(&pb::AppServer::Stub::Create, create).session();
+        if (ConnectCall) {
+            Must<pb::InvokeRequest, pb::InvokeReply>(&pb::AppServer::Stub::Invoke, *ConnectCall);
+        }
+        for (const auto& [provider, data] : Requests) {
+            pb::ProviderRequest again;
+            again.set_provider(provider);
+            again.set_data(data);
+            Must<pb::ProviderRequest, pb::ValueReply>(&pb::AppServer::Stub::DataRequest, again);
+        }
+        for (const auto& [provider, rows] : Fetched) {
+            if (rows != 0) {
+                // The rows already delivered are fetched again and dropped, so the next packet follows them.
+                pb::ProviderRequest skip;
+                skip.set_provider(provider);
+                skip.set_count(static_cast<int>(std::clamp<long long>(rows, -1, INT32_MAX)));
+                skip.set_reset(true);
+                Must<pb::ProviderRequest, pb::ProviderReply>(&pb::AppServer::Stub::GetRecords, skip);
+            }
+        }
+    }
+
+    // Moves to the next server that answers, from the one after the current;
+    // false when none does.
+    bool Failover() {
+        const size_t failed = Current;
+        for (size_t step = 1; step < Targets.size(); ++step) {
+            Current = (failed + step) % Targets.size();
+            try {
+                Open();
+                return true;
+            } catch (const ELoginRefused&) {
+                throw;
+            } catch (const std::exception&) {
+            }
+        }
+        Current = failed;
+        return false;
+    }
+
+    // A call on the server object; a server that does not answer is left for
+    // the next one of the list, where the object is opened again and the call
+    // is sent once more (an apply with the same key, so it is saved once).
+    template <typename Request, typename Reply, typename Method>
+    Reply Call(Method method, const Request& request, const std::string& applyKey = std::string()) {
+        std::lock_guard guard(Lock);
+        Reply reply;
+        Failure failure;
+        if (Try(method, request, reply, failure, applyKey)) {
+            return reply;
+        }
+        if (failure.Status.error_code() == grpc::StatusCode::UNAVAILABLE && Targets.size() > 1 && Failover()) {
+            reply = Reply();
+            if (Try(method, request, reply, failure, applyKey)) {
+                return reply;
+            }
+        }
+        Throw(failure);
+    }
+};
 
 GrpcRemote::GrpcRemote(std::unique_ptr<Channel> channel) : m_channel(std::move(channel)) {}
 
 std::shared_ptr<GrpcRemote> GrpcRemote::Connect(const std::string& address, int port, const std::string& className,
                                                 const GrpcClientOptions& options) {
-    auto channel = std::make_unique<Channel>();
-    channel->Where = Target(address, port);
-    channel->Options = options;
-    channel->Link = OpenChannel(channel->Where, options);
-    channel->Stub = pb::AppServer::NewStub(channel->Link);
-    if (!options.User.empty()) {
-        pb::LoginRequest login;
-        login.set_user(options.User);
-        login.set_password(options.Password);
-        login.set_company(options.Company);
-        channel->Login = channel->Call<pb::LoginRequest, pb::LoginReply>(&pb::AppServer::Stub::Login, login).token();
+    return Connect(std::vector<std::string>{address}, port, className, options);
+}
+
+std::shared_ptr<GrpcRemote> GrpcRemote::Connect(const std::vector<std::string>& addresses, int port,
+                                                const std::string& className, const GrpcClientOptions& options) {
+    if (addresses.empty()) {
+        throw EOleError("No application server is named");
     }
-    pb::CreateRequest create;
-    create.set_class_name(className);
-    channel->Session = channel->Call<pb::CreateRequest, pb::CreateReply>(&pb::AppServer::Stub::Create, create).session();
-    return std::shared_ptr<GrpcRemote>(new GrpcRemote(std::move(channel)));
+    auto channel = std::make_unique<Channel>();
+    for (const std::string& address : addresses) {
+        channel->Targets.push_back(Target(address, port));
+    }
+    channel->ClassName = className;
+    channel->Options = options;
+    // The servers are tried in order; the first that answers serves.
+    std::exception_ptr first;
+    for (size_t i = 0; i < channel->Targets.size(); ++i) {
+        channel->Current = i;
+        try {
+            std::lock_guard guard(channel->Lock);
+            channel->Open();
+            return std::shared_ptr<GrpcRemote>(new GrpcRemote(std::move(channel)));
+        } catch (const ELoginRefused&) {
+            throw;
+        } catch (const std::exception&) {
+            if (!first) {
+                first = std::current_exception();
+            }
+        }
+    }
+    std::rethrow_exception(first);
 }
 
 GrpcRemote::~GrpcRemote() {
     // Tells the server at once that the object may end; a server that does not
     // answer ends it when it has been idle long enough.
-    try {
-        m_channel->Options.Deadline = std::min(m_channel->Options.Deadline, std::chrono::milliseconds(2000));
-        m_channel->Call<pb::Empty, pb::Empty>(&pb::AppServer::Stub::Release, pb::Empty());
-    } catch (const std::exception&) {
-    }
+    std::lock_guard guard(m_channel->Lock);
+    m_channel->Options.Deadline = std::min(m_channel->Options.Deadline, std::chrono::milliseconds(2000));
+    pb::Empty reply;
+    Failure failure;
+    m_channel->Try(&pb::AppServer::Stub::Release, pb::Empty(), reply, failure);
 }
 
 Variant GrpcRemote::GetProperty(std::string_view name) {
@@ -526,6 +653,11 @@ Variant GrpcRemote::Invoke(std::string_view name, std::vector<Variant>& args) {
         request.add_args(Encode(arg));
     }
     const pb::InvokeReply reply = m_channel->Call<pb::InvokeRequest, pb::InvokeReply>(&pb::AppServer::Stub::Invoke, request);
+    if (SameText(name, "Connect")) {
+        // The login of the server object, sent again after a move to another server.
+        std::lock_guard guard(m_channel->Lock);
+        m_channel->ConnectCall = request;
+    }
     Variant result = Decode(reply.result());
     const size_t count = std::min(args.size(), static_cast<size_t>(reply.args_size()));
     for (size_t i = 0; i < count; ++i) {
@@ -544,7 +676,11 @@ Variant GrpcRemote::DataRequest(std::string_view provider, const Variant& data) 
     pb::ProviderRequest request;
     request.set_provider(std::string(provider));
     request.set_data(Encode(data));
-    return Decode(m_channel->Call<pb::ProviderRequest, pb::ValueReply>(&pb::AppServer::Stub::DataRequest, request).value());
+    Variant answer =
+        Decode(m_channel->Call<pb::ProviderRequest, pb::ValueReply>(&pb::AppServer::Stub::DataRequest, request).value());
+    std::lock_guard guard(m_channel->Lock);
+    m_channel->Requests[std::string(provider)] = request.data();
+    return answer;
 }
 
 std::string GrpcRemote::GetRecords(std::string_view provider, int count, bool reset) {
@@ -552,7 +688,18 @@ std::string GrpcRemote::GetRecords(std::string_view provider, int count, bool re
     request.set_provider(std::string(provider));
     request.set_count(count);
     request.set_reset(reset);
-    return m_channel->Call<pb::ProviderRequest, pb::ProviderReply>(&pb::AppServer::Stub::GetRecords, request).data();
+    std::string packet = m_channel->Call<pb::ProviderRequest, pb::ProviderReply>(&pb::AppServer::Stub::GetRecords, request).data();
+    std::lock_guard guard(m_channel->Lock);
+    long long& fetched = m_channel->Fetched[std::string(provider)];
+    if (reset) {
+        fetched = 0;
+    }
+    if (count < 0 || fetched < 0) {
+        fetched = -1;
+    } else {
+        fetched += count;
+    }
+    return packet;
 }
 
 int GrpcRemote::GetRecordCount(std::string_view provider) {
@@ -566,7 +713,9 @@ std::string GrpcRemote::ApplyUpdates(std::string_view provider, std::string_view
     request.set_provider(std::string(provider));
     request.set_data(std::string(delta));
     request.set_max_errors(maxErrors);
-    return m_channel->Call<pb::ProviderRequest, pb::ProviderReply>(&pb::AppServer::Stub::ApplyUpdates, request).data();
+    // One key per apply, kept when the call is sent again.
+    return m_channel->Call<pb::ProviderRequest, pb::ProviderReply>(&pb::AppServer::Stub::ApplyUpdates, request, NewToken())
+        .data();
 }
 
 namespace {

@@ -28,6 +28,7 @@
 #include <memory>
 #include <mutex>
 #include <string>
+#include <vector>
 
 namespace corvane::data {
 
@@ -113,6 +114,13 @@ public:
     // for an object of `className`; throws EOleError when it cannot.
     static std::shared_ptr<GrpcRemote> Connect(const std::string& address, int port, const std::string& className,
                                                const GrpcClientOptions& options = {});
+    // The same with several servers of one database, tried in order: the
+    // first that answers serves; when it stops answering, the next one that
+    // answers takes over (logged in again, the object's login and open
+    // requests sent again) and the call is sent to it. Every apply carries a
+    // key of its own, so one sent again is saved once.
+    static std::shared_ptr<GrpcRemote> Connect(const std::vector<std::string>& addresses, int port,
+                                               const std::string& className, const GrpcClientOptions& options = {});
     ~GrpcRemote() override;
 
     Variant GetProperty(std::string_view name) override;

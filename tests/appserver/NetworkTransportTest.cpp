@@ -486,3 +486,137 @@ TEST_F(GrpcLimits, TlsServesOnlyClientsThatTrustItsCertificate) {
 
 } // namespace
 } // namespace corvane::server
+
+namespace corvane::server {
+namespace {
+
+// Two application servers of one company database, on two loopback addresses
+// with the same port, as a site's "ComputerName" list names them.
+class TwoServers : public testing::Test {
+protected:
+    TwoServers() {
+        InitDemoDatabase(dir.Folder() + "DEMO.db");
+        const std::string folder = dir.Folder();
+        RegisterServerClasses([folder](const std::string& name) { return name == "DEMO" ? folder + "DEMO.db" : ""; });
+        first = std::make_unique<data::GrpcServer>(data::GrpcServerOptions{});
+        first->Start();
+        data::GrpcServerOptions second;
+        second.Address = "127.0.0.2";
+        second.Port = first->Port();
+        other = std::make_unique<data::GrpcServer>(std::move(second));
+        other->Start();
+    }
+    std::string Text(const std::string& sql) {
+        Database db(dir.Folder() + "DEMO.db");
+        Statement statement(db, sql);
+        return statement.Step() ? statement.Text(0) : std::string();
+    }
+
+    test::TempDir dir;
+    std::unique_ptr<data::GrpcServer> first;
+    std::unique_ptr<data::GrpcServer> other;
+};
+
+TEST_F(TwoServers, AClientGoesOnThroughTheOtherServerWhenOneStops) {
+    auto remote = data::GrpcRemote::Connect(std::vector<std::string>{"127.0.0.1", "127.0.0.2"}, first->Port(), "VOVIR01U.Class1");
+    Variant object(std::static_pointer_cast<Dispatch>(remote));
+    ASSERT_EQ(object.Call("Connect", {VarArrayOf({"ROVI18", "DS", "DEMO", "DEMO", true, false})}).ToInt(), kConnectOk);
+    data::ClientDataSet master("cdsMain");
+    data::ClientDataSet body("cdsBody1");
+    master.SetRemoteServer(remote);
+    master.SetProviderName("pvdMain");
+    master.DataRequest(VarArrayOf({Variant(u"NA001='01'"), ""}));
+    master.Open();
+    body.SetDataSetField(&master.FieldByName("qryBody"));
+    body.Open();
+    EXPECT_EQ(first->SessionCount(), 1u);
+
+    std::vector<std::string> refused;
+    master.OnReconcileError = [&](data::DataSet&, const data::EReconcileError& error, data::UpdateKind,
+                                  data::ReconcileAction&) { refused.push_back(error.what()); };
+    first->Stop();
+    master.Edit();
+    master.FieldByName("NA003").SetAsString("second");
+    master.Post();
+    EXPECT_EQ(master.ApplyUpdates(0), 0) << (refused.empty() ? "" : refused[0]);
+    EXPECT_EQ(Text("SELECT NA003 FROM PALNA WHERE NA001='01'"), "second");
+    // The object was opened again on the other server, logged in as before,
+    // and reads through it.
+    EXPECT_EQ(other->SessionCount(), 1u);
+    master.Close();
+    master.Open();
+    ASSERT_EQ(master.RecordCount(), 1);
+    EXPECT_EQ(master.FieldByName("NA003").AsString(), "second");
+    EXPECT_EQ(object.Call("WhatIs", {"SQLTYPE"}).ToInt(), 1);
+}
+
+TEST_F(TwoServers, AClientWithNoServerAnsweringIsToldSo) {
+    first->Stop();
+    other->Stop();
+    data::GrpcClientOptions brief;
+    brief.Deadline = std::chrono::milliseconds(1000);
+    try {
+        data::GrpcRemote::Connect(std::vector<std::string>{"127.0.0.1", "127.0.0.2"}, first->Port(), "VOVIR01U.Class1", brief);
+        FAIL() << "no server answered, yet the connection was made";
+    } catch (const EOleError& error) {
+        EXPECT_NE(std::string(error.what()).find("Cannot reach the application server"), std::string::npos) << error.what();
+    }
+}
+
+// Sends every apply twice with one key, as a client does whose first answer was lost.
+class AnswerLost : public data::IProviderConnection {
+public:
+    explicit AnswerLost(std::shared_ptr<AppServer> server) : m_server(std::move(server)) {}
+    Variant DataRequest(std::string_view provider, const Variant& data) override {
+        return m_server->DataRequest(provider, data);
+    }
+    std::string GetRecords(std::string_view provider, int count, bool reset) override {
+        return m_server->GetRecords(provider, count, reset);
+    }
+    int GetRecordCount(std::string_view provider) override { return m_server->GetRecordCount(provider); }
+    std::string ApplyUpdates(std::string_view provider, std::string_view delta, int maxErrors) override {
+        const std::string key = "apply-" + std::to_string(++m_applies);
+        const std::string answer = m_server->ApplyUpdatesOnce(provider, delta, maxErrors, key);
+        Again = m_server->ApplyUpdatesOnce(provider, delta, maxErrors, key);
+        EXPECT_EQ(Again, answer);
+        return answer;
+    }
+    std::string Again;
+
+private:
+    std::shared_ptr<AppServer> m_server;
+    int m_applies = 0;
+};
+
+TEST_F(TwoServers, ASaveSentAgainWithItsKeyIsSavedOnce) {
+    const std::string folder = dir.Folder();
+    auto server = std::make_shared<AppServer>([folder](const std::string&) { return folder + "DEMO.db"; });
+    ASSERT_EQ(server->Connect(VarArrayOf({"ROVI18", "DS", "DEMO", "DEMO", true, false})), kConnectOk);
+    auto twice = std::make_shared<AnswerLost>(server);
+    data::ClientDataSet master("cdsMain");
+    data::ClientDataSet body("cdsBody1");
+    master.SetRemoteServer(twice);
+    master.SetProviderName("pvdMain");
+    master.DataRequest(VarArrayOf({Variant(u"1=2"), ""}));
+    master.Open();
+    body.SetDataSetField(&master.FieldByName("qryBody"));
+    body.Open();
+    master.Append();
+    master.FieldByName("NA001").SetAsString("05");
+    master.FieldByName("NA002").SetAsString("Once");
+    master.FieldByName("FLAG").SetAsFloat(0);
+    body.Append();
+    body.FieldByName("NB001").SetAsString("05");
+    body.FieldByName("NB002").SetAsString("A001");
+    body.FieldByName("NB003").SetAsFloat(0.1);
+    body.FieldByName("FLAG").SetAsFloat(0);
+    body.Post();
+    master.Post();
+    EXPECT_EQ(master.ApplyUpdates(0), 0);
+    EXPECT_FALSE(twice->Again.empty());
+    EXPECT_EQ(Text("SELECT COUNT(*) FROM PALNB WHERE NB001='05'"), "1");
+    EXPECT_EQ(Text("SELECT COUNT(*) FROM PALNA WHERE NA001='05'"), "1");
+}
+
+} // namespace
+} // namespace corvane::server
