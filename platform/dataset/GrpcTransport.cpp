@@ -77,6 +77,7 @@ struct Session {
     IProviderConnection* Providers = nullptr;
     std::mutex Lock; // a server object answers one call at a time
     Clock::time_point LastUse;
+    std::string LoginToken; // the login it was made under (with logins)
 };
 
 struct Login {
@@ -110,8 +111,8 @@ public:
     grpc::Status Create(grpc::ServerContext* context, const pb::CreateRequest* request, pb::CreateReply* reply) override {
         std::string user;
         std::string company;
+        const std::string token = Metadata(*context, kLoginKey);
         if (m_options.CheckLogin) {
-            const std::string token = Metadata(*context, kLoginKey);
             std::lock_guard guard(m_lock);
             const auto found = m_logins.find(token);
             if (token.empty() || found == m_logins.end()) {
@@ -141,13 +142,14 @@ public:
             session->Object = CreateOleObject(request->class_name());
             session->Providers = dynamic_cast<IProviderConnection*>(session->Object.get());
             session->LastUse = Clock::now();
+            session->LoginToken = m_options.CheckLogin ? token : std::string();
             if (m_options.OnCreate) {
                 m_options.OnCreate(*session->Object, user, company);
             }
-            const std::string token = NewToken();
+            const std::string name = NewToken();
             std::lock_guard guard(m_lock);
-            m_sessions[token] = std::move(session);
-            reply->set_session(token);
+            m_sessions[name] = std::move(session);
+            reply->set_session(name);
         });
     }
 
@@ -237,6 +239,11 @@ public:
         return m_sessions.size();
     }
 
+    void EndLogins() {
+        std::lock_guard guard(m_lock);
+        m_logins.clear();
+    }
+
     // Ends every session (the server stops).
     void Clear() {
         std::map<std::string, std::shared_ptr<Session>> ended;
@@ -266,6 +273,16 @@ private:
             const auto found = m_sessions.find(Metadata(context, kSessionKey));
             if (found != m_sessions.end()) {
                 session = found->second;
+            }
+            if (session && m_options.CheckLogin) {
+                // Every call carries the login its object was made under, and holds only while it does.
+                const std::string token = Metadata(context, kLoginKey);
+                const auto login = m_logins.find(token);
+                if (token != session->LoginToken || login == m_logins.end() || login->second.Expires <= Clock::now()) {
+                    Log("call refused to " + context.peer() + ": its login has expired or is not the object's");
+                    return grpc::Status(grpc::StatusCode::UNAUTHENTICATED,
+                                        "The login to the application server has expired: log in again");
+                }
             }
         }
         if (!session) {
@@ -390,6 +407,8 @@ void GrpcServer::Stop() {
 }
 
 size_t GrpcServer::SessionCount() const { return m_state->Calls.SessionCount(); }
+
+void GrpcServer::EndLogins() { m_state->Calls.EndLogins(); }
 
 // ---- client ----
 

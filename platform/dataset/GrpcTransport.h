@@ -87,6 +87,9 @@ public:
     int Port() const { return m_port; }
     // The server objects held now.
     size_t SessionCount() const;
+    // Ends every login at once, as if its lifetime were over: the objects
+    // made under them refuse further calls until their clients log in again.
+    void EndLogins();
 
 private:
     struct State;

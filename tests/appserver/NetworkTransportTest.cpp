@@ -451,6 +451,21 @@ TEST_F(GrpcLimits, LoginsAreCheckedAndRefusalsLogged) {
             EXPECT_EQ(logged->size(), before + 1) << c.User;
         }
     }
+    // A login that has ended stops the calls of the objects made under it.
+    {
+        data::GrpcClientOptions clerk;
+        clerk.User = "CLERK";
+        clerk.Password = Gb("口令") + "7";
+        auto probe = Probe(clerk);
+        EXPECT_TRUE(probe->HasMember("Swap"));
+        server->EndLogins();
+        try {
+            probe->HasMember("Swap");
+            FAIL() << "a call was answered after its login ended";
+        } catch (const data::ELoginRefused& error) {
+            EXPECT_NE(std::string(error.what()).find("expired"), std::string::npos) << error.what();
+        }
+    }
     // A login past its lifetime is refused and must be made again.
     server.reset();
     serve(std::chrono::seconds(0));
