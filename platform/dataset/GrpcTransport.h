@@ -49,7 +49,7 @@ struct GrpcServerOptions {
     // The largest message received or sent; larger ones are refused before they are read.
     size_t MaxMessageBytes = size_t(64) << 20;
     // The memory the transport's buffers may hold at once.
-    size_t MaxTransportMemory = size_t(512) << 20;
+    size_t MaxTransportMemory = size_t(256) << 20;
     // Threads that answer calls; calls beyond them wait or are refused as the server is busy.
     int MaxThreads = 16;
     // Server objects held at once; Create beyond them is refused.

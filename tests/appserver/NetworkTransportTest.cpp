@@ -190,29 +190,83 @@ TEST_P(OverTcp, MalformedFramesDoNotStopTheServer) {
 // The daemon as a site runs it: started on a free port, reached under the
 // socket class name by a logged-in user, stopped by SIGTERM with a clean exit;
 // refused logins are written to its log.
+// `appserver serve` on a demo folder, started on a free loopback port; its
+// standard error (the server's log) goes to a file.
+class Daemon {
+public:
+    explicit Daemon(const std::string& folder) : Log(folder + "appserver.log") {
+        InitDemoDatabase(folder + "DEMO.db");
+        InitDemoCredentials(folder);
+        int out[2];
+        if (pipe(out) != 0) {
+            return;
+        }
+        m_child = fork();
+        if (m_child == 0) {
+            dup2(out[1], STDOUT_FILENO);
+            std::freopen(Log.c_str(), "w", stderr);
+            close(out[0]);
+            execl(APPSERVER_PATH, "appserver", "serve", folder.c_str(), "--address", "127.0.0.1", "--port", "0",
+                  static_cast<char*>(nullptr));
+            _exit(127);
+        }
+        close(out[1]);
+        FILE* banner = fdopen(out[0], "r");
+        char line[512] = {};
+        if (std::fgets(line, sizeof line, banner)) {
+            const std::string text = line;
+            Port = std::atoi(text.c_str() + text.rfind(':') + 1);
+        }
+        std::fclose(banner);
+    }
+    ~Daemon() {
+        if (m_child > 0) {
+            Stop();
+        }
+    }
+    // Terminates the server; answers its wait status.
+    int Stop() {
+        kill(m_child, SIGTERM);
+        int status = 0;
+        waitpid(m_child, &status, 0);
+        m_child = -1;
+        return status;
+    }
+    // The server's resident memory in kB.
+    long ResidentKb() const {
+        std::ifstream status("/proc/" + std::to_string(m_child) + "/status");
+        std::string line;
+        while (std::getline(status, line)) {
+            if (line.rfind("VmRSS:", 0) == 0) {
+                return std::atol(line.c_str() + 6);
+            }
+        }
+        return -1;
+    }
+    static data::GrpcClientOptions DemoLogin() {
+        data::GrpcClientOptions demo;
+        demo.User = "DS";
+        demo.Password = kDemoPassword;
+        demo.Company = "DEMO";
+        return demo;
+    }
+
+    std::string Log;
+    int Port = 0;
+
+private:
+    pid_t m_child = -1;
+};
+
+// The daemon as a site runs it: reached under the socket class name by a
+// logged-in user, stopped by SIGTERM with a clean exit; refused logins are
+// written to its log.
 TEST(AppServerDaemon, ServesLoggedInUsersUntilTerminated) {
     test::TempDir dir;
-    InitDemoDatabase(dir.Folder() + "DEMO.db");
-    InitDemoCredentials(dir.Folder());
-    const std::string log = dir.Folder() + "appserver.log";
-    int out[2];
-    ASSERT_EQ(pipe(out), 0);
-    const pid_t child = fork();
-    if (child == 0) {
-        dup2(out[1], STDOUT_FILENO);
-        std::freopen(log.c_str(), "w", stderr);
-        close(out[0]);
-        execl(APPSERVER_PATH, "appserver", "serve", dir.Folder().c_str(), "--address", "127.0.0.1", "--port", "0",
-              static_cast<char*>(nullptr));
-        _exit(127);
-    }
-    close(out[1]);
-    FILE* banner = fdopen(out[0], "r");
-    char line[512] = {};
-    ASSERT_NE(std::fgets(line, sizeof line, banner), nullptr);
-    const std::string text = line;
-    const int port = std::atoi(text.c_str() + text.rfind(':') + 1);
-    ASSERT_GT(port, 0) << text;
+    Daemon daemon(dir.Folder());
+    const int port = daemon.Port;
+    const std::string log = daemon.Log;
+    ASSERT_GT(port, 0);
 
     data::GrpcClientOptions demo;
     demo.User = "DS";
@@ -230,15 +284,63 @@ TEST(AppServerDaemon, ServesLoggedInUsersUntilTerminated) {
     wrong.Password = "guess";
     EXPECT_THROW(data::GrpcRemote::Connect("127.0.0.1", port, "VovIR01U.Class1", wrong), data::ELoginRefused);
 
-    kill(child, SIGTERM);
-    int status = 0;
-    ASSERT_EQ(waitpid(child, &status, 0), child);
+    const int status = daemon.Stop();
     EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << status;
-    std::fclose(banner);
     std::ifstream written(log);
     const std::string logged((std::istreambuf_iterator<char>(written)), std::istreambuf_iterator<char>());
     EXPECT_NE(logged.find("login of DS"), std::string::npos) << logged;
     EXPECT_NE(logged.find("no login"), std::string::npos) << logged;
+}
+
+// Thousands of idle connections and a flood of garbage, truncated and
+// oversized messages cost the server little memory, and a normal client is
+// still served.
+TEST(AppServerDaemon, IdleAndHostileConnectionsLeaveMemoryBounded) {
+    test::TempDir dir;
+    Daemon daemon(dir.Folder());
+    ASSERT_GT(daemon.Port, 0);
+    auto before = data::GrpcRemote::Connect("127.0.0.1", daemon.Port, "VovIR01U.Class1", Daemon::DemoLogin());
+    EXPECT_TRUE(before->HasMember("Connect"));
+    const long startKb = daemon.ResidentKb();
+
+    std::vector<int> idle;
+    for (int i = 0; i < 2000; ++i) {
+        idle.push_back(RawConnection(daemon.Port));
+    }
+    // An HTTP/2 preface followed by a frame that announces far more than follows, and plain garbage.
+    const std::string preface = "PRI * HTTP/2.0\r\n\r\nSM\r\n\r\n";
+    const std::vector<std::string> hostile = {
+        preface + std::string("\xFF\xFF\xFF\x00\x00\x00\x00\x00\x01", 9),
+        preface + std::string("\x00\x40\x00\x01\x04\x00\x00\x00\x01", 9) + std::string(100, '\x7F'),
+        std::string(64 * 1024, '\xFF'),
+        std::string("\x00\xFF\xFF\xFF\xFF", 5),
+    };
+    for (int round = 0; round < 50; ++round) {
+        for (const std::string& bytes : hostile) {
+            const int socket = RawConnection(daemon.Port);
+            send(socket, bytes.data(), bytes.size(), MSG_NOSIGNAL);
+            close(socket);
+        }
+    }
+    // Oversized messages through the real client: refused before they are read.
+    data::GrpcClientOptions big = Daemon::DemoLogin();
+    big.MaxMessageBytes = size_t(96) << 20;
+    auto sender = data::GrpcRemote::Connect("127.0.0.1", daemon.Port, "VovIR01U.Class1", big);
+    for (int i = 0; i < 3; ++i) {
+        std::vector<Variant> huge = {Variant(std::string(size_t(80) << 20, 'x'))};
+        EXPECT_THROW(sender->Invoke("WhatIs", huge), EOleError);
+    }
+
+    auto after = data::GrpcRemote::Connect("127.0.0.1", daemon.Port, "VovIR01U.Class1", Daemon::DemoLogin());
+    Variant object(std::static_pointer_cast<Dispatch>(after));
+    EXPECT_EQ(object.Call("Connect", {VarArrayOf({"ROVI18", "DS", "DEMO", "DEMO", true, false})}).ToInt(), kConnectOk);
+    const long grownKb = daemon.ResidentKb() - startKb;
+    testing::Test::RecordProperty("grown_kb", static_cast<int>(grownKb));
+    // The bound: 2,000 idle connections and the flood cost under 256 MB.
+    EXPECT_LT(grownKb, 256 * 1024) << "the server grew by " << grownKb << " kB";
+    for (int socket : idle) {
+        close(socket);
+    }
 }
 
 TEST(VariantTree, RoundTripsNestedArraysAndRefusesGarbage) {
