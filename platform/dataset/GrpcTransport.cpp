@@ -20,6 +20,7 @@
 #include <map>
 #include <optional>
 #include <random>
+#include <thread>
 
 namespace corvane::data {
 namespace {
@@ -592,8 +593,18 @@ struct GrpcRemote::Channel {
         std::lock_guard guard(Lock);
         Reply reply;
         Failure failure;
-        if (Try(method, request, reply, failure, applyKey)) {
-            return reply;
+        // A server whose workers are all busy refuses the call before it runs
+        // it; the call is sent again after a growing pause.
+        for (int attempt = 0;; ++attempt) {
+            if (Try(method, request, reply, failure, applyKey)) {
+                return reply;
+            }
+            if (failure.Status.error_code() != grpc::StatusCode::RESOURCE_EXHAUSTED ||
+                failure.Status.error_message().find("Threadpool") == std::string::npos || attempt == 6) {
+                break;
+            }
+            std::this_thread::sleep_for(std::chrono::milliseconds(20 << attempt));
+            reply = Reply();
         }
         if (failure.Status.error_code() == grpc::StatusCode::UNAVAILABLE && Targets.size() > 1 && Failover()) {
             reply = Reply();

@@ -50,8 +50,9 @@ struct GrpcServerOptions {
     size_t MaxMessageBytes = size_t(64) << 20;
     // The memory the transport's buffers may hold at once.
     size_t MaxTransportMemory = size_t(256) << 20;
-    // Threads that answer calls; calls beyond them wait or are refused as the server is busy.
-    int MaxThreads = 16;
+    // Threads that answer calls; a call beyond them is refused as the server
+    // is busy, and the client sends it again after a short pause.
+    int MaxThreads = 64;
     // Server objects held at once; Create beyond them is refused.
     int MaxSessions = 512;
     // A server object unused this long ends.

@@ -667,6 +667,89 @@ TEST_F(TwoServers, AClientGoesOnThroughTheOtherServerWhenOneStops) {
     EXPECT_EQ(object.Call("WhatIs", {"SQLTYPE"}).ToInt(), 1);
 }
 
+// Twenty clients save documents through the first server; it stops half way;
+// they all go on through the other one, and every document is whole, saved once.
+TEST_F(TwoServers, TwentyClientsSavingGoOnWhenOneServerStops) {
+    constexpr int kClients = 20;
+    constexpr int kRounds = 4;
+    std::mutex lock;
+    std::condition_variable changed;
+    int halfway = 0;
+    bool stopped = false;
+    std::atomic<int> saved{0};
+    std::vector<std::string> failures;
+    std::vector<std::thread> clients;
+    for (int c = 0; c < kClients; ++c) {
+        clients.emplace_back([&, c] {
+            try {
+                auto remote =
+                    data::GrpcRemote::Connect(std::vector<std::string>{"127.0.0.1", "127.0.0.2"}, first->Port(), "VOVIR01U.Class1");
+                Variant object(std::static_pointer_cast<Dispatch>(remote));
+                if (object.Call("Connect", {VarArrayOf({"ROVI18", "DS", "DEMO", "DEMO", true, false})}).ToInt() != kConnectOk) {
+                    throw EOleError("login refused");
+                }
+                for (int round = 0; round < kRounds; ++round) {
+                    if (round == kRounds / 2) {
+                        std::unique_lock wait(lock);
+                        ++halfway;
+                        changed.notify_all();
+                        changed.wait(wait, [&] { return stopped; });
+                    }
+                    data::ClientDataSet master("cdsMain");
+                    data::ClientDataSet body("cdsBody1");
+                    master.SetRemoteServer(remote);
+                    master.SetProviderName("pvdMain");
+                    master.DataRequest(VarArrayOf({Variant(u"1=2"), ""}));
+                    master.Open();
+                    body.SetDataSetField(&master.FieldByName("qryBody"));
+                    body.Open();
+                    const std::string key = std::string(1, static_cast<char>('a' + c)) + std::to_string(round);
+                    master.Append();
+                    master.FieldByName("NA001").SetAsString(key);
+                    master.FieldByName("NA002").SetAsString("Client " + key);
+                    master.FieldByName("FLAG").SetAsFloat(0);
+                    for (const char* item : {"A001", "D001"}) {
+                        body.Append();
+                        body.FieldByName("NB001").SetAsString(key);
+                        body.FieldByName("NB002").SetAsString(item);
+                        body.FieldByName("NB003").SetAsFloat(0.1);
+                        body.FieldByName("FLAG").SetAsFloat(0);
+                        body.Post();
+                    }
+                    master.Post();
+                    if (master.ApplyUpdates(0) != 0) {
+                        throw EOleError("document " + key + " refused");
+                    }
+                    ++saved;
+                }
+            } catch (const std::exception& error) {
+                std::lock_guard guard(lock);
+                failures.push_back(error.what());
+                ++halfway;
+                changed.notify_all();
+            }
+        });
+    }
+    {
+        std::unique_lock wait(lock);
+        changed.wait(wait, [&] { return halfway == kClients; });
+    }
+    first->Stop();
+    {
+        std::lock_guard guard(lock);
+        stopped = true;
+        changed.notify_all();
+    }
+    for (std::thread& client : clients) {
+        client.join();
+    }
+    EXPECT_TRUE(failures.empty()) << failures.front();
+    EXPECT_EQ(saved, kClients * kRounds);
+    EXPECT_EQ(Text("SELECT COUNT(*) FROM PALNA WHERE NA002 LIKE 'Client %'"), std::to_string(kClients * kRounds));
+    EXPECT_EQ(Text("SELECT COUNT(*) FROM PALNB WHERE NB001 IN (SELECT NA001 FROM PALNA WHERE NA002 LIKE 'Client %')"),
+              std::to_string(2 * kClients * kRounds));
+}
+
 TEST_F(TwoServers, AClientWithNoServerAnsweringIsToldSo) {
     first->Stop();
     other->Stop();
