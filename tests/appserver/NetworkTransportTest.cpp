@@ -512,6 +512,15 @@ TEST_F(GrpcLimits, LoginsAreCheckedAndRefusalsLogged) {
     store->SetPassword("CLERK", Gb("口令") + "7");
     store->SetPassword("GONE", "left");
     store->SetDisabled("GONE", true);
+    {
+        // Only Argon2id hashes are kept, never the passwords.
+        Database kept(CredentialStore::PathIn(dir.Folder()));
+        Statement hashes(kept, "SELECT HASH FROM USERS");
+        while (hashes.Step()) {
+            EXPECT_EQ(hashes.Text(0).rfind("$argon2id$", 0), 0u) << hashes.Text(0);
+            EXPECT_EQ(hashes.Text(0).find("left"), std::string::npos);
+        }
+    }
     auto logged = std::make_shared<std::vector<std::string>>();
     auto logLock = std::make_shared<std::mutex>();
     auto serve = [&](std::chrono::seconds lifetime) {
