@@ -129,6 +129,21 @@ void ShowError(const QString& caption, const std::string& text) {
     ui::ShowMessageDialog(request);
 }
 
+// The server names of "host1;host2", in order, without blanks and empty entries.
+std::vector<std::string> SplitHosts(const std::string& text) {
+    std::vector<std::string> hosts;
+    size_t from = 0;
+    while (from <= text.size()) {
+        const size_t end = std::min(text.find(';', from), text.size());
+        const std::string host = Trim(text.substr(from, end - from));
+        if (!host.empty()) {
+            hosts.push_back(host);
+        }
+        from = end + 1;
+    }
+    return hosts;
+}
+
 // Asks for the user, the company and the password.
 bool AskLogin(Options& options) {
     QDialog dialog;
@@ -219,18 +234,20 @@ int main(int argc, char** argv) {
     const server::DatabaseResolver resolver = server::FolderDatabases(dbFolder);
     server::RegisterServerClasses(resolver);
     if (const char* remote = std::getenv("CORVANE_APPSERVER"); remote && *remote) {
-        // The programs' server objects live in an application server on the network ("host:port").
+        // The programs' server objects live in an application server on the
+        // network ("host:port", or "host1;host2:port" for several servers of
+        // one database, tried in order).
         const std::string where = remote;
         const size_t colon = where.rfind(':');
         const int port = colon == std::string::npos ? 0 : std::atoi(where.c_str() + colon + 1);
-        if (port <= 0) {
+        if (port <= 0 || SplitHosts(where.substr(0, colon)).empty()) {
             ShowError("workcenter", "CORVANE_APPSERVER must name the application server as host:port, not \"" + where + "\".");
             return 1;
         }
-        const std::string host = where.substr(0, colon);
+        const std::vector<std::string> hosts = SplitHosts(where.substr(0, colon));
         for (std::string_view className : {contract::appserver::ServerClass, contract::appserver::LookupServerClass}) {
-            RegisterOleObject(className, [host, port, name = std::string(className)]() -> DispatchPtr {
-                return data::GrpcRemote::Connect(host, port, name, data::DefaultClientOptions());
+            RegisterOleObject(className, [hosts, port, name = std::string(className)]() -> DispatchPtr {
+                return data::GrpcRemote::Connect(hosts, port, name, data::DefaultClientOptions());
             });
         }
     }
@@ -263,7 +280,7 @@ int main(int argc, char** argv) {
                 login.User = options.User;
                 login.Password = options.Password;
                 login.Company = options.Company;
-                data::GrpcRemote::Connect(where.substr(0, colon), std::atoi(where.c_str() + colon + 1),
+                data::GrpcRemote::Connect(SplitHosts(where.substr(0, colon)), std::atoi(where.c_str() + colon + 1),
                                           std::string(contract::appserver::LookupServerClass), login);
             } else {
                 server::CredentialStore(server::CredentialStore::PathIn(dbFolder)).Check(options.User, options.Password);

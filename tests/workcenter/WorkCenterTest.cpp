@@ -119,6 +119,9 @@ TEST_F(WorkCenter, ASiteWithPasswordsAsksForTheRightOne) {
         {"", 1, "needs a password: set CORVANE_PASSWORD"},
         {"CORVANE_PASSWORD=wrong", 1, "password is wrong"},
         {"CORVANE_PASSWORD='right one'", 0, "program ROVI18"},
+        // A network server is asked; one that does not answer is reported.
+        {"CORVANE_APPSERVER='127.0.0.1;127.0.0.2:1' CORVANE_PASSWORD='right one'", 1, "Cannot reach the application server"},
+        {"CORVANE_APPSERVER=':211'", 1, "CORVANE_APPSERVER must name"},
     };
     for (const Case& c : cases) {
         int exitCode = -1;
