@@ -606,6 +606,15 @@ struct GrpcRemote::Channel {
             std::this_thread::sleep_for(std::chrono::milliseconds(20 << attempt));
             reply = Reply();
         }
+        if (failure.Status.error_code() == grpc::StatusCode::FAILED_PRECONDITION && !Session.empty()) {
+            // The server ended the object (idle too long, or restarted): it is
+            // opened again there, its login and requests sent again.
+            Open();
+            reply = Reply();
+            if (Try(method, request, reply, failure, applyKey)) {
+                return reply;
+            }
+        }
         if (failure.Status.error_code() == grpc::StatusCode::UNAVAILABLE && Targets.size() > 1 && Failover()) {
             reply = Reply();
             if (Try(method, request, reply, failure, applyKey)) {

@@ -484,6 +484,20 @@ TEST_F(GrpcLimits, SessionsBeyondTheLimitAreRefusedUntilOneEnds) {
     EXPECT_NO_THROW(Probe());
 }
 
+// An object the server ended as idle is made again on the next call.
+TEST_F(GrpcLimits, AnObjectEndedAsIdleIsMadeAgain) {
+    data::GrpcServerOptions options;
+    options.SessionIdle = std::chrono::seconds(0);
+    Serve(options);
+    auto idle = Probe();
+    auto next = Probe(); // making it ends the idle one
+    EXPECT_EQ(server->SessionCount(), 1u);
+    Variant left(1);
+    Variant right(2);
+    EXPECT_EQ(CallMember(*idle, "Swap", {VarRef(left), VarRef(right)}).ToString(), "swapped");
+    EXPECT_EQ(left.ToInt(), 2);
+}
+
 TEST_F(GrpcLimits, FiftyClientsConnectingAtOnceAllGetIn) {
     Serve();
     std::atomic<int> in{0};
