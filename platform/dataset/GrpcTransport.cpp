@@ -65,6 +65,19 @@ std::string NewToken() {
     return token;
 }
 
+// A name sent by a client as it may be written to the log: control
+// characters become "?", and it is cut at 64 bytes, so that no client can
+// forge or flood log lines.
+std::string Printable(const std::string& text) {
+    std::string shown = text.substr(0, 64);
+    for (char& c : shown) {
+        if (static_cast<unsigned char>(c) < 0x20 || c == 0x7F) {
+            c = '?';
+        }
+    }
+    return shown + (text.size() > 64 ? "..." : "");
+}
+
 std::string Metadata(const grpc::ServerContext& context, const char* key) {
     const auto& sent = context.client_metadata();
     const auto found = sent.find(key);
@@ -98,7 +111,7 @@ public:
         try {
             m_options.CheckLogin(request->user(), request->password(), request->company());
         } catch (const std::exception& error) {
-            Log("login of " + request->user() + " from " + context->peer() + " refused: " + error.what());
+            Log("login of " + Printable(request->user()) + " from " + context->peer() + " refused: " + error.what());
             return grpc::Status(grpc::StatusCode::UNAUTHENTICATED, error.what());
         }
         const std::string token = NewToken();
@@ -121,7 +134,8 @@ public:
                 return grpc::Status(grpc::StatusCode::UNAUTHENTICATED, "Log in to the application server first");
             }
             if (found->second.Expires <= Clock::now()) {
-                Log("server object refused to " + found->second.User + " at " + context->peer() + ": the login expired");
+                Log("server object refused to " + Printable(found->second.User) + " at " + context->peer() +
+                    ": the login expired");
                 m_logins.erase(found);
                 return grpc::Status(grpc::StatusCode::UNAUTHENTICATED,
                                     "The login to the application server has expired: log in again");

@@ -558,6 +558,7 @@ TEST_F(GrpcLimits, LoginsAreCheckedAndRefusalsLogged) {
         {"CLERK", Gb("口令") + "7", nullptr},
         {"CLERK", "wrong", "password is wrong"},
         {"NOBODY", "x", "password is wrong"},
+        {"EVIL\n2026-01-01 appserver: forged", "x", "password is wrong"},
         {"GONE", "left", "is disabled"},
         {"", "", "Log in to the application server first"},
     };
@@ -575,6 +576,9 @@ TEST_F(GrpcLimits, LoginsAreCheckedAndRefusalsLogged) {
             EXPECT_NE(std::string(error.what()).find(c.Answer), std::string::npos) << error.what();
             EXPECT_EQ(logged->size(), before + 1) << c.User;
         }
+    }
+    for (const std::string& line : *logged) {
+        EXPECT_EQ(line.find('\n'), std::string::npos) << line;
     }
     // A login that has ended stops the calls of the objects made under it.
     {
