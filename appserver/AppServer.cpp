@@ -455,6 +455,11 @@ int AppServer::Connect(const Variant& login) {
     m_user = VarToStr(login.At(low + 1));
     m_company = VarToStr(login.At(low + 2));
     m_dbName = VarToStr(login.At(low + 3));
+    if (!m_loginUser.empty() && (m_user != m_loginUser || (!m_loginCompany.empty() && m_company != m_loginCompany))) {
+        // A session logged in as one user cannot act as another.
+        m_user.clear();
+        return kNotTheLoginUser;
+    }
     m_codePage = ServerDatabaseCodePage();
     const std::string path = m_resolver ? m_resolver(m_dbName) : std::string();
     if (path.empty() || !FileExists(path)) {
@@ -598,6 +603,38 @@ int AppServer::GetRecordCount(std::string_view provider) {
 std::string AppServer::ApplyUpdates(std::string_view provider, std::string_view delta, int maxErrors) {
     RequireConnection();
     return m_providers.ApplyUpdates(provider, delta, maxErrors);
+}
+
+std::string AppServer::ApplyUpdatesOnce(std::string_view provider, std::string_view delta, int maxErrors,
+                                        const std::string& key) {
+    RequireConnection();
+    auto* target = dynamic_cast<TableProvider*>(m_providers.Find(provider));
+    if (key.empty() || !target) {
+        return ApplyUpdates(provider, delta, maxErrors);
+    }
+    if (key.size() > 128) {
+        throw EOleError("An apply key is at most 128 characters");
+    }
+    m_db->Exec("CREATE TABLE IF NOT EXISTS APPLYKEYS (APPLY_KEY TEXT PRIMARY KEY, RESULT BLOB NOT NULL, "
+               "SAVED_AT TEXT NOT NULL DEFAULT CURRENT_TIMESTAMP)");
+    {
+        Statement saved(*m_db, "SELECT RESULT FROM APPLYKEYS WHERE APPLY_KEY=?");
+        saved.Bind(1, key);
+        if (saved.Step()) {
+            return saved.Text(0);
+        }
+    }
+    struct Unhook {
+        TableProvider* Provider;
+        ~Unhook() { Provider->BeforeCommit = nullptr; }
+    } unhook{target};
+    target->BeforeCommit = [this, &key](const data::ApplyResult& result) {
+        Statement keep(*m_db, "INSERT INTO APPLYKEYS (APPLY_KEY, RESULT) VALUES (?, ?)");
+        keep.Bind(1, key);
+        keep.Bind(2, Variant(data::EncodeApplyResult(result)));
+        keep.Step();
+    };
+    return data::EncodeApplyResult(target->Apply(data::DecodeDelta(delta), maxErrors));
 }
 
 // The lookup server: pvdF2Win over one lookup table chosen by the data request [table, condition, order].

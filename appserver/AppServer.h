@@ -51,9 +51,10 @@ enum ConnectResult : int {
     kUnknownCompany = 2,
     kNoDatabase = 3,
     kUnknownProgram = 4,
+    kNotTheLoginUser = 5,
 };
 
-class AppServer : public DispatchObject, public data::IProviderConnection {
+class AppServer : public DispatchObject, public data::IProviderConnection, public data::IOnceApply {
 public:
     explicit AppServer(DatabaseResolver resolver = &DefaultDatabasePath);
     ~AppServer() override;
@@ -66,6 +67,18 @@ public:
     std::string GetRecords(std::string_view provider, int count, bool reset) override;
     int GetRecordCount(std::string_view provider) override;
     std::string ApplyUpdates(std::string_view provider, std::string_view delta, int maxErrors) override;
+    // The key and the result of a saved apply are kept in the company
+    // database (table APPLYKEYS, which client SQL may not read), written in
+    // the apply's own transaction, so every server of the database knows them.
+    std::string ApplyUpdatesOnce(std::string_view provider, std::string_view delta, int maxErrors,
+                                 const std::string& key) override;
+
+    // Binds the object to the user (and company, when not empty) of the
+    // network session's login: Connect refuses any other.
+    void RestrictToLogin(std::string user, std::string company) {
+        m_loginUser = std::move(user);
+        m_loginCompany = std::move(company);
+    }
 
     // The company database of the connection (for the host's services and tests).
     Database* CompanyDatabase() const { return m_db.get(); }
@@ -94,6 +107,8 @@ private:
     std::string m_company;
     std::string m_dbName;
     std::string m_userGroup;
+    std::string m_loginUser;
+    std::string m_loginCompany;
     std::string m_codePage = "936";
     // The database this server has told the lookup servers of the process about.
     std::string m_connectedPath;

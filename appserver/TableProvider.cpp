@@ -671,6 +671,9 @@ data::ApplyResult TableProvider::Apply(const data::Delta& delta, int maxErrors) 
             m_seqNo.clear();
             return result;
         }
+        if (BeforeCommit) {
+            BeforeCommit(result);
+        }
         m_db.Exec("COMMIT");
     } catch (...) {
         // A number handed out by a save that did not happen is no number.

@@ -88,6 +88,10 @@ public:
     std::string GetRecords(int count, bool reset) override;
     int RecordCount() override;
     data::ApplyResult Apply(const data::Delta& delta, int maxErrors) override;
+    // Called inside the apply's transaction just before it commits, with the
+    // result; what it writes commits with the changes, and when it throws
+    // nothing of the apply is saved.
+    std::function<void(const data::ApplyResult& result)> BeforeCommit;
 
     const std::vector<data::FieldDef>& Layout() const { return m_layout; }
     void SetTopRow(int rows) { m_topRow = rows; }

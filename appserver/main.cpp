@@ -1,19 +1,40 @@
 // appserver: the application server's command line.
 //
-//   appserver init <database file>     creates the demo company database (again: no change)
-//   appserver serve <database folder> [--address A] [--port N]
-//                                      serves the server objects over TCP until stopped;
-//                                      company databases are <folder>/<DBName>.db
+//   appserver init <database file> [--certificate BASE [--host H]]
+//                                      creates the demo company database (again: no change);
+//                                      with --certificate also a self-signed demo pair
+//                                      BASE.crt and BASE.key for the host H (when absent)
+//   appserver serve <database folder> [--address A] [--port N] [--certificate FILE --key FILE]
+//                                      serves the server objects over gRPC until stopped;
+//                                      company databases are <folder>/<DBName>.db. The
+//                                      certificate and key default to CertificateFile and
+//                                      PrivateKeyFile of section "Server Information" in the
+//                                      server configuration; without them only a loopback
+//                                      address is served (without TLS). Every client logs in
+//                                      with a user and password of the folder's credentials
+//   appserver passwd <database folder> <user> [--disable | --enable]
+//                                      sets the user's password ($CORVANE_PASSWORD, else the
+//                                      first line of standard input), or disables or enables the user
 
 #include "appserver/AppServer.h"
+#include "appserver/Certificate.h"
+#include "appserver/Credentials.h"
 #include "module/boundary/AppServerContract.h"
-#include "platform/dataset/SocketTransport.h"
+#include "platform/dataset/GrpcTransport.h"
+#include "platform/sys/IniFile.h"
+#include "platform/sys/MachineSettings.h"
 #include "platform/sys/SysUtils.h"
 
 #include <csignal>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <ctime>
+#include <fstream>
+#include <iostream>
+#include <memory>
+#include <mutex>
+#include <sstream>
 #include <string>
 
 namespace {
@@ -21,20 +42,73 @@ namespace {
 namespace contract = corvane::contract::appserver;
 
 int Usage() {
-    std::fprintf(stderr, "usage: appserver init <database file>\n"
-                         "       appserver serve <database folder> [--address A] [--port N]\n");
+    std::fprintf(stderr, "usage: appserver init <database file> [--certificate BASE [--host H]]\n"
+                         "       appserver passwd <database folder> <user> [--disable | --enable]\n"
+                         "       appserver serve <database folder> [--address A] [--port N] [--certificate FILE --key FILE]\n");
     return 2;
+}
+
+std::string ReadWhole(const std::string& path, const char* what) {
+    std::ifstream in(path, std::ios::binary);
+    std::stringstream text;
+    text << in.rdbuf();
+    if (!in || text.str().empty()) {
+        throw corvane::Exception(std::string("Cannot read the server's ") + what + " " + path);
+    }
+    return text.str();
+}
+
+// CertificateFile and PrivateKeyFile of the server configuration, resolved against ServerPath.
+void ConfiguredCertificate(std::string& certificate, std::string& key) {
+    auto settings = corvane::RegistryKey::OpenReadOnly("Software\\KTC\\Corvane");
+    const std::string serverPath = settings ? corvane::Trim(settings->ReadString("ServerPath")) : std::string();
+    if (serverPath.empty()) {
+        return;
+    }
+    const std::string folder = corvane::IncludeTrailingPathDelimiter(corvane::NativePath(serverPath));
+    const corvane::IniFile ini(folder + "CorvaneS.ini");
+    auto resolve = [&folder](std::string path) {
+        path = corvane::NativePath(corvane::Trim(path));
+        return path.empty() || path[0] == '/' ? path : folder + path;
+    };
+    if (certificate.empty()) {
+        certificate = resolve(ini.ReadString("Server Information", "CertificateFile", ""));
+    }
+    if (key.empty()) {
+        key = resolve(ini.ReadString("Server Information", "PrivateKeyFile", ""));
+    }
+}
+
+bool IsLoopback(const std::string& address) {
+    return address.rfind("127.", 0) == 0 || address == "::1" || address == "localhost";
+}
+
+// The server's log: one time-stamped line per refusal on standard error.
+void LogLine(const std::string& line) {
+    static std::mutex lock;
+    const std::time_t now = std::time(nullptr);
+    char stamp[32];
+    std::strftime(stamp, sizeof stamp, "%Y-%m-%d %H:%M:%S", std::localtime(&now));
+    std::lock_guard guard(lock);
+    std::fprintf(stderr, "%s appserver: %s\n", stamp, line.c_str());
+    std::fflush(stderr);
 }
 
 int Serve(int argc, char** argv) {
     const std::string folder = argv[2];
-    std::string address = "0.0.0.0";
+    std::string address = "127.0.0.1";
     int port = contract::kDefaultPort;
+    std::string certificate;
+    std::string key;
     for (int i = 3; i + 1 < argc; i += 2) {
         if (std::strcmp(argv[i], "--address") == 0) {
             address = argv[i + 1];
         } else if (std::strcmp(argv[i], "--port") == 0) {
             port = std::atoi(argv[i + 1]);
+        } else if (std::strcmp(argv[i], "--certificate") == 0) {
+            certificate = argv[i + 1];
+        } else if (std::strcmp(argv[i], "--key") == 0) {
+            key = argv[i + 1];
         } else {
             return Usage();
         }
@@ -46,6 +120,12 @@ int Serve(int argc, char** argv) {
         std::fprintf(stderr, "appserver: the database folder %s does not exist\n", folder.c_str());
         return 1;
     }
+    const std::string credentials = corvane::server::CredentialStore::PathIn(folder);
+    if (!corvane::FileExists(credentials)) {
+        std::fprintf(stderr, "appserver: %s holds no users: give them passwords with appserver passwd\n",
+                     credentials.c_str());
+        return 1;
+    }
     corvane::server::RegisterServerClasses(corvane::server::FolderDatabases(folder));
 
     sigset_t stop;
@@ -53,13 +133,69 @@ int Serve(int argc, char** argv) {
     sigaddset(&stop, SIGINT);
     sigaddset(&stop, SIGTERM);
     pthread_sigmask(SIG_BLOCK, &stop, nullptr);
-    corvane::data::SocketServer server(address, port);
+    ConfiguredCertificate(certificate, key);
+    corvane::data::GrpcServerOptions options;
+    options.Address = address;
+    options.Port = port;
+    options.Log = &LogLine;
+    auto store = std::make_shared<corvane::server::CredentialStore>(credentials);
+    auto storeLock = std::make_shared<std::mutex>();
+    options.CheckLogin = [store, storeLock](const std::string& user, const std::string& password, const std::string&) {
+        std::lock_guard guard(*storeLock);
+        store->Check(user, password);
+    };
+    options.OnCreate = [](corvane::Dispatch& object, const std::string& user, const std::string& company) {
+        if (auto* server = dynamic_cast<corvane::server::AppServer*>(&object)) {
+            server->RestrictToLogin(user, company);
+        }
+    };
+    if (!certificate.empty() || !key.empty()) {
+        if (certificate.empty() || key.empty()) {
+            std::fprintf(stderr, "appserver: TLS needs both the certificate and the private key\n");
+            return 1;
+        }
+        options.CertificatePem = ReadWhole(certificate, "certificate");
+        options.PrivateKeyPem = ReadWhole(key, "private key");
+    } else if (!IsLoopback(address)) {
+        std::fprintf(stderr, "appserver: serving on %s needs TLS: give --certificate and --key, or CertificateFile and "
+                             "PrivateKeyFile in section [Server Information] of CorvaneS.ini\n",
+                     address.c_str());
+        return 1;
+    }
+    corvane::data::GrpcServer server(std::move(options));
     server.Start();
-    std::printf("appserver: serving %s on %s:%d\n", folder.c_str(), address.c_str(), server.Port());
+    std::printf("appserver: serving %s on %s:%d%s\n", folder.c_str(), address.c_str(), server.Port(),
+                options.CertificatePem.empty() ? "" : " (TLS)");
     std::fflush(stdout);
     int signal = 0;
     sigwait(&stop, &signal);
     server.Stop();
+    return 0;
+}
+
+int Passwd(int argc, char** argv) {
+    if (argc < 4 || argc > 5) {
+        return Usage();
+    }
+    corvane::server::CredentialStore store(corvane::server::CredentialStore::PathIn(argv[2]));
+    const std::string user = argv[3];
+    if (argc == 5) {
+        const bool disable = std::strcmp(argv[4], "--disable") == 0;
+        if (!disable && std::strcmp(argv[4], "--enable") != 0) {
+            return Usage();
+        }
+        store.SetDisabled(user, disable);
+        std::printf("appserver: the user %s is %s\n", user.c_str(), disable ? "disabled" : "enabled");
+        return 0;
+    }
+    std::string password;
+    if (const char* given = std::getenv("CORVANE_PASSWORD"); given && *given) {
+        password = given;
+    } else {
+        std::getline(std::cin, password);
+    }
+    store.SetPassword(user, password);
+    std::printf("appserver: the password of %s is set\n", user.c_str());
     return 0;
 }
 
@@ -70,10 +206,34 @@ int main(int argc, char** argv) {
         return Usage();
     }
     try {
-        if (argc == 3 && std::strcmp(argv[1], "init") == 0) {
+        if (std::strcmp(argv[1], "init") == 0) {
+            std::string base;
+            std::string host = "localhost";
+            for (int i = 3; i < argc; i += 2) {
+                if (i + 1 >= argc) {
+                    return Usage();
+                }
+                if (std::strcmp(argv[i], "--certificate") == 0) {
+                    base = argv[i + 1];
+                } else if (std::strcmp(argv[i], "--host") == 0) {
+                    host = argv[i + 1];
+                } else {
+                    return Usage();
+                }
+            }
             corvane::server::InitDemoDatabase(argv[2]);
+            const std::string file = argv[2];
+            const size_t slash = file.rfind('/');
+            corvane::server::InitDemoCredentials(slash == std::string::npos ? "." : file.substr(0, slash + 1));
             std::printf("Demo company database ready: %s\n", argv[2]);
+            if (!base.empty() && corvane::server::WriteCertificatePairOnce(base, host)) {
+                std::printf("Self-signed demo certificate for %s: %s.crt, key %s.key\n", host.c_str(), base.c_str(),
+                            base.c_str());
+            }
             return 0;
+        }
+        if (std::strcmp(argv[1], "passwd") == 0) {
+            return Passwd(argc, argv);
         }
         if (std::strcmp(argv[1], "serve") == 0) {
             return Serve(argc, argv);

@@ -8,6 +8,7 @@ packages=(
   qt6-base-dev libpugixml-dev libopencc-dev libopencc-data
   libsqlite3-dev sqlite3 libxlsxwriter-dev
   libgtest-dev libgmock-dev libbenchmark-dev
+  libgrpc++-dev libprotobuf-dev protobuf-compiler protobuf-compiler-grpc libsodium-dev libssl-dev
   fonts-wqy-zenhei xvfb xauth
   qt6-translations-l10n poppler-utils
 )

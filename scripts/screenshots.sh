@@ -8,6 +8,7 @@ scripts/build.sh
 registry="$(scripts/demo-settings.sh)"
 export CORVANE_REGISTRY="$registry"
 build/bin/appserver init demo/server/DEMO.db >/dev/null
+export CORVANE_PASSWORD="${CORVANE_PASSWORD:-demo-DS-2026}"
 mkdir -p docs/screenshots
 unset QT_QPA_PLATFORM
 xvfb-run -a -s "-screen 0 1024x768x24" build/bin/workcenter --user DS --company DEMO \

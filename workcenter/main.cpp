@@ -5,10 +5,11 @@
 // The options are in kUsage below; --help prints them.
 
 #include "appserver/AppServer.h"
+#include "appserver/Credentials.h"
 #include "module/boundary/AppServerContract.h"
 #include "module/settings/CorvaneINI.h"
 #include "module/util/LibStrs.h"
-#include "platform/dataset/SocketTransport.h"
+#include "platform/dataset/GrpcTransport.h"
 #include "platform/sys/CodePage.h"
 #include "platform/sys/MachineSettings.h"
 #include "platform/sys/SysUtils.h"
@@ -40,7 +41,8 @@ const char* const kUsage =
     "The Corvane work center: logs a user into a company, lists the programs of the\n"
     "registry and starts their plug-ins.\n"
     "\n"
-    "  --user U, --company C   log in without asking\n"
+    "  --user U, --company C   log in without asking (the password is asked for when the\n"
+    "                          site keeps passwords, unless $CORVANE_PASSWORD gives it)\n"
     "  --program P             start program P (its plug-in PC.so in the work folders)\n"
     "  --call-mode N           how P starts: 1 add, 3 edit, 5 print, 13 import ... (default 0, browse)\n"
     "  --filter TEXT           the condition P opens its documents with\n"
@@ -63,6 +65,8 @@ constexpr int kProgramFailed = 3;
 
 struct Options {
     std::string User, Company, Program, Filter, Screenshot, LookupScreenshot, PrintTo;
+    std::string Password;
+    bool HasPassword = false;
     int CallMode = 0;
     int HostVersion = 8000;
     bool Modal = false;
@@ -125,7 +129,22 @@ void ShowError(const QString& caption, const std::string& text) {
     ui::ShowMessageDialog(request);
 }
 
-// Asks for the user and the company.
+// The server names of "host1;host2", in order, without blanks and empty entries.
+std::vector<std::string> SplitHosts(const std::string& text) {
+    std::vector<std::string> hosts;
+    size_t from = 0;
+    while (from <= text.size()) {
+        const size_t end = std::min(text.find(';', from), text.size());
+        const std::string host = Trim(text.substr(from, end - from));
+        if (!host.empty()) {
+            hosts.push_back(host);
+        }
+        from = end + 1;
+    }
+    return hosts;
+}
+
+// Asks for the user, the company and the password.
 bool AskLogin(Options& options) {
     QDialog dialog;
     dialog.setObjectName("frmLogin");
@@ -134,10 +153,17 @@ bool AskLogin(Options& options) {
     user->setObjectName("edUser");
     auto* company = new QLineEdit(QString::fromStdString(options.Company.empty() ? "DEMO" : options.Company), &dialog);
     company->setObjectName("edCompany");
+    auto* password = new QLineEdit(&dialog);
+    password->setObjectName("edPassword");
+    password->setEchoMode(QLineEdit::Password);
     auto* buttons = new QDialogButtonBox(QDialogButtonBox::Ok | QDialogButtonBox::Cancel, &dialog);
     auto* layout = new QFormLayout(&dialog);
     layout->addRow(QString::fromUtf8("用户(&U)"), user);
     layout->addRow(QString::fromUtf8("公司(&C)"), company);
+    layout->addRow(QString::fromUtf8("密码(&P)"), password);
+    if (!options.User.empty() && !options.Company.empty()) {
+        password->setFocus();
+    }
     layout->addRow(buttons);
     QObject::connect(buttons, &QDialogButtonBox::accepted, &dialog, &QDialog::accept);
     QObject::connect(buttons, &QDialogButtonBox::rejected, &dialog, &QDialog::reject);
@@ -146,6 +172,8 @@ bool AskLogin(Options& options) {
     }
     options.User = user->text().trimmed().toStdString();
     options.Company = company->text().trimmed().toStdString();
+    options.Password = password->text().toStdString();
+    options.HasPassword = true;
     return true;
 }
 
@@ -206,24 +234,65 @@ int main(int argc, char** argv) {
     const server::DatabaseResolver resolver = server::FolderDatabases(dbFolder);
     server::RegisterServerClasses(resolver);
     if (const char* remote = std::getenv("CORVANE_APPSERVER"); remote && *remote) {
-        // The programs' server objects live in an application server on the network ("host:port").
+        // The programs' server objects live in an application server on the
+        // network ("host:port", or "host1;host2:port" for several servers of
+        // one database, tried in order).
         const std::string where = remote;
         const size_t colon = where.rfind(':');
         const int port = colon == std::string::npos ? 0 : std::atoi(where.c_str() + colon + 1);
-        if (port <= 0) {
+        if (port <= 0 || SplitHosts(where.substr(0, colon)).empty()) {
             ShowError("workcenter", "CORVANE_APPSERVER must name the application server as host:port, not \"" + where + "\".");
             return 1;
         }
-        const std::string host = where.substr(0, colon);
+        const std::vector<std::string> hosts = SplitHosts(where.substr(0, colon));
         for (std::string_view className : {contract::appserver::ServerClass, contract::appserver::LookupServerClass}) {
-            RegisterOleObject(className, [host, port, name = std::string(className)]() -> DispatchPtr {
-                return data::RemoteServer::Connect(host, port, name);
+            RegisterOleObject(className, [hosts, port, name = std::string(className)]() -> DispatchPtr {
+                return data::GrpcRemote::Connect(hosts, port, name, data::DefaultClientOptions());
             });
         }
     }
 
-    if ((options.User.empty() || options.Company.empty()) && !AskLogin(options)) {
-        return 0;
+    if (const char* given = std::getenv("CORVANE_PASSWORD"); given && *given) {
+        options.Password = given;
+        options.HasPassword = true;
+    }
+    // Passwords are checked where they are kept: by the application server on
+    // the network, else by the credentials of the database folder when the
+    // site keeps them.
+    const char* remoteServer = std::getenv("CORVANE_APPSERVER");
+    const bool remote = remoteServer && *remoteServer;
+    const bool needsPassword = remote || FileExists(server::CredentialStore::PathIn(dbFolder));
+    if ((options.User.empty() || options.Company.empty() || (needsPassword && !options.HasPassword))) {
+        if (options.Batch && !options.User.empty() && !options.Company.empty()) {
+            ShowError("workcenter", "The user " + options.User + " needs a password: set CORVANE_PASSWORD.");
+            return 1;
+        }
+        if (!AskLogin(options)) {
+            return 0;
+        }
+    }
+    if (needsPassword) {
+        try {
+            if (remote) {
+                const std::string where = remoteServer;
+                const size_t colon = where.rfind(':');
+                data::GrpcClientOptions login = data::DefaultClientOptions();
+                login.User = options.User;
+                login.Password = options.Password;
+                login.Company = options.Company;
+                data::GrpcRemote::Connect(SplitHosts(where.substr(0, colon)), std::atoi(where.c_str() + colon + 1),
+                                          std::string(contract::appserver::LookupServerClass), login);
+            } else {
+                server::CredentialStore(server::CredentialStore::PathIn(dbFolder)).Check(options.User, options.Password);
+            }
+        } catch (const std::exception& error) {
+            WriteAlertLog("WorkCenter", "Login of " + options.User + " to " + options.Company + " refused: " + error.what());
+            ShowError("workcenter", "The user " + options.User + " cannot log into company " + options.Company + ": " +
+                                        error.what());
+            return 1;
+        }
+        // The programs started here connect to the server as this user.
+        data::SetProcessLogin(options.User, options.Password, options.Company);
     }
     auto session = std::make_shared<host::Session>();
     session->User = options.User;

@@ -37,6 +37,7 @@ bool TdmRadical::ConnectServer() {
         throw Exception("The data module has no broker to connect with");
     }
     std::string address;
+    std::vector<std::string> alternates;
     int port = server::kDefaultPort;
     {
         const TCorvaneIniC client;
@@ -45,6 +46,9 @@ bool TdmRadical::ConnectServer() {
             address = Trim(VarToStr(client.Servers.At(client.Servers.LowBound(1), low2)));
             const int configured = client.Servers.At(client.Servers.LowBound(1) + 1, low2).ToInt();
             port = configured > 0 ? configured : server::kDefaultPort;
+            for (int i = low2 + 1; i <= client.Servers.HighBound(2); ++i) {
+                alternates.push_back(Trim(VarToStr(client.Servers.At(client.Servers.LowBound(1), i))));
+            }
         }
     }
     // Rows of an earlier connection do not go on with the new one.
@@ -59,6 +63,7 @@ bool TdmRadical::ConnectServer() {
     MIDAS.Close();
     AppServer = Variant();
     MIDAS.Address = address;
+    MIDAS.Alternates = alternates;
     MIDAS.Port = port;
     if (!MIDAS.Connected()) {
         if (IsLocalAddress(MIDAS.Address)) {
@@ -96,6 +101,7 @@ bool TdmRadical::ConnectServer() {
 bool TdmRadical::ConnectLookupServer() {
     scLookUpData.Close();
     scLookUpData.Address = MIDAS.Address;
+    scLookUpData.Alternates = MIDAS.Alternates;
     scLookUpData.Port = MIDAS.Port;
     if (!scLookUpData.Connected()) {
         if (IsLocalAddress(scLookUpData.Address)) {

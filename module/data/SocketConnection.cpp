@@ -1,6 +1,6 @@
 #include "module/data/SocketConnection.h"
 
-#include "platform/dataset/SocketTransport.h"
+#include "platform/dataset/GrpcTransport.h"
 #include "platform/variant/Dispatch.h"
 
 #include <arpa/inet.h>
@@ -43,7 +43,13 @@ void TSocketConnection::Open() {
         throw EOleError("No server address is configured for " + ServerName +
                         ": the client configuration names no application server");
     }
-    auto remote = data::RemoteServer::Connect(ResolveAddress(Address), Port, ServerName);
+    std::vector<std::string> servers = {ResolveAddress(Address)};
+    for (const std::string& alternate : Alternates) {
+        if (!alternate.empty()) {
+            servers.push_back(ResolveAddress(alternate));
+        }
+    }
+    auto remote = data::GrpcRemote::Connect(servers, Port, ServerName, data::DefaultClientOptions());
     m_providers = remote;
     m_server = std::move(remote);
 }

@@ -33,6 +33,17 @@ public:
     virtual std::string ApplyUpdates(std::string_view provider, std::string_view delta, int maxErrors) = 0;
 };
 
+// A connection that applies a delta at most once per key: a second apply
+// with the key of one that was saved answers the first one's result and
+// changes nothing. Clients send a key with every apply so that a save whose
+// answer was lost can be sent again, to this server or another one.
+class IOnceApply {
+public:
+    virtual ~IOnceApply() = default;
+    virtual std::string ApplyUpdatesOnce(std::string_view provider, std::string_view delta, int maxErrors,
+                                         const std::string& key) = 0;
+};
+
 // One provider of a server.
 class Provider {
 public:

@@ -1,10 +1,12 @@
 // Benchmarks of the application server, each against a plain SQLite baseline
 // of the same run: opening pvdMain on 100,000 identity types and reading every
 // field, against selecting the same rows; saving one document with 1,000
-// lines, against inserting the same rows in one transaction.
+// lines, against inserting the same rows in one transaction; and opening
+// pvdMain over gRPC on loopback against opening it in process.
 
 #include "appserver/AppServer.h"
 #include "platform/dataset/ClientDataSet.h"
+#include "platform/dataset/GrpcTransport.h"
 
 #include "tests/bench/BenchMain.h"
 
@@ -65,8 +67,7 @@ void BM_PlainSelectOfTheRows(benchmark::State& state) {
 }
 BENCHMARK(BM_PlainSelectOfTheRows)->Unit(benchmark::kMillisecond);
 
-void BM_OpenPvdMainAndReadEveryField(benchmark::State& state) {
-    auto server = Connected(LargeDatabase());
+void OpenAndReadEveryField(benchmark::State& state, const std::shared_ptr<data::IProviderConnection>& server) {
     for (auto _ : state) {
         data::ClientDataSet master("cdsMain");
         master.SetRemoteServer(server);
@@ -87,7 +88,20 @@ void BM_OpenPvdMainAndReadEveryField(benchmark::State& state) {
         benchmark::DoNotOptimize(seen);
     }
 }
+
+void BM_OpenPvdMainAndReadEveryField(benchmark::State& state) { OpenAndReadEveryField(state, Connected(LargeDatabase())); }
 BENCHMARK(BM_OpenPvdMainAndReadEveryField)->Unit(benchmark::kMillisecond);
+
+void BM_OpenPvdMainOverGrpcAndReadEveryField(benchmark::State& state) {
+    const std::string path = LargeDatabase();
+    RegisterServerClasses([path](const std::string&) { return path; });
+    data::GrpcServer listener(data::GrpcServerOptions{});
+    listener.Start();
+    auto remote = data::GrpcRemote::Connect("127.0.0.1", listener.Port(), "VOVIR01U.Class1");
+    Variant(std::static_pointer_cast<Dispatch>(remote)).Call("Connect", {VarArrayOf({"ROVI18", "DS", "DEMO", "DEMO", true, false})});
+    OpenAndReadEveryField(state, remote);
+}
+BENCHMARK(BM_OpenPvdMainOverGrpcAndReadEveryField)->Unit(benchmark::kMillisecond);
 
 const std::string& SmallDatabase() {
     static const std::string path = [] {
@@ -176,5 +190,6 @@ int main(int argc, char** argv) {
     return corvane::bench::RunWithRatios(
         argc, argv,
         {{"BM_OpenPvdMainAndReadEveryField", "BM_PlainSelectOfTheRows", 3.0},
+         {"BM_OpenPvdMainOverGrpcAndReadEveryField", "BM_OpenPvdMainAndReadEveryField", 2.0},
          {"BM_ApplyOneDocumentWithItsLines", "BM_RawInsertsOfTheDocument", 3.0}});
 }

@@ -4,6 +4,7 @@
 // done, and ends with status 3 when a program does not start.
 
 #include "appserver/AppServer.h"
+#include "appserver/Credentials.h"
 
 #include "tests/support/TestSupport.h"
 
@@ -34,8 +35,8 @@ protected:
     }
 
     // Runs the work center in batch mode; answers its output lines and sets the exit code.
-    std::vector<std::string> Run(const std::string& arguments, int& exitCode) {
-        const std::string command = "CORVANE_REGISTRY=" + dir.Folder() + "registry.ini CORVANE_DB_FOLDER=" + dir.Folder() +
+    std::vector<std::string> Run(const std::string& arguments, int& exitCode, const std::string& environment = "") {
+        const std::string command = environment + " CORVANE_REGISTRY=" + dir.Folder() + "registry.ini CORVANE_DB_FOLDER=" + dir.Folder() +
                                     " QT_QPA_PLATFORM=offscreen " WORKCENTER_PATH " --batch " + arguments + " 2>/dev/null";
         FILE* pipe = popen(command.c_str(), "r");
         std::vector<std::string> lines;
@@ -100,6 +101,43 @@ TEST_F(WorkCenter, UnexpectedErrorsAreShownAndWrittenToTheAlertLog) {
         log += test::ReadFile(entry.path());
     }
     EXPECT_NE(log.find("a fault in a handler"), std::string::npos) << log;
+}
+
+// A site that keeps passwords: the work center logs in only with the right one,
+// and tells and logs why it refuses.
+TEST_F(WorkCenter, ASiteWithPasswordsAsksForTheRightOne) {
+    {
+        server::CredentialStore store(server::CredentialStore::PathIn(dir.Folder()), server::HashCost::Minimal);
+        store.SetPassword("DS", "right one");
+    }
+    struct Case {
+        const char* Environment;
+        int Exit;
+        const char* Shown;
+    };
+    const Case cases[] = {
+        {"", 1, "needs a password: set CORVANE_PASSWORD"},
+        {"CORVANE_PASSWORD=wrong", 1, "password is wrong"},
+        {"CORVANE_PASSWORD='right one'", 0, "program ROVI18"},
+        // A network server is asked; one that does not answer is reported.
+        {"CORVANE_APPSERVER='127.0.0.1;127.0.0.2:1' CORVANE_PASSWORD='right one'", 1, "Cannot reach the application server"},
+        {"CORVANE_APPSERVER=':211'", 1, "CORVANE_APPSERVER must name"},
+    };
+    for (const Case& c : cases) {
+        int exitCode = -1;
+        const auto lines = Run("--user DS --company DEMO", exitCode, c.Environment);
+        std::string all;
+        for (const auto& line : lines) {
+            all += line + "\n";
+        }
+        EXPECT_EQ(exitCode, c.Exit) << c.Environment << "\n" << all;
+        EXPECT_NE(all.find(c.Shown), std::string::npos) << c.Environment << "\n" << all;
+    }
+    std::string log;
+    for (const auto& entry : std::filesystem::directory_iterator(dir.Path() / "client/Log")) {
+        log += test::ReadFile(entry.path());
+    }
+    EXPECT_NE(log.find("Login of DS to DEMO refused"), std::string::npos) << log;
 }
 
 // The print request crosses the plug-in boundary as a program sends it and is printed to PDF.

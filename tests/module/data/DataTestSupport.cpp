@@ -1,7 +1,9 @@
 #include "tests/module/data/DataTestSupport.h"
 
 #include "appserver/AppServer.h"
+#include "appserver/Credentials.h"
 #include "appserver/Database.h"
+#include "platform/dataset/GrpcTransport.h"
 #include "platform/sys/SysUtils.h"
 
 #include <algorithm>
@@ -65,6 +67,10 @@ DemoSite::DemoSite(Transport transport) {
         WriteClientConfig("127.0.0.1", 211);
         return;
     }
+    // The server on the network asks for a login: the demo user's, as the work center sets it.
+    server::CredentialStore(server::CredentialStore::PathIn(dir.Folder() + "server/"), server::HashCost::Minimal)
+        .SetPassword("DS", server::kDemoPassword);
+    data::SetProcessLogin("DS", server::kDemoPassword, "DEMO");
     int out[2];
     if (pipe(out) != 0) {
         throw Exception("no pipe for the application server");
@@ -94,6 +100,7 @@ DemoSite::DemoSite(Transport transport) {
 }
 
 DemoSite::~DemoSite() {
+    data::SetProcessLogin("", "", "");
     if (m_child > 0) {
         kill(m_child, SIGTERM);
         int status = 0;

@@ -1,0 +1,846 @@
+#include "platform/dataset/GrpcTransport.h"
+
+#include "platform/dataset/VariantTree.h"
+#include "platform/sys/Exceptions.h"
+#include "platform/sys/IniFile.h"
+#include "platform/sys/MachineSettings.h"
+#include "platform/sys/SysUtils.h"
+
+#include "platform/dataset/proto/appserver.grpc.pb.h"
+#include "platform/dataset/proto/health.grpc.pb.h"
+
+#include <grpcpp/grpcpp.h>
+#include <grpcpp/health_check_service_interface.h>
+#include <grpcpp/resource_quota.h>
+
+#include <algorithm>
+#include <cstdlib>
+#include <fstream>
+#include <sstream>
+#include <map>
+#include <optional>
+#include <random>
+#include <thread>
+
+namespace corvane::data {
+namespace {
+
+namespace pb = corvane::transport;
+using Clock = std::chrono::steady_clock;
+
+constexpr char kSessionKey[] = "corvane-session";
+constexpr char kLoginKey[] = "corvane-login";
+constexpr char kErrorClassKey[] = "corvane-error-class";
+constexpr char kApplyKey[] = "corvane-apply-key";
+
+std::string Encode(const Variant& value) {
+    std::string bytes;
+    PutVariantTree(bytes, value);
+    return bytes;
+}
+
+// Decodes a whole value; trailing bytes are refused as garbage.
+Variant Decode(const std::string& bytes) {
+    size_t pos = 0;
+    Variant value = ReadVariantTree(bytes, pos);
+    if (pos != bytes.size()) {
+        throw EOleError("A value carries " + std::to_string(bytes.size() - pos) + " bytes of garbage after it");
+    }
+    return value;
+}
+
+// A random session or login name: 128 bits, as hexadecimal text.
+std::string NewToken() {
+    static std::mutex lock;
+    static std::random_device device;
+    std::lock_guard guard(lock);
+    static constexpr char kHex[] = "0123456789abcdef";
+    std::string token;
+    for (int i = 0; i < 4; ++i) {
+        uint32_t word = device();
+        for (int j = 0; j < 8; ++j, word >>= 4) {
+            token.push_back(kHex[word & 15]);
+        }
+    }
+    return token;
+}
+
+// A name sent by a client as it may be written to the log: control
+// characters become "?", and it is cut at 64 bytes, so that no client can
+// forge or flood log lines.
+std::string Printable(const std::string& text) {
+    std::string shown = text.substr(0, 64);
+    for (char& c : shown) {
+        if (static_cast<unsigned char>(c) < 0x20 || c == 0x7F) {
+            c = '?';
+        }
+    }
+    return shown + (text.size() > 64 ? "..." : "");
+}
+
+std::string Metadata(const grpc::ServerContext& context, const char* key) {
+    const auto& sent = context.client_metadata();
+    const auto found = sent.find(key);
+    return found == sent.end() ? std::string() : std::string(found->second.data(), found->second.size());
+}
+
+// ---- server ----
+
+struct Session {
+    DispatchPtr Object;
+    IProviderConnection* Providers = nullptr;
+    std::mutex Lock; // a server object answers one call at a time
+    Clock::time_point LastUse;
+    std::string LoginToken; // the login it was made under (with logins)
+};
+
+struct Login {
+    std::string User;
+    std::string Company;
+    Clock::time_point Expires;
+};
+
+class Service final : public pb::AppServer::Service {
+public:
+    explicit Service(const GrpcServerOptions& options) : m_options(options) {}
+
+    grpc::Status Login(grpc::ServerContext* context, const pb::LoginRequest* request, pb::LoginReply* reply) override {
+        if (!m_options.CheckLogin) {
+            return grpc::Status::OK;
+        }
+        try {
+            m_options.CheckLogin(request->user(), request->password(), request->company());
+        } catch (const std::exception& error) {
+            Log("login of " + Printable(request->user()) + " from " + context->peer() + " refused: " + error.what());
+            return grpc::Status(grpc::StatusCode::UNAUTHENTICATED, error.what());
+        }
+        const std::string token = NewToken();
+        std::lock_guard guard(m_lock);
+        SweepLogins();
+        m_logins[token] = {request->user(), request->company(), Clock::now() + m_options.LoginLifetime};
+        reply->set_token(token);
+        return grpc::Status::OK;
+    }
+
+    grpc::Status Create(grpc::ServerContext* context, const pb::CreateRequest* request, pb::CreateReply* reply) override {
+        std::string user;
+        std::string company;
+        const std::string token = Metadata(*context, kLoginKey);
+        if (m_options.CheckLogin) {
+            std::lock_guard guard(m_lock);
+            const auto found = m_logins.find(token);
+            if (token.empty() || found == m_logins.end()) {
+                Log("server object refused to " + context->peer() + ": no login");
+                return grpc::Status(grpc::StatusCode::UNAUTHENTICATED, "Log in to the application server first");
+            }
+            if (found->second.Expires <= Clock::now()) {
+                Log("server object refused to " + Printable(found->second.User) + " at " + context->peer() +
+                    ": the login expired");
+                m_logins.erase(found);
+                return grpc::Status(grpc::StatusCode::UNAUTHENTICATED,
+                                    "The login to the application server has expired: log in again");
+            }
+            user = found->second.User;
+            company = found->second.Company;
+        }
+        return Answer(context, [&] {
+            {
+                std::lock_guard guard(m_lock);
+                SweepSessions();
+                if (m_sessions.size() >= static_cast<size_t>(m_options.MaxSessions)) {
+                    Log("server object refused to " + context->peer() + ": " + std::to_string(m_sessions.size()) +
+                        " sessions are open");
+                    throw EOleError("The application server is serving as many sessions as it may; try again later");
+                }
+            }
+            auto session = std::make_shared<Session>();
+            session->Object = CreateOleObject(request->class_name());
+            session->Providers = dynamic_cast<IProviderConnection*>(session->Object.get());
+            session->LastUse = Clock::now();
+            session->LoginToken = m_options.CheckLogin ? token : std::string();
+            if (m_options.OnCreate) {
+                m_options.OnCreate(*session->Object, user, company);
+            }
+            const std::string name = NewToken();
+            std::lock_guard guard(m_lock);
+            m_sessions[name] = std::move(session);
+            reply->set_session(name);
+        });
+    }
+
+    grpc::Status Release(grpc::ServerContext* context, const pb::Empty*, pb::Empty*) override {
+        std::shared_ptr<Session> ended;
+        {
+            std::lock_guard guard(m_lock);
+            const auto found = m_sessions.find(Metadata(*context, kSessionKey));
+            if (found != m_sessions.end()) {
+                ended = std::move(found->second);
+                m_sessions.erase(found);
+            }
+        }
+        if (ended) {
+            // The object ends after any call still running on it.
+            std::lock_guard guard(ended->Lock);
+            ended->Object.reset();
+        }
+        return grpc::Status::OK;
+    }
+
+    grpc::Status Invoke(grpc::ServerContext* context, const pb::InvokeRequest* request, pb::InvokeReply* reply) override {
+        return OnObject(*context, [&](Session& session) {
+            std::vector<Variant> args;
+            args.reserve(static_cast<size_t>(request->args_size()));
+            for (const std::string& arg : request->args()) {
+                args.push_back(Decode(arg));
+            }
+            reply->set_result(Encode(session.Object->Invoke(request->member(), args)));
+            for (const Variant& arg : args) {
+                reply->add_args(Encode(arg));
+            }
+        });
+    }
+
+    grpc::Status GetProperty(grpc::ServerContext* context, const pb::PropertyRequest* request, pb::ValueReply* reply) override {
+        return OnObject(*context,
+                        [&](Session& session) { reply->set_value(Encode(session.Object->GetProperty(request->member()))); });
+    }
+
+    grpc::Status PutProperty(grpc::ServerContext* context, const pb::PropertyRequest* request, pb::Empty*) override {
+        return OnObject(*context,
+                        [&](Session& session) { session.Object->PutProperty(request->member(), Decode(request->value())); });
+    }
+
+    grpc::Status HasMember(grpc::ServerContext* context, const pb::PropertyRequest* request, pb::HasMemberReply* reply) override {
+        return OnObject(*context,
+                        [&](Session& session) { reply->set_present(session.Object->HasMember(request->member())); });
+    }
+
+    grpc::Status DataRequest(grpc::ServerContext* context, const pb::ProviderRequest* request, pb::ValueReply* reply) override {
+        return OnProviders(*context, [&](IProviderConnection& providers) {
+            reply->set_value(Encode(providers.DataRequest(request->provider(), Decode(request->data()))));
+        });
+    }
+
+    grpc::Status GetRecords(grpc::ServerContext* context, const pb::ProviderRequest* request, pb::ProviderReply* reply) override {
+        return OnProviders(*context, [&](IProviderConnection& providers) {
+            reply->set_data(providers.GetRecords(request->provider(), request->count(), request->reset()));
+        });
+    }
+
+    grpc::Status GetRecordCount(grpc::ServerContext* context, const pb::ProviderRequest* request,
+                                pb::ProviderReply* reply) override {
+        return OnProviders(*context, [&](IProviderConnection& providers) {
+            reply->set_count(providers.GetRecordCount(request->provider()));
+        });
+    }
+
+    grpc::Status ApplyUpdates(grpc::ServerContext* context, const pb::ProviderRequest* request,
+                              pb::ProviderReply* reply) override {
+        const std::string key = Metadata(*context, kApplyKey);
+        return OnObject(*context, [&](Session& session) {
+            if (auto* once = dynamic_cast<IOnceApply*>(session.Object.get()); once && !key.empty()) {
+                reply->set_data(once->ApplyUpdatesOnce(request->provider(), request->data(), request->max_errors(), key));
+                return;
+            }
+            if (!session.Providers) {
+                throw EOleError("The server object has no providers");
+            }
+            reply->set_data(session.Providers->ApplyUpdates(request->provider(), request->data(), request->max_errors()));
+        });
+    }
+
+    size_t SessionCount() {
+        std::lock_guard guard(m_lock);
+        return m_sessions.size();
+    }
+
+    void EndLogins() {
+        std::lock_guard guard(m_lock);
+        m_logins.clear();
+    }
+
+    // Ends every session (the server stops).
+    void Clear() {
+        std::map<std::string, std::shared_ptr<Session>> ended;
+        {
+            std::lock_guard guard(m_lock);
+            ended.swap(m_sessions);
+            m_logins.clear();
+        }
+    }
+
+private:
+    template <typename Work>
+    grpc::Status Answer(grpc::ServerContext* context, Work&& work) {
+        try {
+            work();
+            return grpc::Status::OK;
+        } catch (const std::exception& error) {
+            context->AddTrailingMetadata(kErrorClassKey, ExceptionClassName(error));
+            return grpc::Status(grpc::StatusCode::UNKNOWN, error.what());
+        }
+    }
+    template <typename Work>
+    grpc::Status OnObject(grpc::ServerContext& context, Work&& work) {
+        std::shared_ptr<Session> session;
+        {
+            std::lock_guard guard(m_lock);
+            const auto found = m_sessions.find(Metadata(context, kSessionKey));
+            if (found != m_sessions.end()) {
+                session = found->second;
+            }
+            if (session && m_options.CheckLogin) {
+                // Every call carries the login its object was made under, and holds only while it does.
+                const std::string token = Metadata(context, kLoginKey);
+                const auto login = m_logins.find(token);
+                if (token != session->LoginToken || login == m_logins.end() || login->second.Expires <= Clock::now()) {
+                    Log("call refused to " + context.peer() + ": its login has expired or is not the object's");
+                    return grpc::Status(grpc::StatusCode::UNAUTHENTICATED,
+                                        "The login to the application server has expired: log in again");
+                }
+            }
+        }
+        if (!session) {
+            return grpc::Status(grpc::StatusCode::FAILED_PRECONDITION,
+                                "The server object of this connection has ended (idle too long, or the server was "
+                                "restarted); connect again");
+        }
+        std::lock_guard guard(session->Lock);
+        session->LastUse = Clock::now();
+        if (!session->Object) {
+            return grpc::Status(grpc::StatusCode::FAILED_PRECONDITION, "The server object of this connection has ended");
+        }
+        return Answer(&context, [&] { work(*session); });
+    }
+
+    template <typename Work>
+    grpc::Status OnProviders(grpc::ServerContext& context, Work&& work) {
+        return OnObject(context, [&](Session& session) {
+            if (!session.Providers) {
+                throw EOleError("The server object has no providers");
+            }
+            work(*session.Providers);
+        });
+    }
+
+    // Drops sessions idle too long (m_lock held). A session busy in a call is kept.
+    void SweepSessions() {
+        const Clock::time_point now = Clock::now();
+        for (auto it = m_sessions.begin(); it != m_sessions.end();) {
+            std::unique_lock busy(it->second->Lock, std::try_to_lock);
+            if (busy.owns_lock() && now - it->second->LastUse > m_options.SessionIdle) {
+                busy.unlock();
+                it = m_sessions.erase(it);
+            } else {
+                ++it;
+            }
+        }
+    }
+
+    void SweepLogins() {
+        const Clock::time_point now = Clock::now();
+        std::erase_if(m_logins, [now](const auto& login) { return login.second.Expires <= now; });
+    }
+
+    void Log(const std::string& line) const {
+        if (m_options.Log) {
+            m_options.Log(line);
+        }
+    }
+
+    const GrpcServerOptions& m_options;
+    std::mutex m_lock;
+    std::map<std::string, std::shared_ptr<Session>> m_sessions;
+    std::map<std::string, struct Login> m_logins;
+};
+
+} // namespace
+
+struct GrpcServer::State {
+    explicit State(GrpcServerOptions settings) : Options(std::move(settings)), Calls(Options) {}
+    GrpcServerOptions Options;
+    Service Calls;
+    std::unique_ptr<grpc::Server> Server;
+    bool Stopped = false;
+};
+
+GrpcServer::GrpcServer(GrpcServerOptions options) : m_state(std::make_unique<State>(std::move(options))) {}
+
+GrpcServer::~GrpcServer() { Stop(); }
+
+void GrpcServer::Start() {
+    const GrpcServerOptions& options = m_state->Options;
+    std::shared_ptr<grpc::ServerCredentials> credentials;
+    if (!options.CertificatePem.empty() && !options.PrivateKeyPem.empty()) {
+        grpc::SslServerCredentialsOptions tls;
+        tls.pem_key_cert_pairs.push_back({options.PrivateKeyPem, options.CertificatePem});
+        credentials = grpc::SslServerCredentials(tls);
+    } else {
+        credentials = grpc::InsecureServerCredentials();
+    }
+    grpc::EnableDefaultHealthCheckService(true);
+    grpc::ServerBuilder builder;
+    const std::string where =
+        (options.Address.find(':') != std::string::npos ? "[" + options.Address + "]" : options.Address) + ":" +
+        std::to_string(options.Port);
+    builder.AddListeningPort(where, credentials, &m_port);
+    builder.RegisterService(&m_state->Calls);
+    builder.SetMaxReceiveMessageSize(static_cast<int>(options.MaxMessageBytes));
+    builder.SetMaxSendMessageSize(static_cast<int>(options.MaxMessageBytes));
+    grpc::ResourceQuota quota("corvane-appserver");
+    quota.SetMaxThreads(std::max(2, options.MaxThreads));
+    quota.Resize(options.MaxTransportMemory);
+    builder.SetResourceQuota(quota);
+    builder.AddChannelArgument(GRPC_ARG_MAX_CONNECTION_IDLE_MS, static_cast<int>(options.ConnectionIdle.count()));
+    builder.AddChannelArgument(GRPC_ARG_KEEPALIVE_TIME_MS, static_cast<int>(options.KeepaliveTime.count()));
+    builder.AddChannelArgument(GRPC_ARG_KEEPALIVE_TIMEOUT_MS, static_cast<int>(options.KeepaliveTimeout.count()));
+    builder.AddChannelArgument(GRPC_ARG_KEEPALIVE_PERMIT_WITHOUT_CALLS, 1);
+    builder.AddChannelArgument(GRPC_ARG_HTTP2_MIN_RECV_PING_INTERVAL_WITHOUT_DATA_MS, 10 * 1000);
+    builder.AddChannelArgument(GRPC_ARG_MAX_CONCURRENT_STREAMS, 16);
+    builder.AddChannelArgument(GRPC_ARG_MAX_METADATA_SIZE, 16 * 1024);
+    m_state->Server = builder.BuildAndStart();
+    if (!m_state->Server || m_port == 0) {
+        m_state->Server.reset();
+        throw EOSError("Cannot serve on " + where + " (the address is not this machine's, or the port is taken)", 0);
+    }
+    if (auto* health = m_state->Server->GetHealthCheckService()) {
+        health->SetServingStatus(true);
+    }
+}
+
+void GrpcServer::Stop() {
+    if (!m_state->Server || m_state->Stopped) {
+        return;
+    }
+    m_state->Stopped = true;
+    if (auto* health = m_state->Server->GetHealthCheckService()) {
+        health->SetServingStatus(false);
+    }
+    m_state->Server->Shutdown(std::chrono::system_clock::now() + std::chrono::seconds(5));
+    m_state->Server->Wait();
+    m_state->Calls.Clear();
+}
+
+size_t GrpcServer::SessionCount() const { return m_state->Calls.SessionCount(); }
+
+void GrpcServer::EndLogins() { m_state->Calls.EndLogins(); }
+
+// ---- client ----
+
+namespace {
+
+std::shared_ptr<grpc::Channel> OpenChannel(const std::string& where, const GrpcClientOptions& options) {
+    std::shared_ptr<grpc::ChannelCredentials> credentials;
+    if (!options.TrustedCertificatePem.empty()) {
+        grpc::SslCredentialsOptions tls;
+        tls.pem_root_certs = options.TrustedCertificatePem;
+        credentials = grpc::SslCredentials(tls);
+    } else {
+        credentials = grpc::InsecureChannelCredentials();
+    }
+    grpc::ChannelArguments arguments;
+    arguments.SetMaxReceiveMessageSize(static_cast<int>(options.MaxMessageBytes));
+    arguments.SetMaxSendMessageSize(static_cast<int>(options.MaxMessageBytes));
+    arguments.SetInt(GRPC_ARG_KEEPALIVE_TIME_MS, 60 * 1000);
+    arguments.SetInt(GRPC_ARG_KEEPALIVE_TIMEOUT_MS, 20 * 1000);
+    if (!options.ServerNameOverride.empty()) {
+        arguments.SetSslTargetNameOverride(options.ServerNameOverride);
+    }
+    // Every connection gets a channel of its own, so that each server object
+    // has its own transport and one connection lost does not take the others.
+    arguments.SetInt(GRPC_ARG_USE_LOCAL_SUBCHANNEL_POOL, 1);
+    return grpc::CreateCustomChannel(where, credentials, arguments);
+}
+
+std::string Target(const std::string& address, int port) {
+    return (address.find(':') != std::string::npos ? "[" + address + "]" : address) + ":" + std::to_string(port);
+}
+
+// A call that failed: its status and the server's error class.
+struct Failure {
+    grpc::Status Status;
+    std::string Kind;
+};
+
+} // namespace
+
+struct GrpcRemote::Channel {
+    // The servers to try, in order; Current is the one in use.
+    std::vector<std::string> Targets;
+    size_t Current = 0;
+    std::string ClassName;
+    GrpcClientOptions Options;
+    std::shared_ptr<grpc::Channel> Link;
+    std::unique_ptr<pb::AppServer::Stub> Stub;
+    std::string Session;
+    std::string Login;
+    mutable std::mutex Lock;
+
+    // What opened the server object's state, sent again to the next server
+    // when this one stops answering: the login call (Connect) and, per
+    // provider, the last data request and the rows asked for since the last
+    // reset (-1: all).
+    std::optional<pb::InvokeRequest> ConnectCall;
+    std::map<std::string, std::string> Requests;
+    std::map<std::string, long long> Fetched;
+
+    const std::string& Where() const { return Targets[Current]; }
+
+    // One attempt on the current server; the failure, if any, in `failure`.
+    template <typename Request, typename Reply, typename Method>
+    bool Try(Method method, const Request& request, Reply& reply, Failure& failure,
+             const std::string& applyKey = std::string()) const {
+        grpc::ClientContext context;
+        context.set_deadline(std::chrono::system_clock::now() + Options.Deadline);
+        if (!Session.empty()) {
+            context.AddMetadata(kSessionKey, Session);
+        }
+        if (!Login.empty()) {
+            context.AddMetadata(kLoginKey, Login);
+        }
+        if (!applyKey.empty()) {
+            context.AddMetadata(kApplyKey, applyKey);
+        }
+        failure.Status = ((*Stub).*method)(&context, request, &reply);
+        if (failure.Status.ok()) {
+            return true;
+        }
+        const auto& trailing = context.GetServerTrailingMetadata();
+        const auto kind = trailing.find(kErrorClassKey);
+        failure.Kind = kind == trailing.end() ? std::string() : std::string(kind->second.data(), kind->second.size());
+        return false;
+    }
+
+    [[noreturn]] void Throw(const Failure& failure) const {
+        const grpc::Status& status = failure.Status;
+        switch (status.error_code()) {
+        case grpc::StatusCode::UNAVAILABLE:
+            throw EOleError("Cannot reach the application server at " + Where() + ": " + status.error_message());
+        case grpc::StatusCode::DEADLINE_EXCEEDED:
+            throw EOleError("The application server at " + Where() + " did not answer within " +
+                            std::to_string(Options.Deadline.count()) + " ms");
+        case grpc::StatusCode::UNAUTHENTICATED:
+            throw ELoginRefused(status.error_message());
+        case grpc::StatusCode::RESOURCE_EXHAUSTED:
+            throw EOleError("The application server at " + Where() + " refused the call: " + status.error_message());
+        default:
+            break;
+        }
+        const std::string message = status.error_message().empty()
+                                        ? "The application server at " + Where() + " failed the call (gRPC status " +
+                                              std::to_string(static_cast<int>(status.error_code())) + ")"
+                                        : status.error_message();
+        throw EOleError(message + (failure.Kind.empty() ? "" : " (" + failure.Kind + " on the server)"));
+    }
+
+    template <typename Request, typename Reply, typename Method>
+    Reply Must(Method method, const Request& request) const {
+        Reply reply;
+        Failure failure;
+        if (!Try(method, request, reply, failure)) {
+            Throw(failure);
+        }
+        return reply;
+    }
+
+    // Opens the server object on the current server: login, Create and the
+    // calls that opened its state.
+    void Open() {
+        Link = OpenChannel(Where(), Options);
+        Stub = pb::AppServer::NewStub(Link);
+        Session.clear();
+        Login.clear();
+        if (!Options.User.empty()) {
+            pb::LoginRequest login;
+            login.set_user(Options.User);
+            login.set_password(Options.Password);
+            login.set_company(Options.Company);
+            Login = Must<pb::LoginRequest, pb::LoginReply>(&pb::AppServer::Stub::Login, login).token();
+        }
+        pb::CreateRequest create;
+        create.set_class_name(ClassName);
+        Session = Must<pb::CreateRequest, pb::CreateReply>(&pb::AppServer::Stub::Create, create).session();
+        if (ConnectCall) {
+            Must<pb::InvokeRequest, pb::InvokeReply>(&pb::AppServer::Stub::Invoke, *ConnectCall);
+        }
+        for (const auto& [provider, data] : Requests) {
+            pb::ProviderRequest again;
+            again.set_provider(provider);
+            again.set_data(data);
+            Must<pb::ProviderRequest, pb::ValueReply>(&pb::AppServer::Stub::DataRequest, again);
+        }
+        for (const auto& [provider, rows] : Fetched) {
+            if (rows != 0) {
+                // The rows already delivered are fetched again and dropped, so the next packet follows them.
+                pb::ProviderRequest skip;
+                skip.set_provider(provider);
+                skip.set_count(static_cast<int>(std::clamp<long long>(rows, -1, INT32_MAX)));
+                skip.set_reset(true);
+                Must<pb::ProviderRequest, pb::ProviderReply>(&pb::AppServer::Stub::GetRecords, skip);
+            }
+        }
+    }
+
+    // Moves to the next server that answers, from the one after the current;
+    // false when none does.
+    bool Failover() {
+        const size_t failed = Current;
+        for (size_t step = 1; step < Targets.size(); ++step) {
+            Current = (failed + step) % Targets.size();
+            try {
+                Open();
+                return true;
+            } catch (const ELoginRefused&) {
+                throw;
+            } catch (const std::exception&) {
+            }
+        }
+        Current = failed;
+        return false;
+    }
+
+    // A call on the server object; a server that does not answer is left for
+    // the next one of the list, where the object is opened again and the call
+    // is sent once more (an apply with the same key, so it is saved once).
+    template <typename Request, typename Reply, typename Method>
+    Reply Call(Method method, const Request& request, const std::string& applyKey = std::string()) {
+        std::lock_guard guard(Lock);
+        Reply reply;
+        Failure failure;
+        // A server whose workers are all busy refuses the call before it runs
+        // it; the call is sent again after a growing pause.
+        for (int attempt = 0;; ++attempt) {
+            if (Try(method, request, reply, failure, applyKey)) {
+                return reply;
+            }
+            if (failure.Status.error_code() != grpc::StatusCode::RESOURCE_EXHAUSTED ||
+                failure.Status.error_message().find("Threadpool") == std::string::npos || attempt == 6) {
+                break;
+            }
+            std::this_thread::sleep_for(std::chrono::milliseconds(20 << attempt));
+            reply = Reply();
+        }
+        if (failure.Status.error_code() == grpc::StatusCode::FAILED_PRECONDITION && !Session.empty()) {
+            // The server ended the object (idle too long, or restarted): it is
+            // opened again there, its login and requests sent again.
+            Open();
+            reply = Reply();
+            if (Try(method, request, reply, failure, applyKey)) {
+                return reply;
+            }
+        }
+        if (failure.Status.error_code() == grpc::StatusCode::UNAVAILABLE && Targets.size() > 1 && Failover()) {
+            reply = Reply();
+            if (Try(method, request, reply, failure, applyKey)) {
+                return reply;
+            }
+        }
+        Throw(failure);
+    }
+};
+
+GrpcRemote::GrpcRemote(std::unique_ptr<Channel> channel) : m_channel(std::move(channel)) {}
+
+std::shared_ptr<GrpcRemote> GrpcRemote::Connect(const std::string& address, int port, const std::string& className,
+                                                const GrpcClientOptions& options) {
+    return Connect(std::vector<std::string>{address}, port, className, options);
+}
+
+std::shared_ptr<GrpcRemote> GrpcRemote::Connect(const std::vector<std::string>& addresses, int port,
+                                                const std::string& className, const GrpcClientOptions& options) {
+    if (addresses.empty()) {
+        throw EOleError("No application server is named");
+    }
+    auto channel = std::make_unique<Channel>();
+    for (const std::string& address : addresses) {
+        channel->Targets.push_back(Target(address, port));
+    }
+    channel->ClassName = className;
+    channel->Options = options;
+    // The servers are tried in order; the first that answers serves.
+    std::exception_ptr first;
+    for (size_t i = 0; i < channel->Targets.size(); ++i) {
+        channel->Current = i;
+        try {
+            std::lock_guard guard(channel->Lock);
+            channel->Open();
+            return std::shared_ptr<GrpcRemote>(new GrpcRemote(std::move(channel)));
+        } catch (const ELoginRefused&) {
+            throw;
+        } catch (const std::exception&) {
+            if (!first) {
+                first = std::current_exception();
+            }
+        }
+    }
+    std::rethrow_exception(first);
+}
+
+GrpcRemote::~GrpcRemote() {
+    // Tells the server at once that the object may end; a server that does not
+    // answer ends it when it has been idle long enough.
+    std::lock_guard guard(m_channel->Lock);
+    m_channel->Options.Deadline = std::min(m_channel->Options.Deadline, std::chrono::milliseconds(2000));
+    pb::Empty reply;
+    Failure failure;
+    m_channel->Try(&pb::AppServer::Stub::Release, pb::Empty(), reply, failure);
+}
+
+Variant GrpcRemote::GetProperty(std::string_view name) {
+    pb::PropertyRequest request;
+    request.set_member(std::string(name));
+    return Decode(m_channel->Call<pb::PropertyRequest, pb::ValueReply>(&pb::AppServer::Stub::GetProperty, request).value());
+}
+
+void GrpcRemote::PutProperty(std::string_view name, const Variant& value) {
+    pb::PropertyRequest request;
+    request.set_member(std::string(name));
+    request.set_value(Encode(value));
+    m_channel->Call<pb::PropertyRequest, pb::Empty>(&pb::AppServer::Stub::PutProperty, request);
+}
+
+Variant GrpcRemote::Invoke(std::string_view name, std::vector<Variant>& args) {
+    pb::InvokeRequest request;
+    request.set_member(std::string(name));
+    for (const Variant& arg : args) {
+        request.add_args(Encode(arg));
+    }
+    const pb::InvokeReply reply = m_channel->Call<pb::InvokeRequest, pb::InvokeReply>(&pb::AppServer::Stub::Invoke, request);
+    if (SameText(name, "Connect")) {
+        // The login of the server object, sent again after a move to another server.
+        std::lock_guard guard(m_channel->Lock);
+        m_channel->ConnectCall = request;
+    }
+    Variant result = Decode(reply.result());
+    const size_t count = std::min(args.size(), static_cast<size_t>(reply.args_size()));
+    for (size_t i = 0; i < count; ++i) {
+        args[i] = Decode(reply.args(static_cast<int>(i)));
+    }
+    return result;
+}
+
+bool GrpcRemote::HasMember(std::string_view name) const {
+    pb::PropertyRequest request;
+    request.set_member(std::string(name));
+    return m_channel->Call<pb::PropertyRequest, pb::HasMemberReply>(&pb::AppServer::Stub::HasMember, request).present();
+}
+
+Variant GrpcRemote::DataRequest(std::string_view provider, const Variant& data) {
+    pb::ProviderRequest request;
+    request.set_provider(std::string(provider));
+    request.set_data(Encode(data));
+    Variant answer =
+        Decode(m_channel->Call<pb::ProviderRequest, pb::ValueReply>(&pb::AppServer::Stub::DataRequest, request).value());
+    std::lock_guard guard(m_channel->Lock);
+    m_channel->Requests[std::string(provider)] = request.data();
+    return answer;
+}
+
+std::string GrpcRemote::GetRecords(std::string_view provider, int count, bool reset) {
+    pb::ProviderRequest request;
+    request.set_provider(std::string(provider));
+    request.set_count(count);
+    request.set_reset(reset);
+    std::string packet = m_channel->Call<pb::ProviderRequest, pb::ProviderReply>(&pb::AppServer::Stub::GetRecords, request).data();
+    std::lock_guard guard(m_channel->Lock);
+    long long& fetched = m_channel->Fetched[std::string(provider)];
+    if (reset) {
+        fetched = 0;
+    }
+    if (count < 0 || fetched < 0) {
+        fetched = -1;
+    } else {
+        fetched += count;
+    }
+    return packet;
+}
+
+int GrpcRemote::GetRecordCount(std::string_view provider) {
+    pb::ProviderRequest request;
+    request.set_provider(std::string(provider));
+    return m_channel->Call<pb::ProviderRequest, pb::ProviderReply>(&pb::AppServer::Stub::GetRecordCount, request).count();
+}
+
+std::string GrpcRemote::ApplyUpdates(std::string_view provider, std::string_view delta, int maxErrors) {
+    pb::ProviderRequest request;
+    request.set_provider(std::string(provider));
+    request.set_data(std::string(delta));
+    request.set_max_errors(maxErrors);
+    // One key per apply, kept when the call is sent again.
+    return m_channel->Call<pb::ProviderRequest, pb::ProviderReply>(&pb::AppServer::Stub::ApplyUpdates, request, NewToken())
+        .data();
+}
+
+namespace {
+
+struct ProcessLogin {
+    std::mutex Lock;
+    std::string User;
+    std::string Password;
+    std::string Company;
+};
+
+ProcessLogin& TheProcessLogin() {
+    static ProcessLogin login;
+    return login;
+}
+
+std::string ReadPem(const std::string& path) {
+    std::ifstream in(path, std::ios::binary);
+    std::stringstream text;
+    text << in.rdbuf();
+    if (!in || text.str().empty()) {
+        throw EOleError("The certificate of the application server cannot be read from " + path);
+    }
+    return text.str();
+}
+
+} // namespace
+
+void SetProcessLogin(const std::string& user, const std::string& password, const std::string& company) {
+    ProcessLogin& login = TheProcessLogin();
+    std::lock_guard guard(login.Lock);
+    login.User = user;
+    login.Password = password;
+    login.Company = company;
+}
+
+GrpcClientOptions DefaultClientOptions() {
+    GrpcClientOptions options;
+    std::string certificate;
+    if (const char* named = std::getenv("CORVANE_APPSERVER_CA"); named && *named) {
+        certificate = named;
+    } else if (auto key = RegistryKey::OpenReadOnly("Software\\KTC\\Corvane")) {
+        const std::string clientPath = Trim(key->ReadString("ClientPath"));
+        if (!clientPath.empty()) {
+            const std::string folder = IncludeTrailingPathDelimiter(NativePath(clientPath));
+            const IniFile ini(folder + "CorvaneC.ini");
+            certificate = NativePath(Trim(ini.ReadString("Server Information", "ServerCertificate", "")));
+            if (!certificate.empty() && certificate[0] != '/') {
+                certificate = folder + certificate;
+            }
+        }
+    }
+    if (!certificate.empty()) {
+        options.TrustedCertificatePem = ReadPem(certificate);
+    }
+    ProcessLogin& login = TheProcessLogin();
+    std::lock_guard guard(login.Lock);
+    options.User = login.User;
+    options.Password = login.Password;
+    options.Company = login.Company;
+    return options;
+}
+
+bool GrpcServerHealthy(const std::string& address, int port, const GrpcClientOptions& options) {
+    auto link = OpenChannel(Target(address, port), options);
+    auto health = grpc::health::v1::Health::NewStub(link);
+    grpc::ClientContext context;
+    context.set_deadline(std::chrono::system_clock::now() + options.Deadline);
+    grpc::health::v1::HealthCheckRequest request;
+    grpc::health::v1::HealthCheckResponse reply;
+    const grpc::Status status = health->Check(&context, request, &reply);
+    return status.ok() && reply.status() == grpc::health::v1::HealthCheckResponse::SERVING;
+}
+
+} // namespace corvane::data
