@@ -1,0 +1,179 @@
+#include "module/controls/ExtPageControl.h"
+
+#include <QLabel>
+#include <QPainter>
+#include <QStylePainter>
+
+#include <map>
+
+namespace corvane::controls {
+
+namespace {
+
+// Draws the tabs itself: OnDrawTab when bound, else caption colours.
+class ExtTabBar : public QTabBar {
+public:
+    explicit ExtTabBar(TExtPageControl* owner) : QTabBar(owner), m_owner(owner) {}
+
+protected:
+    void paintEvent(QPaintEvent* /*event*/) override {
+        QPainter painter(this);
+        int visibleIndex = 0;
+        for (int i = 0; i < count(); ++i) {
+            if (!isTabVisible(i)) {
+                continue;
+            }
+            QRect rect = tabRect(i);
+            const bool active = i == currentIndex();
+            if (m_owner->OnDrawTab) {
+                m_owner->OnDrawTab(*m_owner, visibleIndex, rect, active);
+            } else {
+                QFont font = this->font();
+                font.setBold(active);
+                QColor brush = palette().color(active ? QPalette::Active : QPalette::Inactive, QPalette::Highlight);
+                QColor text = palette().color(active ? QPalette::Active : QPalette::Inactive, QPalette::HighlightedText);
+                if (!active) {
+                    brush = palette().color(QPalette::Button);
+                    text = palette().color(QPalette::ButtonText);
+                }
+                if (active) {
+                    rect.adjust(2, 2, -2, -2);
+                }
+                painter.fillRect(rect, brush);
+                if (!active) {
+                    rect.setTop(rect.top() + 2);
+                }
+                painter.setFont(font);
+                painter.setPen(text);
+                const TTabSheet* page = m_owner->PageForTabIndex(visibleIndex);
+                painter.drawText(rect, Qt::AlignCenter | Qt::TextSingleLine, page ? page->Caption() : QString());
+            }
+            ++visibleIndex;
+        }
+    }
+
+    QSize tabSizeHint(int index) const override {
+        QSize size = QTabBar::tabSizeHint(index);
+        QFont bold = font();
+        bold.setBold(true);
+        size.setWidth(std::max(size.width(), QFontMetrics(bold).horizontalAdvance(tabText(index)) + 24));
+        return size;
+    }
+
+private:
+    TExtPageControl* m_owner;
+};
+
+} // namespace
+
+// ---- TTabSheet ----
+
+TTabSheet::TTabSheet(TExtPageControl* pageControl, const QString& name, const QString& caption)
+    : QWidget(pageControl), m_pageControl(pageControl) {
+    setObjectName(name);
+    pageControl->addTab(this, caption);
+}
+
+QString TTabSheet::Caption() const {
+    const int index = PageIndex();
+    return index >= 0 ? m_pageControl->tabText(index) : QString();
+}
+
+void TTabSheet::SetCaption(const QString& caption) {
+    const int index = PageIndex();
+    if (index >= 0) {
+        m_pageControl->setTabText(index, caption);
+    }
+}
+
+bool TTabSheet::TabVisible() const {
+    const int index = PageIndex();
+    return index >= 0 && m_pageControl->isTabVisible(index);
+}
+
+void TTabSheet::SetTabVisible(bool visible) {
+    const int index = PageIndex();
+    if (index >= 0) {
+        m_pageControl->setTabVisible(index, visible);
+    }
+}
+
+int TTabSheet::PageIndex() const { return m_pageControl ? m_pageControl->indexOf(this) : -1; }
+
+// ---- TExtPageControl ----
+
+TExtPageControl::TExtPageControl(QWidget* parent) : QTabWidget(parent) {
+    setTabBar(new ExtTabBar(this));
+    setFocusPolicy(Qt::NoFocus);
+}
+
+TTabSheet* TExtPageControl::Pages(int index) const { return qobject_cast<TTabSheet*>(widget(index)); }
+
+TTabSheet* TExtPageControl::ActivePage() const { return qobject_cast<TTabSheet*>(currentWidget()); }
+
+void TExtPageControl::SetActivePage(TTabSheet* page) { setCurrentWidget(page); }
+
+TTabSheet* TExtPageControl::PageForTabIndex(int tabIndex) const {
+    int visible = 0;
+    for (int i = 0; i < count(); ++i) {
+        if (!isTabVisible(i)) {
+            continue;
+        }
+        if (visible == tabIndex) {
+            return Pages(i);
+        }
+        ++visible;
+    }
+    return nullptr;
+}
+
+void TExtPageControl::CollectLastControls(QStringList& names, QWidget*& lastControl) const {
+    names.clear();
+    lastControl = nullptr;
+    const int pages = std::min(count(), 16);
+    // The tab order of the window: the position in its focus chain.
+    std::map<const QWidget*, int> tabOrder;
+    if (QWidget* window = this->window()) {
+        int position = 0;
+        QWidget* widget = window;
+        do {
+            tabOrder.emplace(widget, position++);
+            widget = widget->nextInFocusChain();
+        } while (widget && widget != window && position < 100000);
+    }
+    int last = pages - 1;
+    if (last >= 0 && Pages(last) && Pages(last)->objectName().compare(QLatin1String("TbsBrowse"), Qt::CaseInsensitive) == 0) {
+        --last;
+        if (last >= 0 && Pages(last) && Pages(last)->objectName().compare(QLatin1String("TbsUDF"), Qt::CaseInsensitive) == 0) {
+            --last;
+        }
+    } else if (last >= 0 && Pages(last) &&
+               Pages(last)->objectName().compare(QLatin1String("TbsUDF"), Qt::CaseInsensitive) == 0) {
+        --last;
+    }
+    for (int i = 0; i <= last; ++i) {
+        QWidget* page = widget(i);
+        QWidget* kept = nullptr;
+        int keptOrder = -1;
+        for (QObject* child : page->children()) {
+            auto* control = qobject_cast<QWidget*>(child);
+            // Labels are drawn on their page, not windowed controls with a tab order.
+            if (!control || qobject_cast<QLabel*>(control) || control->isHidden() || !control->isEnabled() ||
+                control->isWindow()) {
+                continue;
+            }
+            const auto found = tabOrder.find(control);
+            const int order = found == tabOrder.end() ? -1 : found->second;
+            if (!kept || order > keptOrder) {
+                kept = control;
+                keptOrder = order;
+            }
+        }
+        if (kept) {
+            names.append(kept->objectName());
+            lastControl = kept;
+        }
+    }
+}
+
+} // namespace corvane::controls

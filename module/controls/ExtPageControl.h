@@ -1,0 +1,60 @@
+// The page control of the work windows, with tabs that can be hidden
+// (TabVisible of a page), owner-drawn tabs (OnDrawTab, or the default
+// caption colours with a bold active tab), and CollectLastControls, which
+// finds the last control of each edit page for the Enter-key walk.
+//
+// A page is a TTabSheet: its published Caption, TabVisible and PageIndex are
+// set by name like any other property. Tab indexes count visible tabs only.
+#pragma once
+
+#include <QPointer>
+#include <QTabBar>
+#include <QTabWidget>
+
+#include <functional>
+
+namespace corvane::controls {
+
+class TExtPageControl;
+
+class TTabSheet : public QWidget {
+    Q_OBJECT
+    Q_PROPERTY(QString Caption READ Caption WRITE SetCaption)
+    Q_PROPERTY(bool TabVisible READ TabVisible WRITE SetTabVisible)
+    Q_PROPERTY(int PageIndex READ PageIndex)
+
+public:
+    // Adds the page at the end of the control's pages.
+    TTabSheet(TExtPageControl* pageControl, const QString& name, const QString& caption);
+
+    QString Caption() const;
+    void SetCaption(const QString& caption);
+    bool TabVisible() const;
+    void SetTabVisible(bool visible);
+    int PageIndex() const;
+    TExtPageControl* PageControl() const { return m_pageControl; }
+
+private:
+    QPointer<TExtPageControl> m_pageControl;
+};
+
+class TExtPageControl : public QTabWidget {
+    Q_OBJECT
+
+public:
+    explicit TExtPageControl(QWidget* parent = nullptr);
+
+    int PageCount() const { return count(); }
+    TTabSheet* Pages(int index) const;
+    TTabSheet* ActivePage() const;
+    void SetActivePage(TTabSheet* page);
+    // The page whose tab is the `tabIndex`-th visible tab; null when there is none.
+    TTabSheet* PageForTabIndex(int tabIndex) const;
+
+    // The name of the last control of each edit page, and the last of them all.
+    void CollectLastControls(QStringList& names, QWidget*& lastControl) const;
+
+    std::function<void(TExtPageControl& control, int tabIndex, const QRect& rect, bool active)> OnDrawTab;
+};
+
+} // namespace corvane::controls

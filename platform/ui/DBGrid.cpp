@@ -1,0 +1,489 @@
+#include "platform/ui/DBGrid.h"
+
+#include "platform/dataset/DataSet.h"
+#include "platform/dataset/Field.h"
+#include "platform/ui/ErrorBoundary.h"
+#include "platform/ui/F2Request.h"
+#include "platform/ui/UiText.h"
+
+#include <QApplication>
+#include <QComboBox>
+#include <QKeyEvent>
+#include <QLineEdit>
+#include <QMouseEvent>
+#include <QPainter>
+#include <QStyle>
+#include <QToolButton>
+
+#include <map>
+
+namespace corvane::ui {
+
+namespace {
+
+// The in-cell lookup edit: a line edit with a button at its right; the
+// button and F2 ask the window for the lookup of the grid's selected column.
+class LookupCellEditor : public QLineEdit {
+public:
+    LookupCellEditor(QWidget* parent, DBGrid* grid) : QLineEdit(parent), m_grid(grid) {
+        m_button = new QToolButton(this);
+        m_button->setText(QStringLiteral("..."));
+        m_button->setFocusPolicy(Qt::NoFocus);
+        m_button->setCursor(Qt::ArrowCursor);
+        setFrame(false);
+        connect(m_button, &QToolButton::clicked, this, Guarded([this] { m_grid->RequestLookup(); }));
+    }
+
+protected:
+    void resizeEvent(QResizeEvent* event) override {
+        QLineEdit::resizeEvent(event);
+        const int side = height();
+        m_button->setGeometry(width() - side, 0, side, side);
+        setTextMargins(0, 0, side, 0);
+    }
+    void keyPressEvent(QKeyEvent* event) override {
+        if (event->key() == Qt::Key_F2) {
+            event->accept();
+            m_grid->RequestLookup();
+            return;
+        }
+        QLineEdit::keyPressEvent(event);
+    }
+
+private:
+    DBGrid* m_grid;
+    QToolButton* m_button;
+};
+
+QString TextPart(const QString& item) { return item.section(QLatin1Char('\t'), 0, 0); }
+QString CodePart(const QString& item) { return item.section(QLatin1Char('\t'), 1); }
+
+} // namespace
+
+// ---- GridDelegate ----
+
+GridDelegate::GridDelegate(DBGrid* grid) : QStyledItemDelegate(grid), m_grid(grid) {}
+
+void GridDelegate::paint(QPainter* painter, const QStyleOptionViewItem& option, const QModelIndex& index) const {
+    painter->save();
+    m_grid->DrawCell(*painter, option, index.row(), index.column());
+    painter->restore();
+}
+
+QWidget* GridDelegate::createEditor(QWidget* parent, const QStyleOptionViewItem& /*option*/,
+                                    const QModelIndex& index) const {
+    const auto& columns = m_grid->Model().Columns();
+    if (index.column() < 0 || index.column() >= static_cast<int>(columns.size())) {
+        return nullptr;
+    }
+    const GridColumn& column = columns[static_cast<size_t>(index.column())];
+    QWidget* editor = nullptr;
+    switch (column.Editor) {
+    case CellEditor::Text: {
+        auto* edit = new QLineEdit(parent);
+        edit->setFrame(false);
+        editor = edit;
+        break;
+    }
+    case CellEditor::Lookup:
+        editor = new LookupCellEditor(parent, m_grid);
+        break;
+    case CellEditor::PickList: {
+        auto* combo = new QComboBox(parent);
+        for (const QString& item : column.PickList) {
+            combo->addItem(column.MapList ? TextPart(item) : item);
+        }
+        editor = combo;
+        break;
+    }
+    case CellEditor::CheckBox:
+    case CellEditor::None:
+        return nullptr;
+    }
+    if (auto* edit = qobject_cast<QLineEdit*>(editor)) {
+        data::Field* field = m_grid->Model().FieldOf(index.column());
+        if (field && (field->DataType() == data::FieldType::String || field->DataType() == data::FieldType::FixedChar) &&
+            field->Size() > 0) {
+            edit->setMaxLength(field->Size());
+        }
+    }
+    m_grid->m_openEditor = editor;
+    return editor;
+}
+
+void GridDelegate::setEditorData(QWidget* editor, const QModelIndex& index) const {
+    const QString text = m_grid->Model().EditText(index.row(), index.column());
+    if (auto* combo = qobject_cast<QComboBox*>(editor)) {
+        const GridColumn& column = m_grid->Model().Columns()[static_cast<size_t>(index.column())];
+        int found = -1;
+        for (int i = 0; i < column.PickList.size(); ++i) {
+            const QString& item = column.PickList[i];
+            if ((column.MapList ? CodePart(item) : item) == text) {
+                found = i;
+                break;
+            }
+        }
+        combo->setCurrentIndex(found);
+    } else if (auto* edit = qobject_cast<QLineEdit*>(editor)) {
+        // A typed first key replaces the text; the view sends it after this.
+        edit->setText(text);
+    }
+}
+
+void GridDelegate::setModelData(QWidget* editor, QAbstractItemModel* model, const QModelIndex& index) const {
+    QString text;
+    if (auto* combo = qobject_cast<QComboBox*>(editor)) {
+        const GridColumn& column = m_grid->Model().Columns()[static_cast<size_t>(index.column())];
+        const int chosen = combo->currentIndex();
+        if (chosen < 0) {
+            return;
+        }
+        const QString& item = column.PickList[chosen];
+        text = column.MapList ? CodePart(item) : item;
+    } else if (auto* edit = qobject_cast<QLineEdit*>(editor)) {
+        if (!edit->isModified() && edit->text() == m_grid->Model().EditText(index.row(), index.column())) {
+            return;
+        }
+        text = edit->text();
+    }
+    model->setData(index, text, Qt::EditRole);
+}
+
+void GridDelegate::updateEditorGeometry(QWidget* editor, const QStyleOptionViewItem& option,
+                                        const QModelIndex& /*index*/) const {
+    editor->setGeometry(option.rect);
+}
+
+// ---- DBGrid ----
+
+DBGrid::DBGrid(QWidget* parent) : QTableView(parent), m_model(new DataSetModel(this)) {
+    setModel(m_model);
+    setItemDelegate(new GridDelegate(this));
+    setSelectionMode(QAbstractItemView::SingleSelection);
+    setSelectionBehavior(QAbstractItemView::SelectItems);
+    setEditTriggers(QAbstractItemView::AnyKeyPressed | QAbstractItemView::DoubleClicked);
+    setTabKeyNavigation(true);
+    setWordWrap(false);
+    verticalHeader()->setSectionResizeMode(QHeaderView::Fixed);
+    verticalHeader()->setDefaultSectionSize(fontMetrics().height() + 6);
+    verticalHeader()->setFixedWidth(14);
+    verticalHeader()->setDefaultAlignment(Qt::AlignCenter);
+    horizontalHeader()->setSectionsClickable(true);
+    horizontalHeader()->setHighlightSections(false);
+    horizontalHeader()->setDefaultAlignment(Qt::AlignCenter);
+    connect(horizontalHeader(), &QHeaderView::sectionClicked, this, Guarded([this](int section) {
+        if (!m_titleButtons) {
+            return;
+        }
+        data::Field* field = m_model->FieldOf(section);
+        const QString name = field ? ToQString(field->FieldName()) : QString();
+        emit TitleButtonClick(name);
+        if (OnTitleButtonClick) {
+            OnTitleButtonClick(*this, name);
+        }
+    }));
+    connect(m_model, &DataSetModel::CursorMoved, this, &DBGrid::FollowCursor);
+    connect(m_model, &DataSetModel::FieldsChanged, this, &DBGrid::RebuildColumns);
+    connect(m_model, &DataSetModel::StateChanged, verticalHeader()->viewport(), qOverload<>(&QWidget::update));
+}
+
+void DBGrid::SetDataSource(data::DataSource* source) {
+    m_model->SetDataSource(source);
+    RebuildColumns();
+}
+
+void DBGrid::SetSelected(const QStringList& selected) {
+    m_selected = selected;
+    RebuildColumns();
+}
+
+GridColumn* DBGrid::ColumnOf(const std::string& fieldName) {
+    for (GridColumn& column : m_model->MutableColumns()) {
+        if (QString::fromStdString(column.FieldName).compare(QString::fromStdString(fieldName), Qt::CaseInsensitive) ==
+            0) {
+            return &column;
+        }
+    }
+    return nullptr;
+}
+
+void DBGrid::ColumnsChanged() {
+    m_model->ApplyColumns();
+    for (int c = 0; c < static_cast<int>(m_model->Columns().size()); ++c) {
+        setColumnWidth(c, m_model->Columns()[static_cast<size_t>(c)].Width);
+    }
+    FollowCursor(m_model->CursorRow());
+}
+
+void DBGrid::RebuildColumns() {
+    std::map<std::string, GridColumn> previous;
+    for (const GridColumn& column : m_model->Columns()) {
+        previous[column.FieldName] = column;
+    }
+    data::DataSet* dataSet = m_model->DataSet();
+    const bool open = dataSet && dataSet->Active();
+    std::vector<GridColumn> columns;
+    if (!m_selected.isEmpty()) {
+        for (const QString& entry : m_selected) {
+            const QStringList parts = entry.split(QLatin1Char('\t'));
+            GridColumn column;
+            column.FieldName = FromQString(parts.value(0).trimmed());
+            const int chars = parts.value(1).toInt();
+            column.Width = chars > 0 ? chars * fontMetrics().averageCharWidth() + 8 : 0;
+            column.Title = parts.value(2);
+            if (!column.FieldName.empty()) {
+                columns.push_back(column);
+            }
+        }
+    } else if (open) {
+        for (int i = 0; i < dataSet->FieldCount(); ++i) {
+            data::Field& field = dataSet->Fields(i);
+            if (field.Visible() && field.DataType() != data::FieldType::DataSet) {
+                GridColumn column;
+                column.FieldName = field.FieldName();
+                columns.push_back(column);
+            }
+        }
+    }
+    for (GridColumn& column : columns) {
+        data::Field* field = open ? dataSet->FindField(column.FieldName) : nullptr;
+        auto old = previous.find(column.FieldName);
+        if (old != previous.end()) {
+            const int width = column.Width;
+            const QString title = column.Title;
+            column = old->second;
+            column.Width = width ? width : column.Width;
+            column.Title = title.isEmpty() ? column.Title : title;
+        } else if (field) {
+            column.Editor = TraitsOf(field->DataType()).Editor;
+        }
+        if (column.Width <= 0) {
+            const int chars = field && field->DisplayWidth() > 0 ? std::min(field->DisplayWidth(), 40)
+                                                                 : (field ? TraitsOf(field->DataType()).DefaultChars : 10);
+            column.Width = chars * fontMetrics().averageCharWidth() + 8;
+        }
+    }
+    m_model->SetColumns(std::move(columns));
+    for (int c = 0; c < static_cast<int>(m_model->Columns().size()); ++c) {
+        setColumnWidth(c, m_model->Columns()[static_cast<size_t>(c)].Width);
+    }
+    FollowCursor(m_model->CursorRow());
+}
+
+void DBGrid::SetReadOnly(bool readOnly) {
+    m_model->ReadOnly = readOnly;
+    viewport()->update();
+}
+
+void DBGrid::SetMultiSelect(bool multiSelect) {
+    m_multiSelect = multiSelect;
+    setSelectionMode(multiSelect ? QAbstractItemView::ExtendedSelection : QAbstractItemView::SingleSelection);
+    setSelectionBehavior(multiSelect ? QAbstractItemView::SelectRows : QAbstractItemView::SelectItems);
+}
+
+void DBGrid::SetShowIndicator(bool show) { verticalHeader()->setVisible(show); }
+
+void DBGrid::SetColor(const QColor& colour) {
+    m_color = colour;
+    viewport()->update();
+}
+
+void DBGrid::SetSelectedColumn(int column) {
+    const int row = std::max(0, m_model->CursorRow());
+    if (column >= 0 && column < m_model->columnCount() && row < m_model->rowCount()) {
+        const bool following = m_following;
+        m_following = true;
+        selectionModel()->setCurrentIndex(m_model->index(row, column),
+                                          m_multiSelect ? QItemSelectionModel::NoUpdate
+                                                        : QItemSelectionModel::ClearAndSelect);
+        m_following = following;
+    }
+}
+
+QList<int> DBGrid::SelectedRows() const {
+    QList<int> rows;
+    for (const QModelIndex& index : selectionModel()->selectedRows()) {
+        rows.append(index.row());
+    }
+    std::sort(rows.begin(), rows.end());
+    return rows;
+}
+
+int DBGrid::RowHeight() const { return verticalHeader()->defaultSectionSize(); }
+
+void DBGrid::RequestLookup() {
+    if (QWidget* editor = m_openEditor) {
+        commitData(editor);
+        closeEditor(editor, QAbstractItemDelegate::NoHint);
+    }
+    setFocus();
+    SendF2Request(this);
+}
+
+void DBGrid::FollowCursor(int row) {
+    if (m_following || row < 0 || row >= m_model->rowCount()) {
+        verticalHeader()->viewport()->update();
+        return;
+    }
+    m_following = true;
+    const int column = currentIndex().isValid() ? currentIndex().column() : 0;
+    if (column < m_model->columnCount()) {
+        const QModelIndex target = m_model->index(row, column);
+        if (currentIndex() != target) {
+            selectionModel()->setCurrentIndex(target, m_multiSelect ? QItemSelectionModel::NoUpdate
+                                                                    : QItemSelectionModel::ClearAndSelect);
+        }
+        scrollTo(target);
+    }
+    m_following = false;
+    verticalHeader()->viewport()->update();
+}
+
+void DBGrid::currentChanged(const QModelIndex& current, const QModelIndex& previous) {
+    QTableView::currentChanged(current, previous);
+    if (m_following || m_model->IsApplying() || !current.isValid() || current.row() == m_model->CursorRow()) {
+        return;
+    }
+    // Called through the selection model's signal: errors end here. When the
+    // record cannot be left (its post failed) the view goes back to it.
+    RunGuarded([&] { m_model->MoveTo(current.row()); });
+    if (current.row() != m_model->CursorRow()) {
+        FollowCursor(m_model->CursorRow());
+    }
+}
+
+void DBGrid::CalcCellColors(int row, int column, const QStyleOptionViewItem& /*option*/, QColor& background,
+                            QColor& text) {
+    if (OnCalcCellColors) {
+        OnCalcCellColors(*this, row, column, background, text);
+    }
+}
+
+void DBGrid::DrawCell(QPainter& painter, const QStyleOptionViewItem& option, int row, int column) {
+    QColor background = m_color;
+    QColor text = palette().color(QPalette::Text);
+    if (m_multiSelect && selectionModel()->isRowSelected(row, QModelIndex())) {
+        background = palette().color(QPalette::Highlight);
+        text = palette().color(QPalette::HighlightedText);
+    }
+    CalcCellColors(row, column, option, background, text);
+    painter.fillRect(option.rect, background);
+    const auto& columns = m_model->Columns();
+    const bool isCheck = column < static_cast<int>(columns.size()) &&
+                         columns[static_cast<size_t>(column)].Editor == CellEditor::CheckBox;
+    if (isCheck) {
+        painter.setBrush(background);
+        DrawCheckBoxCell(painter, option.rect, m_model->IsChecked(row, column));
+    } else {
+        const QString display = m_model->DisplayText(row, column);
+        data::Field* field = m_model->FieldOf(column);
+        const Qt::Alignment alignment = field ? TraitsOf(field->DataType()).Alignment : Qt::AlignLeft | Qt::AlignVCenter;
+        const QRect textRect = option.rect.adjusted(3, 0, -3, 0);
+        painter.setPen(text);
+        painter.setFont(option.font);
+        painter.drawText(textRect, static_cast<int>(alignment | Qt::TextSingleLine),
+                         painter.fontMetrics().elidedText(display, Qt::ElideRight, textRect.width()));
+    }
+    DrawDataCell(painter, option.rect, row, column);
+    if (currentIndex().row() == row && currentIndex().column() == column && hasFocus()) {
+        QPen pen(palette().color(QPalette::Text));
+        pen.setStyle(Qt::DotLine);
+        painter.setPen(pen);
+        painter.setBrush(Qt::NoBrush);
+        painter.drawRect(option.rect.adjusted(0, 0, -1, -1));
+    }
+}
+
+void DBGrid::DrawCheckBoxCell(QPainter& painter, const QRect& rect, bool checked) {
+    QStyleOptionButton box;
+    const int side = std::min(13, rect.height() - 2);
+    box.rect = QRect(rect.center().x() - side / 2, rect.center().y() - side / 2, side, side);
+    box.state = QStyle::State_Enabled | (checked ? QStyle::State_On : QStyle::State_Off);
+    style()->drawPrimitive(QStyle::PE_IndicatorCheckBox, &box, &painter, this);
+}
+
+void DBGrid::DrawDataCell(QPainter& /*painter*/, const QRect& /*rect*/, int /*row*/, int /*column*/) {}
+
+bool DBGrid::ToggleCurrentCheck(const QModelIndex& index) {
+    const auto& columns = m_model->Columns();
+    if (!index.isValid() || index.column() >= static_cast<int>(columns.size()) ||
+        columns[static_cast<size_t>(index.column())].Editor != CellEditor::CheckBox) {
+        return false;
+    }
+    m_model->ToggleCheck(index.row(), index.column());
+    return true;
+}
+
+void DBGrid::MouseDown(QMouseEvent* /*event*/) {}
+
+void DBGrid::mousePressEvent(QMouseEvent* event) {
+    QTableView::mousePressEvent(event);
+    if (event->button() == Qt::LeftButton) {
+        const QModelIndex index = indexAt(event->position().toPoint());
+        if (index.isValid() && index == currentIndex()) {
+            ToggleCurrentCheck(index);
+        }
+    }
+    MouseDown(event);
+}
+
+void DBGrid::mouseDoubleClickEvent(QMouseEvent* event) {
+    QTableView::mouseDoubleClickEvent(event);
+    if (OnDblClick) {
+        OnDblClick(*this);
+    }
+}
+
+void DBGrid::keyPressEvent(QKeyEvent* event) {
+    data::DataSet* dataSet = m_model->DataSet();
+    const bool open = dataSet && dataSet->Active();
+    const bool canInsert = open && m_allowInsert && !IsReadOnly();
+    switch (event->key()) {
+    case Qt::Key_F2:
+        event->accept();
+        RequestLookup();
+        return;
+    case Qt::Key_Space:
+        if (event->modifiers() == Qt::NoModifier && ToggleCurrentCheck(currentIndex())) {
+            event->accept();
+            return;
+        }
+        break;
+    case Qt::Key_Down:
+        if (canInsert && event->modifiers() == Qt::NoModifier && m_model->CursorRow() == m_model->rowCount() - 1) {
+            event->accept();
+            const bool freshInsert = dataSet->State() == data::DataSetState::Insert && !dataSet->Modified();
+            if (!freshInsert) {
+                dataSet->Append();
+            }
+            return;
+        }
+        break;
+    case Qt::Key_Insert:
+        if (canInsert && event->modifiers() == Qt::NoModifier) {
+            event->accept();
+            dataSet->Insert();
+            return;
+        }
+        break;
+    case Qt::Key_Escape:
+        if (open && (dataSet->State() == data::DataSetState::Edit || dataSet->State() == data::DataSetState::Insert)) {
+            event->accept();
+            dataSet->Cancel();
+            return;
+        }
+        break;
+    case Qt::Key_Delete:
+        if (open && m_allowDelete && !IsReadOnly() && event->modifiers() == Qt::ControlModifier && !dataSet->IsEmpty()) {
+            event->accept();
+            dataSet->Delete();
+            return;
+        }
+        break;
+    default:
+        break;
+    }
+    QTableView::keyPressEvent(event);
+}
+
+} // namespace corvane::ui

@@ -1,0 +1,142 @@
+// The data grid: a table view over a DataSetModel.
+//
+// The view follows the dataset's cursor and the cursor follows the view: a
+// click or a key that moves to another row makes that record current (posting
+// a pending edit first; when the post fails the view stays on the record).
+//
+// Columns come from the `Selected` list ("FIELD", a tab, the width in
+// characters, a tab, the title) or, when it is empty, from the dataset's
+// visible fields. In-cell editors follow the column: a text edit, a lookup
+// edit with a button and F2 (both send the F2 request for the grid to its
+// window), a drop-down list that shows texts and stores codes, and check-box
+// cells that toggle with a click or the space key. Typing into a cell starts
+// the editor; the typed text goes through the field's set-text and checks.
+//
+// Derived grids paint through the virtual steps CalcCellColors, DrawCell,
+// DrawCheckBoxCell and DrawDataCell, and handle mouse presses in MouseDown.
+#pragma once
+
+#include "platform/ui/DataSetModel.h"
+
+#include <QColor>
+#include <QHeaderView>
+#include <QPointer>
+#include <QStyledItemDelegate>
+#include <QTableView>
+
+#include <functional>
+
+namespace corvane::ui {
+
+class DBGrid;
+
+// The delegate that paints cells through the grid and makes the in-cell editors.
+class GridDelegate : public QStyledItemDelegate {
+    Q_OBJECT
+
+public:
+    explicit GridDelegate(DBGrid* grid);
+    void paint(QPainter* painter, const QStyleOptionViewItem& option, const QModelIndex& index) const override;
+    QWidget* createEditor(QWidget* parent, const QStyleOptionViewItem& option, const QModelIndex& index) const override;
+    void setEditorData(QWidget* editor, const QModelIndex& index) const override;
+    void setModelData(QWidget* editor, QAbstractItemModel* model, const QModelIndex& index) const override;
+    void updateEditorGeometry(QWidget* editor, const QStyleOptionViewItem& option, const QModelIndex& index) const override;
+
+private:
+    DBGrid* m_grid;
+};
+
+class DBGrid : public QTableView {
+    Q_OBJECT
+    Q_PROPERTY(QStringList Selected READ Selected WRITE SetSelected)
+    Q_PROPERTY(bool ReadOnly READ IsReadOnly WRITE SetReadOnly)
+    Q_PROPERTY(bool MultiSelect READ MultiSelect WRITE SetMultiSelect)
+    Q_PROPERTY(bool TitleButtons READ TitleButtons WRITE SetTitleButtons)
+    Q_PROPERTY(bool AllowInsert READ AllowInsert WRITE SetAllowInsert)
+    Q_PROPERTY(bool AllowDelete READ AllowDelete WRITE SetAllowDelete)
+    Q_PROPERTY(bool ShowIndicator READ ShowIndicator WRITE SetShowIndicator)
+    Q_PROPERTY(QColor Color READ Color WRITE SetColor)
+
+public:
+    explicit DBGrid(QWidget* parent = nullptr);
+
+    void SetDataSource(data::DataSource* source);
+    data::DataSource* DataSource() const { return m_model->DataSource(); }
+    data::DataSet* DataSet() const { return m_model->DataSet(); }
+    DataSetModel& Model() const { return *m_model; }
+
+    QStringList Selected() const { return m_selected; }
+    void SetSelected(const QStringList& selected);
+    // The column of a field (its editor, pick list, check values); null when not shown.
+    GridColumn* ColumnOf(const std::string& fieldName);
+    // Applies changed column settings.
+    void ColumnsChanged();
+    // Rebuilds the columns from Selected or the dataset's fields.
+    void RebuildColumns();
+
+    bool IsReadOnly() const { return m_model->ReadOnly; }
+    void SetReadOnly(bool readOnly);
+    bool MultiSelect() const { return m_multiSelect; }
+    void SetMultiSelect(bool multiSelect);
+    bool TitleButtons() const { return m_titleButtons; }
+    void SetTitleButtons(bool titleButtons) { m_titleButtons = titleButtons; }
+    bool AllowInsert() const { return m_allowInsert; }
+    void SetAllowInsert(bool allowInsert) { m_allowInsert = allowInsert; }
+    bool AllowDelete() const { return m_allowDelete; }
+    void SetAllowDelete(bool allowDelete) { m_allowDelete = allowDelete; }
+    bool ShowIndicator() const { return !verticalHeader()->isHidden(); }
+    void SetShowIndicator(bool show);
+    QColor Color() const { return m_color; }
+    void SetColor(const QColor& colour);
+
+    // The row of the current record, and the field of the selected column.
+    int ActiveRow() const { return m_model->CursorRow(); }
+    int SelectedColumn() const { return currentIndex().isValid() ? currentIndex().column() : 0; }
+    void SetSelectedColumn(int column);
+    data::Field* SelectedField() const { return m_model->FieldOf(SelectedColumn()); }
+    // The rows selected in multi-selection, ascending.
+    QList<int> SelectedRows() const;
+    int RowHeight() const;
+
+    // Commits the open cell editor and sends the F2 request for the grid.
+    void RequestLookup();
+
+    // Handlers the window binds.
+    std::function<void(DBGrid& grid, int row, int column, QColor& background, QColor& text)> OnCalcCellColors;
+    std::function<void(DBGrid& grid, const QString& fieldName)> OnTitleButtonClick;
+    std::function<void(DBGrid& grid)> OnDblClick;
+
+signals:
+    void TitleButtonClick(const QString& fieldName);
+
+protected:
+    friend class GridDelegate;
+    // The painting steps, in order, for one data cell.
+    virtual void CalcCellColors(int row, int column, const QStyleOptionViewItem& option, QColor& background,
+                                QColor& text);
+    virtual void DrawCell(QPainter& painter, const QStyleOptionViewItem& option, int row, int column);
+    virtual void DrawCheckBoxCell(QPainter& painter, const QRect& rect, bool checked);
+    virtual void DrawDataCell(QPainter& painter, const QRect& rect, int row, int column);
+
+    virtual void MouseDown(QMouseEvent* event);
+    void mousePressEvent(QMouseEvent* event) override;
+    void mouseDoubleClickEvent(QMouseEvent* event) override;
+    void keyPressEvent(QKeyEvent* event) override;
+    void currentChanged(const QModelIndex& current, const QModelIndex& previous) override;
+
+private:
+    void FollowCursor(int row);
+    bool ToggleCurrentCheck(const QModelIndex& index);
+
+    DataSetModel* m_model;
+    QStringList m_selected;
+    bool m_multiSelect = false;
+    bool m_titleButtons = false;
+    bool m_allowInsert = true;
+    bool m_allowDelete = true;
+    QColor m_color = QColor(255, 255, 255);
+    bool m_following = false;
+    QPointer<QWidget> m_openEditor;
+};
+
+} // namespace corvane::ui

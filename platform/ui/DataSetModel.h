@@ -1,0 +1,129 @@
+// The table model of a data grid: a data link over a dataset that keeps its
+// own row count.
+//
+// A row is a record in the dataset's current order; a record being inserted
+// has a row of its own at the cursor. Reading a row never moves the cursor: a
+// read scope points the dataset's read position at the row and restores it,
+// also when a field's get-text handler throws, and the row being edited or
+// inserted shows its edit buffer. The model holds no copy of the data.
+//
+// Notifications of the dataset reach the model in one place (ApplyDataEvent),
+// which turns them into the model's row signals: a record inserted or
+// appended becomes beginInsertRows of its row, a deleted or cancelled one
+// beginRemoveRows, a packet fetched at the end an insertion at the end, a
+// post or a changed field dataChanged; only a change it cannot place resets
+// the model. So a view keeps its scroll position and selection.
+//
+// Columns come from the grid: a field name per column with its title, width
+// and in-cell editor.
+#pragma once
+
+#include "platform/dataset/DataLink.h"
+#include "platform/ui/FieldTraits.h"
+#include "platform/ui/TemporaryChange.h"
+
+#include <QAbstractTableModel>
+#include <QStringList>
+
+#include <string>
+#include <vector>
+
+namespace corvane::data {
+class DataSet;
+class Field;
+} // namespace corvane::data
+
+namespace corvane::ui {
+
+struct GridColumn {
+    std::string FieldName;
+    QString Title;
+    int Width = 0; // pixels; 0 for the field's display width
+    bool ReadOnly = false;
+    CellEditor Editor = CellEditor::Text;
+    // A pick list: "text", or "text" a tab and "code" when MapList is set.
+    QStringList PickList;
+    bool MapList = false;
+    // The texts a check-box cell writes; reading also accepts "T", "1", "Y" and "TRUE".
+    QString CheckedValue = QStringLiteral("Y");
+    QString UncheckedValue = QStringLiteral("N");
+};
+
+class DataSetModel : public QAbstractTableModel, private data::DataLink {
+    Q_OBJECT
+
+public:
+    explicit DataSetModel(QObject* parent = nullptr);
+
+    void SetDataSource(data::DataSource* source);
+    data::DataSource* DataSource() const { return GetDataSource(); }
+    data::DataSet* DataSet() const { return GetDataSet(); }
+    bool IsActive() const { return Active(); }
+
+    void SetColumns(std::vector<GridColumn> columns);
+    const std::vector<GridColumn>& Columns() const { return m_columns; }
+    // Column settings to change in place; ApplyColumns makes the views follow.
+    std::vector<GridColumn>& MutableColumns() { return m_columns; }
+    void ApplyColumns() { SetColumns(std::vector<GridColumn>(m_columns)); }
+    data::Field* FieldOf(int column) const;
+
+    // The model row of the cursor; -1 without records.
+    int CursorRow() const;
+    // Makes the record of `row` current (posting a pending edit of another record).
+    void MoveTo(int row);
+    // The 1-based number of the record of a row in the current order.
+    int RecordNumber(int row) const { return row + 1; }
+    bool IsInsertRow(int row) const;
+
+    QString DisplayText(int row, int column) const;
+    QString EditText(int row, int column) const;
+    bool IsChecked(int row, int column) const;
+    // Writes typed text into a cell's field through its set-text; false when refused.
+    bool SetCellText(int row, int column, const QString& text);
+    bool ToggleCheck(int row, int column);
+    bool CanModify(int column) const;
+    bool ReadOnly = false;
+    // True while the model announces a change to its views.
+    bool IsApplying() const { return m_applying; }
+
+    int rowCount(const QModelIndex& parent = {}) const override;
+    int columnCount(const QModelIndex& parent = {}) const override;
+    QVariant data(const QModelIndex& index, int role) const override;
+    bool setData(const QModelIndex& index, const QVariant& value, int role) override;
+    Qt::ItemFlags flags(const QModelIndex& index) const override;
+    QVariant headerData(int section, Qt::Orientation orientation, int role) const override;
+    bool canFetchMore(const QModelIndex& parent) const override;
+    void fetchMore(const QModelIndex& parent) override;
+
+signals:
+    // The cursor is on another row now (or its row changed place).
+    void CursorMoved(int row);
+    void StateChanged();
+    // The dataset opened, closed or changed its fields: columns may need rebuilding.
+    void FieldsChanged();
+
+private:
+    // Data link hooks: every one ends in ApplyDataEvent.
+    void ActiveChanged() override;
+    void LayoutChanged() override;
+    void RecordChanged(data::Field* field) override;
+    void DataSetChanged() override;
+    void DataSetScrolled(int distance) override;
+    void EditingChanged() override;
+
+    enum class Change { Active, Layout, Record, Rows, Scroll, State };
+    void ApplyDataEvent(Change change, data::Field* field = nullptr);
+    int ActualRowCount() const;
+    // The view position to read for a row, or kNoRow for the edit buffer; false when the row is gone.
+    bool ReadPositionOf(int row, uint32_t& position) const;
+    template <typename Read>
+    auto ReadCell(int row, int column, Read read) const -> decltype(read(*static_cast<data::Field*>(nullptr)));
+
+    std::vector<GridColumn> m_columns;
+    std::vector<data::Field*> m_fields;
+    int m_rowCount = 0;
+    int m_lastCursorRow = -1;
+    bool m_applying = false;
+};
+
+} // namespace corvane::ui

@@ -1,0 +1,118 @@
+// Data-aware edits: display text, the first keystroke putting the dataset
+// into edit, typed text written through set-text and validation, and the
+// silent abort putting the old text back.
+
+#include "platform/dataset/Field.h"
+#include "platform/sys/Exceptions.h"
+#include "platform/ui/DataControls.h"
+#include "tests/platform/ui/UiFixture.h"
+
+#include <QApplication>
+#include <QFocusEvent>
+#include <QTest>
+
+#include <gtest/gtest.h>
+
+namespace corvane::ui {
+namespace {
+
+using data::DataSetState;
+
+struct BoundEdit : test::UiData {
+    BoundEdit() {
+        edit.SetDataSource(&Source);
+        edit.SetDataField("NAME");
+    }
+    void LeaveEdit() {
+        QFocusEvent out(QEvent::FocusOut, Qt::TabFocusReason);
+        QApplication::sendEvent(&edit, &out);
+    }
+    data::Field& Name() { return DataSet.FieldByName("NAME"); }
+    DBEdit edit;
+};
+
+TEST(DBEdit, ShowsTheDisplayTextThroughGetTextAndFollowsTheCursor) {
+    BoundEdit f;
+    f.Name().OnGetText = [](data::Field& field, std::string& text, bool display) {
+        text = (display ? "<" : "") + field.AsString() + (display ? ">" : "");
+    };
+    f.DataSet.Next();
+    EXPECT_EQ(f.edit.text(), "<Type T002>");
+    EXPECT_EQ(f.edit.maxLength(), 20);
+}
+
+TEST(DBEdit, FirstKeystrokeEditsAndLeavingWritesThroughSetText) {
+    BoundEdit f;
+    std::string written;
+    f.Name().OnSetText = [&](data::Field& field, const std::string& text) {
+        written = text;
+        field.SetAsString("[" + text + "]");
+    };
+    f.edit.selectAll();
+    QTest::keyClicks(&f.edit, "Allowance");
+    EXPECT_EQ(f.DataSet.State(), DataSetState::Edit);
+    EXPECT_EQ(f.Name().AsString(), "Type T001");
+    f.LeaveEdit();
+    EXPECT_EQ(written, "Allowance");
+    EXPECT_EQ(f.Name().AsString(), "[Allowance]");
+    EXPECT_EQ(f.edit.text(), "[Allowance]");
+}
+
+TEST(DBEdit, PostCollectsPendingInput) {
+    BoundEdit f;
+    f.edit.selectAll();
+    QTest::keyClicks(&f.edit, "Deduction");
+    f.DataSet.Post();
+    EXPECT_EQ(f.Name().AsString(), "Deduction");
+}
+
+TEST(DBEdit, SilentAbortFromValidationPutsTheOldTextBack) {
+    BoundEdit f;
+    f.Name().OnValidate = [](data::Field& field) {
+        if (field.AsString() == "BAD") {
+            Abort();
+        }
+    };
+    f.edit.selectAll();
+    QTest::keyClicks(&f.edit, "BAD");
+    EXPECT_NO_THROW(f.LeaveEdit());
+    EXPECT_EQ(f.edit.text(), "Type T001");
+    EXPECT_EQ(f.Name().AsString(), "Type T001");
+    EXPECT_EQ(f.DataSet.State(), DataSetState::Edit);
+}
+
+TEST(DBEdit, EscapeDropsTypedText) {
+    BoundEdit f;
+    f.edit.selectAll();
+    QTest::keyClicks(&f.edit, "Other");
+    QTest::keyClick(&f.edit, Qt::Key_Escape);
+    EXPECT_EQ(f.edit.text(), "Type T001");
+    f.LeaveEdit();
+    EXPECT_EQ(f.Name().AsString(), "Type T001");
+}
+
+TEST(DBEdit, ReadOnlyBindingRefusesKeys) {
+    BoundEdit f;
+    f.edit.SetReadOnly(true);
+    QTest::keyClicks(&f.edit, "X");
+    EXPECT_EQ(f.DataSet.State(), DataSetState::Browse);
+    EXPECT_EQ(f.edit.text(), "Type T001");
+}
+
+TEST(DBComboBox, ShowsTextsAndStoresCodes) {
+    test::UiData data;
+    DBComboBox combo;
+    combo.SetMapList(true);
+    combo.SetItems({"Yes\tY", "No\tN"});
+    combo.SetStyle(DBComboBox::csDropDownList);
+    combo.SetDataSource(&data.Source);
+    combo.SetDataField("FLAG");
+    EXPECT_EQ(combo.currentText(), "Yes");
+    QTest::keyClick(&combo, Qt::Key_Down);
+    EXPECT_EQ(combo.currentText(), "No");
+    combo.CommitInput();
+    EXPECT_EQ(data.DataSet.FieldByName("FLAG").AsString(), "N");
+}
+
+} // namespace
+} // namespace corvane::ui
