@@ -2,6 +2,7 @@
 
 #include "appserver/SqlDialect.h"
 #include "module/boundary/AppServerContract.h"
+#include "platform/sys/CodePage.h"
 #include "platform/sys/DateTime.h"
 #include "platform/sys/IniFile.h"
 #include "platform/sys/MachineSettings.h"
@@ -132,7 +133,8 @@ AppServer::AppServer(DatabaseResolver resolver) : DispatchObject(std::string(con
         Statement read(*m_db, "SELECT CONTENT FROM USERDEFINE WHERE COMPANY=? AND USER_ID='' AND PROGRAM=? AND KIND='FORMAT'");
         read.Bind(1, VarToStr(ArgAt(args, 0)));
         read.Bind(2, VarToStr(ArgAt(args, 1)));
-        return Variant(read.Step() ? read.Text(0) : std::string());
+        // The document goes out in the database code page, as every text the server sends.
+        return Variant(read.Step() ? codepage::FromUtf8(read.Text(0), m_codePage) : std::string());
     });
     DefineMethod(contract::LoadTable, [this](Args& args) {
         RequireConnection();
