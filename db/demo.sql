@@ -137,6 +137,6 @@ INSERT OR IGNORE INTO USERDEFINE VALUES ('DEMO', '', 'ROVI18', 'FORMAT',
   </Components>
   <gdHead>
     <Field ID="NA002"><Index>0</Index></Field>
-    <Field ID="NA001"><Index>1</Index><DisplayLabel>类别代号</DisplayLabel></Field>
+    <Field ID="NA001"><Index>1</Index><DisplayLabel>类别代号</DisplayLabel><DisplayWidth>8</DisplayWidth></Field>
   </gdHead>
 </MT_User>');

@@ -130,7 +130,9 @@ bool TfrmRadical::Initialize(const Variant& params) {
     if (m_dataModule) {
         LoadLanguageBelowRoot(m_dataModule, true);
     }
-    setWindowTitle(Text(m_broker->ProgramName + "[" + m_broker->GetParam("KTC002") + "]"));
+    // The program's name comes as the registry keeps it (simplified Chinese): it is converted for the
+    // interface's mode before it crosses into the widget, where the rest of the form was converted already.
+    setWindowTitle(Text(ConvertString(m_broker->ProgramName + "[" + m_broker->GetParam("KTC002") + "]")));
     KtConverter->ConvertCaption(this);
     SetupForm();
     HostWindow = static_cast<uintptr_t>(params.At(low + 3).ToInt64());

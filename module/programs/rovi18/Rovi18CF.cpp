@@ -3,6 +3,8 @@
 #include "module/boundary/AppServerContract.h"
 #include "platform/sys/CodePage.h"
 #include "platform/ui/AlignLayout.h"
+
+#include <QTabBar>
 #include "platform/variant/Dispatch.h"
 
 namespace corvane {
@@ -78,7 +80,8 @@ TfrmRovi18::TfrmRovi18(QWidget* parent)
     pgBody->setObjectName(QStringLiteral("pgBody"));
     pgBody->setFocusPolicy(Qt::NoFocus);
     tbsBody1 = new controls::TTabSheet(pgBody, QStringLiteral("tbsBody1"), QString());
-    tbsBody1->SetTabVisible(false);
+    // The one line page shows without a tab: the tab bar goes, the page stays current.
+    pgBody->tabBar()->hide();
     ui::SetAlign(pgBody, ui::TAlign::alClient);
 
     gdBody1 = new controls::TFDBGrid(tbsBody1);
