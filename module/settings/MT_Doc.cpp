@@ -260,6 +260,12 @@ void TMT_Doc::ApplyToGrid(ui::DBGrid* grid, std::string_view gridName) {
     for (const auto& [index, field] : indexes) {
         SetProperty(*field, "Index", index);
     }
+    // A column whose field got a display width of the document is sized anew from it.
+    for (ui::GridColumn& column : grid->Model().MutableColumns()) {
+        if (Child(Child(section, "Field", column.FieldName, false), "DisplayWidth", {}, false)) {
+            column.Width = 0;
+        }
+    }
     grid->RebuildColumns();
 }
 

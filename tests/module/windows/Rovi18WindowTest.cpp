@@ -210,6 +210,9 @@ TEST_F(Rovi18Window, TheCompanyLayoutDocumentIsAppliedWhenTheWindowShows) {
     }
     EXPECT_EQ(columns, (std::vector<std::string>{"NA002", "NA001", "NA003"}));
     EXPECT_EQ(window->gdHead->Model().headerData(1, Qt::Horizontal, Qt::DisplayRole).toString(), U("类别代号"));
+    // ... and is wide enough for it.
+    EXPECT_EQ(window->dm().cdsMain.FieldByName("NA001").DisplayWidth(), 8);
+    EXPECT_GT(window->gdHead->Model().Columns()[1].Width, window->gdHead->fontMetrics().averageCharWidth() * 8);
     EXPECT_TRUE(messages.Texts.empty());
 
     if (const char* folder = std::getenv("CORVANE_SCREENSHOT_DIR")) {
