@@ -8,6 +8,7 @@
 
 #include "module/boundary/DLLMTCtrller.h"
 #include "module/programs/rovi18/Rovi18CF.h"
+#include "module/windows/KtDialog.h"
 #include "platform/sys/CodePage.h"
 #include "platform/ui/F2Request.h"
 #include "platform/ui/UiText.h"
@@ -18,6 +19,8 @@
 #include <gtest/gtest.h>
 
 #include <QApplication>
+#include <QLabel>
+#include <QLineEdit>
 #include <QPointer>
 #include <QTabBar>
 #include <QTest>
@@ -266,6 +269,53 @@ TEST_F(Rovi18Window, TheWholeWindowShowsInTraditionalChineseUnderCodePage950) {
         EXPECT_EQ(shown, U(expected)) << expected;
     }
     EXPECT_TRUE(messages.Texts.empty());
+}
+
+TEST_F(Rovi18Window, ADialogTakesItsOwnersSettingsAndChecksItsEdits) {
+    TfrmRovi18* window = Start(HostArray());
+    window->DateFormatType = 5;
+    TfrmKtDialog dialog(window);
+    EXPECT_EQ(dialog.Broker, &window->Broker());
+    EXPECT_EQ(dialog.windowTitle(), window->windowTitle());
+    EXPECT_EQ(dialog.DateMask(), "   /  /  ");
+    auto* code = new QLineEdit(&dialog);
+    auto* caption = new QLabel(U("福利金编号"), &dialog);
+    caption->setBuddy(code);
+    auto* name = new QLabel(&dialog);
+
+    code->setText("A002");
+    EXPECT_EQ(dialog.CheckEdits({code, name}, "E", Variant(), "PALMB", "04"), 1);
+    EXPECT_EQ(name->text(), U("交通津贴"));
+    EXPECT_TRUE(messages.Texts.empty());
+
+    code->setText("Z999");
+    EXPECT_EQ(dialog.CheckEdits({code, name}, "E", Variant(), "PALMB", "04"), 0);
+    ASSERT_EQ(messages.Texts.size(), 1u);
+    EXPECT_NE(messages.Texts[0].find("福利金编号 不存在"), std::string::npos) << messages.Texts[0];
+
+    // An empty edit is not checked.
+    code->clear();
+    EXPECT_EQ(dialog.CheckEdits({code, name}, "E", Variant(), "PALMB", "04"), 1);
+    EXPECT_EQ(messages.Texts.size(), 1u);
+}
+
+// Outside a host the window starts through the host manager; without one it says so and closes.
+TEST_F(Rovi18Window, AStandAloneStartWithoutTheHostManagerFailsAndCloses) {
+    std::vector<QString> captions;
+    ui::ScopedMessageResponder responder([&](const ui::MessageDialogRequest& request) {
+        captions.push_back(request.Caption);
+        return ui::mrOk;
+    });
+    QPointer<TfrmRovi18> window = new TfrmRovi18();
+    EXPECT_TRUE(window->StartFailed);
+    EXPECT_EQ(captions, (std::vector<QString>{QStringLiteral("Error!!")}));
+    window->show();
+    EXPECT_TRUE(QTest::qWaitForWindowExposed(window));
+    window->repaint();
+    QCoreApplication::processEvents();
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    EXPECT_TRUE(window.isNull());
+    delete window.data();
 }
 
 // The real plug-in creates the identity-type window through its controller, as the work center does.
