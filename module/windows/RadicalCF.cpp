@@ -20,6 +20,7 @@
 #include <QFileInfo>
 #include <QKeyEvent>
 #include <QShowEvent>
+#include <QToolTip>
 
 #include <cctype>
 
@@ -127,6 +128,13 @@ bool TfrmRadical::Initialize(const Variant& params) {
 
     ConvertOnce();
     LoadLanguage(this, true);
+    // Hints and menus take the font of the interface's mode.
+    QFont hintFont = QToolTip::font();
+    TCodeConverter::SetModeFont(ConvertMode(), hintFont);
+    QToolTip::setFont(hintFont);
+    QFont menuFont = QApplication::font("QMenu");
+    TCodeConverter::SetModeFont(ConvertMode(), menuFont);
+    QApplication::setFont(menuFont, "QMenu");
     if (m_dataModule) {
         LoadLanguageBelowRoot(m_dataModule, true);
     }

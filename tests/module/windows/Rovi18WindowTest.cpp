@@ -271,6 +271,30 @@ TEST_F(Rovi18Window, TheWholeWindowShowsInTraditionalChineseUnderCodePage950) {
     EXPECT_TRUE(messages.Texts.empty());
 }
 
+TEST_F(Rovi18Window, LanguagePackagesOfTheClassChainApplyRootFirstDuringStartUp) {
+    const auto package = [&](const std::string& name, const std::string& body) {
+        test::WriteFile(site.dir.Path() / "client" / "MultiLanguage" / "CHS" / (name + ".Lng"),
+                        "<?xml version=\"1.0\" encoding=\"UTF-8\"?><" + name + ">" + body + "</" + name + ">");
+    };
+    package("TfrmRadical", "<tbsHead1 Caption=\"基本\"/><tbsBrowse Caption=\"清单\"/>");
+    package("TfrmRovi18", "<tbsHead1 Caption=\"基本资料\"/>");
+    TfrmRovi18* window = Start(HostArray());
+    EXPECT_EQ(window->tbsHead1->Caption(), U("基本资料"));
+    EXPECT_EQ(window->tbsBrowse->Caption(), U("清单"));
+}
+
+TEST_F(Rovi18Window, EnterMovesToTheNextControlExceptInAGrid) {
+    TfrmRovi18* window = Start(HostArray());
+    ShowAndActivate(window);
+    window->edNA002->setFocus();
+    QTest::keyClick(window->edNA002, Qt::Key_Return);
+    EXPECT_NE(QApplication::focusWidget(), window->edNA002);
+    window->pgHead->setCurrentWidget(window->tbsBrowse);
+    window->gdHead->setFocus();
+    QTest::keyClick(window->gdHead, Qt::Key_Return);
+    EXPECT_EQ(QApplication::focusWidget(), window->gdHead);
+}
+
 TEST_F(Rovi18Window, ADialogTakesItsOwnersSettingsAndChecksItsEdits) {
     TfrmRovi18* window = Start(HostArray());
     window->DateFormatType = 5;
