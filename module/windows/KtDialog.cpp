@@ -148,7 +148,14 @@ void TfrmKtDialog::PickDate(QLineEdit* edit) {
     }
     const std::string answer = Broker->ShowInputDay(DateFormatType > 3, FormatDateTime("yyyymmdd", date));
     if (!answer.empty()) {
-        edit->setText(ui::ToQString(FormatDateByType(DateFormatType, DateSeparator, YYYYMMDDToDate(answer))));
+        // The picker answers the date as "YYYYMMDD" or already in the company's format.
+        TDateTime picked = YYYYMMDDToDate(answer);
+        if (picked == 0) {
+            picked = ParseDateByType(answer, DateFormatType, DateSeparator);
+        }
+        if (picked != 0) {
+            edit->setText(ui::ToQString(FormatDateByType(DateFormatType, DateSeparator, picked)));
+        }
     }
     raise();
     activateWindow();

@@ -92,8 +92,8 @@ protected:
 
     test::DemoSite site{test::Transport::InProcess};
     std::shared_ptr<host::Session> session = std::make_shared<host::Session>();
-    std::shared_ptr<host::HostObject> host =
-        std::make_shared<host::HostObject>(session, std::make_shared<host::Pickers>());
+    std::shared_ptr<host::Pickers> pickers = std::make_shared<host::Pickers>();
+    std::shared_ptr<host::HostObject> host = std::make_shared<host::HostObject>(session, pickers);
     test::MessageLog messages;
     std::vector<std::string> HelpTopics;
 
@@ -321,6 +321,30 @@ TEST_F(Rovi18Window, ADialogTakesItsOwnersSettingsAndChecksItsEdits) {
     code->clear();
     EXPECT_EQ(dialog.CheckEdits({code, name}, "E", Variant(), "PALMB", "04"), 1);
     EXPECT_EQ(messages.Texts.size(), 1u);
+}
+
+TEST_F(Rovi18Window, ADialogPicksADateInItsOwnersFormat) {
+    TfrmRovi18* window = Start(HostArray());
+    std::vector<std::string> asked;
+    pickers->PickDate = [&](const std::string& date) {
+        asked.push_back(date);
+        return std::string("20261224");
+    };
+    TfrmKtDialog dialog(window);
+    auto* edit = new QLineEdit(&dialog);
+    edit->setText("2026/12/01");
+    dialog.PickDate(edit);
+    EXPECT_EQ(edit->text(), "2026/12/24");
+    // An empty edit starts the picker from today.
+    edit->clear();
+    dialog.PickDate(edit);
+    EXPECT_EQ(edit->text(), "2026/12/24");
+    EXPECT_EQ(asked.size(), 2u);
+    // Nothing picked: the edit keeps its date.
+    pickers->PickDate = [](const std::string&) { return std::string(); };
+    edit->setText("2026/03/02");
+    dialog.PickDate(edit);
+    EXPECT_EQ(edit->text(), "2026/03/02");
 }
 
 // Outside a host the window starts through the host manager; without one it says so and closes.
