@@ -24,6 +24,7 @@
 #include <QPointer>
 #include <QTabBar>
 #include <QTest>
+#include <QTimer>
 
 #include <dlfcn.h>
 
@@ -122,6 +123,13 @@ TEST_F(Rovi18Window, StartsFromTheHostArrayWithIdentityRightsAndCaption) {
     EXPECT_EQ(window->VersionStamp(), "20010723--2.1.1.0");
     EXPECT_EQ(window->LookupMode(), 0);
     EXPECT_TRUE(window->dm().cdsMain.Active());
+    // Inside a host unless the module is an executable.
+    EXPECT_TRUE(window->IsInHost());
+    for (const auto& [file, inHost] : {std::pair{"ROVI18C.dll", true}, std::pair{"/x/Rovi18.EXE", false},
+                                       std::pair{"rovi18.exe", false}, std::pair{"ROVI18C.so", true}}) {
+        window->ModuleFileName = file;
+        EXPECT_EQ(window->IsInHost(), inHost) << file;
+    }
     EXPECT_TRUE(window->isHidden());
 }
 
@@ -386,6 +394,16 @@ TEST_F(Rovi18Window, ThePluginsControllerCreatesTheIdentityTypeWindow) {
         controller->CloseForm(false);
         EXPECT_TRUE(controller->FormFreed());
         EXPECT_EQ(notes, (std::vector<int>{256, 272, 320, 304}));
+
+        // Modal: the user closes the window, the controller frees it once the modal run is over.
+        notes.clear();
+        EXPECT_EQ(controller->CreateForm(HostArray()), 0);
+        QTimer::singleShot(0, [&] { static_cast<TDLLMTCtrller*>(controller.get())->Form->Widget()->close(); });
+        Variant returned;
+        controller->ShowModal(returned);
+        EXPECT_TRUE(controller->FormFreed());
+        // Closed by the user (320), hidden (288), then closed and freed by the controller (320, 304).
+        EXPECT_EQ(notes, (std::vector<int>{256, 272, 320, 288, 320, 304}));
         EXPECT_TRUE(messages.Texts.empty());
     }
     dlclose(handle);

@@ -11,6 +11,9 @@
 
 #include <gtest/gtest.h>
 
+#include <QFontDatabase>
+#include <QFontInfo>
+
 #include <numeric>
 
 namespace corvane {
@@ -97,6 +100,17 @@ TEST(DialogDateMask, FollowsTheDateFormatType) {
     for (const auto& [type, separator, mask] : cases) {
         EXPECT_EQ(DateMaskFor(type, separator), mask) << type << separator;
     }
+}
+
+TEST(KtForm, TheSuiteFontIsAnInstalledCJKFontOf13Pixels) {
+    const QFont font = TKtForm::SuiteFont();
+    EXPECT_EQ(font.family(), QString::fromUtf8("宋体"));
+    EXPECT_EQ(font.pixelSize(), 13);
+    const QFontInfo shown(font);
+    EXPECT_EQ(shown.pixelSize(), 13);
+    // The family the platform takes for it writes Chinese.
+    EXPECT_TRUE(QFontDatabase::writingSystems(shown.family()).contains(QFontDatabase::SimplifiedChinese))
+        << shown.family().toStdString();
 }
 
 TEST(ShowStatus, StartShowsTheRangeAndStepStopsAtTheMaximum) {
