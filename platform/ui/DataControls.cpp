@@ -210,6 +210,10 @@ void DBComboBox::ShowField() {
     const QSignalBlocker blocker(this);
     data::Field* field = Field();
     const QString text = field ? TextOfCode(ToQString(field->Text())) : QString();
+    if (text == currentText()) {
+        // Setting it again would drop the selection the user is typing over.
+        return;
+    }
     const int index = findText(text);
     setCurrentIndex(index);
     if (isEditable()) {

@@ -50,6 +50,7 @@ void DataSetModel::SetColumns(std::vector<GridColumn> columns) {
         m_fields.push_back(dataSet && dataSet->Active() ? dataSet->FindField(column.FieldName) : nullptr);
     }
     m_rowCount = ActualRowCount();
+    m_masterRow = MasterRow();
     endResetModel();
 }
 
@@ -63,6 +64,12 @@ int DataSetModel::ActualRowCount() const {
     }
     data::DataSet* dataSet = GetDataSet();
     return static_cast<int>(dataSet->ViewSize()) + (dataSet->State() == data::DataSetState::Insert ? 1 : 0);
+}
+
+uint32_t DataSetModel::MasterRow() const {
+    data::DataSet* dataSet = GetDataSet();
+    data::Field* masterField = dataSet ? dataSet->DataSetField() : nullptr;
+    return masterField ? masterField->DataSet().CurrentRow() : data::kNoRow;
 }
 
 int DataSetModel::CursorRow() const {
@@ -309,6 +316,13 @@ void DataSetModel::ApplyDataEvent(Change change, data::Field* field) {
     }
     const TemporaryChange applying(m_applying, true);
     const int columns = static_cast<int>(m_columns.size());
+    // After an inferred insertion or removal the other rows are shown again
+    // too, in case the inference was wrong (a refresh that added or dropped a row).
+    auto refreshAll = [&] {
+        if (m_rowCount > 0 && columns > 0) {
+            emit dataChanged(index(0, 0), index(m_rowCount - 1, columns - 1));
+        }
+    };
     auto rowChanged = [&](int row) {
         if (row >= 0 && row < m_rowCount && columns > 0) {
             emit dataChanged(index(row, 0), index(row, columns - 1));
@@ -348,7 +362,15 @@ void DataSetModel::ApplyDataEvent(Change change, data::Field* field) {
         const int actual = ActualRowCount();
         const int cursor = CursorRow();
         const bool inserting = Active() && GetDataSet()->State() == data::DataSetState::Insert;
-        if (actual == m_rowCount) {
+        const uint32_t masterRow = MasterRow();
+        const bool otherMaster = masterRow != m_masterRow;
+        m_masterRow = masterRow;
+        if (otherMaster) {
+            // The lines of another master record: nothing of the old rows remains.
+            beginResetModel();
+            m_rowCount = actual;
+            endResetModel();
+        } else if (actual == m_rowCount) {
             if (change == Change::Scroll) {
                 rowChanged(m_lastCursorRow);
                 rowChanged(cursor);
@@ -359,10 +381,12 @@ void DataSetModel::ApplyDataEvent(Change change, data::Field* field) {
             beginInsertRows({}, cursor, cursor);
             m_rowCount = actual;
             endInsertRows();
+            refreshAll();
         } else if (actual == m_rowCount - 1 && m_lastCursorRow >= 0 && m_lastCursorRow < m_rowCount) {
             beginRemoveRows({}, m_lastCursorRow, m_lastCursorRow);
             m_rowCount = actual;
             endRemoveRows();
+            refreshAll();
         } else if (actual > m_rowCount && !inserting && m_lastCursorRow < m_rowCount) {
             beginInsertRows({}, m_rowCount, actual - 1);
             m_rowCount = actual;

@@ -19,6 +19,7 @@
 #pragma once
 
 #include "platform/dataset/DataLink.h"
+#include "platform/dataset/RowStore.h"
 #include "platform/ui/FieldTraits.h"
 #include "platform/ui/TemporaryChange.h"
 
@@ -114,6 +115,7 @@ private:
     enum class Change { Active, Layout, Record, Rows, Scroll, State };
     void ApplyDataEvent(Change change, data::Field* field = nullptr);
     int ActualRowCount() const;
+    uint32_t MasterRow() const;
     // The view position to read for a row, or kNoRow for the edit buffer; false when the row is gone.
     bool ReadPositionOf(int row, uint32_t& position) const;
     template <typename Read>
@@ -124,6 +126,8 @@ private:
     int m_rowCount = 0;
     int m_lastCursorRow = -1;
     bool m_applying = false;
+    // The master record whose lines a nested dataset showed at the last notification.
+    uint32_t m_masterRow = data::kNoRow;
 };
 
 } // namespace corvane::ui

@@ -3,6 +3,7 @@
 #include "platform/dataset/Field.h"
 #include "platform/sys/Exceptions.h"
 #include "platform/ui/AlignLayout.h"
+#include "platform/ui/Components.h"
 #include "platform/ui/UiText.h"
 
 #include <QAbstractButton>
@@ -136,7 +137,26 @@ QColor ParseColour(const QString& name, const QString& value) {
                   static_cast<int>((number >> 16) & 0xFF));
 }
 
-QVariant ValueForMeta(const QMetaProperty& property, const QString& name, const QString& value) {
+// The owner whose components a reference property names: the top of the object's tree.
+const QObject* OwnerOf(const QObject* object) {
+    while (object->parent()) {
+        object = object->parent();
+    }
+    return object;
+}
+
+QVariant ValueForMeta(const QObject* object, const QMetaProperty& property, const QString& name,
+                      const QString& value) {
+    if (property.metaType().flags() & QMetaType::PointerToQObject) {
+        // A reference to another component, named as in the window definition.
+        QObject* target = value.trimmed().isEmpty() ? nullptr : FindComponent(OwnerOf(object), value.trimmed());
+        if (!value.trimmed().isEmpty() && !target) {
+            throw EConvertError("No component named '" + value.toStdString() + "' for property " + name.toStdString());
+        }
+        QVariant reference(property.metaType());
+        *static_cast<QObject**>(reference.data()) = target;
+        return reference;
+    }
     if (property.isEnumType()) {
         const QMetaEnum enumerator = property.enumerator();
         for (int i = 0; i < enumerator.keyCount(); ++i) {
@@ -257,7 +277,7 @@ bool SetPropertyFromText(QObject* object, const QString& name, const QString& va
     if (!property.isWritable()) {
         return false;
     }
-    property.write(object, ValueForMeta(property, name, value));
+    property.write(object, ValueForMeta(object, property, name, value));
     return true;
 }
 

@@ -14,7 +14,10 @@
 //   included;
 // - enumeration: a symbolic name ("alClient", "psLeft") or its number, and
 //   otherwise 0 or 1 by the boolean rule;
-// - colour: a number in the platform's 0x00BBGGRR form, or "#rrggbb".
+// - colour: a number in the platform's 0x00BBGGRR form, or "#rrggbb";
+// - a reference to a component (F2Control, FocusControl): the component's
+//   name among the owner's components, empty for none; an unknown name
+//   raises EConvertError.
 #pragma once
 
 #include <QString>

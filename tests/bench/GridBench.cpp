@@ -17,6 +17,7 @@
 #include <QPainter>
 #include <QTableView>
 
+#include <cstdio>
 #include <cstdlib>
 #include <memory>
 
@@ -28,7 +29,12 @@ constexpr int kWidth = 800;
 constexpr int kHeight = 600;
 
 std::string Code(int line) { return "B" + std::to_string(100000 + line); }
-std::string Name(int line) { return "Line " + std::to_string(line) + " allowance"; }
+// Texts of equal length on every line, so that the position alone differs.
+std::string Name(int line) {
+    char text[32];
+    std::snprintf(text, sizeof text, "Line %06d allowance", line);
+    return text;
+}
 double Amount(int line) { return (line % 1000) * 1.25; }
 
 // A detail dataset of `lines` lines shown in a TFDBGrid.

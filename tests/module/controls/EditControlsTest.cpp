@@ -6,7 +6,9 @@
 #include "module/controls/DBLabel.h"
 #include "module/controls/GSpeedButton.h"
 #include "module/controls/KtcEdit.h"
+#include "platform/sys/Exceptions.h"
 #include "platform/ui/F2Request.h"
+#include "platform/ui/PropertyText.h"
 #include "platform/ui/Responder.h"
 #include "tests/platform/ui/UiFixture.h"
 
@@ -304,6 +306,28 @@ TEST(TF2Button, ASilentAbortOfTheLookupEndsTheClickQuietly) {
     window.Activate();
     EXPECT_NO_THROW(QTest::mouseClick(button, Qt::LeftButton));
     EXPECT_TRUE(window.Messages.isEmpty());
+}
+
+} // namespace
+} // namespace corvane::controls
+
+namespace corvane::controls {
+namespace {
+
+TEST(ControlReferences, AreSetByComponentNameFromText) {
+    TestWindow window;
+    auto* page = new QWidget(&window);
+    auto* edit = new QLineEdit(page);
+    edit->setObjectName("edNA003");
+    edit->setGeometry(65, 64, 100, 21);
+    auto* button = new TF2Button(&window);
+    ASSERT_TRUE(ui::SetPropertyFromText(button, "F2Control", "EDNA003"));
+    EXPECT_EQ(button->F2Control(), edit);
+    EXPECT_EQ(button->geometry(), QRect(167, 64, 21, 21));
+    auto* label = new TDBLabel(&window);
+    EXPECT_THROW(ui::SetPropertyFromText(label, "FocusControl", "edMissing"), EConvertError);
+    ASSERT_TRUE(ui::SetPropertyFromText(button, "F2Control", ""));
+    EXPECT_EQ(button->F2Control(), nullptr);
 }
 
 } // namespace

@@ -114,5 +114,19 @@ TEST(DBComboBox, ShowsTextsAndStoresCodes) {
     EXPECT_EQ(data.DataSet.FieldByName("FLAG").AsString(), "N");
 }
 
+TEST(DBComboBox, TypedTextOfAnEditableComboIsWritten) {
+    test::UiData data;
+    DBComboBox combo;
+    combo.SetItems({"Y", "N"});
+    combo.SetDataSource(&data.Source);
+    combo.SetDataField("NAME");
+    EXPECT_EQ(combo.currentText(), "Type T001");
+    combo.lineEdit()->selectAll();
+    QTest::keyClicks(&combo, "Bonus");
+    EXPECT_EQ(data.DataSet.State(), DataSetState::Edit);
+    combo.CommitInput();
+    EXPECT_EQ(data.DataSet.FieldByName("NAME").AsString(), "Bonus");
+}
+
 } // namespace
 } // namespace corvane::ui
