@@ -1,6 +1,8 @@
 #include "module/windows/KTForm.h"
 
+#include "module/controls/GSpeedButton.h"
 #include "module/settings/CorvaneINI.h"
+#include "module/windows/DisabledGlyph.h"
 #include "platform/sys/SysUtils.h"
 #include "platform/ui/UiText.h"
 
@@ -129,8 +131,24 @@ std::string TKtForm::GetLangText(std::string_view className, std::string_view ke
     return corvane::GetLangText(*KtConverter, className, key, convertDefault, defaultText);
 }
 
+void TKtForm::AddDisabledGlyphs() {
+    if (m_glyphsDone) {
+        return;
+    }
+    m_glyphsDone = true;
+    const QPalette colours = palette();
+    for (controls::TGSpeedButton* button : findChildren<controls::TGSpeedButton*>()) {
+        if (button->NumGlyphs() == 1 && !button->Glyph().isNull()) {
+            button->SetGlyph(AddDisabledGlyph(button->Glyph(), colours.color(QPalette::Button),
+                                              colours.color(QPalette::Light), colours.color(QPalette::Dark)));
+            button->SetNumGlyphs(2);
+        }
+    }
+}
+
 void TKtForm::showEvent(QShowEvent* event) {
     ui::Form::showEvent(event);
+    AddDisabledGlyphs();
     if (LocalizeOnShow && !m_localized) {
         m_localized = true;
         LoadLanguage(this, true);

@@ -45,6 +45,10 @@ public:
     std::string GetLangText(std::string_view className, std::string_view key, bool convertDefault,
                             std::string_view defaultText) const;
 
+    // Gives every one-image button of the form a greyed second image (once;
+    // run when the form's controls exist: at start-up or on the first show).
+    void AddDisabledGlyphs();
+
     // The module's text of a widget boundary crossing (8-bit in the interface code page).
     static QString Text(std::string_view text);
 
@@ -57,6 +61,7 @@ protected:
 private:
     void ApplyLanguageChain(QObject* target, bool withAncestors, const QMetaObject* stopBefore);
     bool m_localized = false;
+    bool m_glyphsDone = false;
 };
 
 } // namespace corvane

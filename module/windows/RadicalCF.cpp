@@ -115,6 +115,7 @@ bool TfrmRadical::Initialize(const Variant& params) {
     } else {
         HostContext = VarArrayCreate({0, 0, 0, 0});
     }
+    AddDisabledGlyphs();
     InitSettings();
     const int low = params.LowBound();
     m_broker->UserID = VarToStr(params.At(low));

@@ -3,6 +3,8 @@
 // the date masks of the dialogs and the progress window's gauge.
 
 #include "module/boundary/Brokers.h"
+#include "module/controls/GSpeedButton.h"
+#include "module/windows/DisabledGlyph.h"
 #include "module/windows/KtDialog.h"
 #include "module/windows/PowerRights.h"
 #include "module/windows/ShowStatus.h"
@@ -111,6 +113,61 @@ TEST(KtForm, TheSuiteFontIsAnInstalledCJKFontOf13Pixels) {
     // The family the platform takes for it writes Chinese.
     EXPECT_TRUE(QFontDatabase::writingSystems(shown.family()).contains(QFontDatabase::SimplifiedChinese))
         << shown.family().toStdString();
+}
+
+// A 4 x 3 picture on magenta (the bottom-left pixel): white, one black pixel.
+QImage SmallPicture() {
+    const QRgb m = qRgb(255, 0, 255), w = qRgb(255, 255, 255), k = qRgb(0, 0, 0);
+    const QRgb rows[3][4] = {{m, w, w, m}, {m, k, w, w}, {m, w, w, w}};
+    QImage image(4, 3, QImage::Format_RGB32);
+    for (int y = 0; y < 3; ++y) {
+        for (int x = 0; x < 4; ++x) {
+            image.setPixel(x, y, rows[y][x]);
+        }
+    }
+    return image;
+}
+
+TEST(DisabledGlyph, MasksDarkPixelsAndPixelsBesideTheTransparentColour) {
+    const QImage image = SmallPicture();
+    EXPECT_EQ(TransparentColorOf(image), QColor(255, 0, 255));
+    const QImage mask = DisabledMask(image, TransparentColorOf(image));
+    std::vector<std::pair<int, int>> set;
+    for (int y = 0; y < 3; ++y) {
+        for (int x = 0; x < 4; ++x) {
+            if (mask.pixelIndex(x, y) == 1) {
+                set.emplace_back(x, y);
+            }
+        }
+    }
+    EXPECT_EQ(set, (std::vector<std::pair<int, int>>{{1, 0}, {2, 0}, {1, 1}, {3, 1}, {1, 2}}));
+
+    const QColor face(192, 192, 192), light(255, 255, 255), shadow(128, 128, 128);
+    const QImage both = AddDisabledGlyph(QPixmap::fromImage(image), face, light, shadow).toImage();
+    ASSERT_EQ(both.size(), QSize(8, 3));
+    EXPECT_EQ(both.copy(0, 0, 4, 3).convertToFormat(QImage::Format_RGB32), image);
+    EXPECT_EQ(both.pixelColor(5, 1), shadow);  // mask pixel (1, 1)
+    EXPECT_EQ(both.pixelColor(6, 1), light);   // highlight of mask pixel (1, 0), one right and down
+    EXPECT_EQ(both.pixelColor(7, 2), face);
+    EXPECT_EQ(both.pixelColor(4, 0), face);
+}
+
+TEST(DisabledGlyph, OneImageButtonsOfAFormGetTheGreyedImage) {
+    TKtForm form;
+    auto* single = new controls::TGSpeedButton(&form);
+    single->SetGlyph(QPixmap::fromImage(SmallPicture()));
+    single->SetNumGlyphs(1);
+    auto* twice = new controls::TGSpeedButton(&form);
+    twice->SetGlyph(QPixmap::fromImage(SmallPicture()));
+    twice->SetNumGlyphs(2);
+    form.AddDisabledGlyphs();
+    EXPECT_EQ(single->NumGlyphs(), 2);
+    EXPECT_EQ(single->Glyph().width(), 8);
+    EXPECT_EQ(twice->NumGlyphs(), 2);
+    EXPECT_EQ(twice->Glyph().width(), 4);
+    // Only once.
+    form.AddDisabledGlyphs();
+    EXPECT_EQ(single->Glyph().width(), 8);
 }
 
 TEST(ShowStatus, StartShowsTheRangeAndStepStopsAtTheMaximum) {
