@@ -181,7 +181,9 @@ void TMT_Doc::SetProperty(QObject* component, std::string_view name, std::string
                 }
             }
         }
-        if (target && target != widget->parentWidget() && target != widget) {
+        // A window, or a control holding the target, cannot move into it: the document asks the impossible.
+        const bool movable = widget != form && target && target != widget && !widget->isAncestorOf(target);
+        if (movable && target != widget->parentWidget()) {
             const bool shown = !widget->isHidden();
             const QPoint at = widget->pos();
             widget->setParent(target);

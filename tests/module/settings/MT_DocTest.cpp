@@ -165,6 +165,19 @@ TEST(MT_Doc, ParentMovesToPanelsAndPages) {
     }
 }
 
+TEST(MT_Doc, NothingMovesIntoItselfOrItsOwnControls) {
+    LayoutWindow window;
+    auto* pnlHead = window.pnlHead;
+    auto doc = TMT_Doc::CreateFrom(Doc(
+        "<Components><Component ID=\"frmRovi18\"><Parent>Header</Parent></Component>"
+        "<Component ID=\"pnlHead\"><Parent>Header</Parent></Component>"
+        "<Component ID=\"pgHead\"><Parent>tbsHead2</Parent></Component></Components>"));
+    doc->ApplyToForm(&window.form);
+    EXPECT_EQ(window.form.parentWidget(), nullptr);
+    EXPECT_EQ(pnlHead->parentWidget(), &window.form);
+    EXPECT_EQ(window.pgHead->parentWidget(), &window.form);
+}
+
 TEST(MT_Doc, CaptionsItemsAndTheFormItself) {
     LayoutWindow window;
     auto doc = TMT_Doc::CreateFrom(Doc(
