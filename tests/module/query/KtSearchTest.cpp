@@ -3,6 +3,7 @@
 // switch of the origin after a search from the beginning, and the pause of
 // packet fetching during a search.
 
+#include "module/data/BaseCD.h"
 #include "module/query/KtSearch.h"
 #include "platform/dataset/DataSet.h"
 #include "platform/dataset/DataSource.h"
@@ -98,6 +99,28 @@ TEST(FindInGrid, PostsPendingEditsAndIgnoresAClosedDataSet) {
     records.list.Close();
     EXPECT_FALSE(FindInGrid(&records.grid, "NAME", "omega", true, false, false, false));
     EXPECT_FALSE(FindInGrid(nullptr, "NAME", "omega", true, false, false, false));
+}
+
+TEST(SearchDialog, PacketFetchingPausesWhileTheSearchWalksAndResumesAfterIt) {
+    Records records;
+    TdmBase module(nullptr, nullptr);
+    TktSearchDialog search;
+    search.SearchGrid = &records.grid;
+    search.DataModule = &module;
+    std::vector<bool> fetching;
+    records.list.FieldByName("NAME").OnGetText = [&](data::Field& field, std::string& text, bool) {
+        fetching.push_back(module.FetchOnScroll);
+        text = field.AsString();
+    };
+    EXPECT_TRUE(search.Search("NAME", "gamma", true, false, false, false));
+    records.list.FieldByName("NAME").OnGetText = [&](data::Field&, std::string&, bool) {
+        throw Exception("a get-text handler fails");
+    };
+    EXPECT_FALSE(search.Search("NAME", "gamma", true, false, false, false));
+    EXPECT_EQ(records.Code(), "C3");
+    ASSERT_FALSE(fetching.empty());
+    EXPECT_EQ(std::count(fetching.begin(), fetching.end(), true), 0);
+    EXPECT_TRUE(module.FetchOnScroll);
 }
 
 // Runs the dialog of `search` and hands it to `act` once it shows; the dialog is closed afterwards.
