@@ -118,6 +118,9 @@ TEST_F(Rovi18Window, StartsFromTheHostArrayWithIdentityRightsAndCaption) {
     EXPECT_EQ(window->DateSeparator, "/");
     EXPECT_EQ(window->dm().DateSeparator, "/");
     EXPECT_EQ(window->PowerRights, PowerRightsFromText(",Y,Y,YYYYYYYYYYYY,YYYYYYY,YYYYYYY"));
+    // The application server speaks the second SQL dialect (SQLite).
+    EXPECT_EQ(window->SqlType, 1);
+    EXPECT_EQ(window->Rights(), kAllRights);
     EXPECT_EQ(window->PrintProgramID, broker.PrintProgram);
     EXPECT_EQ(window->windowTitle(), U("身份类别维护[N]"));
     EXPECT_EQ(window->VersionStamp(), "20010723--2.1.1.0");
