@@ -36,7 +36,15 @@ QString U(const char* utf8) { return QString::fromUtf8(utf8); }
 // Records which function-key handler ran for which control, and the lookup mode it ran in.
 class RecordingWindow : public TfrmRovi18 {
 public:
-    void OnF2Key(int& key, QWidget* control) override { Record("F2", control); TfrmRovi18::OnF2Key(key, control); }
+    void OnF2Key(int& key, QWidget* control) override {
+        Record("F2", control);
+        TfrmRovi18::OnF2Key(key, control);
+        // The remark looks up an item, as a program's F2 handler does.
+        if (control == edNA003) {
+            LastLookup = Broker().F2Lookup("PALMB", "03", Variant(), "A0", false, false);
+        }
+    }
+    Variant LastLookup;
     void OnF3Key(int& key, QWidget* control) override { Record("F3", control); TfrmRovi18::OnF3Key(key, control); }
     void OnF4Key(int& key, QWidget* control) override { Record("F4", control); TfrmRovi18::OnF4Key(key, control); }
     void OnF11Key(int& key, QWidget* control) override { Record("F11", control); TfrmRovi18::OnF11Key(key, control); }
@@ -199,6 +207,18 @@ TEST_F(Rovi18Window, FunctionKeysAndLookupRequestsReachTheirHandlers) {
     EXPECT_TRUE(param.FieldGroupB);
     EXPECT_EQ(param.Caption, ui::FromQString(window->windowTitle()));
     EXPECT_EQ(param.UICodePage, "936");
+
+    // A lookup collects its parameters in mode 1 instead of opening a window, and hands the returned value
+    // back in mode 2 as if its window had answered.
+    window->GetBaseClassParam(window->edNA003, param);
+    ASSERT_TRUE(param.OpenParams.IsArray());
+    EXPECT_EQ(VarToStr(param.OpenParams.At(0)), "PALMB");
+    EXPECT_EQ(VarToStr(param.OpenParams.At(1)), "03");
+    EXPECT_EQ(VarToStr(param.OpenParams.At(4)), "A0");
+    EXPECT_TRUE(window->LastLookup.IsEmpty());
+    window->SetReturn(window->edNA003, VarArrayOf({VarArrayOf({"A003"})}));
+    EXPECT_EQ(VarToStr(window->LastLookup.At(0).At(0)), "A003");
+    EXPECT_EQ(window->LookupMode(), 0);
 }
 
 TEST_F(Rovi18Window, TheCompanyLayoutDocumentIsAppliedWhenTheWindowShows) {
@@ -356,6 +376,29 @@ TEST_F(Rovi18Window, ADialogPicksADateInItsOwnersFormat) {
     edit->setText("2026/03/02");
     dialog.PickDate(edit);
     EXPECT_EQ(edit->text(), "2026/03/02");
+}
+
+TEST_F(Rovi18Window, ADialogFillsItsEditsFromALookup) {
+    TfrmRovi18* window = Start(HostArray());
+    std::vector<std::string> searched;
+    pickers->PickRows = [&](const host::LookupRequest& request) {
+        searched.push_back(request.Search);
+        return VarArrayOf({VarArrayOf({"A003", "全勤奖金"})});
+    };
+    TfrmKtDialog dialog(window);
+    auto* code = new QLineEdit(&dialog);
+    auto* name = new QLabel(&dialog);
+    code->setText("A0");
+    dialog.LookupEdits({code, name}, "PALMB", "03", Variant());
+    EXPECT_EQ(code->text(), "A003");
+    EXPECT_EQ(name->text(), U("全勤奖金"));
+    // The lookup starts from the first edit's text.
+    EXPECT_EQ(searched, (std::vector<std::string>{"A0"}));
+    // Cancelled: the edits keep their texts.
+    pickers->PickRows = [](const host::LookupRequest&) { return Variant(); };
+    dialog.LookupEdits({code, name}, "PALMB", "03", Variant());
+    EXPECT_EQ(code->text(), "A003");
+    EXPECT_TRUE(messages.Texts.empty());
 }
 
 // Outside a host the window starts through the host manager; without one it says so and closes.
