@@ -145,16 +145,21 @@ TEST_F(Rovi18Window, StartsFromTheHostArrayWithIdentityRightsAndCaption) {
 }
 
 TEST_F(Rovi18Window, AShortStartArrayShowsE000038AndClosesTheWindow) {
-    bool started = true;
-    QPointer<TfrmRovi18> window = Start(VarArrayOf({"DS", "DEMO", "DEMO", 0}), &started);
-    EXPECT_FALSE(started);
-    ASSERT_EQ(messages.Texts.size(), 1u);
-    EXPECT_NE(messages.Texts[0].find("作业程序启动参数错误"), std::string::npos) << messages.Texts[0];
-    // Nothing was logged in with the incomplete identity.
-    EXPECT_FALSE(window->dm().MIDAS.Connected());
-    QCoreApplication::processEvents();
-    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
-    EXPECT_TRUE(window.isNull());
+    const Variant arrays[] = {VarArrayOf({"DS", "DEMO", "DEMO", 0}), VarArrayOf({"DS"}), VarArrayOf({}), Variant("DS"),
+                              Variant()};
+    for (const Variant& params : arrays) {
+        messages.Texts.clear();
+        bool started = true;
+        QPointer<TfrmRovi18> window = Start(params, &started);
+        EXPECT_FALSE(started) << VarDebugText(params);
+        ASSERT_EQ(messages.Texts.size(), 1u) << VarDebugText(params);
+        EXPECT_NE(messages.Texts[0].find("作业程序启动参数错误"), std::string::npos) << messages.Texts[0];
+        // Nothing was logged in with the incomplete identity.
+        EXPECT_FALSE(window->dm().MIDAS.Connected());
+        QCoreApplication::processEvents();
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        EXPECT_TRUE(window.isNull()) << VarDebugText(params);
+    }
 }
 
 TEST_F(Rovi18Window, EmptyPowerDataShowsE000004AndGrantsNothing) {
