@@ -93,11 +93,6 @@ void TfrmRadical::StartStandAlone() {
     }
 }
 
-void TfrmRadical::FailStart() {
-    StartFailed = true;
-    update();
-}
-
 bool TfrmRadical::Initialize(const Variant& params) {
     hide();
     if (IsInHost()) {

@@ -185,9 +185,6 @@ protected:
 
     // Handles a key the form previews; true when it was consumed.
     virtual bool PreviewKey(QKeyEvent* event);
-    // Marks the start as failed: the window closes on its next paint.
-    void FailStart();
-
     int m_resultCode = 2;
     Variant m_returnValue;
     std::string m_versionStamp;
