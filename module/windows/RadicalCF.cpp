@@ -20,6 +20,7 @@
 #include <QFileInfo>
 #include <QKeyEvent>
 #include <QShowEvent>
+#include <QTimer>
 #include <QToolTip>
 
 #include <cctype>
@@ -41,7 +42,8 @@ TfrmRadical::TfrmRadical(TDataModuleClass dataModuleClass, QWidget* parent)
     }
     qApp->installEventFilter(this);
     if (!IsInHost()) {
-        StartStandAlone();
+        // The program's own parts are built after this constructor: the start waits until they are.
+        QTimer::singleShot(0, this, [this] { ui::RunGuarded([this] { StartStandAlone(); }); });
     }
 }
 
