@@ -18,6 +18,7 @@
 
 #include <QFontDatabase>
 #include <QFontInfo>
+#include <QLabel>
 
 #include <numeric>
 
@@ -191,6 +192,21 @@ TEST(KtDialog, UnderAConversionModeBoundCombosShowTheirItemsTextPart) {
         combo->setEditText(QStringLiteral("Two\t2"));
         dialog.show();
         EXPECT_EQ(combo->currentText(), mode == 0 ? QStringLiteral("Two\t2") : QStringLiteral("Two")) << mode;
+    }
+}
+
+TEST(KtForm, TheEnglishInterfaceGivesEveryControlTahoma) {
+    for (const char* page : {"936", "437"}) {
+        TKtForm form;
+        form.KtConverter->UICodePage = page;
+        auto* label = new QLabel(QStringLiteral("Name"), &form);
+        QFont own(QStringLiteral("Courier"));
+        own.setPixelSize(11);
+        label->setFont(own);
+        form.show();
+        EXPECT_EQ(label->font().family(), std::string(page) == "437" ? QStringLiteral("Tahoma") : QStringLiteral("Courier"))
+            << page;
+        EXPECT_EQ(label->font().pixelSize(), 11) << page;
     }
 }
 
