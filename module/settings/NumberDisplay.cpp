@@ -196,6 +196,39 @@ void TNumberDisplay::ApplyNumberFormats(std::string_view spec, int digits, bool 
     }
 }
 
+TCurrencySetting ReadCurrencySetting(TBrokers& broker, std::string_view currency) {
+    TCurrencySetting setting;
+    setting.CurrencyCode = std::string(currency);
+    Variant rows;
+    try {
+        std::string quoted;
+        for (char c : currency) {
+            quoted += c;
+            if (c == '\'') {
+                quoted += '\'';
+            }
+        }
+        rows = broker.CallCounter(
+            "SimpleSql",
+            VarArrayOf({"select top 1 MF001,MF003,MF004,MF005,MF006 from $$CMSMF CMSMF where MF001='" + quoted + "'",
+                        std::string("MF001,MF003,MF004,MF005,MF006"), broker.DBName, std::string("N")}));
+    } catch (const std::exception&) {
+        return setting;
+    }
+    for (const Variant& row : ElementsOf(rows)) {
+        const std::vector<Variant> cells = ElementsOf(row);
+        if (cells.size() < 5) {
+            continue;
+        }
+        setting.PriceDigits = IntOf(cells[1]);
+        setting.MoneyDigits = IntOf(cells[2]);
+        setting.UnitCostDigits = IntOf(cells[3]);
+        setting.CostsAmountDigits = IntOf(cells[4]);
+        break;
+    }
+    return setting;
+}
+
 int TNumberDisplay::GetCurrencyDigits(std::string_view currency, TCurrencyDigitType type) {
     TBrokers* broker = m_module.Broker;
     if (currency.empty() || broker == nullptr) {
@@ -204,43 +237,7 @@ int TNumberDisplay::GetCurrencyDigits(std::string_view currency, TCurrencyDigitT
     const std::string code(currency);
     auto it = CurrencySettings.find(code);
     if (it == CurrencySettings.end()) {
-        Variant rows;
-        try {
-            std::string quoted;
-            for (char c : code) {
-                quoted += c;
-                if (c == '\'') {
-                    quoted += '\'';
-                }
-            }
-            rows = broker->CallCounter(
-                "SimpleSql",
-                VarArrayOf({"select top 1 MF001,MF003,MF004,MF005,MF006 from $$CMSMF CMSMF where MF001='" + quoted + "'",
-                            std::string("MF001,MF003,MF004,MF005,MF006"), broker->DBName, std::string("N")}));
-        } catch (const std::exception&) {
-            rows = Variant();
-        }
-        bool found = false;
-        for (const Variant& row : ElementsOf(rows)) {
-            const std::vector<Variant> cells = ElementsOf(row);
-            if (cells.size() < 5) {
-                continue;
-            }
-            TCurrencySetting setting;
-            setting.CurrencyCode = TrimRight(VarToStr(cells[0]));
-            setting.PriceDigits = IntOf(cells[1]);
-            setting.MoneyDigits = IntOf(cells[2]);
-            setting.UnitCostDigits = IntOf(cells[3]);
-            setting.CostsAmountDigits = IntOf(cells[4]);
-            CurrencySettings[setting.CurrencyCode] = setting;
-            found = found || setting.CurrencyCode == code;
-        }
-        if (!found) {
-            TCurrencySetting empty;
-            empty.CurrencyCode = code;
-            CurrencySettings[code] = empty;
-        }
-        it = CurrencySettings.find(code);
+        it = CurrencySettings.emplace(code, ReadCurrencySetting(*broker, code)).first;
     }
     return it->second.Digits(type);
 }

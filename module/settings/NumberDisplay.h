@@ -36,6 +36,10 @@ struct TCurrencySetting {
     int Digits(TCurrencyDigitType type) const;
 };
 
+// The digits of a currency from the currency table through the host; all 0 for a currency
+// without a row (or when the host cannot answer).
+TCurrencySetting ReadCurrencySetting(TBrokers& broker, std::string_view currency);
+
 class TNumberDisplay {
   public:
     explicit TNumberDisplay(TdmRadical& module);

@@ -76,14 +76,15 @@ TEST_F(OptionSettings, ChangesAreWrittenForTheirProgramsAndReadBack) {
 }
 
 TEST_F(OptionSettings, AnUnchangedChoiceWritesNothing) {
+    const long long stored = Stored();
     TOptionChoices before;
     TOptionChoices after = before;
     after.Number.QuantityAutoZero = false;
     after.Number.QuantityAutoZero = true; // toggled and back
     SaveOptionChoices(Broker(), before, after);
-    EXPECT_EQ(Stored(), 0);
+    EXPECT_EQ(Stored(), stored);
     SaveOptionChoices(nullptr, before, TOptionChoices{{false, false, true, false}, {}});
-    EXPECT_EQ(Stored(), 0);
+    EXPECT_EQ(Stored(), stored);
 }
 
 TEST_F(OptionSettings, TheNumberDisplayOfAModuleReadsTheStoredDocument) {
