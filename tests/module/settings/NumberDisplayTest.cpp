@@ -7,6 +7,7 @@
 
 #include "module/settings/NumberDisplay.h"
 
+#include "platform/sys/SysUtils.h"
 #include "tests/module/data/DataTestSupport.h"
 
 #include <gtest/gtest.h>
@@ -33,6 +34,16 @@ class AmountsModule : public TdmBase {
         CdsAmounts.CreateDataSet();
     }
     data::ClientDataSet& CdsAmounts = AddClientDataSet("CdsAmounts");
+};
+
+// Message texts "<type><code> %s %s": a shown message tells its code and both arguments.
+class TwoArgumentHost : public DispatchObject {
+  public:
+    TwoArgumentHost() : DispatchObject("TestHost") {
+        DefineMethod("GetMessage", [](Args& args) {
+            return Variant(VarToStr(ArgAt(args, 0)) + VarToStr(ArgAt(args, 1)) + " %s %s");
+        });
+    }
 };
 
 class NumberDisplay : public testing::Test {
@@ -183,11 +194,12 @@ TEST_F(NumberDisplay, ATypedNumberOutOfTheColumnsRangeIsRefusedAndReplacedByZero
         EXPECT_DOUBLE_EQ(F(c.Field).AsFloat(), c.Stored) << c.Field << " " << c.Typed;
         EXPECT_FALSE(F(c.Field).IsNull()) << c.Field << " " << c.Typed;
     }
-    // The message names the field; the edit continues with the other input kept.
+    // The message names the field and the limit; the edit continues with the other input kept.
+    window.owner.Broker.Host = Variant(std::static_pointer_cast<Dispatch>(std::make_shared<TwoArgumentHost>()));
     MessageLog log;
     F("AMT").SetText("-5000");
     ASSERT_EQ(log.Texts.size(), 1u);
-    EXPECT_NE(log.Texts.front().find("Amount"), std::string::npos) << log.Texts.front();
+    EXPECT_EQ(TrimRight(log.Texts.front()), "E100288 Amount -999.99");
     EXPECT_EQ(module.CdsAmounts.State(), DataSetState::Insert);
     EXPECT_EQ(F("NOTE").AsString(), "kept");
     module.CdsAmounts.Post();
