@@ -6,6 +6,7 @@
 #include "platform/sys/NumberFormat.h"
 #include "platform/sys/SysUtils.h"
 
+#include <cmath>
 #include <cstdlib>
 
 namespace corvane {
@@ -321,6 +322,15 @@ void TNumberDisplay::ApplyLocalCurrencyFormats() {
     }
 }
 
+void TNumberDisplay::LoadServerTablesPrecision() {
+    if (m_module.Broker == nullptr) {
+        return;
+    }
+    for (const char* name : {"M11_TABLE", "D11_TABLE", "H11_TABLE", "F11_TABLE"}) {
+        LoadNumericPrecision(Trim(m_module.Broker->ServerInfo.Value(name)));
+    }
+}
+
 int TNumberDisplay::QuantityDigits() {
     if (!m_sys068) {
         int64_t digits = 3;
@@ -409,8 +419,8 @@ void TNumberDisplay::NumberFieldSetText(data::Field& field, const std::string& t
             plain += c;
         }
     }
-    if (!Trim(plain).empty() && !TryStrToFloat(plain, value)) {
-        value = 0;
+    if (!Trim(plain).empty() && (!TryStrToFloat(plain, value) || !std::isfinite(value))) {
+        value = 0; // unreadable, or too large to be a number at all
     }
     const int decimals = GetFieldDecimals(field.FieldName());
     if (decimals >= 0) {

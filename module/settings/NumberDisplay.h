@@ -63,6 +63,8 @@ class TNumberDisplay {
     void LoadNumberSettings();
     // Adds the declared precision of the numeric columns of a table (columns already listed stay).
     void LoadNumericPrecision(std::string_view table);
+    // The same for each table the server names for the window (master, detail, history, file).
+    void LoadServerTablesPrecision();
 
     // ---- decimal kinds ----
     void SetDecimalKindFields(int kind, std::string_view spec);

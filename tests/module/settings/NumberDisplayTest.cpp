@@ -155,13 +155,14 @@ TEST_F(NumberDisplay, QuantitiesShowTheDecimalsOfTheirKind) {
 TEST_F(NumberDisplay, ATypedNumberOutOfTheColumnsRangeIsRefusedAndReplacedByZero) {
     site.Exec("INSERT INTO NUMFD (FD001, FD002, FD003, FD004) VALUES ('TSTAM', 'AMT', 5, 2), ('TSTAM', 'QTY', 6, 0), "
               "('TSTAM', 'CNT', 4, 0), ('TSTAM', 'AMT', 9, 4)");
-    display.LoadNumericPrecision("TSTAM");
+    window.owner.Broker.ServerInfo.SetValue("D11_TABLE", "TSTAM");
+    display.LoadServerTablesPrecision();
     display.LoadNumericPrecision("");
     // The first row of a column counts.
     EXPECT_EQ(display.NumericPrecision.Value("AMT"), "5.2");
     EXPECT_EQ(display.NumericPrecision.Value("QTY"), "6.0");
     display.SetDecimalKindFields(2, "CdsAmounts:AMT,CNT");
-    display.ApplyNumberFormats("CdsAmounts:QTY", -1, false);
+    display.ApplyNumberFormats("CdsAmounts:QTY,PRICE", -1, false);
 
     struct Case {
         const char* Field;
@@ -183,6 +184,8 @@ TEST_F(NumberDisplay, ATypedNumberOutOfTheColumnsRangeIsRefusedAndReplacedByZero
         {"QTY", "999999", 999999, ""},
         {"QTY", "1000000", 0, "E100280"},
         {"QTY", "12.5", 12.5, ""}, // unknown decimals: not rounded
+        {"PRICE", "1e999", 0, ""}, // no column limit, but not a number either
+        {"PRICE", "-1e300", -1e300, ""},
         {"CNT", "9999", 9999, ""},
         {"CNT", "-10000", 0, "E100288"},
     };
