@@ -113,6 +113,7 @@ bool TfrmRadical::Initialize(const Variant& params) {
         HostContext = VarArrayCreate({0, 0, 0, 0});
     }
     AddDisabledGlyphs();
+    ApplyInterfaceFonts();
     InitSettings();
     const int low = params.LowBound();
     m_broker->UserID = VarToStr(params.At(low));
