@@ -84,8 +84,8 @@ void TNumberDisplay::LoadNumberSettings() {
     }
     try {
         const Variant answer = broker->CallCounter(
-            contract::host::GetUserDefine,
-            VarArrayOf({broker->CompanyID, broker->UserID, broker->ProgramID, std::string(kNumberFieldsSetting)}));
+            contract::host::GetUserDefine, VarArrayOf({broker->CompanyID, broker->UserID, broker->ProgramID,
+                                                       std::string(kNumberFieldsSetting)}));
         ReadNumberSettings(VarToStr(answer), Settings);
     } catch (const std::exception&) {
         // The flags stay as they were.
@@ -112,7 +112,8 @@ void TNumberDisplay::LoadNumericPrecision(std::string_view table) {
         }
         const std::string column = Trim(VarToStr(cells[0]));
         if (!column.empty() && !NumericPrecision.Contains(column)) {
-            NumericPrecision.SetValue(column, std::to_string(IntOf(cells[1])) + "." + std::to_string(IntOf(cells[2])));
+            NumericPrecision.SetValue(column, std::to_string(IntOf(cells[1])) + "." +
+                                                  std::to_string(IntOf(cells[2])));
         }
     }
 }
@@ -190,7 +191,9 @@ void TNumberDisplay::ApplyNumberFormats(std::string_view spec, int digits, bool 
             }
             field->SetEditFormat(editFormat);
             if (!field->OnSetText) {
-                field->OnSetText = [this](data::Field& f, const std::string& text) { NumberFieldSetText(f, text); };
+                field->OnSetText = [this](data::Field& f, const std::string& text) {
+                    NumberFieldSetText(f, text);
+                };
             }
         }
         TdmRadical::RestoreDataSetEvents(*dataSet, saved);
@@ -211,8 +214,9 @@ TCurrencySetting ReadCurrencySetting(TBrokers& broker, std::string_view currency
         }
         rows = broker.CallCounter(
             "SimpleSql",
-            VarArrayOf({"select top 1 MF001,MF003,MF004,MF005,MF006 from $$CMSMF CMSMF where MF001='" + quoted + "'",
-                        std::string("MF001,MF003,MF004,MF005,MF006"), broker.DBName, std::string("N")}));
+            VarArrayOf(
+                {"select top 1 MF001,MF003,MF004,MF005,MF006 from $$CMSMF CMSMF where MF001='" + quoted + "'",
+                 std::string("MF001,MF003,MF004,MF005,MF006"), broker.DBName, std::string("N")}));
     } catch (const std::exception&) {
         return setting;
     }
@@ -275,8 +279,8 @@ void TNumberDisplay::ApplyCurrencyFormats(data::DataSet* dataSet, data::Field* c
     for (data::Field* field : fields) {
         const std::string code = currencyField != nullptr ? std::string(currency) : Trim(field->AsString());
         for (TCurrencyDigitType type : kCurrencyDigitTypes) {
-            const std::string entry = field->FieldName() + std::string(kEntrySeparator) +
-                                      std::string(CurrencyDigitTypeName(type));
+            const std::string entry =
+                field->FieldName() + std::string(kEntrySeparator) + std::string(CurrencyDigitTypeName(type));
             const std::string spec = CurrencyFields.Value(entry);
             if (!spec.empty()) {
                 ApplyNumberFormats(spec, GetCurrencyDigits(code, type), true);
@@ -311,7 +315,8 @@ void TNumberDisplay::ApplyAllCurrencyFormats() {
 }
 
 void TNumberDisplay::ApplyLocalCurrencyFormats() {
-    const std::string local = m_module.Broker != nullptr ? Trim(m_module.Broker->GetParam(kLocalCurrency)) : "";
+    const std::string local =
+        m_module.Broker != nullptr ? Trim(m_module.Broker->GetParam(kLocalCurrency)) : "";
     for (TCurrencyDigitType type : kCurrencyDigitTypes) {
         const std::string spec =
             CurrencyFields.Value(std::string(kLocalCurrency) + std::string(kEntrySeparator) +
@@ -386,7 +391,8 @@ void TNumberDisplay::MoneyFieldGetText(data::Field& field, std::string& text, bo
         text = field.AsString();
         return;
     }
-    text = FormatNumberText(RoundTo(digits, field.AsFloat()), digits, Settings.MoneyThousand, Settings.MoneyAutoZero);
+    text = FormatNumberText(RoundTo(digits, field.AsFloat()), digits, Settings.MoneyThousand,
+                            Settings.MoneyAutoZero);
 }
 
 void TNumberDisplay::QuantityFieldGetText(data::Field& field, std::string& text, bool) {

@@ -96,8 +96,8 @@ class TNumberDisplay {
   private:
     data::DataSet* FindDataSet(std::string_view name) const;
     data::Field* FindCurrencyField(std::string_view name) const;
-    // The currency digits of the amount field as the third way of GetFieldDecimals finds them; nullopt when no
-    // entry lists it.
+    // The currency digits of the amount field as the third way of GetFieldDecimals finds them; nullopt when
+    // no entry lists it.
     std::optional<int> CurrencyDigitsOfField(std::string_view name);
     int QuantityDigits();
 

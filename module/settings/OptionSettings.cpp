@@ -8,8 +8,9 @@ namespace {
 
 void SetUserDefine(TBrokers* broker, std::string_view program, std::string keyPath, std::string value) {
     try {
-        broker->CallCounter(contract::host::SetUserDefine, VarArrayOf({broker->CompanyID, broker->UserID, std::string(program),
-                                                             std::move(keyPath), std::move(value)}));
+        broker->CallCounter(contract::host::SetUserDefine,
+                            VarArrayOf({broker->CompanyID, broker->UserID, std::string(program),
+                                        std::move(keyPath), std::move(value)}));
     } catch (const std::exception&) {
         // A setting that could not be written keeps its old value; the dialog says nothing.
     }
@@ -27,7 +28,8 @@ bool GetUserDefineFlag(TBrokers* broker, std::string_view name, std::string_view
     }
     try {
         const Variant answer = broker->CallCounter(
-            contract::host::GetUserDefine, VarArrayOf({broker->CompanyID, broker->UserID, broker->ProgramID, std::string(name)}));
+            contract::host::GetUserDefine,
+            VarArrayOf({broker->CompanyID, broker->UserID, broker->ProgramID, std::string(name)}));
         return ReadSettingFlag(VarToStr(answer), key, defaultValue);
     } catch (const std::exception&) {
         return defaultValue;
@@ -39,9 +41,9 @@ void LoadNumberSettings(TBrokers* broker, TNumberSettings& settings) {
         return;
     }
     try {
-        const Variant answer =
-            broker->CallCounter(contract::host::GetUserDefine, VarArrayOf({broker->CompanyID, broker->UserID, broker->ProgramID,
-                                                                 std::string(kNumberFieldsSetting)}));
+        const Variant answer = broker->CallCounter(
+            contract::host::GetUserDefine, VarArrayOf({broker->CompanyID, broker->UserID, broker->ProgramID,
+                                                       std::string(kNumberFieldsSetting)}));
         ReadNumberSettings(VarToStr(answer), settings);
     } catch (const std::exception&) {
         // The flags stay as they were.
@@ -62,7 +64,8 @@ void SaveOptionChoices(TBrokers* broker, const TOptionChoices& before, const TOp
         return;
     }
     if (after.Input.KeepOnAdd != before.Input.KeepOnAdd) {
-        SetUserDefine(broker, kAllProgramsCode, KeyPath(kKeepOnAddName, kKeepOnAddKey), BoolText(after.Input.KeepOnAdd));
+        SetUserDefine(broker, kAllProgramsCode, KeyPath(kKeepOnAddName, kKeepOnAddKey),
+                      BoolText(after.Input.KeepOnAdd));
     }
     if (after.Input.FocusPageOne != before.Input.FocusPageOne) {
         SetUserDefine(broker, kAllProgramsCode, KeyPath(kFocusPageOneName, kFocusPageOneKey),

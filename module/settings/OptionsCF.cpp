@@ -130,8 +130,8 @@ TfrmOptions::TfrmOptions(TfrmRadical* owner) : TfrmKtDialog(owner) {
     };
     pnlNumber = makePanel("pnlNumber", "使用(,)千位分隔符(&U)", lblNumberSample, chkNumberThousand,
                           chkNumberAutoZero, "chkNumberThousand", "chkNumberAutoZero");
-    pnlMoney = makePanel("pnlMoney", "使用千位分隔符(,)(&U)", lblMoneySample, chkMoneyThousand, chkMoneyAutoZero,
-                         "chkMoneyThousand", "chkMoneyAutoZero");
+    pnlMoney = makePanel("pnlMoney", "使用千位分隔符(,)(&U)", lblMoneySample, chkMoneyThousand,
+                         chkMoneyAutoZero, "chkMoneyThousand", "chkMoneyAutoZero");
     lblNumberSample->setObjectName(QStringLiteral("lblNumberSample"));
     lblMoneySample->setObjectName(QStringLiteral("lblMoneySample"));
     upper->addLayout(panels, 1);
@@ -153,10 +153,12 @@ TfrmOptions::TfrmOptions(TfrmRadical* owner) : TfrmKtDialog(owner) {
     buttons->addWidget(btnCancel);
     layout->addLayout(buttons);
 
-    for (controls::TBitCheckBox* box : {chkNumberThousand, chkNumberAutoZero, chkMoneyThousand, chkMoneyAutoZero}) {
+    for (controls::TBitCheckBox* box :
+         {chkNumberThousand, chkNumberAutoZero, chkMoneyThousand, chkMoneyAutoZero}) {
         static_cast<TOptionCheckBox*>(box)->OnToggled = [this] { DrawSamples(); };
     }
-    connect(lstType, &QListWidget::currentRowChanged, this, [this] { ui::RunGuarded([this] { lstTypeClick(); }); });
+    connect(lstType, &QListWidget::currentRowChanged, this,
+            [this] { ui::RunGuarded([this] { lstTypeClick(); }); });
     connect(btnOK, &QPushButton::clicked, this, [this] { ui::RunGuarded([this] { btnOKClick(); }); });
     connect(btnCancel, &QPushButton::clicked, this, [this] { ui::RunGuarded([this] { btnCancelClick(); }); });
 
@@ -230,10 +232,10 @@ void TfrmOptions::SetChoices(const TOptionChoices& choices) {
 }
 
 void TfrmOptions::DrawSamples() {
-    lblNumberSample->setText(Text(FormatNumberText(kSampleValue, kQuantitySampleDigits, chkNumberThousand->Checked(),
-                                                   chkNumberAutoZero->Checked())));
-    lblMoneySample->setText(
-        Text(FormatNumberText(kSampleValue, MoneyDigits, chkMoneyThousand->Checked(), chkMoneyAutoZero->Checked())));
+    lblNumberSample->setText(Text(FormatNumberText(
+        kSampleValue, kQuantitySampleDigits, chkNumberThousand->Checked(), chkNumberAutoZero->Checked())));
+    lblMoneySample->setText(Text(FormatNumberText(kSampleValue, MoneyDigits, chkMoneyThousand->Checked(),
+                                                  chkMoneyAutoZero->Checked())));
 }
 
 void TfrmOptions::lstTypeClick() {

@@ -153,7 +153,8 @@ TEST_F(NumberDisplay, QuantitiesShowTheDecimalsOfTheirKind) {
 }
 
 TEST_F(NumberDisplay, ATypedNumberOutOfTheColumnsRangeIsRefusedAndReplacedByZero) {
-    site.Exec("INSERT INTO NUMFD (FD001, FD002, FD003, FD004) VALUES ('TSTAM', 'AMT', 5, 2), ('TSTAM', 'QTY', 6, 0), "
+    site.Exec("INSERT INTO NUMFD (FD001, FD002, FD003, FD004) VALUES ('TSTAM', 'AMT', 5, 2), ('TSTAM', "
+              "'QTY', 6, 0), "
               "('TSTAM', 'CNT', 4, 0), ('TSTAM', 'AMT', 9, 4)");
     window.owner.Broker.ServerInfo.SetValue("D11_TABLE", "TSTAM");
     display.LoadServerTablesPrecision();
@@ -198,7 +199,8 @@ TEST_F(NumberDisplay, ATypedNumberOutOfTheColumnsRangeIsRefusedAndReplacedByZero
         EXPECT_FALSE(F(c.Field).IsNull()) << c.Field << " " << c.Typed;
     }
     // The message names the field and the limit; the edit continues with the other input kept.
-    window.owner.Broker.Host = Variant(std::static_pointer_cast<Dispatch>(std::make_shared<TwoArgumentHost>()));
+    window.owner.Broker.Host =
+        Variant(std::static_pointer_cast<Dispatch>(std::make_shared<TwoArgumentHost>()));
     MessageLog log;
     F("AMT").SetText("-5000");
     ASSERT_EQ(log.Texts.size(), 1u);

@@ -47,10 +47,11 @@ TEST(NumberFormats, EditFormatsFollowTheDigits) {
 
 TEST(NumberFormats, SettingsDocumentReadsWhatItHoldsAndKeepsTheRest) {
     TNumberSettings settings;
-    EXPECT_EQ(NumberSettingsXml(settings),
-              "<NumberFieldsSetting Enabled=\"True\">  <QuantityFieldAutoZero>True</QuantityFieldAutoZero>  "
-              "<QuantityFieldThousand>True</QuantityFieldThousand>  <MoneyFieldAutoZero>True</MoneyFieldAutoZero>  "
-              "<MoneyFieldThousand>True</MoneyFieldThousand></NumberFieldsSetting>");
+    EXPECT_EQ(
+        NumberSettingsXml(settings),
+        "<NumberFieldsSetting Enabled=\"True\">  <QuantityFieldAutoZero>True</QuantityFieldAutoZero>  "
+        "<QuantityFieldThousand>True</QuantityFieldThousand>  <MoneyFieldAutoZero>True</MoneyFieldAutoZero>  "
+        "<MoneyFieldThousand>True</MoneyFieldThousand></NumberFieldsSetting>");
 
     TNumberSettings changed{false, true, false, true};
     TNumberSettings read;
@@ -73,7 +74,8 @@ TEST(NumberFormats, SettingsDocumentReadsWhatItHoldsAndKeepsTheRest) {
 
     EXPECT_FALSE(ReadSettingFlag("<InputSettings002><IsKeepOnAdd>False</IsKeepOnAdd></InputSettings002>",
                                  "IsKeepOnAdd", true));
-    EXPECT_TRUE(ReadSettingFlag("<InputSettings002><Other>False</Other></InputSettings002>", "IsKeepOnAdd", true));
+    EXPECT_TRUE(
+        ReadSettingFlag("<InputSettings002><Other>False</Other></InputSettings002>", "IsKeepOnAdd", true));
     EXPECT_TRUE(ReadSettingFlag("not xml", "IsKeepOnAdd", true));
     EXPECT_FALSE(ReadSettingFlag("", "IsColorManage", false));
 }
@@ -85,11 +87,16 @@ TEST(NumberFormats, WholeWordsHaveOnlyListNeighbours) {
         bool Found;
     };
     const Case cases[] = {
-        {"CdsMain:NA003,NA004", "NA003", true},  {"CdsMain:NA003,NA004", "NA004", true},
-        {"CdsMain:NA0031", "NA003", false},      {"CdsMain:XNA003", "NA003", false},
-        {"NA003", "NA003", true},                {"CdsMain:NA001;CdsBody1:NB002", "CdsBody1", true},
-        {"A\r\nNA003 B", "NA003", true},         {"CdsMain:NA0031,NA003", "NA003", true},
-        {"CdsMain:na003", "NA003", false},       {"CdsMain:NA003", "", false},
+        {"CdsMain:NA003,NA004", "NA003", true},
+        {"CdsMain:NA003,NA004", "NA004", true},
+        {"CdsMain:NA0031", "NA003", false},
+        {"CdsMain:XNA003", "NA003", false},
+        {"NA003", "NA003", true},
+        {"CdsMain:NA001;CdsBody1:NB002", "CdsBody1", true},
+        {"A\r\nNA003 B", "NA003", true},
+        {"CdsMain:NA0031,NA003", "NA003", true},
+        {"CdsMain:na003", "NA003", false},
+        {"CdsMain:NA003", "", false},
     };
     for (const Case& c : cases) {
         EXPECT_EQ(ContainsWholeWord(c.Text, c.Word), c.Found) << c.Text << " / " << c.Word;

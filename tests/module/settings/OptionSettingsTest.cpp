@@ -3,8 +3,8 @@
 // which program), that an unchanged choice writes nothing, and that the
 // number display of a module reads back what the options stored.
 
-#include "module/settings/NumberDisplay.h"
 #include "module/settings/OptionSettings.h"
+#include "module/settings/NumberDisplay.h"
 
 #include "tests/module/data/DataTestSupport.h"
 
@@ -50,9 +50,11 @@ TEST_F(OptionSettings, ChangesAreWrittenForTheirProgramsAndReadBack) {
     const Case cases[] = {
         {"keep on add", [](TOptionChoices& c) { c.Input.KeepOnAdd = false; }, "*", "InputSettings002"},
         {"focus page one", [](TOptionChoices& c) { c.Input.FocusPageOne = false; }, "*", "InputSettings001"},
-        {"colour management", [](TOptionChoices& c) { c.Input.ColorManage = true; }, "ROVI18", "InputSettings003"},
+        {"colour management", [](TOptionChoices& c) { c.Input.ColorManage = true; }, "ROVI18",
+         "InputSettings003"},
         {"fuzzy input", [](TOptionChoices& c) { c.Input.FastInput = false; }, "ROVI18", "InputSettings004"},
-        {"money thousand", [](TOptionChoices& c) { c.Number.MoneyThousand = false; }, "*", "NumberFieldsSetting"},
+        {"money thousand", [](TOptionChoices& c) { c.Number.MoneyThousand = false; }, "*",
+         "NumberFieldsSetting"},
     };
     TOptionChoices before;
     before.Input = LoadInputSettings(Broker());

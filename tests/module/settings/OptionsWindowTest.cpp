@@ -17,7 +17,9 @@
 namespace corvane::test {
 namespace {
 
-QString U(const char* utf8) { return QString::fromUtf8(utf8); }
+QString U(const char* utf8) {
+    return QString::fromUtf8(utf8);
+}
 
 class OptionsWindow : public testing::Test {
   protected:
@@ -100,9 +102,10 @@ TEST_F(OptionsWindow, ChoicesChangedByKeysAreWrittenOnOkAndReadBack) {
     EXPECT_EQ(site.Count("SELECT COUNT(*) FROM USERDEFINE WHERE PROGRAM='********************' AND "
                          "KIND='InputSettings002'"),
               1);
-    EXPECT_EQ(site.Count("SELECT COUNT(*) FROM USERDEFINE WHERE PROGRAM='ROVI18' AND KIND='InputSettings004'"), 1);
-    EXPECT_EQ(VarToStr(Broker()->CallCounter("GetUserDefine", VarArrayOf({"DEMO", "DS", "ROVI18",
-                                                                          "NumberFieldsSetting"}))),
+    EXPECT_EQ(
+        site.Count("SELECT COUNT(*) FROM USERDEFINE WHERE PROGRAM='ROVI18' AND KIND='InputSettings004'"), 1);
+    EXPECT_EQ(VarToStr(Broker()->CallCounter("GetUserDefine",
+                                             VarArrayOf({"DEMO", "DS", "ROVI18", "NumberFieldsSetting"}))),
               NumberSettingsXml(expected.Number));
 }
 
