@@ -277,7 +277,8 @@ AppServer::AppServer(DatabaseResolver resolver) : DispatchObject(std::string(con
         Statement read(*m_db, "SELECT CONTENT FROM USERDEFINE WHERE COMPANY=? AND USER_ID='' AND PROGRAM=? AND KIND='FORMAT'");
         read.Bind(1, VarToStr(ArgAt(args, 0)));
         read.Bind(2, VarToStr(ArgAt(args, 1)));
-        return Variant(read.Step() ? read.Text(0) : std::string());
+        // The document goes out in the database code page, as every text the server sends.
+        return Variant(read.Step() ? codepage::FromUtf8(read.Text(0), m_codePage) : std::string());
     });
     DefineMethod(contract::LoadTable, [this](Args& args) { return LoadSchemes(ArgAt(args, 0)); });
     DefineMethod(contract::InsertConTable, [this](Args& args) { return Variant(InsertScheme(ArgAt(args, 0))); });

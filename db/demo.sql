@@ -6,6 +6,10 @@ INSERT OR IGNORE INTO ADMCOMPANY VALUES ('DEMO', '示范公司', 'DEMO');
 INSERT OR IGNORE INTO ADMGROUP VALUES ('ADMIN', '系统管理');
 INSERT OR IGNORE INTO ADMUSER VALUES ('DS', '示范用户', 'ADMIN', '');
 INSERT OR IGNORE INTO ADMRIGHT VALUES ('ADMIN', 'ROVI18', '1FF', '');
+-- The group's data rights: all pages, record-level rights, and every right over
+-- its own records, its group's and other groups'.
+UPDATE ADMRIGHT SET POWER_DATA = ',Y,Y,YYYYYYYYYYYY,YYYYYYY,YYYYYYY'
+  WHERE SUBJECT = 'ADMIN' AND PROGRAM = 'ROVI18' AND IFNULL(POWER_DATA, '') = '';
 
 INSERT OR IGNORE INTO ADMMB VALUES ('ROVI18', '身份类别维护', '', '', '', '', '', '', 'N', 'W', 'Identity types', '', '');
 INSERT OR IGNORE INTO ADMMB VALUES ('ROVR18', '身份类别打印', '', '', '', '', '', '', 'N', 'W', 'Identity type report', '', '');
@@ -64,6 +68,7 @@ INSERT OR IGNORE INTO ADMMSG VALUES ('E', '000001', '%s 不存在!', '%s 不存�
 INSERT OR IGNORE INTO ADMMSG VALUES ('E', '000002', '%s 已经存在!', '%s 已經存在!', '%s exists already!');
 INSERT OR IGNORE INTO ADMMSG VALUES ('E', '000003', '%s 不可空白!', '%s 不可空白!', '%s must not be empty!');
 INSERT OR IGNORE INTO ADMMSG VALUES ('W', '000004', '%s 不存在, 是否继续?', '%s 不存在, 是否繼續?', '%s does not exist. Continue?');
+INSERT OR IGNORE INTO ADMMSG VALUES ('E', '000004', '您没有此作业的数据权限!', '您沒有此作業的資料權限!', 'You have no data rights for this program!');
 INSERT OR IGNORE INTO ADMMSG VALUES ('E', '000005', '日期格式错误!', '日期格式錯誤!', 'The date is not valid!');
 INSERT OR IGNORE INTO ADMMSG VALUES ('W', '000005', '%s 已经存在, 是否继续?', '%s 已經存在, 是否繼續?', '%s exists already. Continue?');
 INSERT OR IGNORE INTO ADMMSG VALUES ('Q', '000006', '确定要删除此笔资料吗?', '確定要刪除此筆資料嗎?', 'Delete this record?');
@@ -117,3 +122,23 @@ INSERT OR IGNORE INTO INVMH VALUES ('P-1001', '6901234567892');
 INSERT OR IGNORE INTO COPMA VALUES ('C001', '华东贸易', '华东贸易有限公司');
 INSERT OR IGNORE INTO PURMA VALUES ('V001', '联合五金', '联合五金制品厂');
 INSERT OR IGNORE INTO ACTMA VALUES ('6602', '管理费用');
+
+-- The company's layout of the identity-type window: the type code moves to
+-- the header panel (which is shown), the remark is hidden, the name edit is
+-- captioned 类别名称 and must be filled, and the list shows the name before
+-- the code.
+INSERT OR IGNORE INTO USERDEFINE VALUES ('DEMO', '', 'ROVI18', 'FORMAT',
+'<?xml version="1.0" encoding="GB2312"?>
+<!--ZenforERP用户设置-->
+<MT_User CompanyID="DEMO" ProgID="ROVI18">
+  <Components>
+    <Component ID="pnlHead"><DCVisible>Y</DCVisible><Height>34</Height></Component>
+    <Component ID="edNA001"><Parent>单头</Parent><Left>70</Left><Top>6</Top></Component>
+    <Component ID="edNA003"><DCVisible>N</DCVisible></Component>
+    <Component ID="edNA002"><DisplayLabel>类别名称</DisplayLabel><Required>-1</Required></Component>
+  </Components>
+  <gdHead>
+    <Field ID="NA002"><Index>0</Index></Field>
+    <Field ID="NA001"><Index>1</Index><DisplayLabel>类别代号</DisplayLabel><DisplayWidth>8</DisplayWidth></Field>
+  </gdHead>
+</MT_User>');

@@ -173,7 +173,10 @@ int TDLLMTCtrller::CreateForm(const Variant& params) {
         if (!frmRadicalClass) {
             throw Exception(InternalErrorText("Not Assign \"frmRadicalClass\" varible"));
         }
-        Form = frmRadicalClass();
+        {
+            const THostCreation hosted;
+            Form = frmRadicalClass();
+        }
         m_hooked = false;
         Form->SetModuleFileName(ModuleFileName(reinterpret_cast<const void*>(&NewMTController)).substr(0, 260));
         CheckHostVersion();

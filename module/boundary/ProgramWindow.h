@@ -24,6 +24,22 @@ enum class TCloseAction { caNone, caHide, caFree, caMinimize };
 using TNotifyEvent = std::function<void(QObject* sender)>;
 using TCloseEvent = std::function<void(QObject* sender, TCloseAction& action)>;
 
+// A window made while a controller creates it for its host knows that it
+// runs inside a host before the controller gives it the module's path.
+inline int& HostCreationDepth() {
+    static int depth = 0;
+    return depth;
+}
+inline bool CreatingForHost() { return HostCreationDepth() > 0; }
+
+class THostCreation {
+public:
+    THostCreation() { ++HostCreationDepth(); }
+    ~THostCreation() { --HostCreationDepth(); }
+    THostCreation(const THostCreation&) = delete;
+    THostCreation& operator=(const THostCreation&) = delete;
+};
+
 // The window's command rights: the bits governing add, edit, query, delete,
 // print, confirm, cancel confirmation and invalidate, plus 0x100.
 inline constexpr uint16_t kAllRights = 0x1FF;

@@ -400,7 +400,7 @@ TEST_F(Services, SettingsKeysThatAreNoElementPathAreRefused) {
     // Both values of "Doc" are kept in one document; no document without a root was stored.
     const std::string doc = call("GetUserDefine", VarArrayOf({"DEMO", "DS", "ROVI18", "Doc"}));
     EXPECT_NE(doc.find("<Key>v</Key>"), std::string::npos);
-    server::Statement count(*session->Db, "SELECT COUNT(*) FROM USERDEFINE WHERE KIND <> 'Doc'");
+    server::Statement count(*session->Db, "SELECT COUNT(*) FROM USERDEFINE WHERE USER_ID = 'DS' AND KIND <> 'Doc'");
     ASSERT_TRUE(count.Step());
     EXPECT_EQ(count.Int(0), 0);
 }

@@ -1,14 +1,14 @@
 // The main block of the ROVI18C plug-in. Loading the module runs the
 // registrations of its units: the controller unit makes TDLLMTCtrller the
-// controller class (DLLControllerClass). The identity-type window becomes
-// the window class (frmRadicalClass) once the window chain exists; until
-// then CreateForm reports that no window class is assigned.
+// controller class (DLLControllerClass); then the main block makes the
+// identity-type window the window class (frmRadicalClass).
 //
 // On a traditional-Chinese system the extended BIG5 mapping is installed for
 // the whole process while the module is loaded.
 
 #include "module/boundary/DLLMTCtrller.h"
 #include "module/lang/CodeTables.h"
+#include "module/programs/rovi18/Rovi18CF.h"
 
 namespace {
 
@@ -28,5 +28,10 @@ private:
 };
 
 const ExtendedBig5WhileLoaded kExtendedBig5;
+
+const bool kWindowClassSet = [] {
+    frmRadicalClass = &corvane::NewRovi18Window;
+    return true;
+}();
 
 } // namespace

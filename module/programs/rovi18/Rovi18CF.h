@@ -1,0 +1,61 @@
+// TfrmRovi18, the identity-type window: the header panel pnlHead, the head
+// pages pgHead (tbsHead1 "详细字段" with the edits of the type, tbsUDF for
+// the user-defined fields, tbsBrowse "信息浏览" with the list gdHead), the
+// line page pgBody with the grid gdBody1 and the footer panel pnlFoot.
+//
+// The window starts as every work window does (TfrmRadical) and applies the
+// company's layout document for the program when it is first shown. The
+// commands, states and checks of the window come with the base,
+// single-table and master-detail layers.
+#pragma once
+
+#include "module/controls/ExtPageControl.h"
+#include "module/controls/FDBGrid.h"
+#include "module/controls/KtcEdit.h"
+#include "module/programs/rovi18/Rovi18CD.h"
+#include "module/settings/MT_Doc.h"
+#include "module/windows/RadicalCF.h"
+
+#include <QFrame>
+
+#include <memory>
+
+namespace corvane {
+
+class TfrmRovi18 : public TfrmRadical {
+    Q_OBJECT
+
+public:
+    explicit TfrmRovi18(QWidget* parent = nullptr);
+    ~TfrmRovi18() override;
+
+    TdmRovi18& dm() const { return *static_cast<TdmRovi18*>(DataModule()); }
+
+    // The company's layout document of the program, read from the application server on first use.
+    TMT_Doc& GetLayoutDoc();
+    void ApplyLayout() override;
+    void AfterShow() override;
+
+    QFrame* pnlHead;
+    controls::TExtPageControl* pgHead;
+    controls::TTabSheet* tbsHead1;
+    controls::TTabSheet* tbsUDF;
+    controls::TTabSheet* tbsBrowse;
+    controls::TFDBGrid* gdHead;
+    controls::TKtDBEdit* edNA001;
+    controls::TKtDBEdit* edNA002;
+    controls::TKtBtnDBEdit* edNA003;
+    controls::TExtPageControl* pgBody;
+    controls::TTabSheet* tbsBody1;
+    controls::TFDBGrid* gdBody1;
+    QFrame* pnlFoot;
+
+private:
+    std::unique_ptr<TMT_Doc> m_layoutDoc;
+    bool m_layoutApplied = false;
+};
+
+// The window class the controller creates.
+IProgramWindow* NewRovi18Window();
+
+} // namespace corvane

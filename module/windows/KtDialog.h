@@ -1,0 +1,57 @@
+// TfrmKtDialog, the base of the small modal dialogs a work window opens
+// (options, confirmation date, sign-off settings): it borrows its owner
+// window's broker, date format and caption, converts its texts, sends F2, F3
+// and F4 to its handlers, moves on with Enter, and offers the date mask,
+// the date picker, F2 lookups and key checks for plain edits.
+#pragma once
+
+#include "module/windows/RadicalCF.h"
+
+#include <QLineEdit>
+
+#include <string>
+#include <vector>
+
+namespace corvane {
+
+// The edit mask of a date for a date format type and separator: the year
+// (four blanks for types 1-3, two for 4, three for 5) and two-blank day and
+// month parts, day first for types 2 and 3, year first otherwise.
+std::string DateMaskFor(int dateFormatType, std::string_view separator);
+
+class TfrmKtDialog : public TKtForm {
+    Q_OBJECT
+
+public:
+    // `owner` is the work window that opens the dialog (may be null in a test of the dialog alone).
+    explicit TfrmKtDialog(TfrmRadical* owner);
+
+    TBrokers* Broker = nullptr;
+    int DateFormatType = 1;
+    std::string DateSeparator;
+    TfrmRadical* OwnerWindow() const { return m_owner; }
+
+    virtual void OnF2Key(int& key, QWidget* control);
+    virtual void OnF3Key(int& key, QWidget* control);
+    virtual void OnF4Key(int& key, QWidget* control);
+
+    std::string DateMask() const { return DateMaskFor(DateFormatType, DateSeparator); }
+    void PickDate(QLineEdit* edit);
+    void LookupEdits(const std::vector<QWidget*>& edits, const std::string& table, const std::string& kind,
+                     const Variant& params);
+    int CheckEdits(const std::vector<QWidget*>& controls, const std::string& msgType, const Variant& params,
+                   const std::string& table, const std::string& kind);
+    void SetDateFormatType(int value) { DateFormatType = value; }
+    void SetDateSeparator(const std::string& value) { DateSeparator = value; }
+
+protected:
+    bool event(QEvent* event) override;
+    void keyPressEvent(QKeyEvent* event) override;
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
+private:
+    static QString CaptionOf(QWidget* control);
+    TfrmRadical* m_owner;
+};
+
+} // namespace corvane

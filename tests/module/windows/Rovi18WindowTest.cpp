@@ -1,0 +1,464 @@
+// The identity-type window started as the host starts it, on the demo
+// company through the work center's services and an in-process application
+// server: start-up from the host's array (identity, rights, caption), the
+// failures of a short array and of missing data rights, help topics, the
+// function keys and lookup requests, the company's layout document applied
+// to the live window, the whole window in traditional Chinese, and the real
+// plug-in creating it through its controller.
+
+#include "module/boundary/DLLMTCtrller.h"
+#include "module/programs/rovi18/Rovi18CF.h"
+#include "module/windows/KtDialog.h"
+#include "platform/sys/CodePage.h"
+#include "platform/ui/F2Request.h"
+#include "platform/ui/UiText.h"
+#include "workcenter/HostServices.h"
+
+#include "tests/module/data/DataTestSupport.h"
+
+#include <gtest/gtest.h>
+
+#include <QApplication>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPointer>
+#include <QTabBar>
+#include <QTest>
+#include <QTimer>
+
+#include <dlfcn.h>
+
+namespace corvane {
+namespace {
+
+QString U(const char* utf8) { return QString::fromUtf8(utf8); }
+
+// Records which function-key handler ran for which control, and the lookup mode it ran in.
+class RecordingWindow : public TfrmRovi18 {
+public:
+    void OnF2Key(int& key, QWidget* control) override {
+        Record("F2", control);
+        TfrmRovi18::OnF2Key(key, control);
+        // The remark looks up an item, as a program's F2 handler does.
+        if (control == edNA003) {
+            LastLookup = Broker().F2Lookup("PALMB", "03", Variant(), "A0", false, false);
+        }
+    }
+    Variant LastLookup;
+    void OnF3Key(int& key, QWidget* control) override { Record("F3", control); TfrmRovi18::OnF3Key(key, control); }
+    void OnF4Key(int& key, QWidget* control) override { Record("F4", control); TfrmRovi18::OnF4Key(key, control); }
+    void OnF11Key(int& key, QWidget* control) override { Record("F11", control); TfrmRovi18::OnF11Key(key, control); }
+    std::vector<std::string> Calls;
+
+private:
+    void Record(const char* key, QWidget* control) {
+        Calls.push_back(std::string(key) + ":" + (control ? control->objectName().toStdString() : "-") + ":" +
+                        std::to_string(LookupMode()));
+    }
+};
+
+class Rovi18Window : public ::testing::Test {
+protected:
+    Rovi18Window() {
+        session->User = "DS";
+        session->Company = "DEMO";
+        session->DBName = "DEMO";
+        session->ClientPath = site.ClientFolder();
+        session->Db = std::make_unique<server::Database>(site.DatabasePath());
+        host->ShowHelp = [this](const std::string&, const std::string& topic) { HelpTopics.push_back(topic); };
+    }
+    ~Rovi18Window() override {
+        for (const QPointer<TfrmRovi18>& window : m_windows) {
+            delete window.data();
+        }
+        ui::SetUiCodePage("936");
+    }
+
+    // Makes the window as the controller does (inside its host, from the plug-in's file) and starts it.
+    template <typename Window = TfrmRovi18>
+    Window* Start(const Variant& params, bool* started = nullptr) {
+        Window* window = nullptr;
+        {
+            const THostCreation hosted;
+            window = new Window();
+        }
+        m_windows.emplace_back(window);
+        window->SetModuleFileName(site.dir.Folder() + "ROVI18C.so");
+        window->Broker().Host = Variant(std::static_pointer_cast<Dispatch>(host));
+        const bool result = window->Initialize(params);
+        if (started) {
+            *started = result;
+        }
+        return window;
+    }
+    static Variant HostArray() { return VarArrayOf({"DS", "DEMO", "DEMO", 0, ""}); }
+
+    void ShowAndActivate(QWidget* window) {
+        window->show();
+        QApplication::setActiveWindow(window);
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(window));
+    }
+
+    test::DemoSite site{test::Transport::InProcess};
+    std::shared_ptr<host::Session> session = std::make_shared<host::Session>();
+    std::shared_ptr<host::Pickers> pickers = std::make_shared<host::Pickers>();
+    std::shared_ptr<host::HostObject> host = std::make_shared<host::HostObject>(session, pickers);
+    test::MessageLog messages;
+    std::vector<std::string> HelpTopics;
+
+private:
+    std::vector<QPointer<TfrmRovi18>> m_windows;
+};
+
+TEST_F(Rovi18Window, StartsFromTheHostArrayWithIdentityRightsAndCaption) {
+    bool started = false;
+    TfrmRovi18* window = Start(HostArray(), &started);
+    ASSERT_TRUE(started);
+    EXPECT_TRUE(messages.Texts.empty()) << messages.Texts.front();
+    TBrokers& broker = window->Broker();
+    EXPECT_EQ(broker.UserID, "DS");
+    EXPECT_EQ(broker.CompanyID, "DEMO");
+    EXPECT_EQ(broker.ProgramID, "ROVI18");
+    EXPECT_EQ(broker.UserGroup, "ADMIN");
+    EXPECT_EQ(window->DBName, "DEMO");
+    EXPECT_EQ(VarToStr(window->HostContext), "");
+    EXPECT_EQ(window->DateFormatType, 1);
+    EXPECT_EQ(window->DateSeparator, "/");
+    EXPECT_EQ(window->dm().DateSeparator, "/");
+    EXPECT_EQ(window->PowerRights, PowerRightsFromText(",Y,Y,YYYYYYYYYYYY,YYYYYYY,YYYYYYY"));
+    // The application server speaks the second SQL dialect (SQLite).
+    EXPECT_EQ(window->SqlType, 1);
+    EXPECT_EQ(window->Rights(), kAllRights);
+    EXPECT_EQ(window->PrintProgramID, broker.PrintProgram);
+    EXPECT_EQ(window->windowTitle(), U("身份类别维护[N]"));
+    EXPECT_EQ(window->VersionStamp(), "20010723--2.1.1.0");
+    EXPECT_EQ(window->LookupMode(), 0);
+    EXPECT_TRUE(window->dm().cdsMain.Active());
+    // Inside a host unless the module is an executable.
+    EXPECT_TRUE(window->IsInHost());
+    for (const auto& [file, inHost] : {std::pair{"ROVI18C.dll", true}, std::pair{"/x/Rovi18.EXE", false},
+                                       std::pair{"rovi18.exe", false}, std::pair{"ROVI18C.so", true}}) {
+        window->ModuleFileName = file;
+        EXPECT_EQ(window->IsInHost(), inHost) << file;
+    }
+    EXPECT_TRUE(window->isHidden());
+}
+
+TEST_F(Rovi18Window, AShortStartArrayShowsE000038AndClosesTheWindow) {
+    const Variant arrays[] = {VarArrayOf({"DS", "DEMO", "DEMO", 0}), VarArrayOf({"DS"}), VarArrayOf({}), Variant("DS"),
+                              Variant()};
+    for (const Variant& params : arrays) {
+        messages.Texts.clear();
+        bool started = true;
+        QPointer<TfrmRovi18> window = Start(params, &started);
+        EXPECT_FALSE(started) << VarDebugText(params);
+        ASSERT_EQ(messages.Texts.size(), 1u) << VarDebugText(params);
+        EXPECT_NE(messages.Texts[0].find("作业程序启动参数错误"), std::string::npos) << messages.Texts[0];
+        // Nothing was logged in with the incomplete identity.
+        EXPECT_FALSE(window->dm().MIDAS.Connected());
+        QCoreApplication::processEvents();
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        EXPECT_TRUE(window.isNull()) << VarDebugText(params);
+    }
+}
+
+TEST_F(Rovi18Window, EmptyPowerDataShowsE000004AndGrantsNothing) {
+    site.Exec("UPDATE ADMRIGHT SET POWER_DATA = '' WHERE PROGRAM = 'ROVI18'");
+    bool started = false;
+    TfrmRovi18* window = Start(HostArray(), &started);
+    EXPECT_TRUE(started);
+    ASSERT_EQ(messages.Texts.size(), 1u);
+    EXPECT_NE(messages.Texts[0].find("数据权限"), std::string::npos) << messages.Texts[0];
+    EXPECT_EQ(window->PowerRights, NoPowerRights());
+}
+
+TEST_F(Rovi18Window, F1AsksTheHostForTheTopicOfTheActiveControl) {
+    TfrmRovi18* window = Start(HostArray());
+    ShowAndActivate(window);
+    window->edNA002->setFocus();
+    QTest::keyClick(window->edNA002, Qt::Key_F1);
+    window->pgHead->setCurrentWidget(window->tbsBrowse);
+    window->gdHead->setFocus();
+    window->gdHead->SetSelectedColumn(1);
+    QTest::keyClick(window->gdHead, Qt::Key_F1);
+    // The layout shows NA002 first, then NA001, in the list.
+    EXPECT_EQ(HelpTopics, (std::vector<std::string>{"11181002", "11182001"}));
+}
+
+TEST_F(Rovi18Window, FunctionKeysAndLookupRequestsReachTheirHandlers) {
+    RecordingWindow* window = Start<RecordingWindow>(HostArray());
+    ShowAndActivate(window);
+    window->edNA002->setFocus();
+    for (const Qt::Key key : {Qt::Key_F2, Qt::Key_F3, Qt::Key_F4, Qt::Key_F11}) {
+        QTest::keyClick(window->edNA002, key);
+    }
+    ui::F2RequestEvent f2(window->edNA001);
+    QCoreApplication::sendEvent(window, &f2);
+    for (const int message : {0x40B, 0x40C, 0x40D}) {
+        TKeyRequestEvent request(message, window->edNA001);
+        QCoreApplication::sendEvent(window, &request);
+    }
+    TfrmRadical::TInteraParam param;
+    window->GetBaseClassParam(window->edNA002, param);
+    window->SetReturn(window->edNA002, Variant("01"));
+    EXPECT_EQ(window->Calls, (std::vector<std::string>{"F2:edNA002:0", "F3:edNA002:0", "F4:edNA002:0",
+                                                       "F11:edNA002:0", "F2:edNA001:0", "F3:edNA001:0",
+                                                       "F4:edNA001:0", "F11:edNA001:0", "F2:edNA002:1",
+                                                       "F2:edNA002:2"}));
+    EXPECT_EQ(window->LookupMode(), 0);
+    EXPECT_EQ(VarToStr(window->LookupReturnValue()), "01");
+    EXPECT_EQ(param.DateFormatType, 1);
+    EXPECT_TRUE(param.FieldGroupA);
+    EXPECT_TRUE(param.FieldGroupB);
+    EXPECT_EQ(param.Caption, ui::FromQString(window->windowTitle()));
+    EXPECT_EQ(param.UICodePage, "936");
+
+    // A lookup collects its parameters in mode 1 instead of opening a window, and hands the returned value
+    // back in mode 2 as if its window had answered.
+    window->GetBaseClassParam(window->edNA003, param);
+    ASSERT_TRUE(param.OpenParams.IsArray());
+    EXPECT_EQ(VarToStr(param.OpenParams.At(0)), "PALMB");
+    EXPECT_EQ(VarToStr(param.OpenParams.At(1)), "03");
+    EXPECT_EQ(VarToStr(param.OpenParams.At(4)), "A0");
+    EXPECT_TRUE(window->LastLookup.IsEmpty());
+    window->SetReturn(window->edNA003, VarArrayOf({VarArrayOf({"A003"})}));
+    EXPECT_EQ(VarToStr(window->LastLookup.At(0).At(0)), "A003");
+    EXPECT_EQ(window->LookupMode(), 0);
+}
+
+TEST_F(Rovi18Window, TheCompanyLayoutDocumentIsAppliedWhenTheWindowShows) {
+    TfrmRovi18* window = Start(HostArray());
+    EXPECT_EQ(window->edNA001->parentWidget(), window->tbsHead1);
+    ShowAndActivate(window);
+    // Moved to the header panel, which is shown.
+    EXPECT_EQ(window->edNA001->parentWidget(), window->pnlHead);
+    EXPECT_TRUE(window->pnlHead->isVisible());
+    EXPECT_EQ(window->edNA001->pos(), QPoint(70, 6));
+    EXPECT_TRUE(window->edNA001->isVisible());
+    // Hidden.
+    EXPECT_FALSE(window->edNA003->isVisible());
+    EXPECT_FALSE(window->edNA003->EditLabel()->isVisible());
+    // Renamed and required.
+    EXPECT_EQ(window->edNA002->Caption(), U("类别名称"));
+    EXPECT_TRUE(window->dm().cdsMain.FieldByName("NA002").Required());
+    EXPECT_EQ(window->GetLayoutDoc().RequiredFieldList("Components/*[Required='-1']"), "NA002");
+    // The list shows the name before the code, which has a label of its own.
+    std::vector<std::string> columns;
+    for (const auto& column : window->gdHead->Model().Columns()) {
+        columns.push_back(column.FieldName);
+    }
+    EXPECT_EQ(columns, (std::vector<std::string>{"NA002", "NA001", "NA003"}));
+    EXPECT_EQ(window->gdHead->Model().headerData(1, Qt::Horizontal, Qt::DisplayRole).toString(), U("类别代号"));
+    // ... and is wide enough for it.
+    EXPECT_EQ(window->dm().cdsMain.FieldByName("NA001").DisplayWidth(), 8);
+    EXPECT_GT(window->gdHead->Model().Columns()[1].Width, window->gdHead->fontMetrics().averageCharWidth() * 8);
+    EXPECT_TRUE(messages.Texts.empty());
+
+    if (const char* folder = std::getenv("CORVANE_SCREENSHOT_DIR")) {
+        window->resize(780, 480);
+        QCoreApplication::processEvents();
+        EXPECT_TRUE(window->grab().save(QString::fromLocal8Bit(folder) + "/rovi18-window.png"));
+        window->pgHead->setCurrentWidget(window->tbsBrowse);
+        QCoreApplication::processEvents();
+        EXPECT_TRUE(window->grab().save(QString::fromLocal8Bit(folder) + "/rovi18-window-list.png"));
+    }
+}
+
+TEST_F(Rovi18Window, AWindowWithoutALayoutDocumentKeepsItsOwnLayout) {
+    site.Exec("DELETE FROM USERDEFINE WHERE KIND = 'FORMAT'");
+    TfrmRovi18* window = Start(HostArray());
+    ShowAndActivate(window);
+    EXPECT_EQ(window->edNA001->parentWidget(), window->tbsHead1);
+    EXPECT_FALSE(window->pnlHead->isVisible());
+    EXPECT_TRUE(window->edNA003->isVisible());
+    EXPECT_EQ(window->edNA002->Caption(), U("身份名称"));
+}
+
+TEST_F(Rovi18Window, ADocumentThatDoesNotLoadLeavesTheWindowOpen) {
+    site.Exec("UPDATE USERDEFINE SET CONTENT = '<MT_User><Components>' WHERE KIND = 'FORMAT'");
+    bool started = false;
+    TfrmRovi18* window = Start(HostArray(), &started);
+    EXPECT_TRUE(started);
+    ShowAndActivate(window);
+    EXPECT_TRUE(window->isVisible());
+    EXPECT_EQ(window->edNA001->parentWidget(), window->tbsHead1);
+    EXPECT_TRUE(messages.Texts.empty());
+}
+
+TEST_F(Rovi18Window, TheWholeWindowShowsInTraditionalChineseUnderCodePage950) {
+    test::WriteFile(site.dir.Path() / "client" / "CorvaneC.ini",
+              "[Client Components]\nLangType=CHT\n\n[ProductVersion]\nVersion=8.0\n\n[CodePage]\nUICodePage=950\n"
+              "DBCodePage=936\n\n[Server Information]\nComputerName=127.0.0.1\nServerPort=211\nSupportCallBack=0\n");
+    ui::SetUiCodePage("950");
+    session->UICodePage = "950";
+    TfrmRovi18* window = Start(HostArray());
+    ShowAndActivate(window);
+    const std::vector<std::pair<QString, const char*>> texts = {
+        {window->windowTitle(), "身份類別維護[N]"},
+        {window->pgHead->tabText(0), "詳細字段"},
+        {window->tbsBrowse->Caption(), "信息瀏覽"},
+        {window->tbsUDF->Caption(), "自定義信息"},
+        {window->edNA002->Caption(), "類別名稱"},
+        {window->gdHead->Model().headerData(1, Qt::Horizontal, Qt::DisplayRole).toString(), "類別代號"},
+    };
+    for (const auto& [shown, expected] : texts) {
+        EXPECT_EQ(shown, U(expected)) << expected;
+    }
+    EXPECT_TRUE(messages.Texts.empty());
+}
+
+TEST_F(Rovi18Window, LanguagePackagesOfTheClassChainApplyRootFirstDuringStartUp) {
+    const auto package = [&](const std::string& name, const std::string& body) {
+        test::WriteFile(site.dir.Path() / "client" / "MultiLanguage" / "CHS" / (name + ".Lng"),
+                        "<?xml version=\"1.0\" encoding=\"UTF-8\"?><" + name + ">" + body + "</" + name + ">");
+    };
+    package("TfrmRadical", "<tbsHead1 Caption=\"基本\"/><tbsBrowse Caption=\"清单\"/>");
+    package("TfrmRovi18", "<tbsHead1 Caption=\"基本资料\"/>");
+    TfrmRovi18* window = Start(HostArray());
+    EXPECT_EQ(window->tbsHead1->Caption(), U("基本资料"));
+    EXPECT_EQ(window->tbsBrowse->Caption(), U("清单"));
+}
+
+TEST_F(Rovi18Window, EnterMovesToTheNextControlExceptInAGrid) {
+    TfrmRovi18* window = Start(HostArray());
+    ShowAndActivate(window);
+    window->edNA002->setFocus();
+    QTest::keyClick(window->edNA002, Qt::Key_Return);
+    EXPECT_NE(QApplication::focusWidget(), window->edNA002);
+    window->pgHead->setCurrentWidget(window->tbsBrowse);
+    window->gdHead->setFocus();
+    QTest::keyClick(window->gdHead, Qt::Key_Return);
+    EXPECT_EQ(QApplication::focusWidget(), window->gdHead);
+}
+
+TEST_F(Rovi18Window, ADialogTakesItsOwnersSettingsAndChecksItsEdits) {
+    TfrmRovi18* window = Start(HostArray());
+    window->DateFormatType = 5;
+    TfrmKtDialog dialog(window);
+    EXPECT_EQ(dialog.Broker, &window->Broker());
+    EXPECT_EQ(dialog.windowTitle(), window->windowTitle());
+    EXPECT_EQ(dialog.DateMask(), "   /  /  ");
+    auto* code = new QLineEdit(&dialog);
+    auto* caption = new QLabel(U("福利金编号"), &dialog);
+    caption->setBuddy(code);
+    auto* name = new QLabel(&dialog);
+
+    code->setText("A002");
+    EXPECT_EQ(dialog.CheckEdits({code, name}, "E", Variant(), "PALMB", "04"), 1);
+    EXPECT_EQ(name->text(), U("交通津贴"));
+    EXPECT_TRUE(messages.Texts.empty());
+
+    code->setText("Z999");
+    EXPECT_EQ(dialog.CheckEdits({code, name}, "E", Variant(), "PALMB", "04"), 0);
+    ASSERT_EQ(messages.Texts.size(), 1u);
+    EXPECT_NE(messages.Texts[0].find("福利金编号 不存在"), std::string::npos) << messages.Texts[0];
+
+    // An empty edit is not checked.
+    code->clear();
+    EXPECT_EQ(dialog.CheckEdits({code, name}, "E", Variant(), "PALMB", "04"), 1);
+    EXPECT_EQ(messages.Texts.size(), 1u);
+}
+
+TEST_F(Rovi18Window, ADialogPicksADateInItsOwnersFormat) {
+    TfrmRovi18* window = Start(HostArray());
+    std::vector<std::string> asked;
+    pickers->PickDate = [&](const std::string& date) {
+        asked.push_back(date);
+        return std::string("20261224");
+    };
+    TfrmKtDialog dialog(window);
+    auto* edit = new QLineEdit(&dialog);
+    edit->setText("2026/12/01");
+    dialog.PickDate(edit);
+    EXPECT_EQ(edit->text(), "2026/12/24");
+    // An empty edit starts the picker from today.
+    edit->clear();
+    dialog.PickDate(edit);
+    EXPECT_EQ(edit->text(), "2026/12/24");
+    EXPECT_EQ(asked.size(), 2u);
+    // Nothing picked: the edit keeps its date.
+    pickers->PickDate = [](const std::string&) { return std::string(); };
+    edit->setText("2026/03/02");
+    dialog.PickDate(edit);
+    EXPECT_EQ(edit->text(), "2026/03/02");
+}
+
+TEST_F(Rovi18Window, ADialogFillsItsEditsFromALookup) {
+    TfrmRovi18* window = Start(HostArray());
+    std::vector<std::string> searched;
+    pickers->PickRows = [&](const host::LookupRequest& request) {
+        searched.push_back(request.Search);
+        return VarArrayOf({VarArrayOf({"A003", "全勤奖金"})});
+    };
+    TfrmKtDialog dialog(window);
+    auto* code = new QLineEdit(&dialog);
+    auto* name = new QLabel(&dialog);
+    code->setText("A0");
+    dialog.LookupEdits({code, name}, "PALMB", "03", Variant());
+    EXPECT_EQ(code->text(), "A003");
+    EXPECT_EQ(name->text(), U("全勤奖金"));
+    // The lookup starts from the first edit's text.
+    EXPECT_EQ(searched, (std::vector<std::string>{"A0"}));
+    // Cancelled: the edits keep their texts.
+    pickers->PickRows = [](const host::LookupRequest&) { return Variant(); };
+    dialog.LookupEdits({code, name}, "PALMB", "03", Variant());
+    EXPECT_EQ(code->text(), "A003");
+    EXPECT_TRUE(messages.Texts.empty());
+}
+
+// Outside a host the window starts through the host manager; without one it says so and closes.
+TEST_F(Rovi18Window, AStandAloneStartWithoutTheHostManagerFailsAndCloses) {
+    std::vector<QString> captions;
+    ui::ScopedMessageResponder responder([&](const ui::MessageDialogRequest& request) {
+        captions.push_back(request.Caption);
+        return ui::mrOk;
+    });
+    QPointer<TfrmRovi18> window = new TfrmRovi18();
+    EXPECT_TRUE(window->StartFailed);
+    EXPECT_EQ(captions, (std::vector<QString>{QStringLiteral("Error!!")}));
+    window->show();
+    EXPECT_TRUE(QTest::qWaitForWindowExposed(window));
+    window->repaint();
+    QCoreApplication::processEvents();
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    EXPECT_TRUE(window.isNull());
+    delete window.data();
+}
+
+// The real plug-in creates the identity-type window through its controller, as the work center does.
+TEST_F(Rovi18Window, ThePluginsControllerCreatesTheIdentityTypeWindow) {
+    void* handle = dlopen(ROVI18C_PATH, RTLD_NOW | RTLD_LOCAL);
+    ASSERT_NE(handle, nullptr) << dlerror();
+    auto getController = reinterpret_cast<TDLLBaseController* (*)()>(dlsym(handle, "GetController"));
+    ASSERT_NE(getController, nullptr);
+    {
+        std::unique_ptr<TDLLBaseController> controller(getController());
+        controller->Host = Variant(std::static_pointer_cast<Dispatch>(host));
+        std::vector<int> notes;
+        controller->OnNotify = [&](int code, TDLLBaseController*) { notes.push_back(code); };
+        EXPECT_EQ(controller->CreateForm(HostArray()), 0);
+        controller->SetVisible(-1);
+        QWidget* window = static_cast<TDLLMTCtrller*>(controller.get())->Form->Widget();
+        EXPECT_EQ(window->windowTitle(), U("身份类别维护[N]"));
+        EXPECT_EQ(window->objectName(), "frmRovi18");
+        EXPECT_TRUE(window->findChild<QWidget*>("pnlHead")->isVisible());
+        controller->CloseForm(false);
+        EXPECT_TRUE(controller->FormFreed());
+        EXPECT_EQ(notes, (std::vector<int>{256, 272, 320, 304}));
+
+        // Modal: the user closes the window, the controller frees it once the modal run is over.
+        notes.clear();
+        EXPECT_EQ(controller->CreateForm(HostArray()), 0);
+        QTimer::singleShot(0, [&] { static_cast<TDLLMTCtrller*>(controller.get())->Form->Widget()->close(); });
+        Variant returned;
+        controller->ShowModal(returned);
+        EXPECT_TRUE(controller->FormFreed());
+        // Closed by the user (320), hidden (288), then closed and freed by the controller (320, 304).
+        EXPECT_EQ(notes, (std::vector<int>{256, 272, 320, 288, 320, 304}));
+        EXPECT_TRUE(messages.Texts.empty());
+    }
+    dlclose(handle);
+}
+
+} // namespace
+} // namespace corvane
