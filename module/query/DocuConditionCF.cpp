@@ -6,6 +6,7 @@
 #include "module/util/LibStrs.h"
 #include "platform/sys/CodePage.h"
 #include "platform/sys/DateTime.h"
+#include "platform/sys/NumberFormat.h"
 #include "platform/sys/SysUtils.h"
 #include "platform/ui/MessageDialog.h"
 #include "platform/ui/Responder.h"
@@ -238,6 +239,8 @@ TQBEForm::TQBEForm(TfrmRadical* owner) : TfrmKtDialog(owner) {
     connect(sg1, &QTableWidget::cellChanged, this, [this](int row, int column) {
         if (!m_filling && column == 0) {
             PrepareRow(row);
+        } else if (!m_filling && column == 2) {
+            CheckValueCell(row);
         }
     });
 
@@ -478,6 +481,63 @@ void TQBEForm::PrepareRow(int row) {
         sg1->item(row, 2)->setText(QString());
     }
     m_filling = false;
+}
+
+namespace {
+
+bool IsStoredDate(const std::string& stored) {
+    static const int kDays[] = {31, 29, 31, 30, 31, 30, 31, 31, 30, 31, 30, 31};
+    long long year = 0;
+    long long month = 0;
+    long long day = 0;
+    if (stored.size() != 8 || !TryParseInt(stored.substr(0, 4), year) || !TryParseInt(stored.substr(4, 2), month) ||
+        !TryParseInt(stored.substr(6, 2), day) || year < 1 || month < 1 || month > 12 || day < 1 ||
+        day > kDays[month - 1]) {
+        return false;
+    }
+    const bool leap = (year % 4 == 0 && year % 100 != 0) || year % 400 == 0;
+    return month != 2 || day <= 28 || leap;
+}
+
+} // namespace
+
+void TQBEForm::CheckValueCell(int row) {
+    QTableWidgetItem* cell = sg1->item(row, 2);
+    const QTableWidgetItem* field = sg1->item(row, 0);
+    const QTableWidgetItem* op = sg1->item(row, 1);
+    const std::string value = cell ? Trim(S(cell->text())) : std::string();
+    const query::TRecordInfo* info = field ? Model.Catalogue().FindLabel(Trim(S(field->text()))) : nullptr;
+    if (value.empty() || !info) {
+        return;
+    }
+    const bool list = op && SameText(Model.OperatorCode(S(op->text())), "IN");
+    int refused = -1;
+    if (query::TypeClassOf(info->DataType) == 0 && info->ValueList.empty()) {
+        double number = 0;
+        // A list of numbers is read item by item when the condition is built.
+        if (!list && !TryStrToFloat(value, number)) {
+            refused = 0;
+        }
+    } else if (info->MaskKind == query::TMaskKind::Date && !list) {
+        if (!IsStoredDate(query::DateToStored(value, Model.DateFormatType, Model.DateSeparator))) {
+            refused = 6;
+        }
+    } else if (info->MaskKind == query::TMaskKind::YearMonth && !list) {
+        const std::string stored = query::YearMonthToStored(value, Model.DateFormatType, Model.DateSeparator);
+        long long month = 0;
+        if (stored.size() != 6 || !TryParseInt(stored.substr(4, 2), month) || month < 1 || month > 12) {
+            refused = 7;
+        }
+    }
+    if (refused < 0) {
+        return;
+    }
+    m_filling = true;
+    cell->setText(QString());
+    m_filling = false;
+    if (refused > 0) {
+        ShowLine(refused);
+    }
 }
 
 bool TQBEForm::RemoveEmptyRows() {

@@ -165,6 +165,8 @@ private:
     void FillFieldLists();
     void Assign(bool detail);
     void PrepareRow(int row);
+    // A value the field cannot hold is refused (a number that does not read, an invalid date or month).
+    void CheckValueCell(int row);
     void SelectCell(int row, int column);
     bool GridKeyDown(int key, Qt::KeyboardModifiers modifiers);
     bool RemoveEmptyRows();

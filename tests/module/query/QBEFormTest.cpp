@@ -262,5 +262,48 @@ TEST_F(QBEForm, DetailSchemeOpensWithItsTabAndHostileTextIsRefused) {
     EXPECT_EQ(Run(), "02 ");
 }
 
+// Leaving a value cell: a number that does not read is emptied, an invalid date is refused with its message.
+TEST(QBEFormGrid, ValueCellsRefuseWhatTheFieldCannotHold) {
+    data::DataSet main("cdsMain");
+    main.AddField("TA001", data::FieldType::Integer).SetDisplayLabel("Qty");
+    main.AddField("TA002", data::FieldType::String, 8).SetDisplayLabel("Day");
+    TQBEForm form(nullptr);
+    form.Model.Presenter = [](const data::Field& field) {
+        query::TFieldPresentation shown;
+        shown.Mask = field.FieldName() == "TA002" ? query::TMaskKind::Date : query::TMaskKind::None;
+        return shown;
+    };
+    form.SetMasterContext(&main, "TA", "", "TA001");
+    form.show();
+    QApplication::setActiveWindow(&form);
+    MessageLog messages;
+    auto* grid = form.sg1;
+    const auto typeValue = [&](int row, const QString& value) {
+        grid->setFocus();
+        grid->setCurrentCell(row, 2);
+        Type(grid, value);
+        Key(Focus(grid), Qt::Key_Return);
+        return grid->item(row, 2) ? grid->item(row, 2)->text() : QString();
+    };
+    EXPECT_EQ(typeValue(0, "12x"), "");
+    EXPECT_EQ(typeValue(0, "1.5"), "1.5");
+    grid->setCurrentCell(0, 1);
+    Type(grid, ui::ToQString(Gb("存在于")));
+    Key(Focus(grid), Qt::Key_Return);
+    EXPECT_EQ(typeValue(0, "1, 2,3"), "1, 2,3") << "a list is read item by item";
+    Key(grid, Qt::Key_Down);
+    ASSERT_EQ(grid->rowCount(), 2);
+    grid->setCurrentCell(1, 0);
+    Type(grid, "Day");
+    Key(Focus(grid), Qt::Key_Return);
+    EXPECT_TRUE(messages.Texts.empty());
+    EXPECT_EQ(typeValue(1, "2009/02/29"), "");
+    ASSERT_EQ(messages.Texts.size(), 1U);
+    EXPECT_EQ(messages.Texts.back(), "日期不正确!");
+    EXPECT_EQ(typeValue(1, "2008/02/29"), "2008/02/29");
+    EXPECT_EQ(form.Model.GridToSql({{"Qty", "IN", "1, 2,3", "AND"}, {"Day", "=", "2008/02/29", "AND"}}),
+              " (TA.TA001 IN (1,2,3) ) AND (TA.TA002 = '20080229' ) ");
+}
+
 } // namespace
 } // namespace corvane::test
