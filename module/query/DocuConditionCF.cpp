@@ -356,6 +356,69 @@ void TQBEForm::ShowLine(int index, const std::string& tail) {
 
 // ---- context ----
 
+namespace {
+
+// The fields of a text page as (label, field name): numbered fields, fields of the select list, the other
+// fields when there is a select list, and the record stamps at the end.
+std::vector<std::pair<std::string, std::string>> TextPageFields(data::DataSet* dataSet, const std::string& alias,
+                                                                const std::string& select) {
+    static const char* const kStamps[] = {"COMPANY",  "CREATOR",   "USR_GROUP", "CREATE_DATE",
+                                          "MODIFIER", "MODI_DATE", "FLAG"};
+    static const char* const kAttachment[] = {"Parent",   "KeyValues", "CompanyID", "UserID", "Type",    "SeqNo",
+                                              "FileName", "DocID",     "Revision",  "AddDate", "AddTime", "KeyFields"};
+    std::vector<std::pair<std::string, std::string>> fields;
+    if (!dataSet) {
+        return fields;
+    }
+    const auto isStamp = [](const std::string& name) {
+        for (const char* stamp : kStamps) {
+            if (SameText(name, stamp)) {
+                return true;
+            }
+        }
+        return false;
+    };
+    const auto add = [&](const data::Field& field) {
+        fields.emplace_back(Trim(field.DisplayLabel()), field.FieldName());
+    };
+    std::vector<const data::Field*> listed;
+    std::vector<const data::Field*> others;
+    for (int i = 0; i < dataSet->FieldCount(); ++i) {
+        const data::Field& field = dataSet->Fields(i);
+        const std::string& name = field.FieldName();
+        if (!field.IsDataField() || !field.Visible() || field.DataType() == data::FieldType::DataSet ||
+            isStamp(name)) {
+            continue;
+        }
+        long long number = 0;
+        bool attachment = false;
+        for (const char* column : kAttachment) {
+            attachment = attachment || (SameText(alias, "ATTACH") && SameText(name, column));
+        }
+        if ((name.size() >= 2 && TryParseInt(name.substr(name.size() - 2), number) && number >= 1) || attachment) {
+            add(field);
+        } else if (query::ListedInSelect(select, name)) {
+            listed.push_back(&field);
+        } else if (!select.empty()) {
+            others.push_back(&field);
+        }
+    }
+    for (const data::Field* field : listed) {
+        add(*field);
+    }
+    for (const data::Field* field : others) {
+        add(*field);
+    }
+    for (const char* stamp : kStamps) {
+        if (const data::Field* field = dataSet->FindField(stamp)) {
+            add(*field);
+        }
+    }
+    return fields;
+}
+
+} // namespace
+
 void TQBEForm::SetMasterContext(data::DataSet* master, const std::string& alias, const std::string& selectList,
                                 const std::string& keyList) {
     Model.SqlType = SqlType;
@@ -364,6 +427,7 @@ void TQBEForm::SetMasterContext(data::DataSet* master, const std::string& alias,
         Model.DateSeparator = DateSeparator;
     }
     Model.SetMasterContext(master, alias, SqlType != 0, selectList, keyList);
+    m_masterSelect = selectList;
     Panel2->setVisible(SqlType == 0);
     FillFieldLists();
     LoadSchemeList();
@@ -387,32 +451,17 @@ void TQBEForm::SetDetailContext(data::DataSet* detail, const std::string& table,
     Model.SetDetailContext(detail, table, joins, selectList, keyList);
     chkBody->setVisible(SqlType == 0 && detail);
     cboField2->clear();
-    if (!detail) {
-        return;
-    }
-    for (int i = 0; i < detail->FieldCount(); ++i) {
-        const data::Field& field = detail->Fields(i);
-        if (field.IsDataField() && field.Visible()) {
-            cboField2->addItem(Q(Trim(field.DisplayLabel())), Q(field.FieldName()));
-        }
+    for (const auto& [label, name] : TextPageFields(detail, table, selectList)) {
+        cboField2->addItem(Q(label), Q(name));
     }
 }
 
 void TQBEForm::FillFieldLists() {
     cboField->clear();
     ListBox1->clear();
-    data::DataSet* master = Model.Master();
-    if (!master) {
-        return;
-    }
-    for (int i = 0; i < master->FieldCount(); ++i) {
-        const data::Field& field = master->Fields(i);
-        if (!field.IsDataField() || !field.Visible() || field.DataType() == data::FieldType::DataSet) {
-            continue;
-        }
-        const QString item = Q(Trim(field.DisplayLabel()) + "\t" + field.FieldName());
-        cboField->addItem(Q(Trim(field.DisplayLabel())), Q(field.FieldName()));
-        ListBox1->addItem(item);
+    for (const auto& [label, name] : TextPageFields(Model.Master(), Model.MasterAlias(), m_masterSelect)) {
+        cboField->addItem(Q(label), Q(name));
+        ListBox1->addItem(Q(label + "\t" + name));
     }
     if (ListBox1->count() > 0) {
         ListBox1->setCurrentRow(0);

@@ -185,6 +185,7 @@ private:
 
     std::unique_ptr<query::TQBESchemeStore> m_schemes;
     std::vector<std::string> m_messages;
+    std::string m_masterSelect;
     std::string m_combined;
     std::string m_master;
     bool m_accepted = false;

@@ -305,5 +305,29 @@ TEST(QBEFormGrid, ValueCellsRefuseWhatTheFieldCannotHold) {
               " (TA.TA001 IN (1,2,3) ) AND (TA.TA002 = '20080229' ) ");
 }
 
+// The text pages list numbered fields, then those of the select list, then the others, and the stamps last.
+TEST(QBEFormGrid, TextPageFieldListOrder) {
+    data::DataSet main("cdsMain");
+    for (const char* name : {"CREATOR", "NAMEC", "OTHER", "TA001", "HIDE1X"}) {
+        main.AddField(name, data::FieldType::String, 8);
+    }
+    main.FieldByName("HIDE1X").SetVisible(false);
+    TQBEForm form(nullptr);
+    form.SetMasterContext(&main, "TA", "(SELECT 1) NAMEC", "TA001");
+    EXPECT_EQ(form.ListBox1->Items(), (QStringList{"TA001\tTA001", "NAMEC\tNAMEC", "OTHER\tOTHER", "CREATOR\tCREATOR"}));
+    EXPECT_EQ(form.cboField->itemData(1).toString(), "NAMEC");
+    // Ordering by the chosen items: the select-list field stays unqualified.
+    form.ListBox1->setCurrentRow(1);
+    form.ListBox1->item(0)->setSelected(true);
+    form.SpeedButton1Click();
+    form.ListBox2->SetItemChecked(0, true);
+    form.ExtPageControl1->SetActivePage(form.TabSheet2);
+    form.DoCondition();
+    std::string condition;
+    std::string order;
+    form.Result(condition, order);
+    EXPECT_EQ(order, "TA.TA001 desc,NAMEC asc");
+}
+
 } // namespace
 } // namespace corvane::test
