@@ -305,6 +305,25 @@ TEST(QBEFormGrid, ValueCellsRefuseWhatTheFieldCannotHold) {
               " (TA.TA001 IN (1,2,3) ) AND (TA.TA002 = '20080229' ) ");
 }
 
+// The second dialect has no row-limit panel and no detail condition.
+TEST(QBEFormGrid, SecondDialectHidesTheRowLimitAndTheDetailCondition) {
+    data::DataSet main("cdsMain");
+    main.AddField("TA001", data::FieldType::String, 8);
+    data::DataSet lines("cdsBody1");
+    lines.AddField("TB001", data::FieldType::String, 8);
+    for (int sqlType : {0, 1}) {
+        TQBEForm form(nullptr);
+        form.SqlType = sqlType;
+        form.SetMasterContext(&main, "TA", "", "TA001");
+        form.SetDetailContext(&lines, "TB", "", "", "TB001");
+        form.show();
+        form.ExtPageControl1->SetActivePage(form.TabSheet2);
+        EXPECT_EQ(form.Panel2->isVisible(), sqlType == 0);
+        EXPECT_EQ(form.chkBody->isVisible(), sqlType == 0);
+        EXPECT_EQ(form.Model.TopRowHidden(), sqlType != 0);
+    }
+}
+
 // The text pages list numbered fields, then those of the select list, then the others, and the stamps last.
 TEST(QBEFormGrid, TextPageFieldListOrder) {
     data::DataSet main("cdsMain");
