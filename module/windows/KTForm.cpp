@@ -146,9 +146,22 @@ void TKtForm::AddDisabledGlyphs() {
     }
 }
 
+void TKtForm::ApplyInterfaceFonts() {
+    if (m_fontsDone || UICodePage() != "437") {
+        return;
+    }
+    m_fontsDone = true;
+    for (QWidget* widget : findChildren<QWidget*>()) {
+        QFont font = widget->font();
+        font.setFamily(QStringLiteral("Tahoma"));
+        widget->setFont(font);
+    }
+}
+
 void TKtForm::showEvent(QShowEvent* event) {
     ui::Form::showEvent(event);
     AddDisabledGlyphs();
+    ApplyInterfaceFonts();
     if (LocalizeOnShow && !m_localized) {
         m_localized = true;
         LoadLanguage(this, true);

@@ -48,6 +48,8 @@ public:
     // Gives every one-image button of the form a greyed second image (once;
     // run when the form's controls exist: at start-up or on the first show).
     void AddDisabledGlyphs();
+    // Under the English interface (code page 437) every control takes Tahoma (once, like the glyphs).
+    void ApplyInterfaceFonts();
 
     // The module's text of a widget boundary crossing (8-bit in the interface code page).
     static QString Text(std::string_view text);
@@ -62,6 +64,7 @@ private:
     void ApplyLanguageChain(QObject* target, bool withAncestors, const QMetaObject* stopBefore);
     bool m_localized = false;
     bool m_glyphsDone = false;
+    bool m_fontsDone = false;
 };
 
 } // namespace corvane

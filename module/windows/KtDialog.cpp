@@ -5,11 +5,13 @@
 #include "platform/sys/DateTime.h"
 #include "platform/sys/SysUtils.h"
 #include "platform/ui/ErrorBoundary.h"
+#include "platform/ui/DataControls.h"
 #include "platform/ui/F2Request.h"
 #include "platform/ui/UiText.h"
 
 #include <QApplication>
 #include <QKeyEvent>
+#include <QShowEvent>
 #include <QLabel>
 #include <QPlainTextEdit>
 #include <QTableView>
@@ -136,6 +138,25 @@ bool TfrmKtDialog::event(QEvent* event) {
         return true;
     }
     return TKtForm::event(event);
+}
+
+// Under a conversion mode the item lists were converted after the combos
+// took their texts: a bound combo shows its item's text again, up to the tab
+// that starts the stored code.
+void TfrmKtDialog::showEvent(QShowEvent* event) {
+    TKtForm::showEvent(event);
+    if (ConvertMode() != 1 && ConvertMode() != 2) {
+        return;
+    }
+    for (ui::DBComboBox* combo : findChildren<ui::DBComboBox*>()) {
+        try {
+            if (combo->BoundField() && combo->currentIndex() >= 0 && combo->isEditable()) {
+                combo->setEditText(combo->itemText(combo->currentIndex()).section(QLatin1Char('\t'), 0, 0));
+            }
+        } catch (const std::exception&) {
+            // A combo that cannot show its text keeps what it shows.
+        }
+    }
 }
 
 void TfrmKtDialog::PickDate(QLineEdit* edit) {

@@ -20,6 +20,7 @@
 #include <QFileInfo>
 #include <QKeyEvent>
 #include <QShowEvent>
+#include <QTimer>
 #include <QToolTip>
 
 #include <cctype>
@@ -41,7 +42,8 @@ TfrmRadical::TfrmRadical(TDataModuleClass dataModuleClass, QWidget* parent)
     }
     qApp->installEventFilter(this);
     if (!IsInHost()) {
-        StartStandAlone();
+        // The program's own parts are built after this constructor: the start waits until they are.
+        QTimer::singleShot(0, this, [this] { ui::RunGuarded([this] { StartStandAlone(); }); });
     }
 }
 
@@ -111,6 +113,7 @@ bool TfrmRadical::Initialize(const Variant& params) {
         HostContext = VarArrayCreate({0, 0, 0, 0});
     }
     AddDisabledGlyphs();
+    ApplyInterfaceFonts();
     InitSettings();
     const int low = params.LowBound();
     m_broker->UserID = VarToStr(params.At(low));

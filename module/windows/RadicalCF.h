@@ -49,7 +49,8 @@ class TfrmRadical : public TKtForm, public IProgramWindow, public IBrokerOwner, 
     Q_OBJECT
 
 public:
-    // `dataModuleClass` makes the window's data module (null: none).
+    // `dataModuleClass` makes the window's data module (null: none). Outside a
+    // host the window starts itself through the host manager once it is built.
     explicit TfrmRadical(TDataModuleClass dataModuleClass = {}, QWidget* parent = nullptr);
     ~TfrmRadical() override;
 

@@ -414,6 +414,9 @@ TEST_F(Rovi18Window, AStandAloneStartWithoutTheHostManagerFailsAndCloses) {
         return ui::mrOk;
     });
     QPointer<TfrmRovi18> window = new TfrmRovi18();
+    EXPECT_FALSE(window->StartFailed);
+    // The start runs once the window is built.
+    QCoreApplication::processEvents();
     EXPECT_TRUE(window->StartFailed);
     EXPECT_EQ(captions, (std::vector<QString>{QStringLiteral("Error!!")}));
     window->show();

@@ -8,6 +8,9 @@
 #include "module/windows/KtDialog.h"
 #include "module/windows/PowerRights.h"
 #include "module/windows/ShowStatus.h"
+#include "platform/dataset/DataSet.h"
+#include "platform/dataset/DataSource.h"
+#include "platform/ui/DataControls.h"
 
 #include "tests/support/TestSupport.h"
 
@@ -15,6 +18,7 @@
 
 #include <QFontDatabase>
 #include <QFontInfo>
+#include <QLabel>
 
 #include <numeric>
 
@@ -168,6 +172,42 @@ TEST(DisabledGlyph, OneImageButtonsOfAFormGetTheGreyedImage) {
     // Only once.
     form.AddDisabledGlyphs();
     EXPECT_EQ(single->Glyph().width(), 8);
+}
+
+TEST(KtDialog, UnderAConversionModeBoundCombosShowTheirItemsTextPart) {
+    data::DataSet lines{"cdsBody1"};
+    lines.AddField("NB006", data::FieldType::String, 1);
+    lines.CreateDataSet();
+    data::DataSource source;
+    source.SetDataSet(&lines);
+    for (const int mode : {0, 2}) {
+        TfrmKtDialog dialog(nullptr);
+        dialog.KtConverter->SetModes(mode, mode);
+        auto* combo = new ui::DBComboBox(&dialog);
+        combo->SetStyle(ui::DBComboBox::csDropDown);
+        combo->SetItems({QStringLiteral("Two\t2"), QStringLiteral("One\t1")});
+        combo->SetDataSource(&source);
+        combo->SetDataField("NB006");
+        combo->setCurrentIndex(0);
+        combo->setEditText(QStringLiteral("Two\t2"));
+        dialog.show();
+        EXPECT_EQ(combo->currentText(), mode == 0 ? QStringLiteral("Two\t2") : QStringLiteral("Two")) << mode;
+    }
+}
+
+TEST(KtForm, TheEnglishInterfaceGivesEveryControlTahoma) {
+    for (const char* page : {"936", "437"}) {
+        TKtForm form;
+        form.KtConverter->UICodePage = page;
+        auto* label = new QLabel(QStringLiteral("Name"), &form);
+        QFont own(QStringLiteral("Courier"));
+        own.setPixelSize(11);
+        label->setFont(own);
+        form.show();
+        EXPECT_EQ(label->font().family(), std::string(page) == "437" ? QStringLiteral("Tahoma") : QStringLiteral("Courier"))
+            << page;
+        EXPECT_EQ(label->font().pixelSize(), 11) << page;
+    }
 }
 
 TEST(ShowStatus, StartShowsTheRangeAndStepStopsAtTheMaximum) {
