@@ -3,11 +3,13 @@
 #include "module/controls/BtChkBox.h"
 #include "module/controls/ExtPageControl.h"
 #include "module/controls/FCheckListBox.h"
+#include "module/util/DateUtils.h"
 #include "module/util/LibStrs.h"
 #include "platform/sys/CodePage.h"
 #include "platform/sys/DateTime.h"
 #include "platform/sys/NumberFormat.h"
 #include "platform/sys/SysUtils.h"
+#include "platform/ui/ErrorBoundary.h"
 #include "platform/ui/MessageDialog.h"
 #include "platform/ui/Responder.h"
 #include "platform/ui/UiText.h"
@@ -36,15 +38,22 @@ using query::TQBEScheme;
 
 namespace {
 
-const char* const kMessageLines = "请输入条件值!\r\n保存查询方案失败!\r\n方案名\r\n日期\r\n开启查询方案失败!\r\n"
-                                  "是否删除查询方案\r\n日期不正确!\r\n年月不正确!\r\n方案名不可空白!\r\n"
-                                  "方案名不可超过20个字符!\r\n方案名已存在!\r\n方案更名失败!";
-const char* const kOperatorTexts[] = {"等于", "大于或等于", "小于或等于", "大于", "小于",
+const char* const kMessageLines =
+    "请输入条件值!\r\n保存查询方案失败!\r\n方案名\r\n日期\r\n开启查询方案失败!\r\n"
+    "是否删除查询方案\r\n日期不正确!\r\n年月不正确!\r\n方案名不可空白!\r\n"
+    "方案名不可超过20个字符!\r\n方案名已存在!\r\n方案更名失败!";
+const char* const kOperatorTexts[] = {"等于",   "大于或等于", "小于或等于", "大于", "小于",
                                       "不等于", "起始于",     "终止于",     "包含"};
 
-std::string Gbk(std::string_view utf8) { return codepage::FromUtf8(utf8, "936"); }
-QString Q(std::string_view text) { return ui::ToQString(text); }
-std::string S(const QString& text) { return ui::FromQString(text); }
+std::string Gbk(std::string_view utf8) {
+    return codepage::FromUtf8(utf8, "936");
+}
+QString Q(std::string_view text) {
+    return ui::ToQString(text);
+}
+std::string S(const QString& text) {
+    return ui::FromQString(text);
+}
 
 std::vector<std::string> SplitLines(const std::string& text) {
     std::vector<std::string> lines;
@@ -142,8 +151,9 @@ void TfrmDocuCondition::BtnOkClick() {
         return;
     }
     if (Exists && Exists(name)) {
-        const int answer = ui::ShowMessageDialog(
-            {Q(Gbk("此方案名已存在！是否将原来的方案替换为此方案?")), ui::MsgDlgType::Confirmation, {ui::mbYes, ui::mbNo}});
+        const int answer = ui::ShowMessageDialog({Q(Gbk("此方案名已存在！是否将原来的方案替换为此方案?")),
+                                                  ui::MsgDlgType::Confirmation,
+                                                  {ui::mbYes, ui::mbNo}});
         if (answer != ui::mrYes) {
             edConName->setFocus();
             return;
@@ -235,7 +245,8 @@ TQBEForm::TQBEForm(TfrmRadical* owner) : TfrmKtDialog(owner) {
                          QAbstractItemView::EditKeyPressed);
     sg1->installEventFilter(this);
     gridLayout->addWidget(sg1);
-    connect(sg1, &QTableWidget::currentCellChanged, this, [this](int row, int column) { SelectCell(row, column); });
+    connect(sg1, &QTableWidget::currentCellChanged, this,
+            [this](int row, int column) { SelectCell(row, column); });
     connect(sg1, &QTableWidget::cellChanged, this, [this](int row, int column) {
         if (!m_filling && column == 0) {
             PrepareRow(row);
@@ -245,8 +256,9 @@ TQBEForm::TQBEForm(TfrmRadical* owner) : TfrmKtDialog(owner) {
     });
 
     // Master text page.
-    const auto textPage = [this](QWidget* page, QComboBox*& field, QComboBox*& op, QLineEdit*& value, QGroupBox*& logic,
-                                 QPushButton*& clear, QPushButton*& assign, QPlainTextEdit*& memo, const QString& suffix) {
+    const auto textPage = [this](QWidget* page, QComboBox*& field, QComboBox*& op, QLineEdit*& value,
+                                 QGroupBox*& logic, QPushButton*& clear, QPushButton*& assign,
+                                 QPlainTextEdit*& memo, const QString& suffix) {
         auto* layout = new QVBoxLayout(page);
         auto* row = new QHBoxLayout;
         field = new QComboBox(page);
@@ -316,25 +328,25 @@ TQBEForm::TQBEForm(TfrmRadical* owner) : TfrmKtDialog(owner) {
     bottom->addWidget(BBCancel);
     root->addLayout(bottom);
 
-    connect(BBOK, &QPushButton::clicked, this, &TQBEForm::BBOKClick);
+    connect(BBOK, &QPushButton::clicked, this, ui::Guarded([this] { BBOKClick(); }));
     connect(BBCancel, &QPushButton::clicked, this, [this] {
         m_accepted = false;
         close();
     });
-    connect(BbAssign, &QPushButton::clicked, this, &TQBEForm::BbAssignClick);
-    connect(BbAssign2, &QPushButton::clicked, this, &TQBEForm::BbAssign2Click);
-    connect(btnInsert, &QPushButton::clicked, this, &TQBEForm::btnInsertClick);
-    connect(btnOpen, &QPushButton::clicked, this, &TQBEForm::btnOpenClick);
-    connect(btnDelete, &QPushButton::clicked, this, &TQBEForm::btnDeleteClick);
+    connect(BbAssign, &QPushButton::clicked, this, ui::Guarded([this] { BbAssignClick(); }));
+    connect(BbAssign2, &QPushButton::clicked, this, ui::Guarded([this] { BbAssign2Click(); }));
+    connect(btnInsert, &QPushButton::clicked, this, ui::Guarded([this] { btnInsertClick(); }));
+    connect(btnOpen, &QPushButton::clicked, this, ui::Guarded([this] { btnOpenClick(); }));
+    connect(btnDelete, &QPushButton::clicked, this, ui::Guarded([this] { btnDeleteClick(); }));
     connect(SpeedButton1, &QPushButton::clicked, this, &TQBEForm::SpeedButton1Click);
     connect(SpeedButton2, &QPushButton::clicked, this, &TQBEForm::SpeedButton2Click);
     connect(ListBox1, &QListWidget::itemDoubleClicked, this, &TQBEForm::SpeedButton1Click);
     connect(ListBox2, &QListWidget::itemDoubleClicked, this, &TQBEForm::SpeedButton2Click);
     connect(chkBody, &controls::TBitCheckBox::Clicked, this, &TQBEForm::chkBodyClick);
-    connect(lstCondition, &QTreeWidget::itemDoubleClicked, this, &TQBEForm::btnOpenClick);
+    connect(lstCondition, &QTreeWidget::itemDoubleClicked, this, ui::Guarded([this] { btnOpenClick(); }));
     connect(lstCondition, &QTreeWidget::itemChanged, this, [this](QTreeWidgetItem* item, int column) {
         if (!m_filling && column == 0) {
-            RenameScheme(item);
+            ui::RunGuarded([&] { RenameScheme(item); });
         }
     });
     connect(ExtPageControl1, &QTabWidget::currentChanged, this,
@@ -360,12 +372,13 @@ namespace {
 
 // The fields of a text page as (label, field name): numbered fields, fields of the select list, the other
 // fields when there is a select list, and the record stamps at the end.
-std::vector<std::pair<std::string, std::string>> TextPageFields(data::DataSet* dataSet, const std::string& alias,
-                                                                const std::string& select) {
+std::vector<std::pair<std::string, std::string>>
+TextPageFields(data::DataSet* dataSet, const std::string& alias, const std::string& select) {
     static const char* const kStamps[] = {"COMPANY",  "CREATOR",   "USR_GROUP", "CREATE_DATE",
                                           "MODIFIER", "MODI_DATE", "FLAG"};
-    static const char* const kAttachment[] = {"Parent",   "KeyValues", "CompanyID", "UserID", "Type",    "SeqNo",
-                                              "FileName", "DocID",     "Revision",  "AddDate", "AddTime", "KeyFields"};
+    static const char* const kAttachment[] = {"Parent",   "KeyValues", "CompanyID", "UserID",
+                                              "Type",     "SeqNo",     "FileName",  "DocID",
+                                              "Revision", "AddDate",   "AddTime",   "KeyFields"};
     std::vector<std::pair<std::string, std::string>> fields;
     if (!dataSet) {
         return fields;
@@ -395,7 +408,8 @@ std::vector<std::pair<std::string, std::string>> TextPageFields(data::DataSet* d
         for (const char* column : kAttachment) {
             attachment = attachment || (SameText(alias, "ATTACH") && SameText(name, column));
         }
-        if ((name.size() >= 2 && TryParseInt(name.substr(name.size() - 2), number) && number >= 1) || attachment) {
+        if ((name.size() >= 2 && TryParseInt(name.substr(name.size() - 2), number) && number >= 1) ||
+            attachment) {
             add(field);
         } else if (query::ListedInSelect(select, name)) {
             listed.push_back(&field);
@@ -419,8 +433,8 @@ std::vector<std::pair<std::string, std::string>> TextPageFields(data::DataSet* d
 
 } // namespace
 
-void TQBEForm::SetMasterContext(data::DataSet* master, const std::string& alias, const std::string& selectList,
-                                const std::string& keyList) {
+void TQBEForm::SetMasterContext(data::DataSet* master, const std::string& alias,
+                                const std::string& selectList, const std::string& keyList) {
     Model.SqlType = SqlType;
     Model.DateFormatType = DateFormatType;
     if (!DateSeparator.empty()) {
@@ -437,7 +451,8 @@ void TQBEForm::SetMasterContext(data::DataSet* master, const std::string& alias,
     for (const std::string& key : SplitLines(ReplaceAll(keyList, ",", "\n"))) {
         const query::TRecordInfo* info = Model.Catalogue().FindName(Trim(key));
         if (info) {
-            rows.push_back({info->Label, Model.Operators().empty() ? "" : Model.Operators().front().first, "", "AND"});
+            rows.push_back(
+                {info->Label, Model.Operators().empty() ? "" : Model.Operators().front().first, "", "AND"});
         }
     }
     if (!rows.empty()) {
@@ -539,9 +554,9 @@ bool IsStoredDate(const std::string& stored) {
     long long year = 0;
     long long month = 0;
     long long day = 0;
-    if (stored.size() != 8 || !TryParseInt(stored.substr(0, 4), year) || !TryParseInt(stored.substr(4, 2), month) ||
-        !TryParseInt(stored.substr(6, 2), day) || year < 1 || month < 1 || month > 12 || day < 1 ||
-        day > kDays[month - 1]) {
+    if (stored.size() != 8 || !TryParseInt(stored.substr(0, 4), year) ||
+        !TryParseInt(stored.substr(4, 2), month) || !TryParseInt(stored.substr(6, 2), day) || year < 1 ||
+        month < 1 || month > 12 || day < 1 || day > kDays[month - 1]) {
         return false;
     }
     const bool leap = (year % 4 == 0 && year % 100 != 0) || year % 400 == 0;
@@ -721,15 +736,22 @@ void TQBEForm::Assign(bool detail) {
         return;
     }
     const bool existing = !memo->toPlainText().isEmpty();
-    const std::string line = Model.ConditionLine(detail, S(field->currentData().toString()), op->currentIndex(),
-                                                 S(value->text()), LogicOf(detail ? rgLogic2 : rgLogic), existing);
+    const std::string line =
+        Model.ConditionLine(detail, S(field->currentData().toString()), op->currentIndex(), S(value->text()),
+                            LogicOf(detail ? rgLogic2 : rgLogic), existing);
     memo->appendPlainText(Q(line));
 }
 
-void TQBEForm::BbAssignClick() { Assign(false); }
-void TQBEForm::BbAssign2Click() { Assign(true); }
+void TQBEForm::BbAssignClick() {
+    Assign(false);
+}
+void TQBEForm::BbAssign2Click() {
+    Assign(true);
+}
 
-void TQBEForm::SpeedButton1Click() { controls::TFCheckListBox::CopySelectedItems(*ListBox1, *ListBox2); }
+void TQBEForm::SpeedButton1Click() {
+    controls::TFCheckListBox::CopySelectedItems(*ListBox1, *ListBox2);
+}
 
 void TQBEForm::SpeedButton2Click() {
     const int row = ListBox2->currentRow();
@@ -747,7 +769,9 @@ void TQBEForm::ShowBodyTab(bool show) {
     }
 }
 
-void TQBEForm::chkBodyClick() { ShowBodyTab(chkBody->Checked()); }
+void TQBEForm::chkBodyClick() {
+    ShowBodyTab(chkBody->Checked());
+}
 
 std::vector<TOrderItem> TQBEForm::OrderItems() const {
     std::vector<TOrderItem> items;
@@ -767,7 +791,9 @@ void TQBEForm::SetOrderItems(const std::vector<TOrderItem>& items) {
 
 // ---- running ----
 
-int TQBEForm::TopRows() const { return query::TopRowsOf(S(cbTopRow->currentText())); }
+int TQBEForm::TopRows() const {
+    return query::TopRowsOf(S(cbTopRow->currentText()));
+}
 
 void TQBEForm::PresetTopRows(int rows) {
     const QString text = QString::number(rows);
@@ -847,7 +873,9 @@ TQBEScheme TQBEForm::CurrentScheme() const {
 bool TQBEForm::LoadScheme(int page, const std::string& text) {
     TQBEScheme scheme;
     const bool read = query::ParseScheme(page, text, scheme);
-    ExtPageControl1->SetActivePage(page == query::pgGrid ? TabSheet1 : page == query::pgDetail ? TabSheet3 : TabSheet2);
+    ExtPageControl1->SetActivePage(page == query::pgGrid     ? TabSheet1
+                                   : page == query::pgDetail ? TabSheet3
+                                                             : TabSheet2);
     cbTopRow->setCurrentText(Q(scheme.TopRow));
     if (page == query::pgGrid) {
         ClearGrid();
@@ -878,8 +906,15 @@ void TQBEForm::LoadSchemeList() {
     }
     m_filling = true;
     lstCondition->clear();
-    for (const std::string& name : m_schemes->Load()) {
-        auto* item = new QTreeWidgetItem(lstCondition, {Q(name), QString()});
+    const std::vector<std::string> names = m_schemes->Load();
+    for (size_t i = 0; i < names.size(); ++i) {
+        const std::string& name = names[i];
+        const TDateTime created = i < m_schemes->Dates().size() ? YYYYMMDDToDate(m_schemes->Dates()[i]) : 0;
+        const std::string shown =
+            created != 0
+                ? FormatDateByType(DateFormatType, DateSeparator.empty() ? "/" : DateSeparator, created)
+                : std::string();
+        auto* item = new QTreeWidgetItem(lstCondition, {Q(name), Q(shown)});
         item->setFlags(item->flags() | Qt::ItemIsEditable);
         item->setData(0, Qt::UserRole, Q(name));
     }
@@ -927,8 +962,7 @@ void TQBEForm::btnOpenClick() {
     TQBEScheme scheme;
     bool read = false;
     try {
-        read = m_schemes->Open(name, scheme) &&
-               LoadScheme(scheme.Page, query::SchemeText(scheme));
+        read = m_schemes->Open(name, scheme) && LoadScheme(scheme.Page, query::SchemeText(scheme));
     } catch (const std::exception&) {
         read = false;
     }

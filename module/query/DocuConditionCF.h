@@ -50,7 +50,7 @@ class TQBEGrid : public QTableWidget {
 class TfrmDocuCondition : public QDialog {
     Q_OBJECT
 
-public:
+  public:
     TfrmDocuCondition(QWidget* parent, const QString& caption);
     QLineEdit* edConName;
     QPushButton* btnOk;
@@ -63,14 +63,14 @@ public:
     // Runs the dialog; false on cancel.
     bool Ask();
 
-private:
+  private:
     void BtnOkClick();
 };
 
 class TQBEForm : public TfrmKtDialog {
     Q_OBJECT
 
-public:
+  public:
     explicit TQBEForm(TfrmRadical* owner);
     ~TQBEForm() override;
 
@@ -156,12 +156,12 @@ public:
     Q_INVOKABLE void SpeedButton1Click();
     Q_INVOKABLE void SpeedButton2Click();
 
-protected:
+  protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
     void showEvent(QShowEvent* event) override;
     void keyPressEvent(QKeyEvent* event) override;
 
-private:
+  private:
     void FillFieldLists();
     void Assign(bool detail);
     void PrepareRow(int row);

@@ -13,8 +13,9 @@ using data::DataSet;
 using data::Field;
 using data::FieldType;
 
-const char* const kDefaultOperators = "等于\t=\r\n大于或等于\t>=\r\n小于或等于\t<=\r\n大于\t>\r\n小于\t<\r\n不等于\t<>"
-                                      "\r\n起始于\tLLIKE\r\n终止于\tRLIKE\r\n包含\tILIKE\r\n存在于\tIN";
+const char* const kDefaultOperators =
+    "等于\t=\r\n大于或等于\t>=\r\n小于或等于\t<=\r\n大于\t>\r\n小于\t<\r\n不等于\t<>"
+    "\r\n起始于\tLLIKE\r\n终止于\tRLIKE\r\n包含\tILIKE\r\n存在于\tIN";
 const char* const kConnectors = "AND\r\nOR";
 
 namespace {
@@ -43,7 +44,8 @@ std::vector<std::string> Split(std::string_view text, char separator) {
     size_t start = 0;
     while (true) {
         const size_t end = text.find(separator, start);
-        parts.emplace_back(text.substr(start, end == std::string_view::npos ? std::string_view::npos : end - start));
+        parts.emplace_back(
+            text.substr(start, end == std::string_view::npos ? std::string_view::npos : end - start));
         if (end == std::string_view::npos) {
             return parts;
         }
@@ -60,7 +62,8 @@ std::vector<std::string> SplitText(std::string_view text, std::string_view separ
     size_t start = 0;
     while (true) {
         const size_t end = text.find(separator, start);
-        parts.emplace_back(text.substr(start, end == std::string_view::npos ? std::string_view::npos : end - start));
+        parts.emplace_back(
+            text.substr(start, end == std::string_view::npos ? std::string_view::npos : end - start));
         if (end == std::string_view::npos) {
             return parts;
         }
@@ -91,7 +94,9 @@ std::string NumberText(std::string_view text) {
     return FloatToStr(value);
 }
 
-bool ReadPart(const std::string& text, long long& value) { return TryParseInt(Trim(text), value); }
+bool ReadPart(const std::string& text, long long& value) {
+    return TryParseInt(Trim(text), value);
+}
 
 std::string Printf3(const char* format, long long a, long long b, long long c) {
     char buffer[64];
@@ -138,7 +143,9 @@ bool ListedInSelect(std::string_view list, std::string_view name) {
     return false;
 }
 
-std::string QuotedSql(std::string_view text) { return "'" + ReplaceAll(text, "'", "''") + "'"; }
+std::string QuotedSql(std::string_view text) {
+    return "'" + ReplaceAll(text, "'", "''") + "'";
+}
 
 std::string DateToStored(std::string_view text, int dateFormatType, std::string_view separator) {
     const std::vector<std::string> parts = SplitText(text, separator);
@@ -177,8 +184,8 @@ std::string YearMonthToStored(std::string_view text, int dateFormatType, std::st
     const bool yearFirst = dateFormatType != 2 && dateFormatType != 3;
     long long year = 0;
     long long month = 0;
-    if (!ReadPart(parts[yearFirst ? 0 : 1], year) || !ReadPart(parts[yearFirst ? 1 : 0], month) || year <= 0 ||
-        month <= 0) {
+    if (!ReadPart(parts[yearFirst ? 0 : 1], year) || !ReadPart(parts[yearFirst ? 1 : 0], month) ||
+        year <= 0 || month <= 0) {
         return {};
     }
     if (dateFormatType >= 4) {
@@ -193,7 +200,9 @@ void TRecordInfoList::Add(std::string fieldName, TRecordInfo info) {
     m_items.emplace_back(std::move(fieldName), std::make_unique<TRecordInfo>(std::move(info)));
 }
 
-std::string TRecordInfoList::Strings(int index) const { return Name(index) + "=" + Info(index).Label; }
+std::string TRecordInfoList::Strings(int index) const {
+    return Name(index) + "=" + Info(index).Label;
+}
 
 const TRecordInfo* TRecordInfoList::FindLabel(std::string_view label) const {
     const std::string wanted = UpperCase(label);
@@ -216,7 +225,9 @@ const TRecordInfo* TRecordInfoList::FindName(std::string_view fieldName) const {
 
 // ---- TQBEModel ----
 
-TQBEModel::TQBEModel() { SetOperators(codepage::FromUtf8(kDefaultOperators, "936")); }
+TQBEModel::TQBEModel() {
+    SetOperators(codepage::FromUtf8(kDefaultOperators, "936"));
+}
 
 void TQBEModel::SetOperators(std::string_view lines) {
     m_operators.clear();
@@ -242,7 +253,8 @@ std::string TQBEModel::OperatorCode(std::string_view display) const {
 std::string TQBEModel::SqlNameOf(const Field& field) const {
     const std::string& name = field.FieldName();
     long long number = 0;
-    const bool numbered = name.size() >= 2 && TryParseInt(name.substr(name.size() - 2), number) && number >= 1;
+    const bool numbered =
+        name.size() >= 2 && TryParseInt(name.substr(name.size() - 2), number) && number >= 1;
     if (numbered || SameText(m_masterAlias, "ATTACH")) {
         return m_masterAlias + "." + name;
     }
@@ -420,7 +432,8 @@ std::string TQBEModel::GridToSql(const std::vector<TQBERow>& rows) const {
 }
 
 std::string TQBEModel::ConditionLine(bool detail, std::string_view fieldName, int operatorIndex,
-                                     std::string_view value, std::string_view connector, bool existing) const {
+                                     std::string_view value, std::string_view connector,
+                                     bool existing) const {
     static const char* const kOps[] = {"=", ">=", "<=", ">", "<", "<>", "like", "like", "like"};
     if (operatorIndex < 0 || operatorIndex > 8) {
         return {};
@@ -450,8 +463,8 @@ std::string TQBEModel::ConditionLine(bool detail, std::string_view fieldName, in
         condition = "(" + name + " " + op + " " + QuotedSql(text) + ")";
     } else if (SameText(name, "CREATE_DATE") || SameText(name, "MODI_DATE")) {
         // The stamps hold date and time; the date is their first eight characters.
-        condition = std::string(SqlType == 0 ? "(SUBSTRING(" : "(SUBSTR(") + qualified + " ,1,8 ) " + op + " " +
-                    QuotedSql(text) + ")";
+        condition = std::string(SqlType == 0 ? "(SUBSTRING(" : "(SUBSTR(") + qualified + " ,1,8 ) " + op +
+                    " " + QuotedSql(text) + ")";
     } else {
         condition = "(" + qualified + " " + op + " " + QuotedSql(text) + ")";
     }
@@ -474,15 +487,16 @@ std::string TQBEModel::DetailCountQuery(std::string_view detailCondition) const 
         if (masterKey.empty() || detailKey.empty()) {
             continue;
         }
-        links += " (" + (alias.empty() ? "" : alias + ".") + masterKey + "=" + (table.empty() ? "" : table + ".") +
-                 detailKey + ")" + " and ";
+        links += " (" + (alias.empty() ? "" : alias + ".") + masterKey + "=" +
+                 (table.empty() ? "" : table + ".") + detailKey + ")" + " and ";
     }
     const std::string source = DBName.empty() ? m_detailTable : DBName + ".." + m_detailTable;
-    return " select count(*) FROM " + source + " " + m_detailTable + m_detailJoins + " where " + links + " ( " +
-           condition + " ) ";
+    return " select count(*) FROM " + source + " " + m_detailTable + m_detailJoins + " where " + links +
+           " ( " + condition + " ) ";
 }
 
-std::string TQBEModel::CombinedCondition(std::string_view masterCondition, std::string_view detailCondition) const {
+std::string TQBEModel::CombinedCondition(std::string_view masterCondition,
+                                         std::string_view detailCondition) const {
     const std::string master = Trim(masterCondition);
     const std::string count = DetailCountQuery(detailCondition);
     if (count.empty()) {
@@ -501,7 +515,8 @@ std::string TQBEModel::Ordering(const std::vector<TOrderItem>& items) const {
             continue;
         }
         const bool listed = ListedInSelect(m_masterSelect, name);
-        text += (listed || alias.empty() ? name : alias + "." + name) + (item.Descending ? " desc," : " asc,");
+        text +=
+            (listed || alias.empty() ? name : alias + "." + name) + (item.Descending ? " desc," : " asc,");
     }
     if (!text.empty()) {
         text.pop_back();

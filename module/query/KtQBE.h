@@ -142,8 +142,8 @@ class TQBEModel {
     // ---- the text pages ----
     // One condition line of the master (detail false) or detail text page: the field chosen by name, the
     // operator by its index in the nine operators. Existing tells whether the memo has lines already.
-    std::string ConditionLine(bool detail, std::string_view fieldName, int operatorIndex, std::string_view value,
-                              std::string_view connector, bool existing) const;
+    std::string ConditionLine(bool detail, std::string_view fieldName, int operatorIndex,
+                              std::string_view value, std::string_view connector, bool existing) const;
     // The existence test of the detail condition on the master; empty when the detail condition is.
     std::string DetailCountQuery(std::string_view detailCondition) const;
     // Master and detail condition as one condition (the master's own when the detail one is empty).

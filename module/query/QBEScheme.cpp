@@ -16,7 +16,8 @@ std::vector<std::string> SplitAt(std::string_view text, char separator) {
     size_t start = 0;
     while (true) {
         const size_t end = text.find(separator, start);
-        parts.emplace_back(text.substr(start, end == std::string_view::npos ? std::string_view::npos : end - start));
+        parts.emplace_back(
+            text.substr(start, end == std::string_view::npos ? std::string_view::npos : end - start));
         if (end == std::string_view::npos) {
             return parts;
         }
@@ -108,7 +109,8 @@ bool ParseScheme(int page, std::string_view text, TQBEScheme& scheme) {
         if (end == std::string::npos) {
             end = items.size();
         }
-        scheme.Order.push_back({items.substr(pos, mark - pos), items.substr(mark + 1, end - mark - 1) == "1"});
+        scheme.Order.push_back(
+            {items.substr(pos, mark - pos), items.substr(mark + 1, end - mark - 1) == "1"});
         pos = end + 1;
     }
     scheme.WithBody = parts[2] == "1";
@@ -120,12 +122,14 @@ bool ParseScheme(int page, std::string_view text, TQBEScheme& scheme) {
 
 TQBESchemeStore::TQBESchemeStore(Variant appServer, data::ClientDataSet& saved, std::string userID,
                                  std::string programID)
-    : m_appServer(std::move(appServer)), m_saved(saved), m_user(std::move(userID)), m_program(std::move(programID)) {}
+    : m_appServer(std::move(appServer)), m_saved(saved), m_user(std::move(userID)),
+      m_program(std::move(programID)) {}
 
 std::string TQBESchemeStore::Save(const std::string& name, const TQBEScheme& scheme, bool replace,
                                   const std::string& today) {
-    const Variant record = VarArrayOf({Variant(Db(name)), Variant(m_user), Variant(today), Variant(m_program),
-                                       Variant(Db(SchemeText(scheme))), Variant(scheme.Page), Variant(replace)});
+    const Variant record =
+        VarArrayOf({Variant(Db(name)), Variant(m_user), Variant(today), Variant(m_program),
+                    Variant(Db(SchemeText(scheme))), Variant(scheme.Page), Variant(replace)});
     return VarToStr(m_appServer.Call(server::InsertConTable, {Arg(record)}));
 }
 
@@ -137,8 +141,7 @@ std::string TQBESchemeStore::Delete(const std::string& name) {
 std::string TQBESchemeStore::Rename(const std::string& oldName, const std::string& newName) {
     const Variant from = VarArrayOf({Variant(Db(oldName)), Variant(m_user), Variant(m_program)});
     const Variant to = VarArrayOf({Variant(Db(newName)), Variant(m_user), Variant(m_program)});
-    const std::string answer = VarToStr(m_appServer.Call(
-        server::ChangeConName, {Arg(from), Arg(to)}));
+    const std::string answer = VarToStr(m_appServer.Call(server::ChangeConName, {Arg(from), Arg(to)}));
     if (answer.empty()) {
         Load();
     }
@@ -151,8 +154,10 @@ std::vector<std::string> TQBESchemeStore::Load() {
     m_saved.Close();
     m_saved.Open();
     std::vector<std::string> names;
+    m_dates.clear();
     for (m_saved.First(); !m_saved.Eof(); m_saved.Next()) {
         names.push_back(m_saved.FieldByName("NCONDITION").AsString());
+        m_dates.push_back(m_saved.FieldByName("CREATE_DATE").AsString());
     }
     return names;
 }
@@ -176,8 +181,8 @@ bool TQBESchemeStore::Open(const std::string& name, TQBEScheme& scheme) {
     if (!Locate(name)) {
         return false;
     }
-    return ParseScheme(m_saved.FieldByName("ActivePage").AsInteger(), m_saved.FieldByName("VCONDITION").AsString(),
-                       scheme);
+    return ParseScheme(m_saved.FieldByName("ActivePage").AsInteger(),
+                       m_saved.FieldByName("VCONDITION").AsString(), scheme);
 }
 
 } // namespace corvane::query

@@ -51,13 +51,16 @@ class TQBESchemeStore {
     std::function<bool(const std::string& name)> Exists;
 
     // Saves a scheme under a name; the server's answer, empty on success.
-    std::string Save(const std::string& name, const TQBEScheme& scheme, bool replace, const std::string& today);
+    std::string Save(const std::string& name, const TQBEScheme& scheme, bool replace,
+                     const std::string& today);
     // Deletes a scheme; the server's answer, empty on success.
     std::string Delete(const std::string& name);
     // Renames a scheme; empty on success, else the server's answer. Keeps cdsSaveCondition in step.
     std::string Rename(const std::string& oldName, const std::string& newName);
     // Reopens cdsSaveCondition with the user's schemes; their names in order.
     std::vector<std::string> Load();
+    // The creation dates ("YYYYMMDD") of the schemes of the last Load, in the same order.
+    const std::vector<std::string>& Dates() const { return m_dates; }
     // Locates a scheme by name and reads it; false when there is none or it does not read.
     bool Open(const std::string& name, TQBEScheme& scheme);
     bool Contains(const std::string& name);
@@ -70,6 +73,7 @@ class TQBESchemeStore {
     data::ClientDataSet& m_saved;
     std::string m_user;
     std::string m_program;
+    std::vector<std::string> m_dates;
 };
 
 } // namespace corvane::query

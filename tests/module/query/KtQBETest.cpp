@@ -196,7 +196,8 @@ TEST(QBEGrid, JoinsRowsByTheirConnectorsAndDropsTheLastOne) {
         {"", "", "", ""}, // an empty row in between says nothing
         {Gb("编号"), Gb("存在于"), "p, q", "AND"},
     };
-    EXPECT_EQ(master.model.GridToSql(rows), " (TA.TA002 = 1 ) AND (TA.TA001 like 'ab%')  OR (TA.TA001 IN ('p','q') ) ");
+    EXPECT_EQ(master.model.GridToSql(rows),
+              " (TA.TA002 = 1 ) AND (TA.TA001 like 'ab%')  OR (TA.TA001 IN ('p','q') ) ");
     EXPECT_EQ(master.model.GridToSql({rows[0]}), " (TA.TA002 = 1 ) ");
     EXPECT_EQ(master.model.GridToSql({rows[2]}), "");
 }
@@ -251,8 +252,8 @@ TEST(QBETextPages, DetailExistenceTestAndOrdering) {
     // Two keys link pair by pair.
     model.SetMasterContext(&master.main, "TA", false, kSelect, "TA001,TA002");
     model.SetDetailContext(&master.detail, "TB", "", "", "TB001, TB002");
-    EXPECT_EQ(model.DetailCountQuery("x=1"),
-              " select count(*) FROM DEMO..TB TB where  (TA.TA001=TB.TB001) and  (TA.TA002=TB.TB002) and  ( x=1 ) ");
+    EXPECT_EQ(model.DetailCountQuery("x=1"), " select count(*) FROM DEMO..TB TB where  (TA.TA001=TB.TB001) "
+                                             "and  (TA.TA002=TB.TB002) and  ( x=1 ) ");
 
     EXPECT_EQ(model.Ordering({{Gb("编号") + "\tTA001", false}, {Gb("名称") + "\tNAMEC", true}}),
               "TA.TA001 asc,NAMEC desc");
@@ -271,8 +272,8 @@ class QBEServer : public testing::Test {
         model.DBName = window.owner.Broker.DBName;
         model.SetMasterContext(&Module().cdsMain, Module().MasterTable, false, Module().MasterSelectColumns,
                                Module().MasterKey);
-        model.SetDetailContext(&Module().cdsBody1, "PALNB", Module().DetailJoins, Module().DetailSelectColumns,
-                               "NB001,NB002");
+        model.SetDetailContext(&Module().cdsBody1, "PALNB", Module().DetailJoins,
+                               Module().DetailSelectColumns, "NB001,NB002");
     }
     IdentityModule& Module() { return *window.module; }
     std::string Label(const char* name) {
@@ -309,9 +310,11 @@ TEST_F(QBEServer, GridAndDetailConditionsOpenTheMatchingRows) {
     const std::string name = Label("NA002");
     const std::string remark = Label("NA003");
     EXPECT_EQ(Keys(model.GridToSql({{id, Gb("存在于"), "01, 03", "AND"}})), "01 03 ");
-    EXPECT_EQ(Keys(model.GridToSql({{id, Gb("大于"), "01", "AND"}, {name, Gb("包含"), Gb("临时"), "AND"}})), "02 ");
-    EXPECT_EQ(Keys(model.GridToSql({{id, Gb("等于"), "01", "OR"}, {remark, Gb("起始于"), Gb("按日"), "AND"}})),
-              "01 02 ");
+    EXPECT_EQ(Keys(model.GridToSql({{id, Gb("大于"), "01", "AND"}, {name, Gb("包含"), Gb("临时"), "AND"}})),
+              "02 ");
+    EXPECT_EQ(
+        Keys(model.GridToSql({{id, Gb("等于"), "01", "OR"}, {remark, Gb("起始于"), Gb("按日"), "AND"}})),
+        "01 02 ");
     EXPECT_EQ(Keys(model.GridToSql({{name, Gb("等于"), "O'Neil", "AND"}})), "");
     EXPECT_EQ(Keys(model.GridToSql({{id, Gb("不等于"), "02", "AND"}}), "PALNA.NA001 desc"), "03 01 ");
     EXPECT_EQ(Keys(model.GridToSql({}), model.Ordering({{id + "\tNA001", true}})), "03 02 01 ");
@@ -319,10 +322,11 @@ TEST_F(QBEServer, GridAndDetailConditionsOpenTheMatchingRows) {
     // The detail existence test: documents with a line of the item.
     EXPECT_EQ(Keys(model.CombinedCondition("", "PALNB.NB002 = 'D003'")), "01 ");
     EXPECT_EQ(Keys(model.CombinedCondition("PALNA.NA001 <> '01'", "PALNB.NB002 = 'D001'")), "02 ");
-    EXPECT_EQ(Keys(model.CombinedCondition(model.ConditionLine(false, "NA001", 3, "00", "AND", false),
-                                           model.ConditionLine(true, "NB003", 4, "0.25", "AND", false) + "\r\n" +
-                                               model.ConditionLine(true, "NB002", 0, "D001", "AND", true))),
-              "01 02 ");
+    EXPECT_EQ(
+        Keys(model.CombinedCondition(model.ConditionLine(false, "NA001", 3, "00", "AND", false),
+                                     model.ConditionLine(true, "NB003", 4, "0.25", "AND", false) + "\r\n" +
+                                         model.ConditionLine(true, "NB002", 0, "D001", "AND", true))),
+        "01 02 ");
 }
 
 TEST_F(QBEServer, HostileConditionTextsAreRefusedAndChangeNothing) {

@@ -10,6 +10,7 @@
 #include "module/controls/BtChkBox.h"
 #include "module/controls/ExtPageControl.h"
 #include "module/controls/FCheckListBox.h"
+#include "platform/sys/DateTime.h"
 #include "platform/ui/Responder.h"
 #include "platform/ui/UiText.h"
 
@@ -58,10 +59,10 @@ class QBEForm : public testing::Test {
         form->Model.DBName = "DEMO";
         form->SetMasterContext(&Module().cdsMain, Module().MasterTable, Module().MasterSelectColumns,
                                Module().MasterKey);
-        form->SetDetailContext(&Module().cdsBody1, "PALNB", Module().DetailJoins, Module().DetailSelectColumns,
-                               "NB001,NB002");
-        form->SetSchemeStore(std::make_unique<query::TQBESchemeStore>(Module().AppServer, Module().cdsSaveCondition,
-                                                                      "DS", "ROVI18"));
+        form->SetDetailContext(&Module().cdsBody1, "PALNB", Module().DetailJoins,
+                               Module().DetailSelectColumns, "NB001,NB002");
+        form->SetSchemeStore(std::make_unique<query::TQBESchemeStore>(
+            Module().AppServer, Module().cdsSaveCondition, "DS", "ROVI18"));
         Show();
     }
     void Show() {
@@ -170,6 +171,8 @@ TEST_F(QBEForm, BuildsRunsSavesRenamesReopensAndDeletesAGridScheme) {
     Save("A");
     Save("B");
     EXPECT_EQ(SchemeNames(), (std::vector<std::string>{"A", "B"}));
+    EXPECT_EQ(form->lstCondition->topLevelItem(0)->text(1).toStdString(),
+              FormatDateTime("yyyy/mm/dd", Now()));
     grid->setFocus();
     Key(grid, Qt::Key_Delete, Qt::ControlModifier);
     Key(grid, Qt::Key_Delete, Qt::ControlModifier);
@@ -333,7 +336,8 @@ TEST(QBEFormGrid, TextPageFieldListOrder) {
     main.FieldByName("HIDE1X").SetVisible(false);
     TQBEForm form(nullptr);
     form.SetMasterContext(&main, "TA", "(SELECT 1) NAMEC", "TA001");
-    EXPECT_EQ(form.ListBox1->Items(), (QStringList{"TA001\tTA001", "NAMEC\tNAMEC", "OTHER\tOTHER", "CREATOR\tCREATOR"}));
+    EXPECT_EQ(form.ListBox1->Items(),
+              (QStringList{"TA001\tTA001", "NAMEC\tNAMEC", "OTHER\tOTHER", "CREATOR\tCREATOR"}));
     EXPECT_EQ(form.cboField->itemData(1).toString(), "NAMEC");
     // Ordering by the chosen items: the select-list field stays unqualified.
     form.ListBox1->setCurrentRow(1);

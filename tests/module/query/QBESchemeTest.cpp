@@ -21,8 +21,9 @@ TEST(QBESchemeText, GridRowsWithAFieldOrValueAreKeptAndReadBack) {
                    {Gb("数量"), Gb("存在于"), "1, 2,3", "OR"},
                    {Gb("名称"), Gb("包含"), "   ", "AND"}};
     const std::string text = query::SchemeText(scheme);
-    EXPECT_EQ(text, "200\x07" + Gb("编号") + "\r\n" + Gb("等于") + "\r\nO'Neil\r\nAND\x08" + Gb("数量") + "\r\n" +
-                        Gb("存在于") + "\r\n1, 2,3\r\nOR\x08" + Gb("名称") + "\r\n" + Gb("包含") + "\r\n   \r\nAND\x08");
+    EXPECT_EQ(text, "200\x07" + Gb("编号") + "\r\n" + Gb("等于") + "\r\nO'Neil\r\nAND\x08" + Gb("数量") +
+                        "\r\n" + Gb("存在于") + "\r\n1, 2,3\r\nOR\x08" + Gb("名称") + "\r\n" + Gb("包含") +
+                        "\r\n   \r\nAND\x08");
     TQBEScheme back;
     ASSERT_TRUE(query::ParseScheme(query::pgGrid, text, back));
     EXPECT_EQ(back.TopRow, "200");
@@ -41,8 +42,8 @@ TEST(QBESchemeText, TextPagesKeepOrderTicksAndTheDetailFlag) {
     scheme.WithBody = true;
     scheme.DetailText = "(PALNB.NB002 = 'D001')";
     const std::string text = query::SchemeText(scheme);
-    EXPECT_EQ(text, "500\x07" + scheme.MasterText + "\x03" + Gb("编号") + "\tNA001\x08" + "1\x09" + Gb("名称") +
-                        "\tNA002\x08" + "0\x09\x03" + "1\x03" + scheme.DetailText);
+    EXPECT_EQ(text, "500\x07" + scheme.MasterText + "\x03" + Gb("编号") + "\tNA001\x08" + "1\x09" +
+                        Gb("名称") + "\tNA002\x08" + "0\x09\x03" + "1\x03" + scheme.DetailText);
     TQBEScheme back;
     ASSERT_TRUE(query::ParseScheme(query::pgDetail, text, back));
     EXPECT_EQ(back.Page, query::pgDetail);
@@ -56,9 +57,9 @@ TEST(QBESchemeText, TextPagesKeepOrderTicksAndTheDetailFlag) {
 }
 
 TEST(QBESchemeText, RowLimitIsReadAsANumberOr500) {
-    const std::pair<const char*, int> cases[] = {{"500", 500}, {"0", 0},     {"1500", 1500}, {" 100 ", 100},
-                                                 {"abc", 500}, {"", 500},    {"12a", 500},   {"-5", 500},
-                                                 {"99999999999", 500}};
+    const std::pair<const char*, int> cases[] = {{"500", 500},   {"0", 0},     {"1500", 1500},
+                                                 {" 100 ", 100}, {"abc", 500}, {"", 500},
+                                                 {"12a", 500},   {"-5", 500},  {"99999999999", 500}};
     for (const auto& [text, rows] : cases) {
         EXPECT_EQ(query::TopRowsOf(text), rows) << text;
     }
@@ -69,7 +70,8 @@ class QBESchemeStore : public testing::Test {
     QBESchemeStore() : site(Transport::InProcess), window(site) {}
     void SetUp() override { ASSERT_TRUE(window.module->ConnectServer()); }
     query::TQBESchemeStore Store() {
-        return query::TQBESchemeStore(window.module->AppServer, window.module->cdsSaveCondition, "DS", "ROVI18");
+        return query::TQBESchemeStore(window.module->AppServer, window.module->cdsSaveCondition, "DS",
+                                      "ROVI18");
     }
     DemoSite site;
     Window window;
