@@ -30,6 +30,8 @@
 #include <QTreeWidget>
 #include <QVBoxLayout>
 
+#include <tuple>
+
 namespace corvane {
 
 using query::TOrderItem;
@@ -349,6 +351,11 @@ TQBEForm::TQBEForm(TfrmRadical* owner) : TfrmKtDialog(owner) {
             ui::RunGuarded([&] { RenameScheme(item); });
         }
     });
+    for (auto [field, value, detail] :
+         {std::tuple{cboField, cboValue, false}, std::tuple{cboField2, cboValue2, true}}) {
+        connect(field, &QComboBox::currentIndexChanged, this,
+                [this, field, value, detail] { PrepareValueEditor(field, value, detail); });
+    }
     connect(ExtPageControl1, &QTabWidget::currentChanged, this,
             [this] { BBOK->setDefault(ExtPageControl1->ActivePage() != TabSheet1); });
     TabSheet3->SetTabVisible(false);
@@ -565,6 +572,15 @@ bool IsStoredDate(const std::string& stored) {
 
 } // namespace
 
+bool TQBEForm::NumberCell() const {
+    if (sg1->currentColumn() != 2 || sg1->currentRow() < 0) {
+        return false;
+    }
+    const QTableWidgetItem* field = sg1->item(sg1->currentRow(), 0);
+    const query::TRecordInfo* info = field ? Model.Catalogue().FindLabel(Trim(S(field->text()))) : nullptr;
+    return info && query::TypeClassOf(info->DataType) == 0 && info->ValueList.empty();
+}
+
 void TQBEForm::CheckValueCell(int row) {
     QTableWidgetItem* cell = sg1->item(row, 2);
     const QTableWidgetItem* field = sg1->item(row, 0);
@@ -681,6 +697,11 @@ bool TQBEForm::eventFilter(QObject* watched, QEvent* event) {
         if (widget == sg1 && !sg1->Editing() && GridKeyDown(key->key(), key->modifiers())) {
             return true;
         }
+        // A number field's value takes digits, the point, and the comma, blank and minus of lists and signs.
+        if ((widget == sg1 || sg1->isAncestorOf(widget)) && !key->text().isEmpty() &&
+            key->text()[0].isPrint() && NumberCell() && !QString("0123456789.,- ").contains(key->text()[0])) {
+            return true;
+        }
         // A cell editor keeps Enter and the function keys for itself.
         if (sg1->isAncestorOf(widget)) {
             return false;
@@ -740,6 +761,17 @@ void TQBEForm::Assign(bool detail) {
         Model.ConditionLine(detail, S(field->currentData().toString()), op->currentIndex(), S(value->text()),
                             LogicOf(detail ? rgLogic2 : rgLogic), existing);
     memo->appendPlainText(Q(line));
+}
+
+void TQBEForm::PrepareValueEditor(QComboBox* field, QLineEdit* value, bool detail) {
+    value->clear();
+    data::DataSet* dataSet = detail ? Model.Detail() : Model.Master();
+    const data::Field* chosen = dataSet ? dataSet->FindField(S(field->currentData().toString())) : nullptr;
+    if (chosen && query::TypeClassOf(chosen->DataType()) == 0) {
+        value->setValidator(new QRegularExpressionValidator(QRegularExpression("-?[0-9]*\\.?[0-9]*"), value));
+    } else {
+        value->setValidator(nullptr);
+    }
 }
 
 void TQBEForm::BbAssignClick() {

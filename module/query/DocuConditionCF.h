@@ -167,6 +167,10 @@ class TQBEForm : public TfrmKtDialog {
     void PrepareRow(int row);
     // A value the field cannot hold is refused (a number that does not read, an invalid date or month).
     void CheckValueCell(int row);
+    // Whether the current cell is the value of a number field without a value list.
+    bool NumberCell() const;
+    // A new field on a text page empties the value; a number field takes digits, one point and a sign.
+    void PrepareValueEditor(QComboBox* field, QLineEdit* value, bool detail);
     void SelectCell(int row, int column);
     bool GridKeyDown(int key, Qt::KeyboardModifiers modifiers);
     bool RemoveEmptyRows();

@@ -288,7 +288,8 @@ TEST(QBEFormGrid, ValueCellsRefuseWhatTheFieldCannotHold) {
         Key(Focus(grid), Qt::Key_Return);
         return grid->item(row, 2) ? grid->item(row, 2)->text() : QString();
     };
-    EXPECT_EQ(typeValue(0, "12x"), "");
+    EXPECT_EQ(typeValue(0, "1x2"), "12") << "a number field takes no letters";
+    EXPECT_EQ(typeValue(0, "1.5.3"), "") << "a number that does not read is emptied";
     EXPECT_EQ(typeValue(0, "1.5"), "1.5");
     grid->setCurrentCell(0, 1);
     Type(grid, ui::ToQString(Gb("存在于")));
@@ -339,6 +340,20 @@ TEST(QBEFormGrid, TextPageFieldListOrder) {
     EXPECT_EQ(form.ListBox1->Items(),
               (QStringList{"TA001\tTA001", "NAMEC\tNAMEC", "OTHER\tOTHER", "CREATOR\tCREATOR"}));
     EXPECT_EQ(form.cboField->itemData(1).toString(), "NAMEC");
+    // A number field on the text page takes digits, a sign and one point.
+    form.show();
+    QApplication::setActiveWindow(&form);
+    main.AddField("QTY", data::FieldType::Float);
+    form.SetMasterContext(&main, "TA", "(SELECT 1) NAMEC QTY", "TA001");
+    form.ExtPageControl1->SetActivePage(form.TabSheet2);
+    form.cboField->setCurrentIndex(form.cboField->findData("QTY"));
+    form.cboValue->setFocus();
+    Type(form.cboValue, "-1a.5.");
+    EXPECT_EQ(form.cboValue->text(), "-1.5");
+    form.cboField->setCurrentIndex(form.cboField->findData("OTHER"));
+    EXPECT_EQ(form.cboValue->text(), "");
+    Type(form.cboValue, "a'b");
+    EXPECT_EQ(form.cboValue->text(), "a'b");
     // Ordering by the chosen items: the select-list field stays unqualified.
     form.ListBox1->setCurrentRow(1);
     form.ListBox1->item(0)->setSelected(true);
