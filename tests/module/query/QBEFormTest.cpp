@@ -212,6 +212,11 @@ TEST_F(QBEForm, RowLimitTakesDigitsOnlyAndReadsOtherTextAs500) {
     form->PresetTopRows(300);
     EXPECT_EQ(form->cbTopRow->itemText(0), "300");
     EXPECT_EQ(form->TopRows(), 300);
+    // Escape leaves the window without a query.
+    form->sg1->setFocus();
+    Key(form->sg1, Qt::Key_Escape);
+    EXPECT_FALSE(form->isVisible());
+    EXPECT_FALSE(form->Accepted());
 }
 
 TEST_F(QBEForm, DetailSchemeOpensWithItsTabAndHostileTextIsRefused) {
