@@ -21,6 +21,7 @@
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QTest>
+#include <QTimer>
 #include <QTreeWidget>
 
 namespace corvane::test {
@@ -212,6 +213,16 @@ TEST_F(QBEForm, RowLimitTakesDigitsOnlyAndReadsOtherTextAs500) {
     form->PresetTopRows(300);
     EXPECT_EQ(form->cbTopRow->itemText(0), "300");
     EXPECT_EQ(form->TopRows(), 300);
+    // Run modally: OK hands back the condition and the key ordering, Escape nothing.
+    std::string condition;
+    std::string order;
+    QTimer::singleShot(0, form.get(), [&] { Press(form->BBOK); });
+    ASSERT_TRUE(form->RunDialog(condition, order));
+    EXPECT_EQ(condition, "");
+    EXPECT_EQ(order, "NA001");
+    QTimer::singleShot(0, form.get(), [&] { Key(form->sg1, Qt::Key_Escape); });
+    EXPECT_FALSE(form->RunDialog(condition, order));
+    Show();
     // Escape leaves the window without a query.
     form->sg1->setFocus();
     Key(form->sg1, Qt::Key_Escape);
