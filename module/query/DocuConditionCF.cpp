@@ -22,6 +22,7 @@
 #include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
+#include <QListWidget>
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QRadioButton>
@@ -117,6 +118,21 @@ void TQBEGrid::StorePendingEdit() {
             closeEditor(editor, QAbstractItemDelegate::NoHint);
         }
     }
+}
+
+// ---- TQBEPickList ----
+
+TQBEPickList::TQBEPickList(QWidget* parent, const QStringList& items, const QString& current)
+    : QDialog(parent) {
+    setObjectName("QBEPickList");
+    auto* layout = new QVBoxLayout(this);
+    List = new QListWidget(this);
+    List->setObjectName("List");
+    List->addItems(items);
+    const auto found = List->findItems(current, Qt::MatchExactly);
+    List->setCurrentRow(found.isEmpty() ? 0 : List->row(found.front()));
+    layout->addWidget(List);
+    connect(List, &QListWidget::itemActivated, this, &QDialog::accept);
 }
 
 // ---- TfrmDocuCondition ----
@@ -572,6 +588,69 @@ bool IsStoredDate(const std::string& stored) {
 
 } // namespace
 
+QStringList TQBEForm::PickList(int row, int column) const {
+    QStringList items;
+    switch (column) {
+    case 0:
+        for (int i = 0; i < Model.Catalogue().Count(); ++i) {
+            items << Q(Model.Catalogue().Info(i).Label);
+        }
+        break;
+    case 1:
+        for (const auto& [shown, code] : Model.Operators()) {
+            items << Q(shown);
+        }
+        break;
+    case 3:
+        items << "AND"
+              << "OR";
+        break;
+    case 2: {
+        const QTableWidgetItem* field = sg1->item(row, 0);
+        const query::TRecordInfo* info =
+            field ? Model.Catalogue().FindLabel(Trim(S(field->text()))) : nullptr;
+        if (info && info->CheckBox) {
+            items << "Y"
+                  << "N";
+        } else if (info) {
+            for (const std::string& line : SplitLines(info->ValueList)) {
+                const size_t tab = line.find('\t');
+                if (tab != std::string::npos) {
+                    items << Q(line.substr(0, tab));
+                }
+            }
+        }
+        break;
+    }
+    default:
+        break;
+    }
+    return items;
+}
+
+void TQBEForm::OnF4Key(int& key, QWidget* control) {
+    if (control != sg1 || sg1->currentRow() < 0 || sg1->currentColumn() < 0) {
+        TfrmKtDialog::OnF4Key(key, control);
+        return;
+    }
+    const int row = sg1->currentRow();
+    const int column = sg1->currentColumn();
+    const QStringList items = PickList(row, column);
+    if (items.isEmpty()) {
+        return;
+    }
+    const QTableWidgetItem* cell = sg1->item(row, column);
+    TQBEPickList pick(this, items, cell ? cell->text() : QString());
+    if (ui::ExecModal(pick) != QDialog::Accepted || !pick.List->currentItem()) {
+        return;
+    }
+    const QString chosen = pick.List->currentItem()->text();
+    if (cell && cell->text() == chosen) {
+        return;
+    }
+    sg1->setItem(row, column, new QTableWidgetItem(chosen));
+}
+
 bool TQBEForm::NumberCell() const {
     if (sg1->currentColumn() != 2 || sg1->currentRow() < 0) {
         return false;
@@ -703,7 +782,7 @@ bool TQBEForm::eventFilter(QObject* watched, QEvent* event) {
             return true;
         }
         // A cell editor keeps Enter and the function keys for itself.
-        if (sg1->isAncestorOf(widget)) {
+        if (widget != sg1 && sg1->isAncestorOf(widget)) {
             return false;
         }
         // F2 edits a scheme's name in the list.

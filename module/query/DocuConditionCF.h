@@ -22,6 +22,7 @@
 class QComboBox;
 class QGroupBox;
 class QLineEdit;
+class QListWidget;
 class QPlainTextEdit;
 class QPushButton;
 class QRadioButton;
@@ -44,6 +45,15 @@ class TQBEGrid : public QTableWidget {
     bool Editing() const { return state() == EditingState; }
     // Stores the text of an open cell editor in its cell and closes the editor.
     void StorePendingEdit();
+};
+
+// The pick list of a grid cell: Enter or a double click takes the chosen line.
+class TQBEPickList : public QDialog {
+    Q_OBJECT
+
+  public:
+    TQBEPickList(QWidget* parent, const QStringList& items, const QString& current);
+    QListWidget* List;
 };
 
 // The scheme-name dialog: returns the name and whether an existing scheme is to be replaced.
@@ -155,6 +165,11 @@ class TQBEForm : public TfrmKtDialog {
     Q_INVOKABLE void chkBodyClick();
     Q_INVOKABLE void SpeedButton1Click();
     Q_INVOKABLE void SpeedButton2Click();
+
+    // F4 on a grid cell opens its pick list.
+    void OnF4Key(int& key, QWidget* control) override;
+    // The display texts a grid cell offers: fields, operators, connectors, or the field's values.
+    QStringList PickList(int row, int column) const;
 
   protected:
     bool eventFilter(QObject* watched, QEvent* event) override;

@@ -18,6 +18,7 @@
 
 #include <QComboBox>
 #include <QLineEdit>
+#include <QListWidget>
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QTest>
@@ -321,6 +322,19 @@ TEST(QBEFormGrid, ValueCellsRefuseWhatTheFieldCannotHold) {
     ASSERT_EQ(messages.Texts.size(), 1U);
     EXPECT_EQ(messages.Texts.back(), "日期不正确!");
     EXPECT_EQ(typeValue(1, "2008/02/29"), "2008/02/29");
+    // F4 picks a connector from the cell's list.
+    grid->setCurrentCell(1, 3);
+    {
+        ui::ScopedDialogResponder pick([](QDialog& dialog) {
+            auto& list = static_cast<TQBEPickList&>(dialog);
+            EXPECT_EQ(list.List->count(), 2);
+            Key(list.List, Qt::Key_Down);
+            Key(list.List, Qt::Key_Return);
+            return dialog.result();
+        });
+        Key(grid, Qt::Key_F4);
+    }
+    EXPECT_EQ(grid->item(1, 3)->text(), "OR");
     EXPECT_EQ(form.Model.GridToSql({{"Qty", "IN", "1, 2,3", "AND"}, {"Day", "=", "2008/02/29", "AND"}}),
               " (TA.TA001 IN (1,2,3) ) AND (TA.TA002 = '20080229' ) ");
 }
