@@ -93,6 +93,7 @@ INSERT OR IGNORE INTO ADMMSG VALUES ('D', '000001', '新增的资料尚未存档
 INSERT OR IGNORE INTO ADMMSG VALUES ('D', '000002', '更改的资料尚未存档, 是否存档?', '更改的資料尚未存檔, 是否存檔?', 'The changes are not saved. Save them?');
 INSERT OR IGNORE INTO ADMMSG VALUES ('E', '000007', '删除失败!', '刪除失敗!', 'The record was not deleted!');
 INSERT OR IGNORE INTO ADMMSG VALUES ('E', '000008', '存档失败!', '存檔失敗!', 'The record was not saved!');
+INSERT OR IGNORE INTO ADMMSG VALUES ('I', '000006', '%s 已由系统编号为 %s!', '%s 已由系統編號為 %s!', '%s was numbered %s by the system!');
 INSERT OR IGNORE INTO ADMMSG VALUES ('E', '200010', '%s', '%s', '%s');
 INSERT OR IGNORE INTO ADMMSG VALUES ('E', '200128', '签核流程不存在!', '簽核流程不存在!', 'There is no sign-off flow!');
 INSERT OR IGNORE INTO ADMMSG VALUES ('E', '200129', '单据已在签核中!', '單據已在簽核中!', 'The document is being signed off already!');

@@ -654,19 +654,25 @@ void TfrmSingle::FormKeyDown(QKeyEvent* event, bool& handled) {
                          (key == Qt::Key_PageDown && mods == Qt::ControlModifier);
     if (back || forward) {
         handled = true;
+        const int count = pgHead->count();
         int index = pgHead->currentIndex();
-        if (forward) {
-            index = index + 1 >= pgHead->count() ? 0 : index + 1;
-            if (editing && index == browse) {
-                index = 0;
-            }
-        } else if (editing && index == 0) {
+        if (editing && !forward && index == 0) {
             index = browse - 1;
             while (index > 0 && !pgHead->isTabVisible(index)) {
                 --index;
             }
         } else {
-            index = index == 0 ? pgHead->count() - 1 : index - 1;
+            // The next page whose tab shows, wrapping round; in Edit and Insert the browse page gives page 0.
+            for (int step = 0; step < count; ++step) {
+                index = forward ? (index + 1) % count : (index + count - 1) % count;
+                if (editing && forward && index == browse) {
+                    index = 0;
+                    break;
+                }
+                if (pgHead->isTabVisible(index)) {
+                    break;
+                }
+            }
         }
         PreviousPage = pgHead->currentIndex();
         pgHead->setCurrentIndex(index);

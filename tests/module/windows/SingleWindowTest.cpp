@@ -5,9 +5,11 @@
 // the confirmation, a refused required field, closing with unsaved changes,
 // the host's call modes and two users on one record.
 
+#include "module/boundary/AppServerContract.h"
 #include "module/boundary/ProgramWindow.h"
 #include "module/windows/SingleCF.h"
 #include "module/controls/ExtPageControl.h"
+#include "module/controls/FDBGrid.h"
 #include "platform/ui/DataControls.h"
 #include "platform/ui/Responder.h"
 #include "workcenter/HostServices.h"
@@ -18,6 +20,7 @@
 
 #include <QApplication>
 #include <QPointer>
+#include <QToolButton>
 #include <QTest>
 
 #include <deque>
@@ -42,6 +45,16 @@ public:
     ui::DBEdit* edNA002;
     ui::DBEdit* edNA003;
     data::ClientDataSet& Main() { return SingleModule()->cdsMain; }
+    // The program numbers its new records when asked to.
+    bool Numbering = false;
+    bool DoAdd(bool clearKept) override {
+        const bool result = TfrmSingle::DoAdd(clearKept);
+        if (Numbering) {
+            SingleModule()->SetAutoNumber(true);
+            SingleModule()->AppServer.Call(contract::appserver::SetIsSeq, {Variant(true)});
+        }
+        return result;
+    }
 
 private:
     ui::DBEdit* Edit(const char* name, const char* field, int top) {
@@ -331,6 +344,70 @@ TEST_F(SingleWindow, TheSecondSaveOfOneRecordIsRefusedAndKeepsWhatTheSecondUserT
     second->RefreshData();
     ASSERT_TRUE(second->Main().Locate("NA001", Variant("02")));
     EXPECT_EQ(second->Main().FieldByName("NA002").AsString(), test::Gb("第一"));
+}
+
+TEST_F(SingleWindow, TheServersNumberIsSavedAndTheUserIsToldWhenItDiffers) {
+    Answers answers;
+    TfrmIdentitySingle* window = Start();
+    window->Numbering = true;
+    Press(window, Qt::Key_F5);
+    Type(window->edNA001, "77");
+    Type(window->edNA002, "numbered");
+    Press(window, Qt::Key_F12);
+    EXPECT_EQ(Count("NA001='04' AND NA002='numbered'"), 1);
+    EXPECT_EQ(Count("NA001='77'"), 0);
+    ASSERT_EQ(answers.texts.size(), 1u);
+    EXPECT_NE(answers.texts[0].find("已由系统编号为 04"), std::string::npos) << answers.texts[0];
+}
+
+TEST_F(SingleWindow, TitleClicksSortAscendingDescendingAscending) {
+    Answers answers;
+    TfrmIdentitySingle* window = Start(0, Variant(), "1=1");
+    const char* expectedFirst[] = {"01", "03", "01"};
+    for (const char* first : expectedFirst) {
+        window->gdHead->OnTitleButtonClick(*window->gdHead, QStringLiteral("NA001"));
+        window->Main().First();
+        EXPECT_EQ(window->Main().FieldByName("NA001").AsString(), first);
+    }
+}
+
+TEST_F(SingleWindow, TheExPowerListDisablesCommandsWhateverTheRights) {
+    Answers answers;
+    TfrmIdentitySingle* window = Start(0, Variant(), "1=1");
+    ASSERT_TRUE(window->miAdd->isEnabled());
+    window->ExPowerList = "btnAdd=N;miAdd=N";
+    window->UpdateActions();
+    EXPECT_FALSE(window->miAdd->isEnabled());
+    EXPECT_FALSE(window->btnAdd->isEnabled());
+    Press(window, Qt::Key_F5);
+    EXPECT_EQ(window->State(), TEditState::Browse) << "a disabled command does not run from its key";
+    // The host's call mask: without bit 1 no edit.
+    window->ExPowerList.clear();
+    window->SetRights(0x1D);
+    window->UpdateActions();
+    EXPECT_FALSE(window->miEdit->isEnabled());
+    Press(window, Qt::Key_F7);
+    EXPECT_EQ(window->State(), TEditState::Browse);
+}
+
+TEST_F(SingleWindow, PageKeysSkipHiddenTabsAndEnterInTheGridShowsTheRecord) {
+    Answers answers;
+    TfrmIdentitySingle* window = Start(0, Variant(), "1=1");
+    auto* pages = window->pgHead;
+    pages->setCurrentWidget(window->tbsBrowse);
+    window->gdHead->setFocus();
+    Press(window, Qt::Key_Return);
+    EXPECT_EQ(pages->currentWidget(), window->tbsHead1);
+    Press(window, Qt::Key_PageDown, Qt::ControlModifier);
+    EXPECT_EQ(pages->currentWidget(), window->tbsBrowse) << "the hidden page of user-defined fields is skipped";
+    Press(window, Qt::Key_PageUp, Qt::ControlModifier);
+    EXPECT_EQ(pages->currentWidget(), window->tbsHead1);
+    // While editing the browse page cannot be reached.
+    Press(window, Qt::Key_F7);
+    Press(window, Qt::Key_PageDown, Qt::ControlModifier);
+    EXPECT_EQ(pages->currentWidget(), window->tbsHead1);
+    pages->setCurrentWidget(window->tbsBrowse);
+    EXPECT_EQ(pages->currentWidget(), window->tbsHead1) << "IsFocusPageOne keeps the edit page";
 }
 
 } // namespace
