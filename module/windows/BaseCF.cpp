@@ -10,6 +10,7 @@
 #include "platform/sys/SysUtils.h"
 #include "platform/ui/AlignLayout.h"
 #include "platform/ui/DBGrid.h"
+#include "platform/ui/DataControls.h"
 #include "platform/ui/ErrorBoundary.h"
 #include "platform/ui/MessageDialog.h"
 #include "platform/variant/Dispatch.h"
@@ -70,7 +71,41 @@ QAction* TfrmBase::AddMenuAction(QMenu* menu, const char* name, const char* capt
     // window state and never twice.
     action->setShortcutContext(Qt::WidgetShortcut);
     connect(action, &QAction::triggered, this, ui::Guarded([this, handler] { (this->*handler)(); }));
+    AddCommandAction(action);
     return action;
+}
+
+void TfrmBase::AddCommandAction(QAction* action) { m_commands.emplace_back(action); }
+
+void TfrmBase::FocusField(data::Field& field) {
+    for (QWidget* widget : findChildren<QWidget*>()) {
+        const auto* aware = dynamic_cast<const ui::DataAware*>(widget);
+        if (!aware || aware->BoundField() != &field || widget->isHidden()) {
+            continue;
+        }
+        // Walk up: each page it sits on becomes the current page, unless its page control may not be used.
+        for (QWidget* child = widget; child && child != this; child = child->parentWidget()) {
+            QWidget* stack = child->parentWidget();
+            auto* tabs = stack ? qobject_cast<QTabWidget*>(stack->parentWidget()) : nullptr;
+            if (!tabs) {
+                continue;
+            }
+            const int index = tabs->indexOf(child);
+            if (index < 0) {
+                continue;
+            }
+            if (tabs->isHidden() || !tabs->isEnabled()) {
+                break;
+            }
+            if (tabs->isTabVisible(index)) {
+                tabs->setCurrentIndex(index);
+            }
+        }
+        if (widget->isEnabled()) {
+            widget->setFocus();
+        }
+        return;
+    }
 }
 
 void TfrmBase::BuildComponents() {
@@ -903,8 +938,8 @@ bool TfrmBase::PreviewKey(QKeyEvent* event) {
         return true;
     }
     const QKeySequence pressed(event->keyCombination());
-    for (QAction* action : findChildren<QAction*>()) {
-        if (!action->shortcut().isEmpty() && action->shortcut() == pressed) {
+    for (const QPointer<QAction>& action : m_commands) {
+        if (action && !action->shortcut().isEmpty() && action->shortcut() == pressed) {
             if (action->isEnabled()) {
                 action->trigger();
             }

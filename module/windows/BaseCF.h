@@ -23,6 +23,7 @@
 #include <memory>
 #include <string>
 #include <string_view>
+#include <vector>
 
 class QLabel;
 class QMenu;
@@ -156,6 +157,8 @@ public:
     void ApplyLayoutToGrid(ui::DBGrid* grid);
     // Writes a status-bar panel (0 state, 1 message, 2 caption of the count, 3 position, 4 server).
     void SetStatusText(int panel, std::string_view text) override;
+    // Focuses the control of a field, first showing every tab page it sits on.
+    void FocusField(data::Field& field) override;
     std::string StatusText(int panel) const;
 
 public slots:
@@ -191,6 +194,8 @@ protected:
     // Makes a menu action named `name`, with its shortcut, running `handler` (guarded).
     QAction* AddMenuAction(QMenu* menu, const char* name, const char* caption, const QKeySequence& shortcut,
                            void (TfrmBase::*handler)());
+    // Makes `action` a command of the window: its shortcut runs it through PreviewKey.
+    void AddCommandAction(QAction* action);
     // Enables the button and the menu item of one command.
     static void EnableCommand(QToolButton* button, QAction* action, bool enabled);
     // The data grid the active control is or is inside, or null.
@@ -205,6 +210,7 @@ private:
     std::unique_ptr<TMT_Doc> m_layoutDoc;
     QLabel* m_panels[5] = {};
     TktSearchDialog* m_searchDialog = nullptr;
+    std::vector<QPointer<QAction>> m_commands;
     bool m_closingAnswered = false;
 };
 

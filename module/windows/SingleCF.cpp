@@ -114,6 +114,7 @@ TfrmSingle::TfrmSingle(TDataModuleClass dataModuleClass, QWidget* parent)
         item->setShortcut(keys);
         item->setShortcutContext(Qt::WidgetShortcut);
         connect(item, &QAction::triggered, this, ui::Guarded([this, handler] { (this->*handler)(); }));
+        AddCommandAction(item);
         return item;
     };
     MenuItem1->addSeparator();
