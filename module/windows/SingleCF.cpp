@@ -4,6 +4,7 @@
 #include "module/controls/ExtPageControl.h"
 #include "module/controls/FDBGrid.h"
 #include "module/query/DocuConditionCF.h"
+#include "module/query/QBEScheme.h"
 #include "module/settings/OptionsCF.h"
 #include "module/util/LibStrs.h"
 #include "module/windows/RecordRights.h"
@@ -204,7 +205,15 @@ void TfrmSingle::SetupForm() {
     }
     if (TdmSingle* dm = SingleModule()) {
         m_queryForm->SqlType = SqlType == 0 ? 0 : 1;
+        m_queryForm->Model.DBName = DBName.empty() ? Broker().DBName : DBName;
         m_queryForm->SetMasterContext(&dm->cdsMain, dm->MasterTable, dm->MasterSelectColumns, dm->MasterKey);
+        if (dm->AppServer.IsDispatch() && !m_queryForm->Schemes()) {
+            auto store = std::make_unique<query::TQBESchemeStore>(dm->AppServer, dm->cdsSaveCondition,
+                                                                   Broker().UserID, Broker().ProgramID);
+            store->ToDatabase = [this](std::string_view text) { return ToServer(text); };
+            m_queryForm->SetSchemeStore(std::move(store));
+            m_queryForm->OnSchemesChanged = [this] { ui::RunGuarded([this] { BuildConditionMenu(); }); };
+        }
     }
     tbsUDF->SetTabVisible(false);
     m_isColorManage = GetUserDefine("InputSettings003", "IsColorManage", false);
@@ -255,6 +264,7 @@ void TfrmSingle::AfterShow() {
         m_queryForm->SetMasterContext(&dm->cdsMain, dm->MasterTable, dm->MasterSelectColumns, dm->MasterKey);
     }
     AfterQueryFormInit();
+    BuildConditionMenu();
     const std::string hostCondition = FilterText();
     SetFilterText("");
     // The window closes at the end of showing when asked to (call mode 11), also after an error.
@@ -905,11 +915,43 @@ void TfrmSingle::FollowLink(ui::DBGrid* grid, data::DataSet& dataSet) {
     }
 }
 
+void TfrmSingle::BuildConditionMenu() {
+    mnCondition->clear();
+    query::TQBESchemeStore* store = m_queryForm ? m_queryForm->Schemes() : nullptr;
+    const std::vector<std::string> names = store ? store->Load() : std::vector<std::string>();
+    int number = 0;
+    for (const std::string& name : names) {
+        QAction* item = mnCondition->addAction(Text(ToClient(name)));
+        item->setObjectName(QStringLiteral("mnu%1").arg(++number));
+        connect(item, &QAction::triggered, this, ui::Guarded([this, item] { OnSavedConditionClick(item); }));
+    }
+    // A plain button without schemes, a drop-down button with them.
+    btnQuery->setMenu(names.empty() ? nullptr : mnCondition);
+    btnQuery->setPopupMode(names.empty() ? QToolButton::DelayedPopup : QToolButton::MenuButtonPopup);
+}
+
 void TfrmSingle::OnSavedConditionClick(QAction* item) {
-    if (!item || !m_queryForm) {
+    query::TQBESchemeStore* store = m_queryForm ? m_queryForm->Schemes() : nullptr;
+    if (!item || !store) {
         return;
     }
-    throw Exception("Saved query conditions are not available in this window");
+    try {
+        const std::string name = ToServer(codepage::FromUtf8(item->text().toStdString(), UICodePage()));
+        query::TQBEScheme scheme;
+        if (store->Open(name, scheme)) {
+            m_queryForm->LoadScheme(scheme.Page, query::SchemeText(scheme));
+            std::string condition, order;
+            if (m_queryForm->RunLoadedScheme(condition, order)) {
+                ApplyQueryResult(condition, order, m_queryForm->TopRows());
+            }
+        }
+    } catch (const EAbort&) {
+        // Told already.
+    } catch (const std::exception& error) {
+        Broker().ShowMsg("W", "000001", {Variant(ToClient(error.what()))}, false);
+    }
+    pgHead->setCurrentWidget(tbsBrowse);
+    FocusGrid();
 }
 
 // ---- voucher formats ----

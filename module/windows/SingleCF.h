@@ -93,6 +93,8 @@ public:
     virtual bool EditForHost(const Variant& param);
     virtual void FollowLink(ui::DBGrid* grid, data::DataSet& dataSet);
     virtual void OnSavedConditionClick(QAction* item);
+    // Rebuilds mnCondition from the user's saved query schemes; btnQuery drops it down when it has any.
+    void BuildConditionMenu();
     virtual void GetFormatKey(std::string& key);
     virtual void FillVoucherFormats(QMenu* menu, bool force);
     virtual void ImportXml(const std::string& text);

@@ -10,6 +10,8 @@
 #include "module/windows/SingleCF.h"
 #include "module/controls/ExtPageControl.h"
 #include "module/controls/FDBGrid.h"
+#include "module/query/DocuConditionCF.h"
+#include "module/query/QBEScheme.h"
 #include "platform/ui/DataControls.h"
 #include "platform/ui/Responder.h"
 #include "workcenter/HostServices.h"
@@ -20,6 +22,7 @@
 
 #include <QApplication>
 #include <QPointer>
+#include <QMenu>
 #include <QToolButton>
 #include <QTest>
 
@@ -408,6 +411,24 @@ TEST_F(SingleWindow, PageKeysSkipHiddenTabsAndEnterInTheGridShowsTheRecord) {
     EXPECT_EQ(pages->currentWidget(), window->tbsHead1);
     pages->setCurrentWidget(window->tbsBrowse);
     EXPECT_EQ(pages->currentWidget(), window->tbsHead1) << "IsFocusPageOne keeps the edit page";
+}
+
+TEST_F(SingleWindow, ASavedConditionFromTheQueryMenuOpensItsRecords) {
+    Answers answers;
+    TfrmIdentitySingle* window = Start(0, Variant(), "1=1");
+    EXPECT_EQ(window->mnCondition->actions().size(), 0);
+    query::TQBEScheme scheme;
+    scheme.Page = query::pgMaster;
+    scheme.MasterText = "PALNA.NA001='02'";
+    ASSERT_EQ(window->QueryForm()->Schemes()->Save("two", scheme, false, "20261212"), "");
+    window->BuildConditionMenu();
+    ASSERT_EQ(window->mnCondition->actions().size(), 1);
+    EXPECT_EQ(window->btnQuery->menu(), window->mnCondition);
+    window->mnCondition->actions().front()->trigger();
+    EXPECT_EQ(window->Main().RecordCount(), 1);
+    EXPECT_EQ(window->Main().FieldByName("NA001").AsString(), "02");
+    EXPECT_EQ(window->pgHead->currentWidget(), window->tbsBrowse);
+    EXPECT_TRUE(answers.texts.empty()) << answers.texts.front();
 }
 
 } // namespace
