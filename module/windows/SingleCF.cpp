@@ -335,8 +335,12 @@ void TfrmSingle::UpdateBatchMenu() {
     miBBPrint->setEnabled(miDirectPrint->isEnabled() && btnPrint->isEnabled() && !PrintProgramID.empty());
     miBBSelectAll->setEnabled(State() == TEditState::Browse && miBBPrint->isEnabled());
     miBBUnSelectAll->setEnabled(miBBSelectAll->isEnabled());
-    if (TdmSingle* dm = SingleModule()) {
-        dm->SetMultiSelect(miBBSelectAll->isEnabled());
+    const bool multi = miBBSelectAll->isEnabled();
+    if (gdHead->MultiSelect() != multi) {
+        gdHead->SetMultiSelect(multi);
+    }
+    if (TdmSingle* dm = SingleModule(); dm && dm->MultiSelect != multi) {
+        dm->SetMultiSelect(multi);
     }
 }
 

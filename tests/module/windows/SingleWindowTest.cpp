@@ -48,6 +48,12 @@ public:
     ui::DBEdit* edNA002;
     ui::DBEdit* edNA003;
     data::ClientDataSet& Main() { return SingleModule()->cdsMain; }
+    // The keys of the records printed, in order.
+    std::vector<std::string> Printed;
+    bool DoPrint() override {
+        Printed.push_back(Main().FieldByName("NA001").AsString() + (PreviewMode ? " preview" : ""));
+        return true;
+    }
     // The program numbers its new records when asked to.
     bool Numbering = false;
     bool DoAdd(bool clearKept) override {
@@ -429,6 +435,34 @@ TEST_F(SingleWindow, ASavedConditionFromTheQueryMenuOpensItsRecords) {
     EXPECT_EQ(window->Main().FieldByName("NA001").AsString(), "02");
     EXPECT_EQ(window->pgHead->currentWidget(), window->tbsBrowse);
     EXPECT_TRUE(answers.texts.empty()) << answers.texts.front();
+}
+
+TEST_F(SingleWindow, PrintCommandsAndBatchPrintOfTheSelectedRecords) {
+    Answers answers;
+    TfrmIdentitySingle* window = Start(0, Variant(), "1=1");
+    window->PrintProgramID.clear();
+    window->UpdateActions();
+    EXPECT_FALSE(window->miPrint->isEnabled()) << "no report program, no printing";
+    EXPECT_FALSE(window->miBBPrint->isEnabled());
+    window->PrintProgramID = "ROVR18";
+    window->UpdateActions();
+    ASSERT_TRUE(window->miPrint->isEnabled());
+    window->miPreview->trigger();
+    window->miPrint->trigger();
+    EXPECT_EQ(window->Printed, (std::vector<std::string>{"01 preview", "01"}));
+    EXPECT_FALSE(window->PreviewMode);
+
+    window->Printed.clear();
+    ASSERT_TRUE(window->miBBSelectAll->isEnabled());
+    window->miBBSelectAll->trigger();
+    EXPECT_EQ(window->pgHead->currentWidget(), window->tbsBrowse);
+    window->miBBPrint->trigger();
+    EXPECT_EQ(window->Printed, (std::vector<std::string>{"01", "02", "03"}));
+    EXPECT_TRUE(window->gdHead->SelectedRows().isEmpty()) << "the selection is released";
+
+    Press(window, Qt::Key_F7);
+    EXPECT_FALSE(window->miPrint->isEnabled()) << "no printing while editing";
+    EXPECT_FALSE(window->miBBSelectAll->isEnabled());
 }
 
 } // namespace
