@@ -896,6 +896,8 @@ void TfrmBase::FormCloseQuery(bool& canClose) {
     if (m_editState == TEditState::Browse) {
         return;
     }
+    // Until a step succeeds the window stays: a save that is refused (or aborts) keeps the user's values.
+    canClose = false;
     const int answer =
         Broker().ShowMsg("D", m_editState == TEditState::Edit ? "000002" : "000001", {}, false, ui::mbYes);
     if (answer == ui::mrYes) {

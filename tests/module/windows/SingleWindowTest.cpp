@@ -280,6 +280,22 @@ TEST_F(SingleWindow, ClosingInEditAsksYesNoCancel) {
     EXPECT_EQ(Count("NA001='02' AND NA002='Y'"), 0);
 }
 
+TEST_F(SingleWindow, ClosingWithYesSavesAndARefusedSaveKeepsTheWindowOpen) {
+    Answers answers({ui::mrYes});
+    TfrmIdentitySingle* window = Start();
+    window->AddRequiredFields("cdsMain:NA002");
+    Press(window, Qt::Key_F5);
+    Type(window->edNA001, "Z3");
+    window->close();
+    EXPECT_TRUE(window->isVisible()) << "the required name is missing: nothing is lost";
+    EXPECT_EQ(window->State(), TEditState::Insert);
+    EXPECT_EQ(window->Main().FieldByName("NA001").AsString(), "Z3");
+    answers.queue = {ui::mrYes};
+    Type(window->edNA002, "ok");
+    window->close();
+    EXPECT_EQ(Count("NA001='Z3' AND NA002='ok'"), 1);
+}
+
 TEST_F(SingleWindow, CallModesStartTheRequestedCommand) {
     Answers answers;
     EXPECT_EQ(Start(1)->State(), TEditState::Insert);
