@@ -33,7 +33,9 @@ using data::DataSetState;
 
 namespace {
 
-QString U(const char* utf8) { return QString::fromUtf8(utf8); }
+QString U(const char* utf8) {
+    return QString::fromUtf8(utf8);
+}
 
 constexpr int kMenuHeight = 22;
 constexpr int kToolBarHeight = 29;
@@ -48,7 +50,9 @@ TfrmBase::TfrmBase(TDataModuleClass dataModuleClass, QWidget* parent)
 
 TfrmBase::~TfrmBase() = default;
 
-TdmBase* TfrmBase::BaseModule() const { return dynamic_cast<TdmBase*>(DataModule()); }
+TdmBase* TfrmBase::BaseModule() const {
+    return dynamic_cast<TdmBase*>(DataModule());
+}
 
 QToolButton* TfrmBase::AddToolButton(const char* name, const char* hint, void (TfrmBase::*handler)()) {
     auto* button = new QToolButton(ToolBar1);
@@ -62,8 +66,8 @@ QToolButton* TfrmBase::AddToolButton(const char* name, const char* hint, void (T
     return button;
 }
 
-QAction* TfrmBase::AddMenuAction(QMenu* menu, const char* name, const char* caption, const QKeySequence& shortcut,
-                                 void (TfrmBase::*handler)()) {
+QAction* TfrmBase::AddMenuAction(QMenu* menu, const char* name, const char* caption,
+                                 const QKeySequence& shortcut, void (TfrmBase::*handler)()) {
     QAction* action = menu->addAction(U(caption));
     action->setObjectName(QString::fromLatin1(name));
     action->setShortcut(shortcut);
@@ -75,7 +79,9 @@ QAction* TfrmBase::AddMenuAction(QMenu* menu, const char* name, const char* capt
     return action;
 }
 
-void TfrmBase::AddCommandAction(QAction* action) { m_commands.emplace_back(action); }
+void TfrmBase::AddCommandAction(QAction* action) {
+    m_commands.emplace_back(action);
+}
 
 void TfrmBase::FocusField(data::Field& field) {
     for (QWidget* widget : findChildren<QWidget*>()) {
@@ -120,7 +126,8 @@ void TfrmBase::BuildComponents() {
     miQuery = AddMenuAction(MenuItem1, "miQuery", "查询(&Q)", Qt::Key_F6, &TfrmBase::miQueryClick);
     miEdit = AddMenuAction(MenuItem1, "miEdit", "更改(&E)", Qt::Key_F7, &TfrmBase::miEditClick);
     miDelete = AddMenuAction(MenuItem1, "miDelete", "删除(&D)", Qt::Key_F8, &TfrmBase::miDeleteClick);
-    miViewItem = AddMenuAction(MenuItem1, "miViewItem", "查看文档(&V)", Qt::Key_F10, &TfrmBase::miViewItemClick);
+    miViewItem =
+        AddMenuAction(MenuItem1, "miViewItem", "查看文档(&V)", Qt::Key_F10, &TfrmBase::miViewItemClick);
     miViewItem->setVisible(false);
     MenuItem1->addSeparator();
     miFirst = AddMenuAction(MenuItem1, "miFirst", "第一个(&F)", QKeySequence(Qt::CTRL | Qt::Key_H),
@@ -248,7 +255,8 @@ void TfrmBase::AfterMasterScroll(data::DataSet& dataSet) {
         const data::Field* creator = dataSet.FindField("CREATOR");
         const data::Field* group = dataSet.FindField("USR_GROUP");
         TRecordRights::ForRecord(PowerRights, creator ? creator->AsString() : std::string(),
-                                 group ? group->AsString() : std::string(), Broker().UserID, GroupList, Flags);
+                                 group ? group->AsString() : std::string(), Broker().UserID, GroupList,
+                                 Flags);
     }
     RefreshRights();
     const TdmBase* dm = BaseModule();
@@ -434,7 +442,8 @@ void TfrmBase::RefreshData() {
     }
 }
 
-void TfrmBase::ApplyCondition(data::ClientDataSet& dataSet, const std::string& condition, const std::string& order) {
+void TfrmBase::ApplyCondition(data::ClientDataSet& dataSet, const std::string& condition,
+                              const std::string& order) {
     TdmBase* dm = BaseModule();
     if (!dm) {
         return;
@@ -549,7 +558,9 @@ void TfrmBase::SetRequiredFields(std::string_view list) {
     RequiredFields = NormaliseRequiredFields(list);
 }
 
-void TfrmBase::AddRequiredFields(std::string_view list) { SetRequiredFields(RequiredFields + ";" + std::string(list)); }
+void TfrmBase::AddRequiredFields(std::string_view list) {
+    SetRequiredFields(RequiredFields + ";" + std::string(list));
+}
 
 bool TfrmBase::CheckRequired(data::DataSet& dataSet) {
     if (m_editState == TEditState::Browse) {
@@ -604,8 +615,8 @@ void TfrmBase::ProtectFields(std::string_view list, std::string_view mode) {
         if (!target) {
             continue;
         }
-        for (const std::string& name : RequiredFieldsOf(std::string(target->Name()) + ":" + entry.substr(colon + 1),
-                                                        target->Name())) {
+        for (const std::string& name :
+             RequiredFieldsOf(std::string(target->Name()) + ":" + entry.substr(colon + 1), target->Name())) {
             data::Field* field = target->FindField(name);
             if (!field) {
                 continue;
@@ -792,15 +803,33 @@ void TfrmBase::OnF4Key(int& key, QWidget* control) {
 
 // ---- handlers ----
 
-void TfrmBase::miAddClick() { DoAdd(true); }
-void TfrmBase::miQueryClick() { DoQuery(); }
-void TfrmBase::miEditClick() { DoEdit(); }
-void TfrmBase::miDeleteClick() { DoDelete(true); }
-void TfrmBase::miExitClick() { DoExit(); }
-void TfrmBase::miViewItemClick() { ViewDocument(); }
-void TfrmBase::NGClick() { SaveViews(); }
-void TfrmBase::miPrintButtonClick() { DoPrint(); }
-void TfrmBase::RefreshButtonClick() { RefreshData(); }
+void TfrmBase::miAddClick() {
+    DoAdd(true);
+}
+void TfrmBase::miQueryClick() {
+    DoQuery();
+}
+void TfrmBase::miEditClick() {
+    DoEdit();
+}
+void TfrmBase::miDeleteClick() {
+    DoDelete(true);
+}
+void TfrmBase::miExitClick() {
+    DoExit();
+}
+void TfrmBase::miViewItemClick() {
+    ViewDocument();
+}
+void TfrmBase::NGClick() {
+    SaveViews();
+}
+void TfrmBase::miPrintButtonClick() {
+    DoPrint();
+}
+void TfrmBase::RefreshButtonClick() {
+    RefreshData();
+}
 
 void TfrmBase::miFirstClick() {
     if (TdmBase* dm = BaseModule()) {
@@ -859,7 +888,9 @@ ui::DBGrid* TfrmBase::ActiveGrid() const {
     return nullptr;
 }
 
-void TfrmBase::MenuItem11Click() { mnSearch->setEnabled(ActiveGrid() != nullptr); }
+void TfrmBase::MenuItem11Click() {
+    mnSearch->setEnabled(ActiveGrid() != nullptr);
+}
 
 void TfrmBase::mnSearchClick() {
     ui::DBGrid* grid = ActiveGrid();
@@ -873,8 +904,8 @@ void TfrmBase::mnSearchClick() {
 
 void TfrmBase::ktSearchDialog1BeforeSearch(TfrmSearchDlg& /*dialog*/) {
     if (m_searchDialog->SearchText.trimmed().isEmpty()) {
-        Broker().ShowMsg("E", "000032", {Variant(ConvertString(codepage::FromUtf8("查找的值不可为空。", "936")))},
-                         false);
+        Broker().ShowMsg("E", "000032",
+                         {Variant(ConvertString(codepage::FromUtf8("查找的值不可为空。", "936")))}, false);
         Abort();
     }
 }

@@ -47,15 +47,15 @@ enum class TEditState : uint8_t { Browse = 0, Edit = 1, Insert = 2 };
 class TfrmBase : public TfrmRadical {
     Q_OBJECT
 
-public:
+  public:
     explicit TfrmBase(TDataModuleClass dataModuleClass = {}, QWidget* parent = nullptr);
     ~TfrmBase() override;
 
     // ---- components ----
     QMenuBar* MainMenu = nullptr;
-    QMenu* MenuItem1 = nullptr;   // "资料(&D)"
-    QMenu* MenuItem11 = nullptr;  // "功能(&F)"
-    QMenu* MenuItem16 = nullptr;  // "退出(&X)"
+    QMenu* MenuItem1 = nullptr;  // "资料(&D)"
+    QMenu* MenuItem11 = nullptr; // "功能(&F)"
+    QMenu* MenuItem16 = nullptr; // "退出(&X)"
     QAction* miAdd = nullptr;
     QAction* miQuery = nullptr;
     QAction* miEdit = nullptr;
@@ -161,7 +161,7 @@ public:
     void FocusField(data::Field& field) override;
     std::string StatusText(int panel) const;
 
-public slots:
+  public slots:
     // ---- published handlers ----
     virtual void FormCloseQuery(bool& canClose);
     virtual void miAddClick();
@@ -184,7 +184,7 @@ public slots:
     virtual void ktSearchDialog1BeforeSearch(TfrmSearchDlg& dialog);
     virtual void ktSearchDialog1AfterSearch(TfrmSearchDlg& dialog, bool& found);
 
-protected:
+  protected:
     bool PreviewKey(QKeyEvent* event) override;
     void closeEvent(QCloseEvent* event) override;
     // Escape: closes in Browse, cancels (asking) in Edit and Insert.
@@ -201,7 +201,7 @@ protected:
     // The data grid the active control is or is inside, or null.
     ui::DBGrid* ActiveGrid() const;
 
-private:
+  private:
     void BuildComponents();
     void ApplyExPowerList();
     bool InEditingState() const;

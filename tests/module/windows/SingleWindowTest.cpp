@@ -7,11 +7,11 @@
 
 #include "module/boundary/AppServerContract.h"
 #include "module/boundary/ProgramWindow.h"
-#include "module/windows/SingleCF.h"
 #include "module/controls/ExtPageControl.h"
 #include "module/controls/FDBGrid.h"
 #include "module/query/DocuConditionCF.h"
 #include "module/query/QBEScheme.h"
+#include "module/windows/SingleCF.h"
 #include "platform/ui/DataControls.h"
 #include "platform/ui/Responder.h"
 #include "workcenter/HostServices.h"
@@ -21,21 +21,23 @@
 #include <gtest/gtest.h>
 
 #include <QApplication>
-#include <QPointer>
 #include <QMenu>
-#include <QToolButton>
+#include <QPointer>
 #include <QTest>
+#include <QToolButton>
 
 #include <deque>
 
 namespace corvane {
 namespace {
 
-QString U(const char* utf8) { return QString::fromUtf8(utf8); }
+QString U(const char* utf8) {
+    return QString::fromUtf8(utf8);
+}
 
 // The test program: code, name and remark of an identity type on the first page.
 class TfrmIdentitySingle : public TfrmSingle {
-public:
+  public:
     TfrmIdentitySingle()
         : TfrmSingle([](QObject* owner, IDataModuleOwner* window) { return new TdmSingle(owner, window); }) {
         setObjectName(QStringLiteral("frmIdentitySingle"));
@@ -50,7 +52,17 @@ public:
     data::ClientDataSet& Main() { return SingleModule()->cdsMain; }
     // The keys of the records printed, in order.
     std::vector<std::string> Printed;
+    // The programs the window asked to open, with their conditions.
+    std::vector<std::pair<std::string, std::string>> Opened;
+    int OpenProgram(const std::string& programID, const std::string& condition) override {
+        Opened.emplace_back(programID, condition);
+        return 0;
+    }
+    bool ThroughHost = false;
     bool DoPrint() override {
+        if (ThroughHost) {
+            return TfrmSingle::DoPrint();
+        }
         Printed.push_back(Main().FieldByName("NA001").AsString() + (PreviewMode ? " preview" : ""));
         return true;
     }
@@ -65,7 +77,7 @@ public:
         return result;
     }
 
-private:
+  private:
     ui::DBEdit* Edit(const char* name, const char* field, int top) {
         auto* edit = new ui::DBEdit(tbsHead1);
         edit->setObjectName(QString::fromLatin1(name));
@@ -77,7 +89,7 @@ private:
 };
 
 class SingleWindow : public ::testing::Test {
-protected:
+  protected:
     SingleWindow() {
         session->User = "DS";
         session->Company = "DEMO";
@@ -92,7 +104,8 @@ protected:
     }
 
     // Makes the window as the controller does, starts it in call mode `kind` and shows it.
-    TfrmIdentitySingle* Start(int kind = 0, const Variant& param = Variant(), const std::string& filter = {}) {
+    TfrmIdentitySingle* Start(int kind = 0, const Variant& param = Variant(),
+                              const std::string& filter = {}) {
         TfrmIdentitySingle* window = nullptr;
         {
             const THostCreation hosted;
@@ -129,7 +142,9 @@ protected:
     }
 
     // Counts PALNA rows (the company database keeps its texts in UTF-8).
-    long long Count(const std::string& where) { return site.Count("SELECT COUNT(*) FROM PALNA WHERE " + where); }
+    long long Count(const std::string& where) {
+        return site.Count("SELECT COUNT(*) FROM PALNA WHERE " + where);
+    }
 
     // Answers the coded messages in order (OK when the queue is empty) and records their texts.
     struct Answers {
@@ -161,7 +176,7 @@ protected:
     std::shared_ptr<host::Pickers> pickers = std::make_shared<host::Pickers>();
     std::shared_ptr<host::HostObject> host = std::make_shared<host::HostObject>(session, pickers);
 
-private:
+  private:
     std::vector<QPointer<TfrmIdentitySingle>> m_windows;
 };
 
@@ -303,8 +318,7 @@ TEST_F(SingleWindow, CallModesStartTheRequestedCommand) {
     EXPECT_EQ(Start(10, Variant(), "NA001='01'")->State(), TEditState::Browse);
 
     // 7: add for the host, closing after the save with result 1.
-    QPointer<TfrmIdentitySingle> adding =
-        Start(7, VarArrayOf({VarArrayOf({"NA003"}), VarArrayOf({"host"})}));
+    QPointer<TfrmIdentitySingle> adding = Start(7, VarArrayOf({VarArrayOf({"NA003"}), VarArrayOf({"host"})}));
     ASSERT_EQ(adding->State(), TEditState::Insert);
     EXPECT_TRUE(adding->ReturnAfterSave);
     Type(adding->edNA001, "H7");
@@ -424,7 +438,8 @@ TEST_F(SingleWindow, PageKeysSkipHiddenTabsAndEnterInTheGridShowsTheRecord) {
     Press(window, Qt::Key_Return);
     EXPECT_EQ(pages->currentWidget(), window->tbsHead1);
     Press(window, Qt::Key_PageDown, Qt::ControlModifier);
-    EXPECT_EQ(pages->currentWidget(), window->tbsBrowse) << "the hidden page of user-defined fields is skipped";
+    EXPECT_EQ(pages->currentWidget(), window->tbsBrowse)
+        << "the hidden page of user-defined fields is skipped";
     Press(window, Qt::Key_PageUp, Qt::ControlModifier);
     EXPECT_EQ(pages->currentWidget(), window->tbsHead1);
     // While editing the browse page cannot be reached.
@@ -479,6 +494,53 @@ TEST_F(SingleWindow, PrintCommandsAndBatchPrintOfTheSelectedRecords) {
     Press(window, Qt::Key_F7);
     EXPECT_FALSE(window->miPrint->isEnabled()) << "no printing while editing";
     EXPECT_FALSE(window->miBBSelectAll->isEnabled());
+}
+
+TEST_F(SingleWindow, PrintAndPreviewGoToTheHostWithTheRecordsKey) {
+    Answers answers;
+    std::vector<host::PrintRequest> requests;
+    host->Print = [&](const host::PrintRequest& request) {
+        requests.push_back(request);
+        return true;
+    };
+    TfrmIdentitySingle* window = Start(0, Variant(), "NA001='02'");
+    window->ThroughHost = true;
+    window->PrintProgramID = "ROVR18";
+    window->UpdateActions();
+    window->miPreview->trigger();
+    window->miPrint->trigger();
+    ASSERT_EQ(requests.size(), 2u);
+    EXPECT_EQ(requests[0].ReportProgram, "ROVR18");
+    EXPECT_TRUE(requests[0].Preview);
+    EXPECT_FALSE(requests[1].Preview);
+    EXPECT_EQ(requests[1].Keys, std::vector<std::string>{"02"});
+}
+
+TEST_F(SingleWindow, CtrlClickOnALinkedCellOpensTheLinkedProgram) {
+    Answers answers;
+    site.Exec(
+        "INSERT INTO ADMMR VALUES ('ROVI18', 'link', '', 'NA001', 'NA001', 'ROVI19', 'NB001', 'NB001', '', "
+        "'', '1')");
+    TfrmIdentitySingle* window = Start(0, Variant(), "1=1");
+    EXPECT_EQ(window->LinkFields, "NA001");
+    window->pgHead->setCurrentWidget(window->tbsBrowse);
+    auto* grid = window->gdHead;
+    int column = -1;
+    for (int c = 0; c < grid->model()->columnCount(); ++c) {
+        if (grid->model()->headerData(c, Qt::Horizontal, Qt::UserRole).toString() == "NA001" ||
+            grid->model()->headerData(c, Qt::Horizontal).toString() == "NA001") {
+            column = c;
+        }
+    }
+    ASSERT_GE(column, 0);
+    const QRect cell = grid->visualRect(grid->model()->index(1, column));
+    QTest::mouseClick(grid->viewport(), Qt::LeftButton, Qt::NoModifier, cell.center());
+    const auto& started = window->Opened;
+    EXPECT_TRUE(started.empty()) << "a click without Ctrl only selects";
+    QTest::mouseClick(grid->viewport(), Qt::LeftButton, Qt::ControlModifier, cell.center());
+    ASSERT_EQ(started.size(), 1u);
+    EXPECT_EQ(started[0].first, "ROVI19");
+    EXPECT_EQ(started[0].second, "NB001='02'");
 }
 
 } // namespace
