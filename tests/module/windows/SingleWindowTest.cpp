@@ -543,5 +543,38 @@ TEST_F(SingleWindow, CtrlClickOnALinkedCellOpensTheLinkedProgram) {
     EXPECT_EQ(started[0].second, "NB001='02'");
 }
 
+TEST_F(SingleWindow, ProtectedFieldsAreReadOnlyOrDisabled) {
+    Answers answers;
+    TfrmIdentitySingle* window = Start(0, Variant(), "NA001='02'");
+    window->ProtectFields("cdsMain:NA003;nosuch:NA002", "ReadOnly");
+    EXPECT_TRUE(window->Main().FieldByName("NA003").ReadOnly());
+    EXPECT_TRUE(window->edNA003->ReadOnly());
+    EXPECT_TRUE(window->edNA002->isEnabledTo(window->tbsHead1)) << "an entry naming no dataset is skipped";
+    window->ProtectFields("cdsMain:NA002", "Disabled");
+    EXPECT_FALSE(window->Main().FieldByName("NA002").Visible());
+    EXPECT_FALSE(window->edNA002->isEnabledTo(window->tbsHead1));
+    EXPECT_TRUE(window->edNA002->DataField().isEmpty());
+}
+
+TEST_F(SingleWindow, TheCalculatorWritesItsResultIntoTheEditedField) {
+    Answers answers;
+    std::string startedWith;
+    pickers->Calculate = [&](std::string& expression) {
+        startedWith = expression;
+        expression = "12.5";
+        return true;
+    };
+    TfrmIdentitySingle* window = Start(0, Variant(), "NA001='02'");
+    window->edNA002->setFocus();
+    window->miCacl->trigger();
+    EXPECT_EQ(window->Main().FieldByName("NA002").AsString(), test::Gb("临时员工")) << "not in Browse";
+    Press(window, Qt::Key_F7);
+    window->edNA002->setFocus();
+    ASSERT_EQ(QApplication::focusWidget(), window->edNA002);
+    window->miCacl->trigger();
+    EXPECT_EQ(startedWith, test::Gb("临时员工")) << "the calculator starts from the field's value";
+    EXPECT_EQ(window->Main().FieldByName("NA002").AsString(), "12.5");
+}
+
 } // namespace
 } // namespace corvane
