@@ -208,7 +208,17 @@ void TfrmSingle::LoadRights() {
 void TfrmSingle::ComputeLastControls() {
     QWidget* last = nullptr;
     PageLastControls.clear();
+    // A control counts by its own enabled flag: the edit pages themselves are disabled while browsing,
+    // which is when the rights are loaded.
+    std::vector<std::pair<QWidget*, bool>> pages;
+    for (int i = 0; i < pgHead->count(); ++i) {
+        pages.emplace_back(pgHead->widget(i), pgHead->widget(i)->isEnabled());
+        pgHead->widget(i)->setEnabled(true);
+    }
     pgHead->CollectLastControls(PageLastControls, last);
+    for (const auto& [page, enabled] : pages) {
+        page->setEnabled(enabled);
+    }
     LastControl = last;
 }
 
@@ -266,6 +276,8 @@ void TfrmSingle::AddComboRequired() {
 
 void TfrmSingle::AfterShow() {
     TfrmBase::AfterShow();
+    // The layout document may have hidden or moved controls: the last control of each page is found again.
+    ComputeLastControls();
     TdmSingle* dm = SingleModule();
     if (!FilterText().empty() && CallKind() != 11 && dm) {
         FilterApplied = true;

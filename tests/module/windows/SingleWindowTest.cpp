@@ -576,5 +576,20 @@ TEST_F(SingleWindow, TheCalculatorWritesItsResultIntoTheEditedField) {
     EXPECT_EQ(window->Main().FieldByName("NA002").AsString(), "12.5");
 }
 
+TEST_F(SingleWindow, EnterOnTheLastControlOfTheLastEditPageSaves) {
+    Answers answers;
+    TfrmIdentitySingle* window = Start();
+    ASSERT_FALSE(window->LastControl.isNull());
+    Press(window, Qt::Key_F5);
+    Type(window->edNA002, "enter");
+    Type(window->edNA001, "Z4");
+    Press(window, Qt::Key_Return);
+    EXPECT_EQ(Count("NA001='Z4'"), 0) << "Enter on an earlier control moves on";
+    window->LastControl->setFocus();
+    ASSERT_EQ(QApplication::focusWidget(), window->LastControl.data());
+    Press(window, Qt::Key_Return);
+    EXPECT_EQ(Count("NA001='Z4' AND NA002='enter'"), 1);
+}
+
 } // namespace
 } // namespace corvane
