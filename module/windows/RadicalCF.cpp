@@ -197,8 +197,10 @@ std::string TfrmRadical::ProgramID() const {
 
 int TfrmRadical::OpenProgram(const std::string& programID, const std::string& condition) {
     Variant result;
-    return m_broker->RunProgram(programID, VarArrayOf({Variant(0), Variant(0), Variant()}), true,
-                                Variant(condition), result);
+    // The condition is the started program's parameter; the options [0, 0, Unassigned] ask the
+    // host for a plain start in browse mode.
+    return m_broker->RunProgram(programID, Variant(condition), true,
+                                VarArrayOf({Variant(0), Variant(0), Variant()}), result);
 }
 
 void TfrmRadical::GetProgramTitle(const std::string& programID, std::string& title) {

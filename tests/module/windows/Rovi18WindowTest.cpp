@@ -406,6 +406,18 @@ TEST_F(Rovi18Window, ADialogFillsItsEditsFromALookup) {
     EXPECT_TRUE(messages.Texts.empty());
 }
 
+// Another program is started with the condition as its parameter and a plain start as options.
+TEST_F(Rovi18Window, OpenProgramHandsTheHostTheConditionAndAPlainStart) {
+    TfrmRovi18* window = Start(HostArray());
+    std::vector<std::string> seen;
+    host->StartProgram = [&](const std::string& code, const Variant& params, const Variant& options, Variant&) {
+        seen = {code, VarDebugText(params), VarDebugText(options)};
+        return 0;
+    };
+    EXPECT_EQ(window->OpenProgram("PALR01", "NA001='01'"), 0);
+    EXPECT_EQ(seen, (std::vector<std::string>{"PALR01", "\"NA001='01'\"", "[Integer:0, Integer:0, Empty]"}));
+}
+
 // Outside a host the window starts through the host manager; without one it says so and closes.
 TEST_F(Rovi18Window, AStandAloneStartWithoutTheHostManagerFailsAndCloses) {
     std::vector<QString> captions;
