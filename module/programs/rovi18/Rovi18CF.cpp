@@ -4,8 +4,13 @@
 #include "platform/sys/CodePage.h"
 #include "platform/ui/AlignLayout.h"
 
-#include <QTabBar>
+#include "platform/sys/SysUtils.h"
+#include "platform/ui/UiText.h"
 #include "platform/variant/Dispatch.h"
+
+#include <QApplication>
+#include <QLineEdit>
+#include <QTabBar>
 
 namespace corvane {
 
@@ -112,6 +117,7 @@ void TfrmRovi18::ApplyLayout() {
     doc.ApplyToForm(this);
     doc.ApplyToGrid(gdHead, "gdHead");
     doc.ApplyToGrid(gdBody1, "gdBody1");
+    FitColumnTexts(*gdBody1);
 }
 
 void TfrmRovi18::AfterShow() {
@@ -120,6 +126,176 @@ void TfrmRovi18::AfterShow() {
         m_layoutApplied = true;
         ApplyLayout();
     }
+}
+
+void TfrmRovi18::InitSettings() {
+    TfrmRadical::InitSettings();
+    // Neither the type code nor the item code is numbered by the system: the user types them.
+    dm().SetAutoNumber(false);
+    dm().SetBodyAutoNumber(false);
+}
+
+void TfrmRovi18::SetupForm() {
+    TfrmRadical::SetupForm();
+    std::string mask;
+    dm().PercentFieldEditMask(mask);
+    if (mask.empty()) {
+        mask = "###.##%;1; ";
+    }
+    for (const char* name : {"NB003", "NB004"}) {
+        if (data::Field* field = dm().cdsBody1.FindField(name)) {
+            field->SetEditMask(mask);
+        }
+    }
+    // The decimals and the rounding show the text of their code in the grid ("2:小数二位"); the
+    // edit text stays the stored code.
+    for (const char* name : {"NB006", "NB008"}) {
+        if (data::Field* field = dm().cdsBody1.FindField(name)) {
+            field->OnGetText = [this](data::Field& source, std::string& text, bool displayText) {
+                text = source.AsString();
+                if (displayText && !text.empty()) {
+                    text = KtConverter->ToDisplayText(TdmRovi18::ChoiceText(source.FieldName(), text));
+                }
+            };
+        }
+    }
+    SetupBodyColumns();
+}
+
+void TfrmRovi18::SetupBodyColumns() {
+    if (gdBody1->Model().Columns().empty()) {
+        gdBody1->RebuildColumns();
+    }
+    for (const char* name : {"NB002", "NB005", "NB007"}) {
+        if (ui::GridColumn* column = gdBody1->ColumnOf(name)) {
+            column->Editor = ui::CellEditor::Lookup;
+        }
+    }
+    for (const char* name : {"NB006", "NB008"}) {
+        if (ui::GridColumn* column = gdBody1->ColumnOf(name)) {
+            // Entries in the order they are declared, each the shown text, a tab and the stored code.
+            QStringList items;
+            for (const std::string& item : TdmRovi18::ChoiceItems(name)) {
+                items << ui::ToQString(KtConverter->ToDisplayText(item));
+            }
+            column->Editor = ui::CellEditor::PickList;
+            column->PickList = items;
+            column->MapList = true;
+        }
+    }
+    FitColumnTexts(*gdBody1);
+}
+
+void TfrmRovi18::FitColumnTexts(ui::DBGrid& grid) {
+    // A column narrower than its title (a two-character code under a five-character label) or than the
+    // texts of its drop-down list is widened so that they read whole.
+    const QFontMetrics titleMetrics = grid.horizontalHeader()->fontMetrics();
+    const QFontMetrics cellMetrics = grid.fontMetrics();
+    auto& columns = grid.Model().MutableColumns();
+    for (size_t c = 0; c < columns.size(); ++c) {
+        const QString title = grid.Model().headerData(static_cast<int>(c), Qt::Horizontal, Qt::DisplayRole).toString();
+        int width = titleMetrics.horizontalAdvance(title) + 12;
+        for (const QString& item : columns[c].PickList) {
+            const QString shown = columns[c].MapList ? item.section(QLatin1Char('\t'), 0, 0) : item;
+            width = std::max(width, cellMetrics.horizontalAdvance(shown) + 12);
+        }
+        columns[c].Width = std::max(columns[c].Width, width);
+    }
+    grid.ColumnsChanged();
+}
+
+namespace {
+
+bool IsInside(const QWidget* control, const QWidget* container) {
+    for (const QWidget* widget = control; widget; widget = widget->parentWidget()) {
+        if (widget == container) {
+            return true;
+        }
+    }
+    return false;
+}
+
+} // namespace
+
+void TfrmRovi18::OnF2Key(int& key, QWidget* control) {
+    TfrmRadical::OnF2Key(key, control);
+    if (IsInside(control, gdBody1)) {
+        data::Field* field = gdBody1->SelectedField();
+        if (!field) {
+            return;
+        }
+        data::DataSet& body = dm().cdsBody1;
+        const std::string name = UpperCase(field->FieldName());
+        if (name != "NB002" && name != "NB005" && name != "NB007") {
+            return;
+        }
+        if (body.State() != data::DataSetState::Edit && body.State() != data::DataSetState::Insert) {
+            body.Edit();
+        }
+        if (name == "NB002") {
+            LookupField(*field, "PALMB", VarArrayOf({-1}), "03");
+        } else if (name == "NB005") {
+            LookupField(*field, "PALNC", Variant(std::string()), "01");
+        } else {
+            PhraseLookup(*field);
+        }
+        return;
+    }
+    if (control) {
+        const QString dataField = control->property("DataField").toString().trimmed();
+        if (dataField.compare(QStringLiteral("NA003"), Qt::CaseInsensitive) == 0) {
+            PhraseLookup(dm().cdsMain.FieldByName("NA003"));
+        }
+    }
+}
+
+std::string TfrmRovi18::CurrentLookupText(const data::Field& field) const {
+    if (isActiveWindow()) {
+        if (auto* edit = qobject_cast<QLineEdit*>(QApplication::focusWidget())) {
+            std::string text = ui::FromQString(edit->text());
+            if (field.DataType() == data::FieldType::Float) {
+                std::erase(text, ',');
+            }
+            return text;
+        }
+    }
+    return field.Text();
+}
+
+void TfrmRovi18::LookupField(data::Field& field, std::string_view table, const Variant& params,
+                             std::string_view kind) {
+    const Variant answer = Broker().F2Lookup(table, kind, params, CurrentLookupText(field), false, false);
+    if (!answer.IsArray() || answer.HighBound() < answer.LowBound()) {
+        return;
+    }
+    data::DataSet& dataSet = field.DataSet();
+    const bool several = answer.HighBound() > answer.LowBound();
+    for (int i = answer.LowBound(); i <= answer.HighBound(); ++i) {
+        const Variant row = answer.At(i);
+        const Variant value = row.IsArray() ? (row.HighBound() >= row.LowBound() ? row.At(row.LowBound()) : Variant())
+                                            : row;
+        if (dataSet.State() != data::DataSetState::Edit && dataSet.State() != data::DataSetState::Insert) {
+            dataSet.Edit();
+        }
+        dm().SetFieldValue(&field, ToClient(VarToStr(value)));
+        if (several) {
+            // Each picked row fills a record of its own.
+            dataSet.Post();
+            dataSet.Append();
+        }
+    }
+}
+
+void TfrmRovi18::PhraseLookup(data::Field& field) {
+    const std::string phrase = Broker().GetPhrase(field.Text());
+    if (phrase.empty()) {
+        return;
+    }
+    data::DataSet& dataSet = field.DataSet();
+    if (dataSet.State() != data::DataSetState::Edit && dataSet.State() != data::DataSetState::Insert) {
+        dataSet.Edit();
+    }
+    dm().SetFieldValue(&field, phrase);
 }
 
 IProgramWindow* NewRovi18Window() { return new TfrmRovi18(); }

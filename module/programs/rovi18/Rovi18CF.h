@@ -4,8 +4,11 @@
 // line page pgBody with the grid gdBody1 and the footer panel pnlFoot.
 //
 // The window starts as every work window does (TfrmRadical) and applies the
-// company's layout document for the program when it is first shown. The
-// commands, states and checks of the window come with the base,
+// company's layout document for the program when it is first shown. The line
+// grid edits the item, the base and the remark through lookup cells (F2 or
+// the cell's button opens the work center's lookup window) and the decimals
+// and rounding through drop-down lists that show a text and store a code.
+// The commands, states and checks of the window come with the base,
 // single-table and master-detail layers.
 #pragma once
 
@@ -35,6 +38,19 @@ public:
     TMT_Doc& GetLayoutDoc();
     void ApplyLayout() override;
     void AfterShow() override;
+    void InitSettings() override;
+    void SetupForm() override;
+    void OnF2Key(int& key, QWidget* control) override;
+
+    // F2 lookup for one field: the work center's lookup window over `table` with lookup number `kind`
+    // and the extra parameters `params`; the first column of each picked row goes into the field
+    // through its checks. More than one picked row fills one record each.
+    void LookupField(data::Field& field, std::string_view table, const Variant& params, std::string_view kind);
+    // The phrase window for one field; a picked phrase replaces the field's text.
+    void PhraseLookup(data::Field& field);
+    // Sets up the columns of the line grid: lookup cells and drop-down lists.
+    void SetupBodyColumns();
+    static void FitColumnTexts(ui::DBGrid& grid);
 
     QFrame* pnlHead;
     controls::TExtPageControl* pgHead;
@@ -51,6 +67,9 @@ public:
     QFrame* pnlFoot;
 
 private:
+    // The text the user has typed for `field` in the active control, else the field's text.
+    std::string CurrentLookupText(const data::Field& field) const;
+
     std::unique_ptr<TMT_Doc> m_layoutDoc;
     bool m_layoutApplied = false;
 };

@@ -226,6 +226,99 @@ TEST_F(Rovi18Window, FunctionKeysAndLookupRequestsReachTheirHandlers) {
     EXPECT_EQ(window->LookupMode(), 0);
 }
 
+// The line grid: lookup cells for the item, the base and the remark, drop-down lists for the decimals
+// and the rounding that show the text of the stored code, and F2 on the item and the base columns filling
+// the line through the module's checks (the base proposes its own decimals and rounding).
+TEST_F(Rovi18Window, TheLineGridLooksUpItemsAndBasesAndShowsTheTextsOfCodes) {
+    TfrmRovi18* window = Start(HostArray());
+    ShowAndActivate(window);
+    ui::DBGrid& grid = *window->gdBody1;
+    auto indexOf = [&](const char* field) {
+        const auto& columns = grid.Model().Columns();
+        for (size_t c = 0; c < columns.size(); ++c) {
+            if (columns[c].FieldName == field) {
+                return static_cast<int>(c);
+            }
+        }
+        return -1;
+    };
+    struct ColumnCase {
+        const char* Field;
+        ui::CellEditor Editor;
+    };
+    for (const ColumnCase& expected : {ColumnCase{"NB002", ui::CellEditor::Lookup},
+                                       ColumnCase{"NB005", ui::CellEditor::Lookup},
+                                       ColumnCase{"NB007", ui::CellEditor::Lookup},
+                                       ColumnCase{"NB006", ui::CellEditor::PickList},
+                                       ColumnCase{"NB008", ui::CellEditor::PickList},
+                                       ColumnCase{"NB003", ui::CellEditor::Text}}) {
+        const ui::GridColumn* column = grid.ColumnOf(expected.Field);
+        ASSERT_NE(column, nullptr) << expected.Field;
+        EXPECT_EQ(column->Editor, expected.Editor) << expected.Field;
+        // Every title reads whole.
+        const QString title = grid.Model().headerData(indexOf(expected.Field), Qt::Horizontal, Qt::DisplayRole).toString();
+        EXPECT_GE(column->Width, grid.fontMetrics().horizontalAdvance(title)) << expected.Field;
+    }
+    EXPECT_EQ(grid.ColumnOf("NB006")->PickList,
+              (QStringList{U("0:整数\t0"), U("1:小数一位\t1"), U("2:小数二位\t2")}));
+    EXPECT_EQ(grid.ColumnOf("NB008")->PickList,
+              (QStringList{U("0:四舍五入\t0"), U("1:无条件进位\t1"), U("2:无条件舍位\t2")}));
+    EXPECT_TRUE(grid.ColumnOf("NB008")->MapList);
+    // The longest text of a list reads whole.
+    EXPECT_GT(grid.ColumnOf("NB006")->Width, grid.fontMetrics().horizontalAdvance(U("1:小数一位")));
+    EXPECT_EQ(window->dm().cdsBody1.FieldByName("NB003").EditMask(), "###.##%;1; ");
+
+    TdmRovi18& dm = window->dm();
+    ASSERT_FALSE(dm.cdsMain.IsEmpty());
+    const int lines = dm.cdsBody1.RecordCount();
+    dm.cdsBody1.Append();
+    auto cell = [&](const char* field) { return grid.Model().DisplayText(grid.ActiveRow(), indexOf(field)); };
+    // A new line starts with two decimals and rounding half up, shown as their texts.
+    EXPECT_EQ(cell("NB006"), U("2:小数二位"));
+    EXPECT_EQ(cell("NB008"), U("0:四舍五入"));
+    EXPECT_EQ(dm.cdsBody1.FieldByName("NB006").Text(), "2");
+
+    std::vector<host::LookupRequest> requests;
+    Variant picked;
+    pickers->PickRows = [&](const host::LookupRequest& request) {
+        requests.push_back(request);
+        return picked;
+    };
+    grid.setFocus();
+    auto pressF2On = [&](const char* field) {
+        grid.SetSelectedColumn(indexOf(field));
+        QTest::keyClick(&grid, Qt::Key_F2);
+    };
+    picked = VarArrayOf({VarArrayOf({"A002", test::Gb("交通津贴"), "1"})});
+    pressF2On("NB002");
+    picked = VarArrayOf({VarArrayOf({"04", test::Gb("职务加给"), "0", "2"})});
+    pressF2On("NB005");
+    ASSERT_EQ(requests.size(), 2u);
+    EXPECT_EQ(dm.cdsBody1.FieldByName("NB002").AsString(), "A002");
+    EXPECT_EQ(dm.cdsBody1.FieldByName("NB002C").AsString(), test::Gb("交通津贴"));
+    EXPECT_EQ(dm.cdsBody1.FieldByName("NB005").AsString(), "04");
+    EXPECT_EQ(dm.cdsBody1.FieldByName("NB005C").AsString(), test::Gb("职务加给"));
+    // The base's own decimals and rounding replace the line's defaults.
+    EXPECT_EQ(cell("NB006"), U("0:整数"));
+    EXPECT_EQ(cell("NB008"), U("2:无条件舍位"));
+
+    // A cancelled lookup leaves the line as it is.
+    picked = Variant();
+    pressF2On("NB002");
+    EXPECT_EQ(dm.cdsBody1.FieldByName("NB002").AsString(), "A002");
+    EXPECT_EQ(dm.cdsBody1.RecordCount() + (dm.cdsBody1.State() == data::DataSetState::Insert ? 1 : 0), lines + 1);
+    EXPECT_TRUE(messages.Texts.empty()) << messages.Texts.front();
+
+    if (const char* folder = std::getenv("CORVANE_SCREENSHOT_DIR")) {
+        dm.cdsBody1.FieldByName("NB003").SetText("2.5");
+        dm.cdsBody1.FieldByName("NB004").SetText("5");
+        dm.cdsBody1.Post();
+        window->resize(900, 520);
+        QCoreApplication::processEvents();
+        EXPECT_TRUE(window->grab().save(QString::fromLocal8Bit(folder) + "/rovi18-document.png"));
+    }
+}
+
 TEST_F(Rovi18Window, TheCompanyLayoutDocumentIsAppliedWhenTheWindowShows) {
     TfrmRovi18* window = Start(HostArray());
     EXPECT_EQ(window->edNA001->parentWidget(), window->tbsHead1);
