@@ -1,0 +1,920 @@
+#include "module/windows/BaseCF.h"
+
+#include "module/boundary/AppServerContract.h"
+#include "module/query/KtSearch.h"
+#include "module/settings/MT_Doc.h"
+#include "module/util/LibStrs.h"
+#include "module/windows/RecordRights.h"
+#include "platform/sys/CodePage.h"
+#include "platform/sys/Exceptions.h"
+#include "platform/sys/SysUtils.h"
+#include "platform/ui/AlignLayout.h"
+#include "platform/ui/DBGrid.h"
+#include "platform/ui/ErrorBoundary.h"
+#include "platform/ui/MessageDialog.h"
+#include "platform/variant/Dispatch.h"
+
+#include <pugixml.hpp>
+
+#include <QApplication>
+#include <QCloseEvent>
+#include <QKeyEvent>
+#include <QLabel>
+#include <QMenu>
+#include <QMenuBar>
+#include <QStatusBar>
+#include <QTabWidget>
+#include <QToolButton>
+
+namespace corvane {
+
+using data::DataSetState;
+
+namespace {
+
+QString U(const char* utf8) { return QString::fromUtf8(utf8); }
+
+constexpr int kMenuHeight = 22;
+constexpr int kToolBarHeight = 29;
+
+} // namespace
+
+TfrmBase::TfrmBase(TDataModuleClass dataModuleClass, QWidget* parent)
+    : TfrmRadical(std::move(dataModuleClass), parent) {
+    BuildComponents();
+    RefreshRights();
+}
+
+TfrmBase::~TfrmBase() = default;
+
+TdmBase* TfrmBase::BaseModule() const { return dynamic_cast<TdmBase*>(DataModule()); }
+
+QToolButton* TfrmBase::AddToolButton(const char* name, const char* hint, void (TfrmBase::*handler)()) {
+    auto* button = new QToolButton(ToolBar1);
+    button->setObjectName(QString::fromLatin1(name));
+    button->setToolTip(U(hint));
+    button->setText(U(hint));
+    button->setAutoRaise(true);
+    button->setFocusPolicy(Qt::NoFocus);
+    button->resize(25, 25);
+    connect(button, &QToolButton::clicked, this, ui::Guarded([this, handler] { (this->*handler)(); }));
+    return button;
+}
+
+QAction* TfrmBase::AddMenuAction(QMenu* menu, const char* name, const char* caption, const QKeySequence& shortcut,
+                                 void (TfrmBase::*handler)()) {
+    QAction* action = menu->addAction(U(caption));
+    action->setObjectName(QString::fromLatin1(name));
+    action->setShortcut(shortcut);
+    // The form dispatches the shortcuts itself (PreviewKey), so that they work the same in every
+    // window state and never twice.
+    action->setShortcutContext(Qt::WidgetShortcut);
+    connect(action, &QAction::triggered, this, ui::Guarded([this, handler] { (this->*handler)(); }));
+    return action;
+}
+
+void TfrmBase::BuildComponents() {
+    MainMenu = new QMenuBar(this);
+    MainMenu->setObjectName(QStringLiteral("MainMenu"));
+    MainMenu->setGeometry(0, 0, width(), kMenuHeight);
+    ui::SetAlign(MainMenu, ui::TAlign::alTop);
+
+    MenuItem1 = MainMenu->addMenu(U("资料(&D)"));
+    MenuItem1->setObjectName(QStringLiteral("MenuItem1"));
+    miAdd = AddMenuAction(MenuItem1, "miAdd", "新增(&A)", Qt::Key_F5, &TfrmBase::miAddClick);
+    miQuery = AddMenuAction(MenuItem1, "miQuery", "查询(&Q)", Qt::Key_F6, &TfrmBase::miQueryClick);
+    miEdit = AddMenuAction(MenuItem1, "miEdit", "更改(&E)", Qt::Key_F7, &TfrmBase::miEditClick);
+    miDelete = AddMenuAction(MenuItem1, "miDelete", "删除(&D)", Qt::Key_F8, &TfrmBase::miDeleteClick);
+    miViewItem = AddMenuAction(MenuItem1, "miViewItem", "查看文档(&V)", Qt::Key_F10, &TfrmBase::miViewItemClick);
+    miViewItem->setVisible(false);
+    MenuItem1->addSeparator();
+    miFirst = AddMenuAction(MenuItem1, "miFirst", "第一个(&F)", QKeySequence(Qt::CTRL | Qt::Key_H),
+                            &TfrmBase::miFirstClick);
+    miPrior = AddMenuAction(MenuItem1, "miPrior", "上一个(&P)", {}, &TfrmBase::miPriorClick);
+    miNext = AddMenuAction(MenuItem1, "miNext", "下一个(&N)", {}, &TfrmBase::miNextClick);
+    miLast = AddMenuAction(MenuItem1, "miLast", "最后一个(&L)", QKeySequence(Qt::CTRL | Qt::Key_E),
+                           &TfrmBase::miLastClick);
+    MenuItem1->addSeparator();
+    NG = AddMenuAction(MenuItem1, "NG", "保存视图(&G)", {}, &TfrmBase::NGClick);
+
+    MenuItem11 = MainMenu->addMenu(U("功能(&F)"));
+    MenuItem11->setObjectName(QStringLiteral("MenuItem11"));
+    connect(MenuItem11, &QMenu::aboutToShow, this, ui::Guarded([this] { MenuItem11Click(); }));
+    miToolBar = AddMenuAction(MenuItem11, "miToolBar", "工具栏(&S)", QKeySequence(Qt::CTRL | Qt::Key_S),
+                              &TfrmBase::miToolBarClick);
+    miToolBar->setCheckable(true);
+    miToolBar->setChecked(true);
+    miManager = AddMenuAction(MenuItem11, "miManager", "管理字段(&M)", QKeySequence(Qt::CTRL | Qt::Key_M),
+                              &TfrmBase::miManagerClick);
+    miManager->setCheckable(true);
+    mnSearch = AddMenuAction(MenuItem11, "mnSearch", "快速定位(&F)", QKeySequence(Qt::CTRL | Qt::Key_F),
+                             &TfrmBase::mnSearchClick);
+
+    MenuItem16 = MainMenu->addMenu(U("退出(&X)"));
+    MenuItem16->setObjectName(QStringLiteral("MenuItem16"));
+    miExit = AddMenuAction(MenuItem16, "miExit", "退出(&X)", {}, &TfrmBase::miExitClick);
+
+    ToolBar1 = new QWidget(this);
+    ToolBar1->setObjectName(QStringLiteral("ToolBar1"));
+    ToolBar1->setGeometry(0, kMenuHeight, width(), kToolBarHeight);
+    btnAdd = AddToolButton("btnAdd", "新增", &TfrmBase::miAddClick);
+    btnAdd->setEnabled(false);
+    btnQuery = AddToolButton("btnQuery", "查询", &TfrmBase::miQueryClick);
+    btnEdit = AddToolButton("btnEdit", "更改", &TfrmBase::miEditClick);
+    btnDelete = AddToolButton("btnDelete", "删除", &TfrmBase::miDeleteClick);
+    btnPrint = AddToolButton("btnPrint", "打印", &TfrmBase::miPrintButtonClick);
+    btnFirst = AddToolButton("btnFirst", "第一个", &TfrmBase::miFirstClick);
+    btnPrior = AddToolButton("btnPrior", "上一个", &TfrmBase::miPriorClick);
+    btnNext = AddToolButton("btnNext", "下一个", &TfrmBase::miNextClick);
+    btnLast = AddToolButton("btnLast", "最后一个", &TfrmBase::miLastClick);
+    btnReFresh = AddToolButton("btnReFresh", "重取", &TfrmBase::RefreshButtonClick);
+    ui::SetAlign(ToolBar1, ui::TAlign::alTop);
+    LayoutToolBar(ToolBar1);
+
+    Status = new QStatusBar(this);
+    Status->setObjectName(QStringLiteral("Status"));
+    Status->setSizeGripEnabled(false);
+    const int widths[5] = {40, 400, 50, 50, 60};
+    const char* texts[5] = {"浏览", "", "单据笔数", "0/0", ""};
+    for (int i = 0; i < 5; ++i) {
+        m_panels[i] = new QLabel(U(texts[i]), Status);
+        m_panels[i]->setObjectName(QStringLiteral("StatusPanel%1").arg(i));
+        m_panels[i]->setMinimumWidth(widths[i]);
+        Status->addWidget(m_panels[i], i == 1 ? 1 : 0);
+    }
+    Status->setGeometry(0, height() - 20, width(), 20);
+    ui::SetAlign(Status, ui::TAlign::alBottom);
+
+    m_searchDialog = new TktSearchDialog(this);
+    m_searchDialog->setObjectName(QStringLiteral("ktSearchDialog1"));
+    m_searchDialog->Caption = U("快速定位");
+    m_searchDialog->CaseSensitive = false;
+    m_searchDialog->WholeWordsOnly = false;
+    m_searchDialog->ShowMessages = false;
+    m_searchDialog->BeforeSearch = [this](TfrmSearchDlg& dialog) { ktSearchDialog1BeforeSearch(dialog); };
+    m_searchDialog->AfterSearch = [this](TfrmSearchDlg& dialog, bool& found) {
+        ktSearchDialog1AfterSearch(dialog, found);
+    };
+}
+
+// ---- state ----
+
+void TfrmBase::SetEditState(TEditState state) {
+    m_editState = state;
+    ShowState(state == TEditState::Browse ? 1 : state == TEditState::Edit ? 2 : 3);
+}
+
+void TfrmBase::ShowState(int kind) {
+    static const char* const english[] = {"Browse", "Edit", "Insert"};
+    static const char* const chinese[] = {"浏览", "更改", "新增"};
+    const int index = std::clamp(kind, 1, 3) - 1;
+    const std::string page = UICodePage();
+    if (page != "950" && page != "936") {
+        SetStatusText(0, english[index]);
+    } else {
+        // The texts are written in the simplified code page; the converter gives the interface's.
+        const std::string text = codepage::FromUtf8(chinese[index], "936");
+        SetStatusText(0, Converted ? ConvertString(text) : text);
+    }
+    UpdateActions();
+}
+
+void TfrmBase::SetStatusText(int panel, std::string_view text) {
+    if (panel >= 0 && panel < 5 && m_panels[panel]) {
+        m_panels[panel]->setText(Text(text));
+    }
+}
+
+std::string TfrmBase::StatusText(int panel) const {
+    if (panel < 0 || panel >= 5 || !m_panels[panel]) {
+        return {};
+    }
+    return codepage::FromUtf8(m_panels[panel]->text().toStdString(), UICodePage());
+}
+
+bool TfrmBase::InEditingState() const {
+    const TdmBase* dm = BaseModule();
+    if (!dm) {
+        return false;
+    }
+    const DataSetState state = dm->cdsMain.State();
+    return state == DataSetState::Edit || state == DataSetState::Insert;
+}
+
+// ---- rights and commands ----
+
+void TfrmBase::RefreshRights() {
+    TRecordRights::Refresh(PowerRights, Flags);
+    UpdateActions();
+}
+
+void TfrmBase::AfterMasterScroll(data::DataSet& dataSet) {
+    if (PowerRights.test(31) && dataSet.Active()) {
+        const data::Field* creator = dataSet.FindField("CREATOR");
+        const data::Field* group = dataSet.FindField("USR_GROUP");
+        TRecordRights::ForRecord(PowerRights, creator ? creator->AsString() : std::string(),
+                                 group ? group->AsString() : std::string(), Broker().UserID, GroupList, Flags);
+    }
+    RefreshRights();
+    const TdmBase* dm = BaseModule();
+    const int total = dm ? dm->TotalRecords : 0;
+    const int recNo = dataSet.Active() ? dataSet.RecNo() : 0;
+    SetStatusText(3, recNo > 0 ? std::to_string(recNo) + "/" + std::to_string(total) : std::to_string(total));
+}
+
+void TfrmBase::EnableCommand(QToolButton* button, QAction* action, bool enabled) {
+    if (button) {
+        button->setEnabled(enabled);
+    }
+    if (action) {
+        action->setEnabled(enabled);
+    }
+}
+
+void TfrmBase::UpdateActions() {
+    if (!miAdd) {
+        return; // still being built
+    }
+    TCommandInputs in;
+    const TdmBase* dm = BaseModule();
+    if (dm) {
+        const data::ClientDataSet& main = dm->cdsMain;
+        in.Editing = InEditingState();
+        in.HasRecords = main.Active() && !(main.Bof() && main.Eof());
+        in.IsEmpty = !main.Active() || main.IsEmpty();
+    }
+    in.HasPickerFields = !PickerFields.empty();
+    in.Flags = Flags;
+    in.Rights = Rights();
+    const TCommandStates states = TCommandRules::Evaluate(in);
+    EnableCommand(btnAdd, miAdd, states.Add);
+    EnableCommand(btnQuery, miQuery, states.Query);
+    EnableCommand(btnEdit, miEdit, states.Edit);
+    EnableCommand(btnDelete, miDelete, states.Delete);
+    EnableCommand(btnPrint, nullptr, states.Print);
+    EnableCommand(btnFirst, miFirst, states.Navigate);
+    EnableCommand(btnPrior, miPrior, states.Navigate);
+    EnableCommand(btnNext, miNext, states.Navigate);
+    EnableCommand(btnLast, miLast, states.Navigate);
+    miExit->setEnabled(states.Exit);
+    miViewItem->setVisible(states.ViewItemVisible);
+    miViewItem->setEnabled(states.ViewItemVisible);
+    LastSaveFailed = false;
+    ApplyExPowerList();
+}
+
+void TfrmBase::ApplyExPowerList() {
+    for (const auto& [name, enabled] : TCommandRules::ParseExPowerList(ExPowerList)) {
+        QObject* component = FindComponent(QString::fromStdString(name));
+        if (auto* widget = qobject_cast<QWidget*>(component)) {
+            widget->setEnabled(enabled);
+        } else if (auto* action = qobject_cast<QAction*>(component)) {
+            action->setEnabled(enabled);
+        }
+    }
+}
+
+// ---- commands ----
+
+bool TfrmBase::DoAdd(bool /*clearKept*/) {
+    TdmBase* dm = BaseModule();
+    if (!dm) {
+        return false;
+    }
+    dm->RefreshToday();
+    ApplyCondition(dm->cdsMain, "1=2", dm->MasterKey);
+    SetEditState(TEditState::Insert);
+    dm->cdsMain.Append();
+    SetEditState(TEditState::Insert);
+    return true;
+}
+
+bool TfrmBase::DoEdit() {
+    TdmBase* dm = BaseModule();
+    if (!dm || !dm->CheckBeforeSave()) {
+        return false;
+    }
+    data::ClientDataSet& main = dm->cdsMain;
+    if (!main.Active() || main.State() != DataSetState::Browse || main.IsEmpty()) {
+        return false;
+    }
+    dm->RefreshToday();
+    SetEditState(TEditState::Edit);
+    main.Edit();
+    SetEditState(TEditState::Edit);
+    return true;
+}
+
+bool TfrmBase::DoDelete(bool ask) {
+    TdmBase* dm = BaseModule();
+    if (!dm || !dm->CheckBeforeSave()) {
+        return false;
+    }
+    data::ClientDataSet& main = dm->cdsMain;
+    if (!main.Active() || main.State() != DataSetState::Browse || main.IsEmpty()) {
+        return false;
+    }
+    bool result = false;
+    try {
+        if (!ask || Broker().ShowMsg("C", "000001") == ui::mrOk) {
+            dm->DeleteRecordCascade(main, false, false);
+            result = dm->ApplyChanges(main);
+            if (!result) {
+                // A delete the server refused comes back, so that the list shows what is stored.
+                main.CancelUpdates();
+            }
+        }
+    } catch (const EAbort&) {
+        main.CancelUpdates();
+        SetEditState(TEditState::Browse);
+        throw;
+    } catch (const std::exception& error) {
+        WriteAlertLog("BaseCF-484", error.what(), "D");
+        if (main.Active()) {
+            main.CancelUpdates();
+        }
+        Broker().ShowMsg("E", "000007", {}, false);
+        result = false;
+    }
+    SetEditState(TEditState::Browse);
+    return result;
+}
+
+bool TfrmBase::DoCancel(bool ask) {
+    TdmBase* dm = BaseModule();
+    if (!dm) {
+        return false;
+    }
+    data::ClientDataSet& main = dm->cdsMain;
+    bool proceed = true;
+    const bool changed = main.Active() && (main.ChangeCount() > 0 || main.Modified());
+    if (changed && ask) {
+        const bool inserting = m_editState == TEditState::Insert;
+        proceed = Broker().ShowMsg("C", inserting ? "000004" : "000002", {}, false) == ui::mrOk;
+    }
+    if (proceed) {
+        if (main.Active()) {
+            main.Cancel();
+            main.CancelUpdates();
+        }
+        SetEditState(TEditState::Browse);
+        if (ReturnAfterSave) {
+            m_returnValue = Variant();
+            main.Close();
+        }
+    } else if (m_editState == TEditState::Edit && LastSaveFailed && !KeepFailedEdits()) {
+        main.Cancel();
+        main.CancelUpdates();
+        SetEditState(TEditState::Browse);
+    }
+    return proceed;
+}
+
+bool TfrmBase::DoExit() {
+    close();
+    return true;
+}
+
+bool TfrmBase::ViewDocument() {
+    // The document service is outside this system; without the item field there is nothing to show.
+    const std::string first = Trim(PickerFields.substr(0, PickerFields.find(';')));
+    const size_t colon = first.find(':');
+    TdmBase* dm = BaseModule();
+    if (colon == std::string::npos || !dm) {
+        return false;
+    }
+    const std::string fieldName = Trim(first.substr(colon + 1, first.find(',', colon) - colon - 1));
+    const data::Field* field = dm->cdsMain.FindField(fieldName);
+    if (!field) {
+        return false;
+    }
+    Variant data;
+    return Broker().CheckValue("INVMB", "12", VarArrayOf({Variant(field->AsString())}), data);
+}
+
+void TfrmBase::RefreshData() {
+    TdmBase* dm = BaseModule();
+    if (dm) {
+        ApplyCondition(dm->cdsMain, CurrentCondition, CurrentOrder);
+    }
+}
+
+void TfrmBase::ApplyCondition(data::ClientDataSet& dataSet, const std::string& condition, const std::string& order) {
+    TdmBase* dm = BaseModule();
+    if (!dm) {
+        return;
+    }
+    if (&dataSet == &dm->cdsMain) {
+        CurrentCondition = condition;
+        CurrentOrder = order;
+        ApplyColourCondition(condition, order);
+    }
+    dm->ReopenWithCondition(dataSet, condition, order);
+}
+
+bool TfrmBase::ApplyColourCondition(const std::string& condition, const std::string& order) {
+    TdmBase* dm = BaseModule();
+    if (!dm || dm->cdsMainColor.ProviderName().empty() || !IsColorManage()) {
+        // Without colour management the colour rows are never read: no round trip for nothing.
+        return false;
+    }
+    try {
+        dm->ReopenWithCondition(dm->cdsMainColor, condition, order);
+        AfterColourApplied();
+        return true;
+    } catch (const std::exception&) {
+        return false;
+    }
+}
+
+bool TfrmBase::ColourConditionForCurrent() {
+    TdmBase* dm = BaseModule();
+    if (!dm || !dm->cdsMain.Active()) {
+        return false;
+    }
+    try {
+        std::string condition;
+        const std::string table = Trim(Broker().ServerInfo.Value("M11_TABLE"));
+        for (const std::string& raw : [&] {
+                 std::vector<std::string> names;
+                 std::string rest = dm->MasterKey;
+                 size_t comma;
+                 while ((comma = rest.find(',')) != std::string::npos) {
+                     names.push_back(Trim(rest.substr(0, comma)));
+                     rest.erase(0, comma + 1);
+                 }
+                 names.push_back(Trim(rest));
+                 return names;
+             }()) {
+            const data::Field* field = dm->cdsMain.FindField(raw);
+            if (!field) {
+                continue;
+            }
+            condition += (table.empty() ? "" : table + ".") + field->FieldName() + "=";
+            using data::FieldType;
+            const FieldType type = field->DataType();
+            if (type == FieldType::SmallInt || type == FieldType::Integer || type == FieldType::Word ||
+                type == FieldType::Float || type == FieldType::Bytes) {
+                condition += field->AsString();
+            } else {
+                std::string value = field->AsString();
+                std::string quoted = "'";
+                for (char c : value) {
+                    quoted += c;
+                    if (c == '\'') {
+                        quoted += '\'';
+                    }
+                }
+                condition += quoted + "'";
+            }
+            condition += " and ";
+        }
+        if (condition.size() >= 4) {
+            condition.erase(condition.size() - 4);
+        }
+        CurrentCondition = condition;
+        if (dm->cdsMainColor.ProviderName().empty()) {
+            return false;
+        }
+        dm->ReopenWithCondition(dm->cdsMainColor, condition, {});
+        return true;
+    } catch (const std::exception&) {
+        return false;
+    }
+}
+
+void TfrmBase::SaveViews() {
+    TdmBase* dm = BaseModule();
+    if (!dm) {
+        return;
+    }
+    int index = 0;
+    for (data::ClientDataSet* dataSet : dm->ClientDataSets()) {
+        dm->SaveGridView(Broker().UserID, ProgramID() + "C", *dataSet, index++);
+    }
+}
+
+void TfrmBase::LoadViews() {
+    TdmBase* dm = BaseModule();
+    if (!dm) {
+        return;
+    }
+    int index = 0;
+    for (data::ClientDataSet* dataSet : dm->ClientDataSets()) {
+        dm->LoadGridView(Broker().UserID, ProgramID() + "C", *dataSet, index++);
+    }
+}
+
+// ---- required fields ----
+
+void TfrmBase::SetRequiredFields(std::string_view list) {
+    if (list == RequiredFields) {
+        return;
+    }
+    RequiredFields = NormaliseRequiredFields(list);
+}
+
+void TfrmBase::AddRequiredFields(std::string_view list) { SetRequiredFields(RequiredFields + ";" + std::string(list)); }
+
+bool TfrmBase::CheckRequired(data::DataSet& dataSet) {
+    if (m_editState == TEditState::Browse) {
+        return true;
+    }
+    return FindMissingField(dataSet, RequiredFields);
+}
+
+bool TfrmBase::FindMissingField(data::DataSet& dataSet, std::string_view list) {
+    data::Field* missing = nullptr;
+    for (const std::string& name : RequiredFieldsOf(list, dataSet.Name())) {
+        data::Field* field = dataSet.FindField(name);
+        if (!field || field->ReadOnly() || !field->Visible() || !field->IsDataField()) {
+            continue;
+        }
+        if (Trim(field->Text()).empty()) {
+            missing = field;
+            break;
+        }
+    }
+    if (!missing) {
+        return true;
+    }
+    Broker().ShowMsg("E", "000003", {Variant(missing->DisplayLabel())}, false);
+    ui::RunGuarded([&] { FocusField(*missing); });
+    return false;
+}
+
+void TfrmBase::ProtectFields(std::string_view list, std::string_view mode) {
+    TdmBase* dm = BaseModule();
+    if (!dm) {
+        return;
+    }
+    size_t start = 0;
+    while (start <= list.size()) {
+        size_t end = list.find(';', start);
+        if (end == std::string_view::npos) {
+            end = list.size();
+        }
+        const std::string entry = Trim(list.substr(start, end - start));
+        start = end + 1;
+        const size_t colon = entry.find(':');
+        if (colon == std::string::npos) {
+            continue;
+        }
+        data::ClientDataSet* target = nullptr;
+        for (data::ClientDataSet* dataSet : dm->ClientDataSets()) {
+            if (SameText(dataSet->Name(), Trim(entry.substr(0, colon)))) {
+                target = dataSet;
+            }
+        }
+        if (!target) {
+            continue;
+        }
+        for (const std::string& name : RequiredFieldsOf(std::string(target->Name()) + ":" + entry.substr(colon + 1),
+                                                        target->Name())) {
+            data::Field* field = target->FindField(name);
+            if (!field) {
+                continue;
+            }
+            const bool readOnly = mode == "ReadOnly";
+            if (readOnly) {
+                field->SetReadOnly(true);
+            } else {
+                field->SetVisible(false);
+            }
+            for (QWidget* control : findChildren<QWidget*>()) {
+                const QVariant bound = control->property("DataField");
+                if (!bound.isValid() || !SameText(bound.toString().toStdString(), name)) {
+                    continue;
+                }
+                if (readOnly) {
+                    control->setProperty("ReadOnly", true);
+                    control->setFocusPolicy(Qt::NoFocus);
+                } else {
+                    control->setProperty("DataField", QString());
+                    control->setEnabled(false);
+                }
+                control->setStyleSheet(QString());
+                control->setPalette(palette());
+            }
+        }
+    }
+}
+
+// ---- settings and layout ----
+
+bool TfrmBase::GetUserDefine(std::string_view name, std::string_view key, bool defaultValue) {
+    try {
+        const Variant answer = Broker().CallCounter(
+            "GetUserDefine", VarArrayOf({Variant(Broker().CompanyID), Variant(Broker().UserID),
+                                         Variant(Broker().ProgramID), Variant(std::string(name))}));
+        const std::string xml = answer.IsEmpty() || answer.IsNull() ? std::string() : VarToStr(answer);
+        if (xml.empty()) {
+            return defaultValue;
+        }
+        pugi::xml_document doc;
+        if (!doc.load_buffer(xml.data(), xml.size())) {
+            return defaultValue;
+        }
+        const pugi::xml_node node = doc.document_element().child(std::string(key).c_str());
+        if (!node || node.type() != pugi::node_element) {
+            return defaultValue;
+        }
+        return std::string(node.text().get()) == "True";
+    } catch (...) {
+        return defaultValue;
+    }
+}
+
+TMT_Doc& TfrmBase::GetLayoutDoc() {
+    if (!m_layoutDoc) {
+        std::string text;
+        try {
+            TdmRadical* dm = DataModule();
+            if (dm && dm->AppServer.IsDispatch()) {
+                std::vector<Arg> args{Arg(Variant(Broker().CompanyID)), Arg(Variant(Broker().ProgramID))};
+                text = VarToStr(dm->AppServer.Call(contract::appserver::GetFormat, std::move(args)));
+            }
+            // The server keeps the document in code page 936.
+            text = codepage::Convert(text, "936", UICodePage() == "950" ? "936" : UICodePage());
+        } catch (const std::exception&) {
+            text.clear();
+        }
+        m_layoutDoc = LayoutDocFromText(text, KtConverter);
+    }
+    return *m_layoutDoc;
+}
+
+void TfrmBase::ApplyLayoutToGrid(ui::DBGrid* grid) {
+    if (grid) {
+        GetLayoutDoc().ApplyToGrid(grid, grid->objectName().toStdString());
+    }
+}
+
+void TfrmBase::ApplyLayout() {
+    TMT_Doc& doc = GetLayoutDoc();
+    doc.ApplyToForm(this);
+    const std::string names = doc.RequiredFieldList("//Components/*[@Required='-1']");
+    if (!names.empty()) {
+        SetRequiredFields(RequiredFields + ";cdsMain:" + names);
+    }
+}
+
+// ---- hooks of the root ----
+
+void TfrmBase::SetupForm() {
+    TfrmRadical::SetupForm();
+    if (PowerRights.test(34)) {
+        ProtectFields(FieldGroupA, "ReadOnly");
+    } else if (!PowerRights.test(32)) {
+        ProtectFields(FieldGroupA, "Disabled");
+    }
+    if (PowerRights.test(35)) {
+        ProtectFields(FieldGroupB, "ReadOnly");
+    } else if (!PowerRights.test(33)) {
+        ProtectFields(FieldGroupB, "Disabled");
+    }
+    const std::string sys024 = Trim(Broker().GetParam("SYS024"));
+    if (sys024 == "1" || sys024 == "3") {
+        ProtectFields(FieldGroupC, "Disabled");
+    }
+    if (sys024 == "1" || sys024 == "2") {
+        ProtectFields(FieldGroupD, "Disabled");
+    }
+    if (TdmBase* dm = BaseModule()) {
+        dm->SetupDataSets();
+    }
+    IsFocusPageOne = GetUserDefine("InputSettings001", "IsFocusPageOne", true);
+    IsKeepOnAdd = GetUserDefine("InputSettings002", "IsKeepOnAdd", true);
+}
+
+void TfrmBase::LoadRights() {
+    TfrmRadical::LoadRights();
+    TdmBase* dm = BaseModule();
+    if (!dm) {
+        return;
+    }
+    dm->ShowMasterStampFields(false);
+    dm->RightsApplied();
+    ShowState(1);
+    AfterMasterScroll(dm->cdsMain);
+    SetStatusText(4, dm->MIDAS.Address + " - " + std::to_string(dm->MIDAS.Port));
+}
+
+void TfrmBase::InitSettings() {
+    TfrmRadical::InitSettings();
+    LastSaveFailed = false;
+    PreviewMode = false;
+}
+
+void TfrmBase::AfterShow() {
+    TfrmRadical::AfterShow();
+    if (CallKind() != 10) {
+        ApplyLayout();
+    }
+    LoadViews();
+    AfterViewsLoaded();
+}
+
+void TfrmBase::GetHelpTopic(const std::string& base, std::string& topic) {
+    if (m_editState == TEditState::Browse) {
+        topic = base + "0000";
+        return;
+    }
+    TfrmRadical::GetHelpTopic(base, topic);
+}
+
+namespace {
+// The control's "ReadOnly" property is set: the key does nothing on it.
+bool IsReadOnlyControl(const QWidget* control) {
+    if (!control) {
+        return false;
+    }
+    const QVariant readOnly = control->property("ReadOnly");
+    return readOnly.isValid() && readOnly.toBool();
+}
+} // namespace
+
+void TfrmBase::OnF2Key(int& key, QWidget* control) {
+    TfrmRadical::OnF2Key(key, control);
+    if (IsReadOnlyControl(control)) {
+        key = 0;
+        Abort();
+    }
+}
+
+void TfrmBase::OnF3Key(int& key, QWidget* control) {
+    TfrmRadical::OnF3Key(key, control);
+    if (IsReadOnlyControl(control)) {
+        key = 0;
+        Abort();
+    }
+}
+
+void TfrmBase::OnF4Key(int& key, QWidget* control) {
+    TfrmRadical::OnF4Key(key, control);
+    if (IsReadOnlyControl(control)) {
+        key = 0;
+        Abort();
+    }
+}
+
+// ---- handlers ----
+
+void TfrmBase::miAddClick() { DoAdd(true); }
+void TfrmBase::miQueryClick() { DoQuery(); }
+void TfrmBase::miEditClick() { DoEdit(); }
+void TfrmBase::miDeleteClick() { DoDelete(true); }
+void TfrmBase::miExitClick() { DoExit(); }
+void TfrmBase::miViewItemClick() { ViewDocument(); }
+void TfrmBase::NGClick() { SaveViews(); }
+void TfrmBase::miPrintButtonClick() { DoPrint(); }
+void TfrmBase::RefreshButtonClick() { RefreshData(); }
+
+void TfrmBase::miFirstClick() {
+    if (TdmBase* dm = BaseModule()) {
+        dm->cdsMain.First();
+    }
+}
+
+void TfrmBase::miPriorClick() {
+    TdmBase* dm = BaseModule();
+    if (dm && !dm->cdsMain.Bof()) {
+        dm->cdsMain.Prior();
+    }
+}
+
+void TfrmBase::miNextClick() {
+    TdmBase* dm = BaseModule();
+    if (!dm) {
+        return;
+    }
+    dm->cdsMain.Next();
+    if (dm->cdsMain.Eof()) {
+        // Reaching the end fetches the next packet; the second step moves onto it.
+        dm->cdsMain.Next();
+    }
+}
+
+void TfrmBase::miLastClick() {
+    TdmBase* dm = BaseModule();
+    if (!dm) {
+        return;
+    }
+    if (dm->cdsMain.Eof()) {
+        dm->FetchMore(dm->cdsMain);
+    } else {
+        dm->cdsMain.Last();
+    }
+}
+
+void TfrmBase::miToolBarClick() {
+    ToolBar1->setVisible(miToolBar->isChecked());
+    ui::ArrangeAligned(this);
+}
+
+void TfrmBase::miManagerClick() {
+    if (TdmBase* dm = BaseModule()) {
+        dm->ShowMasterStampFields(miManager->isChecked());
+    }
+}
+
+ui::DBGrid* TfrmBase::ActiveGrid() const {
+    for (QWidget* widget = QApplication::focusWidget(); widget; widget = widget->parentWidget()) {
+        if (auto* grid = qobject_cast<ui::DBGrid*>(widget)) {
+            return grid->window() == this ? grid : nullptr;
+        }
+    }
+    return nullptr;
+}
+
+void TfrmBase::MenuItem11Click() { mnSearch->setEnabled(ActiveGrid() != nullptr); }
+
+void TfrmBase::mnSearchClick() {
+    ui::DBGrid* grid = ActiveGrid();
+    if (!grid) {
+        return;
+    }
+    m_searchDialog->SearchGrid = grid;
+    m_searchDialog->DataModule = BaseModule();
+    m_searchDialog->Execute();
+}
+
+void TfrmBase::ktSearchDialog1BeforeSearch(TfrmSearchDlg& /*dialog*/) {
+    if (m_searchDialog->SearchText.trimmed().isEmpty()) {
+        Broker().ShowMsg("E", "000032", {Variant(ConvertString(codepage::FromUtf8("查找的值不可为空。", "936")))},
+                         false);
+        Abort();
+    }
+}
+
+void TfrmBase::ktSearchDialog1AfterSearch(TfrmSearchDlg& /*dialog*/, bool& found) {
+    if (!found) {
+        const std::string text = codepage::FromUtf8(m_searchDialog->SearchText.toStdString(), UICodePage());
+        Broker().ShowMsg("E", "000032",
+                         {Variant(ConvertString(codepage::FromUtf8("\"", "936")) + text +
+                                  ConvertString(codepage::FromUtf8("\"没有找到", "936")))},
+                         false);
+    }
+}
+
+// ---- closing and keys ----
+
+void TfrmBase::FormCloseQuery(bool& canClose) {
+    canClose = true;
+    if (m_editState == TEditState::Browse) {
+        return;
+    }
+    const int answer =
+        Broker().ShowMsg("D", m_editState == TEditState::Edit ? "000002" : "000001", {}, false, ui::mbYes);
+    if (answer == ui::mrYes) {
+        canClose = DoSave();
+    } else if (answer == ui::mrNo) {
+        canClose = DoCancel(false);
+    } else {
+        canClose = false;
+    }
+}
+
+void TfrmBase::closeEvent(QCloseEvent* event) {
+    bool canClose = true;
+    ui::RunGuarded([&] {
+        canClose = false;
+        FormCloseQuery(canClose);
+    });
+    if (!canClose) {
+        event->ignore();
+        return;
+    }
+    TfrmRadical::closeEvent(event);
+}
+
+void TfrmBase::FormKeyDown(QKeyEvent* event, bool& handled) {
+    if (event->key() == Qt::Key_Escape && event->modifiers() == Qt::NoModifier) {
+        handled = true;
+        if (m_editState == TEditState::Browse) {
+            DoExit();
+        } else {
+            DoCancel(true);
+        }
+    }
+}
+
+bool TfrmBase::PreviewKey(QKeyEvent* event) {
+    bool handled = false;
+    ui::RunGuarded([&] { FormKeyDown(event, handled); });
+    if (handled) {
+        return true;
+    }
+    const QKeySequence pressed(event->keyCombination());
+    for (QAction* action : findChildren<QAction*>()) {
+        if (!action->shortcut().isEmpty() && action->shortcut() == pressed) {
+            if (action->isEnabled()) {
+                action->trigger();
+            }
+            return true;
+        }
+    }
+    return TfrmRadical::PreviewKey(event);
+}
+
+} // namespace corvane

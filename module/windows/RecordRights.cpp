@@ -1,0 +1,148 @@
+#include "module/windows/RecordRights.h"
+
+#include "platform/sys/SysUtils.h"
+
+namespace corvane {
+namespace {
+
+bool Has(const TPowerRights& rights, int element) { return rights.test(static_cast<size_t>(element)); }
+
+// Edit, delete, confirm, unconfirm and invalidate from five elements.
+void SetRecordFlags(const TPowerRights& rights, const int (&elements)[5], TRightsFlags& flags) {
+    flags.CanEdit = Has(rights, elements[0]);
+    flags.CanDelete = Has(rights, elements[1]);
+    flags.CanConfirm = Has(rights, elements[2]);
+    flags.CanUnconfirm = Has(rights, elements[3]);
+    flags.CanInvalidate = Has(rights, elements[4]);
+}
+
+constexpr int kOwn[5] = {38, 39, 40, 41, 45};
+constexpr int kGroup[5] = {47, 48, 49, 50, 52};
+constexpr int kOthers[5] = {54, 55, 56, 57, 59};
+
+std::string Lower(std::string_view text) {
+    std::string out(text);
+    for (char& c : out) {
+        if (c >= 'A' && c <= 'Z') {
+            c = static_cast<char>(c - 'A' + 'a');
+        }
+    }
+    return out;
+}
+
+struct Section {
+    std::string Name;
+    std::vector<std::string> Fields;
+};
+
+std::vector<std::string> SplitOn(std::string_view text, char separator) {
+    std::vector<std::string> parts;
+    size_t start = 0;
+    while (start <= text.size()) {
+        size_t end = text.find(separator, start);
+        if (end == std::string_view::npos) {
+            end = text.size();
+        }
+        parts.emplace_back(text.substr(start, end - start));
+        start = end + 1;
+    }
+    return parts;
+}
+
+std::vector<Section> ParseSections(std::string_view list) {
+    std::vector<Section> sections;
+    for (const std::string& raw : SplitOn(list, ';')) {
+        const std::string entry = Trim(raw);
+        const size_t colon = entry.find(':');
+        if (colon == std::string::npos) {
+            continue;
+        }
+        const std::string name = Trim(entry.substr(0, colon));
+        std::vector<std::string> fields;
+        for (const std::string& field : SplitOn(entry.substr(colon + 1), ',')) {
+            std::string trimmed = Trim(field);
+            if (!trimmed.empty()) {
+                fields.push_back(std::move(trimmed));
+            }
+        }
+        if (name.empty() || fields.empty()) {
+            continue;
+        }
+        Section section{name, {}};
+        for (auto it = sections.begin(); it != sections.end(); ++it) {
+            if (Lower(it->Name) == Lower(name)) {
+                section = std::move(*it);
+                sections.erase(it);
+                break;
+            }
+        }
+        for (std::string& field : fields) {
+            bool seen = false;
+            for (const std::string& existing : section.Fields) {
+                seen = seen || existing == field;
+            }
+            if (!seen) {
+                section.Fields.push_back(std::move(field));
+            }
+        }
+        sections.push_back(std::move(section));
+    }
+    return sections;
+}
+
+} // namespace
+
+void TRecordRights::Refresh(const TPowerRights& rights, TRightsFlags& flags) {
+    flags.CanQuery = Has(rights, 37);
+    flags.GroupAFull = Has(rights, 32);
+    flags.GroupAReadOnly = Has(rights, 34);
+    flags.GroupBFull = Has(rights, 33);
+    flags.GroupBReadOnly = Has(rights, 35);
+    flags.CanAdd = Has(rights, 36);
+    flags.CanPrint = Has(rights, 42);
+    if (!Has(rights, 31)) {
+        SetRecordFlags(rights, kOwn, flags);
+    }
+    flags.CanSend = Has(rights, 43);
+}
+
+void TRecordRights::ForRecord(const TPowerRights& rights, std::string_view creator, std::string_view group,
+                              std::string_view userID, std::string_view groupList, TRightsFlags& flags) {
+    if (!Has(rights, 31)) {
+        return;
+    }
+    const std::string who = Trim(creator);
+    if (!who.empty() && who != Trim(userID)) {
+        const std::string g(group);
+        const bool inGroup = groupList.find("'" + g + "'") != std::string_view::npos ||
+                             groupList.find("\"" + g + "\"") != std::string_view::npos;
+        SetRecordFlags(rights, inGroup ? kGroup : kOthers, flags);
+    } else {
+        SetRecordFlags(rights, kOwn, flags);
+    }
+}
+
+std::string NormaliseRequiredFields(std::string_view list) {
+    std::string result;
+    for (const Section& section : ParseSections(list)) {
+        if (!result.empty()) {
+            result += ';';
+        }
+        result += section.Name + ':';
+        for (size_t i = 0; i < section.Fields.size(); ++i) {
+            result += (i ? "," : "") + section.Fields[i];
+        }
+    }
+    return result;
+}
+
+std::vector<std::string> RequiredFieldsOf(std::string_view list, std::string_view dataSetName) {
+    for (Section& section : ParseSections(list)) {
+        if (Lower(section.Name) == Lower(dataSetName)) {
+            return std::move(section.Fields);
+        }
+    }
+    return {};
+}
+
+} // namespace corvane
