@@ -319,6 +319,78 @@ TEST_F(Rovi18Window, TheLineGridLooksUpItemsAndBasesAndShowsTheTextsOfCodes) {
     }
 }
 
+// What a user types into the line grid goes through the module's checks as the cell is left: an item
+// that exists fills its name, one that does not is refused; a negative share is refused and 0 % taken; a
+// base fills its name, decimals and rounding, and clearing it clears all three; a second line with the
+// same item under one type is refused naming the type and the item.
+TEST_F(Rovi18Window, TypedLineCellsAreCheckedAsTheyAreLeft) {
+    TfrmRovi18* window = Start(HostArray());
+    ShowAndActivate(window);
+    TdmRovi18& dm = window->dm();
+    ui::DBGrid& grid = *window->gdBody1;
+    ASSERT_FALSE(dm.cdsMain.IsEmpty());
+    dm.cdsBody1.Append();
+    grid.setFocus();
+    auto typeInto = [&](const char* field, const char* text) {
+        int column = -1;
+        for (size_t c = 0; c < grid.Model().Columns().size(); ++c) {
+            if (grid.Model().Columns()[c].FieldName == field) {
+                column = static_cast<int>(c);
+            }
+        }
+        const QModelIndex cell = grid.Model().index(grid.ActiveRow(), column);
+        grid.setCurrentIndex(cell);
+        grid.edit(cell);
+        auto* editor = grid.viewport()->findChild<QLineEdit*>();
+        ASSERT_NE(editor, nullptr) << field;
+        editor->selectAll();
+        QTest::keyClick(editor, Qt::Key_Backspace);
+        QTest::keyClicks(editor, U(text));
+        QTest::keyClick(editor, Qt::Key_Return);
+        QApplication::processEvents();
+        QApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    };
+    auto text = [&](const char* field) { return dm.cdsBody1.FieldByName(field).AsString(); };
+    struct Case {
+        const char* Field;
+        const char* Typed;
+        const char* Message; // a part of the one message shown (UTF-8), or null for none
+        std::vector<std::pair<const char*, std::string>> Expected;
+    };
+    const Case cases[] = {
+        {"NB002", "A001", nullptr, {{"NB002", "A001"}, {"NB002C", test::Gb("伙食津贴")}}},
+        {"NB002", "Z999", "福利金编号", {{"NB002", "A001"}, {"NB002C", test::Gb("伙食津贴")}}},
+        {"NB003", "25", nullptr, {{"NB003", "0.25"}}},
+        {"NB003", "-5", "员工负担比率", {{"NB003", "0.25"}}},
+        {"NB003", "0", nullptr, {{"NB003", "0"}}},
+        {"NB004", "-5", "资方负担比率", {{"NB004", "0"}}},
+        {"NB005", "03", nullptr, {{"NB005", "03"}, {"NB005C", test::Gb("本薪")}, {"NB006", "2"}, {"NB008", "1"}}},
+        {"NB005", "", nullptr, {{"NB005", ""}, {"NB005C", ""}, {"NB006", ""}, {"NB008", ""}}},
+    };
+    for (const Case& c : cases) {
+        messages.Texts.clear();
+        typeInto(c.Field, c.Typed);
+        if (c.Message) {
+            ASSERT_EQ(messages.Texts.size(), 1u) << c.Field << " " << c.Typed;
+            EXPECT_NE(messages.Texts.front().find(c.Message), std::string::npos) << messages.Texts.front();
+        } else {
+            EXPECT_TRUE(messages.Texts.empty()) << c.Field << " " << c.Typed << ": " << messages.Texts.front();
+        }
+        for (const auto& [field, value] : c.Expected) {
+            EXPECT_EQ(text(field), value) << c.Field << " " << c.Typed << ": " << field;
+        }
+    }
+
+    // The document's first line already has item D001: a second one is refused, naming the type's code
+    // (as the company's layout labels it) and the item.
+    messages.Texts.clear();
+    typeInto("NB002", "D001");
+    ASSERT_EQ(messages.Texts.size(), 1u);
+    EXPECT_NE(messages.Texts.front().find("类别代号+福利金编号"), std::string::npos) << messages.Texts.front();
+    EXPECT_EQ(text("NB002"), "A001");
+}
+
+
 TEST_F(Rovi18Window, TheCompanyLayoutDocumentIsAppliedWhenTheWindowShows) {
     TfrmRovi18* window = Start(HostArray());
     EXPECT_EQ(window->edNA001->parentWidget(), window->tbsHead1);
