@@ -391,6 +391,62 @@ TEST_F(Rovi18Window, TypedLineCellsAreCheckedAsTheyAreLeft) {
 }
 
 
+// The phrase window fills the remark of the type (F2 or the edit's button) and of a line; a cancelled
+// phrase window leaves the text alone. Two rows picked in the item lookup fill a line each.
+TEST_F(Rovi18Window, PhrasesFillRemarksAndSeveralPickedItemsFillALineEach) {
+    site.Exec("DELETE FROM USERDEFINE WHERE KIND = 'FORMAT'");
+    TfrmRovi18* window = Start(HostArray());
+    ShowAndActivate(window);
+    TdmRovi18& dm = window->dm();
+    ASSERT_FALSE(dm.cdsMain.IsEmpty());
+    std::string phrase;
+    pickers->PickPhrase = [&](std::vector<std::string>&, std::string& picked) {
+        picked = phrase;
+        return !phrase.empty();
+    };
+    phrase = "按月计酬";
+    window->edNA003->setFocus();
+    QTest::keyClick(window->edNA003, Qt::Key_F2);
+    EXPECT_EQ(dm.cdsMain.FieldByName("NA003").AsString(), test::Gb("按月计酬"));
+    phrase.clear();
+    QTest::keyClick(window->edNA003, Qt::Key_F2);
+    EXPECT_EQ(dm.cdsMain.FieldByName("NA003").AsString(), test::Gb("按月计酬"));
+
+    ui::DBGrid& grid = *window->gdBody1;
+    auto select = [&](const char* field) {
+        const auto& columns = grid.Model().Columns();
+        for (size_t c = 0; c < columns.size(); ++c) {
+            if (columns[c].FieldName == field) {
+                grid.SetSelectedColumn(static_cast<int>(c));
+            }
+        }
+    };
+    dm.cdsBody1.Append();
+    grid.setFocus();
+    select("NB007");
+    phrase = "依劳保局公告";
+    QTest::keyClick(&grid, Qt::Key_F2);
+    EXPECT_EQ(dm.cdsBody1.FieldByName("NB007").AsString(), test::Gb("依劳保局公告"));
+
+    const int lines = dm.cdsBody1.RecordCount();
+    pickers->PickRows = [](const host::LookupRequest&) {
+        return VarArrayOf({VarArrayOf({"A001"}), VarArrayOf({"A003"})});
+    };
+    select("NB002");
+    QTest::keyClick(&grid, Qt::Key_F2);
+    EXPECT_TRUE(messages.Texts.empty()) << messages.Texts.front();
+    // The line being added takes the first item, a new line the second, and a further line is open.
+    EXPECT_EQ(dm.cdsBody1.State(), data::DataSetState::Insert);
+    EXPECT_EQ(dm.cdsBody1.RecordCount(), lines + 2);
+    std::vector<std::string> items;
+    for (dm.cdsBody1.Cancel(), dm.cdsBody1.First(); !dm.cdsBody1.Eof(); dm.cdsBody1.Next()) {
+        items.push_back(dm.cdsBody1.FieldByName("NB002").AsString());
+    }
+    EXPECT_EQ(std::count(items.begin(), items.end(), "A001"), 1);
+    EXPECT_EQ(std::count(items.begin(), items.end(), "A003"), 1);
+}
+
+
 TEST_F(Rovi18Window, TheCompanyLayoutDocumentIsAppliedWhenTheWindowShows) {
     TfrmRovi18* window = Start(HostArray());
     EXPECT_EQ(window->edNA001->parentWidget(), window->tbsHead1);
