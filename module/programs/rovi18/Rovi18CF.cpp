@@ -9,8 +9,10 @@
 #include "platform/variant/Dispatch.h"
 
 #include <QApplication>
+#include <QHelpEvent>
 #include <QLineEdit>
 #include <QTabBar>
+#include <QToolTip>
 
 namespace corvane {
 
@@ -94,6 +96,9 @@ TfrmRovi18::TfrmRovi18(QWidget* parent)
     gdBody1->SetColor(QColor(251, 255, 236));
     gdBody1->SetDataSource(&dm().dsBody1);
     ui::SetAlign(gdBody1, ui::TAlign::alClient);
+    // The lookup columns tell how to open their lookup when the mouse rests on them.
+    m_bodyViewport = gdBody1->viewport();
+    m_bodyViewport->installEventFilter(this);
 }
 
 TfrmRovi18::~TfrmRovi18() = default;
@@ -126,6 +131,37 @@ void TfrmRovi18::AfterShow() {
         m_layoutApplied = true;
         ApplyLayout();
     }
+}
+
+QString TfrmRovi18::BodyColumnHint(const std::string& fieldName) const {
+    const std::string name = UpperCase(fieldName);
+    const char* hint = name == "NB002"   ? "[F2]津贴扣款信息查询"
+                       : name == "NB005" ? "[F2]福利金基数信息查询"
+                       : name == "NB007" ? "[F2]常用语开窗"
+                                         : nullptr;
+    if (!hint) {
+        return QString();
+    }
+    // The hints are written in simplified Chinese and shown in the interface's code page.
+    return Text(ConvertString(codepage::FromUtf8(hint, "936")));
+}
+
+bool TfrmRovi18::eventFilter(QObject* watched, QEvent* event) {
+    if (m_bodyViewport && watched == m_bodyViewport && event->type() == QEvent::ToolTip) {
+        const auto* help = static_cast<QHelpEvent*>(event);
+        const int column = gdBody1->columnAt(help->pos().x());
+        const auto& columns = gdBody1->Model().Columns();
+        const QString hint = column >= 0 && column < static_cast<int>(columns.size())
+                                 ? BodyColumnHint(columns[static_cast<size_t>(column)].FieldName)
+                                 : QString();
+        if (hint.isEmpty()) {
+            QToolTip::hideText();
+        } else {
+            QToolTip::showText(help->globalPos(), hint, gdBody1->viewport());
+        }
+        return true;
+    }
+    return TfrmRadical::eventFilter(watched, event);
 }
 
 void TfrmRovi18::InitSettings() {

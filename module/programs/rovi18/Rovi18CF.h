@@ -20,6 +20,8 @@
 #include "module/windows/RadicalCF.h"
 
 #include <QFrame>
+#include <QPointer>
+#include <QString>
 
 #include <memory>
 
@@ -51,6 +53,8 @@ public:
     // Sets up the columns of the line grid: lookup cells and drop-down lists.
     void SetupBodyColumns();
     static void FitColumnTexts(ui::DBGrid& grid);
+    // The hint of a line-grid column's lookup ("[F2]津贴扣款信息查询" for the item); empty for the others.
+    QString BodyColumnHint(const std::string& fieldName) const;
 
     QFrame* pnlHead;
     controls::TExtPageControl* pgHead;
@@ -66,11 +70,17 @@ public:
     controls::TFDBGrid* gdBody1;
     QFrame* pnlFoot;
 
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
 private:
     // The text the user has typed for `field` in the active control, else the field's text.
     std::string CurrentLookupText(const data::Field& field) const;
 
     std::unique_ptr<TMT_Doc> m_layoutDoc;
+    // The viewport of gdBody1 whose hover hints this window answers; the window also filters events of
+    // other objects (the root's key preview), some before the grid exists or after it is gone.
+    QPointer<QWidget> m_bodyViewport;
     bool m_layoutApplied = false;
 };
 

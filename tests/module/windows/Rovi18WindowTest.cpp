@@ -25,6 +25,8 @@
 #include <QTabBar>
 #include <QTest>
 #include <QTimer>
+#include <QToolTip>
+#include <QHelpEvent>
 
 #include <dlfcn.h>
 
@@ -267,6 +269,16 @@ TEST_F(Rovi18Window, TheLineGridLooksUpItemsAndBasesAndShowsTheTextsOfCodes) {
     // The longest text of a list reads whole.
     EXPECT_GT(grid.ColumnOf("NB006")->Width, grid.fontMetrics().horizontalAdvance(U("1:小数一位")));
     EXPECT_EQ(window->dm().cdsBody1.FieldByName("NB003").EditMask(), "###.##%;1; ");
+    // Resting the mouse on a lookup column tells how to open its lookup.
+    for (const auto& [field, hint] : {std::pair{"NB002", "[F2]津贴扣款信息查询"}, std::pair{"NB005", "[F2]福利金基数信息查询"},
+                                      std::pair{"NB007", "[F2]常用语开窗"}, std::pair{"NB003", ""}}) {
+        EXPECT_EQ(window->BodyColumnHint(field), U(hint)) << field;
+    }
+    QToolTip::hideText();
+    const QPoint itemCell(grid.columnViewportPosition(indexOf("NB002")) + 4, 4);
+    QHelpEvent hover(QEvent::ToolTip, itemCell, grid.viewport()->mapToGlobal(itemCell));
+    QCoreApplication::sendEvent(grid.viewport(), &hover);
+    EXPECT_EQ(QToolTip::text(), U("[F2]津贴扣款信息查询"));
 
     TdmRovi18& dm = window->dm();
     ASSERT_FALSE(dm.cdsMain.IsEmpty());
