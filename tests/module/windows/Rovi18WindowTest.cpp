@@ -13,6 +13,7 @@
 #include "platform/ui/F2Request.h"
 #include "platform/ui/UiText.h"
 #include "workcenter/HostServices.h"
+#include "workcenter/Windows.h"
 
 #include "tests/module/data/DataTestSupport.h"
 
@@ -24,6 +25,7 @@
 #include <QPointer>
 #include <QTabBar>
 #include <QTest>
+#include <QScreen>
 #include <QTimer>
 #include <QToolTip>
 #include <QHelpEvent>
@@ -328,6 +330,26 @@ TEST_F(Rovi18Window, TheLineGridLooksUpItemsAndBasesAndShowsTheTextsOfCodes) {
         window->resize(900, 520);
         QCoreApplication::processEvents();
         EXPECT_TRUE(window->grab().save(QString::fromLocal8Bit(folder) + "/rovi18-document.png"));
+
+        // The work center's item lookup opened by F2 over the line grid, as the user sees the screen.
+        window->move(0, 0);
+        dm.cdsBody1.Append();
+        pickers->PickRows = [&](const host::LookupRequest& request) {
+            host::LookupWindow lookup(request, window);
+            lookup.setWindowTitle(U("津贴扣款信息查询"));
+            lookup.show();
+            lookup.move(window->mapToGlobal(QPoint(120, 200)));
+            QApplication::setActiveWindow(&lookup);
+            EXPECT_TRUE(QTest::qWaitForWindowExposed(&lookup));
+            QCoreApplication::processEvents();
+            const QRect area = window->frameGeometry().united(lookup.frameGeometry());
+            EXPECT_TRUE(window->screen()
+                            ->grabWindow(0, area.x(), area.y(), area.width(), area.height())
+                            .save(QString::fromLocal8Bit(folder) + "/rovi18-item-lookup.png"));
+            return VarArrayOf({VarArrayOf({"A003"})});
+        };
+        pressF2On("NB002");
+        EXPECT_EQ(dm.cdsBody1.FieldByName("NB002").AsString(), "A003");
     }
 }
 
