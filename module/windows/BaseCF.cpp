@@ -680,9 +680,6 @@ void TfrmBase::SetupForm() {
     if (sys024 == "1" || sys024 == "2") {
         ProtectFields(FieldGroupD, "Disabled");
     }
-    if (TdmBase* dm = BaseModule()) {
-        dm->SetupDataSets();
-    }
     IsFocusPageOne = GetUserDefine("InputSettings001", "IsFocusPageOne", true);
     IsKeepOnAdd = GetUserDefine("InputSettings002", "IsKeepOnAdd", true);
 }

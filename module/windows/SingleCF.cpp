@@ -1,0 +1,981 @@
+#include "module/windows/SingleCF.h"
+
+#include "module/boundary/AppServerContract.h"
+#include "module/controls/ExtPageControl.h"
+#include "module/controls/FDBGrid.h"
+#include "module/query/DocuConditionCF.h"
+#include "module/settings/OptionsCF.h"
+#include "module/util/LibStrs.h"
+#include "module/windows/RecordRights.h"
+#include "platform/sys/CodePage.h"
+#include "platform/sys/Exceptions.h"
+#include "platform/sys/SysUtils.h"
+#include "platform/ui/AlignLayout.h"
+#include "platform/ui/DataControls.h"
+#include "platform/ui/ErrorBoundary.h"
+#include "platform/ui/MessageDialog.h"
+#include "platform/ui/TemporaryChange.h"
+#include "platform/variant/Dispatch.h"
+
+#include <pugixml.hpp>
+
+#include <QAbstractButton>
+#include <QActionGroup>
+#include <QApplication>
+#include <QCloseEvent>
+#include <QKeyEvent>
+#include <QLineEdit>
+#include <QMenu>
+#include <QMenuBar>
+#include <QToolButton>
+
+namespace corvane {
+
+using data::DataSetState;
+
+namespace {
+
+QString U(const char* utf8) { return QString::fromUtf8(utf8); }
+
+std::vector<Variant> Elements(const Variant& array) {
+    std::vector<Variant> out;
+    if (!array.IsArray()) {
+        return out;
+    }
+    for (int i = array.LowBound(); i <= array.HighBound(); ++i) {
+        out.push_back(array.At(i));
+    }
+    return out;
+}
+
+std::vector<std::string> SplitText(std::string_view text, char separator) {
+    std::vector<std::string> parts;
+    size_t start = 0;
+    while (start <= text.size()) {
+        size_t end = text.find(separator, start);
+        if (end == std::string_view::npos) {
+            end = text.size();
+        }
+        parts.emplace_back(Trim(text.substr(start, end - start)));
+        start = end + 1;
+    }
+    return parts;
+}
+
+} // namespace
+
+TfrmSingle::TfrmSingle(TDataModuleClass dataModuleClass, QWidget* parent)
+    : TfrmBase(std::move(dataModuleClass), parent) {
+    pnlHead = new QWidget(this);
+    pnlHead->setObjectName(QStringLiteral("pnlHead"));
+    pnlHead->setGeometry(0, 60, 10, 34);
+    pnlHead->hide();
+    ui::SetAlign(pnlHead, ui::TAlign::alTop);
+
+    pgHead = new controls::TExtPageControl(this);
+    pgHead->setObjectName(QStringLiteral("pgHead"));
+    pgHead->setGeometry(0, 100, 10, 200);
+    pgHead->setFocusPolicy(Qt::NoFocus);
+    tbsHead1 = new controls::TTabSheet(pgHead, QStringLiteral("tbsHead1"), U("详细字段"));
+    tbsUDF = new controls::TTabSheet(pgHead, QStringLiteral("tbsUDF"), U("自定义信息"));
+    tbsBrowse = new controls::TTabSheet(pgHead, QStringLiteral("tbsBrowse"), U("信息浏览"));
+    tbsUDF->SetTabVisible(false);
+    ui::SetAlign(pgHead, ui::TAlign::alClient);
+    PreviousPage = 0;
+    connect(pgHead, &QTabWidget::currentChanged, this, ui::Guarded([this](int) { pgHeadChange(); }));
+
+    gdHead = new controls::TFDBGrid(tbsBrowse);
+    gdHead->setObjectName(QStringLiteral("gdHead"));
+    gdHead->SetReadOnly(true);
+    gdHead->SetMultiSelect(true);
+    gdHead->SetTitleButtons(true);
+    gdHead->SetShowIndicator(true);
+    gdHead->SetColor(QColor(251, 255, 236));
+    ui::SetAlign(gdHead, ui::TAlign::alClient);
+    if (TdmSingle* dm = SingleModule()) {
+        gdHead->SetDataSource(&dm->dsMain);
+    }
+    gdHead->OnDblClick = [this](ui::DBGrid&) { ui::RunGuarded([this] { gdHeadDblClick(); }); };
+    gdHead->OnTitleButtonClick = [this](ui::DBGrid&, const QString& field) {
+        ui::RunGuarded([&] { gdHeadTitleButtonClick(field); });
+    };
+
+    btnOK = AddToolButton("btnOK", "保存", static_cast<void (TfrmBase::*)()>(&TfrmSingle::miOKClickBase));
+    btnCancel = AddToolButton("btnCancel", "取消", static_cast<void (TfrmBase::*)()>(&TfrmSingle::miCancelClickBase));
+    btnCalc = AddToolButton("btnCalc", "计算器", static_cast<void (TfrmBase::*)()>(&TfrmSingle::miCaclClickBase));
+    btnReFresh->setEnabled(false);
+    LayoutToolBar(ToolBar1);
+
+    // Menu additions.
+    auto action = [this](QMenu* menu, const char* name, const char* caption, const QKeySequence& keys,
+                         void (TfrmSingle::*handler)()) {
+        QAction* item = menu->addAction(U(caption));
+        item->setObjectName(QString::fromLatin1(name));
+        item->setShortcut(keys);
+        item->setShortcutContext(Qt::WidgetShortcut);
+        connect(item, &QAction::triggered, this, ui::Guarded([this, handler] { (this->*handler)(); }));
+        return item;
+    };
+    MenuItem1->addSeparator();
+    miPreview = action(MenuItem1, "miPreview", "预览(&B)", {}, &TfrmSingle::miPreviewClick);
+    miPrint = action(MenuItem1, "miPrint", "打印(&T)", {}, &TfrmSingle::miPrintClick);
+    miVoucherFormats = MenuItem1->addMenu(U("凭证格式"));
+    miVoucherFormats->setObjectName(QStringLiteral("miVoucherFormats"));
+    connect(MenuItem1, &QMenu::aboutToShow, this, ui::Guarded([this] { MenuItem1Click(); }));
+    miPrior->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_P));
+    miNext->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_N));
+    MenuItem1->addSeparator();
+    miOK = action(MenuItem1, "miOK", "确定", Qt::Key_F12, &TfrmSingle::miOKClick);
+    miCancel = action(MenuItem1, "miCancel", "取消", {}, &TfrmSingle::miCancelClick);
+    miExport = MainMenu->addMenu(U("汇出(&E)"));
+    miExport->setObjectName(QStringLiteral("miExport"));
+    miTable2Excel = action(miExport, "miTable2Excel", "资料转Excel(含格式)", QKeySequence(Qt::CTRL | Qt::Key_F1),
+                           &TfrmSingle::miTable2ExcelClick);
+    miTable2Excel2 = action(miExport, "miTable2Excel2", "资料转Excel(不含格式)",
+                            QKeySequence(Qt::CTRL | Qt::Key_F2), &TfrmSingle::miTable2Excel2Click);
+    P1 = MainMenu->addMenu(U("整批处理(&P)"));
+    P1->setObjectName(QStringLiteral("P1"));
+    connect(P1, &QMenu::aboutToShow, this, ui::Guarded([this] { P1Click(); }));
+    miBBPrint = action(P1, "miBBPrint", "整批打印", {}, &TfrmSingle::miBBPrintClick);
+    miBBSelectAll = action(P1, "miBBSelectAll", "全选", {}, &TfrmSingle::miBBSelectAllClick);
+    miBBUnSelectAll = action(P1, "miBBUnSelectAll", "全不选", {}, &TfrmSingle::miBBUnSelectAllClick);
+    miTools = MainMenu->addMenu(U("工具(&T)"));
+    miTools->setObjectName(QStringLiteral("miTools"));
+    miCacl = action(miTools, "miCacl", "计算器", {}, &TfrmSingle::miCaclClick);
+    miOptions = action(miTools, "miOptions", "选项(&O)", {}, &TfrmSingle::miOptionsClick);
+
+    popPrint = new QMenu(this);
+    popPrint->setObjectName(QStringLiteral("popPrint"));
+    miDirectPrint = action(popPrint, "miDirectPrint", "直接打印", {}, &TfrmSingle::miPrintClick);
+    miPriewPrint = action(popPrint, "miPriewPrint", "打印预览", {}, &TfrmSingle::miPreviewClick);
+    miVoucherFormatsPrint = popPrint->addMenu(U("凭证格式"));
+    miVoucherFormatsPrint->setObjectName(QStringLiteral("miVoucherFormatsPrint"));
+    connect(popPrint, &QMenu::aboutToShow, this, ui::Guarded([this] { popPrintPopup(); }));
+    btnPrint->setMenu(popPrint);
+    btnPrint->setPopupMode(QToolButton::MenuButtonPopup);
+
+    mnCondition = new QMenu(this);
+    mnCondition->setObjectName(QStringLiteral("mnCondition"));
+}
+
+TfrmSingle::~TfrmSingle() = default;
+
+TdmSingle* TfrmSingle::SingleModule() const { return dynamic_cast<TdmSingle*>(DataModule()); }
+
+void TfrmSingle::miOKClickBase() { miOKClick(); }
+void TfrmSingle::miCancelClickBase() { miCancelClick(); }
+void TfrmSingle::miCaclClickBase() { miCaclClick(); }
+
+int TfrmSingle::BrowsePageIndex() const { return pgHead->indexOf(tbsBrowse); }
+
+void TfrmSingle::FocusGrid() {
+    if (gdHead->isVisible() && gdHead->isEnabled()) {
+        gdHead->setFocus();
+    }
+}
+
+// ---- settings ----
+
+void TfrmSingle::InitSettings() {
+    TfrmBase::InitSettings();
+    gdHead->SetMultiSelect(false);
+}
+
+void TfrmSingle::LoadRights() {
+    TfrmBase::LoadRights();
+    pgHead->setCurrentIndex(0);
+    ComputeLastControls();
+}
+
+void TfrmSingle::ComputeLastControls() {
+    QWidget* last = nullptr;
+    PageLastControls.clear();
+    pgHead->CollectLastControls(PageLastControls, last);
+    LastControl = last;
+}
+
+void TfrmSingle::SetupForm() {
+    TfrmBase::SetupForm();
+    AddComboRequired();
+    if (!m_queryForm) {
+        m_queryForm = new TQBEForm(this);
+        m_queryForm->setObjectName(QStringLiteral("QueryForm"));
+    }
+    if (TdmSingle* dm = SingleModule()) {
+        m_queryForm->SqlType = SqlType == 0 ? 0 : 1;
+        m_queryForm->SetMasterContext(&dm->cdsMain, dm->MasterTable, dm->MasterSelectColumns, dm->MasterKey);
+    }
+    tbsUDF->SetTabVisible(false);
+    m_isColorManage = GetUserDefine("InputSettings003", "IsColorManage", false);
+    FastInputEnabled = GetUserDefine("InputSettings004", "FastInputEnabled", true);
+}
+
+void TfrmSingle::AddComboRequired() {
+    // Only outside the simplified-Chinese set-up: there the combo boxes carry their own defaults.
+    if (SystemCodePage() == "936" && UICodePage() == "936") {
+        return;
+    }
+    TdmSingle* dm = SingleModule();
+    if (!dm) {
+        return;
+    }
+    const std::vector<std::string> already = RequiredFieldsOf(RequiredFields, "cdsMain");
+    std::string added;
+    for (ui::DBComboBox* combo : findChildren<ui::DBComboBox*>()) {
+        if (!combo->isEnabled() || combo->isHidden() || combo->objectName().contains("cboUDF")) {
+            continue;
+        }
+        const data::Field* field = combo->BoundField();
+        if (!field || field->ReadOnly() || &field->DataSet() != &dm->cdsMain) {
+            continue;
+        }
+        if (std::find(already.begin(), already.end(), field->FieldName()) == already.end()) {
+            added += (added.empty() ? "" : ",") + field->FieldName();
+        }
+    }
+    if (!added.empty()) {
+        AddRequiredFields("cdsMain:" + added);
+    }
+}
+
+void TfrmSingle::AfterShow() {
+    TfrmBase::AfterShow();
+    TdmSingle* dm = SingleModule();
+    if (!FilterText().empty() && CallKind() != 11 && dm) {
+        FilterApplied = true;
+        try {
+            ApplyCondition(dm->cdsMain, FilterText(), "");
+        } catch (const std::exception& error) {
+            WriteAlertLog("Class BaseCF-476", error.what(), "D");
+            throw;
+        }
+    }
+    if (m_queryForm && dm) {
+        m_queryForm->SetMasterContext(&dm->cdsMain, dm->MasterTable, dm->MasterSelectColumns, dm->MasterKey);
+    }
+    AfterQueryFormInit();
+    const std::string hostCondition = FilterText();
+    SetFilterText("");
+    // The window closes at the end of showing when asked to (call mode 11), also after an error.
+    struct CloseAfter {
+        TfrmSingle* Window;
+        ~CloseAfter() {
+            if (Window->CloseAfterShow) {
+                QMetaObject::invokeMethod(Window, &QWidget::close, Qt::QueuedConnection);
+            }
+        }
+    } closeAfter{this};
+    switch (CallKind()) {
+    case 1:
+        DoAdd(true);
+        break;
+    case 3:
+        DoEdit();
+        break;
+    case 5:
+        PreviewMode = false;
+        DoPrint();
+        break;
+    case 7:
+        AddForHost(CallParam());
+        break;
+    case 8:
+        EditForHost(CallParam());
+        break;
+    case 11:
+        ImportXml(hostCondition);
+        break;
+    default:
+        break;
+    }
+}
+
+// ---- commands ----
+
+void TfrmSingle::UpdateActions() {
+    TfrmBase::UpdateActions();
+    if (!miOK || !pgHead) {
+        return; // still being built
+    }
+    TdmSingle* dm = SingleModule();
+    const bool browse = State() == TEditState::Browse;
+    const bool hasRecords = dm && dm->cdsMain.Active() && !dm->cdsMain.IsEmpty();
+    const bool print = btnPrint->isEnabled() && !PrintProgramID.empty() && browse && hasRecords && Flags.CanPrint &&
+                       (Rights() & rights_bit::Print);
+    btnPrint->setEnabled(print);
+    miPrint->setEnabled(print);
+    miPreview->setEnabled(print);
+    miVoucherFormats->setEnabled(print);
+    EnableCommand(btnOK, miOK, !browse);
+    EnableCommand(btnCancel, miCancel, !browse);
+    const bool exportable = hasRecords && !(dm->cdsMain.State() == DataSetState::Edit ||
+                                            dm->cdsMain.State() == DataSetState::Insert) &&
+                            Flags.CanPrint;
+    miTable2Excel->setEnabled(exportable);
+    miTable2Excel2->setEnabled(exportable);
+    UpdateBatchMenu();
+    tbsBrowse->SetTabVisible(browse);
+}
+
+void TfrmSingle::UpdateBatchMenu() {
+    if (!miBBPrint) {
+        return;
+    }
+    miBBPrint->setEnabled(miDirectPrint->isEnabled() && btnPrint->isEnabled() && !PrintProgramID.empty());
+    miBBSelectAll->setEnabled(State() == TEditState::Browse && miBBPrint->isEnabled());
+    miBBUnSelectAll->setEnabled(miBBSelectAll->isEnabled());
+    if (TdmSingle* dm = SingleModule()) {
+        dm->SetMultiSelect(miBBSelectAll->isEnabled());
+    }
+}
+
+void TfrmSingle::ShowState(int kind) {
+    const bool editing = kind != 1;
+    TdmSingle* dm = SingleModule();
+    // Buttons on the edit pages and the head panel work only while editing.
+    for (QAbstractButton* button : pnlHead->findChildren<QAbstractButton*>(Qt::FindDirectChildrenOnly)) {
+        button->setEnabled(editing);
+    }
+    const int browseIndex = BrowsePageIndex();
+    for (int i = 0; i < browseIndex; ++i) {
+        QWidget* page = pgHead->widget(i);
+        for (QAbstractButton* button : page->findChildren<QAbstractButton*>(Qt::FindDirectChildrenOnly)) {
+            button->setEnabled(editing);
+        }
+        if (i <= 14 && i < browseIndex) {
+            page->setEnabled(PowerRights.test(static_cast<size_t>(i)) && editing);
+        }
+    }
+    // Keys are typed on add, not changed on edit.
+    if (dm) {
+        const std::vector<std::string> keys = SplitText(dm->MasterKey, ',');
+        for (QWidget* control : findChildren<QWidget*>()) {
+            const auto* aware = dynamic_cast<const ui::DataAware*>(control);
+            const data::Field* field = aware ? aware->BoundField() : nullptr;
+            if (!field || &field->DataSet() != &dm->cdsMain) {
+                continue;
+            }
+            if (std::find(keys.begin(), keys.end(), field->FieldName()) != keys.end()) {
+                control->setEnabled(kind != 2);
+            }
+        }
+    }
+    tbsBrowse->setEnabled(!editing);
+    pnlHead->setEnabled(PowerRights.test(0) && editing);
+    TfrmBase::ShowState(kind);
+}
+
+bool TfrmSingle::DoAdd(bool clearKept) {
+    TdmSingle* dm = SingleModule();
+    if (clearKept && dm) {
+        dm->ClearKeepValues();
+    }
+    ShowPage(0);
+    const bool result = TfrmBase::DoAdd(clearKept);
+    if (AddFocusControl && AddFocusControl->isEnabled()) {
+        AddFocusControl->setFocus();
+    }
+    return result;
+}
+
+bool TfrmSingle::DoEdit() {
+    if (IsFocusPageOne || pgHead->currentWidget() == tbsBrowse) {
+        ShowPage(0);
+    }
+    const bool result = TfrmBase::DoEdit();
+    if (result && EditFocusControl && EditFocusControl->isEnabled()) {
+        EditFocusControl->setFocus();
+    }
+    return result;
+}
+
+bool TfrmSingle::DoDelete(bool ask) {
+    const bool result = TfrmBase::DoDelete(ask);
+    if (result) {
+        if (TdmSingle* dm = SingleModule()) {
+            AfterMasterScroll(dm->cdsMain);
+        }
+    }
+    return result;
+}
+
+bool TfrmSingle::CheckRequired(data::DataSet& dataSet) {
+    TdmSingle* dm = SingleModule();
+    if (dm && &dataSet == &dm->cdsMain && State() != TEditState::Browse) {
+        if (!FindMissingField(dataSet, "cdsMain:" + dm->MasterKey)) {
+            return false;
+        }
+    }
+    return TfrmBase::CheckRequired(dataSet);
+}
+
+bool TfrmSingle::DoSave() {
+    TdmSingle* dm = SingleModule();
+    if (!dm) {
+        return false;
+    }
+    data::ClientDataSet& main = dm->cdsMain;
+    const bool inserting = State() == TEditState::Insert;
+    bool succeeded = false;
+    try {
+        if (main.State() == DataSetState::Edit || main.State() == DataSetState::Insert) {
+            main.Post();
+        }
+        std::string typedNumber;
+        if (inserting && dm->AutoNumber) {
+            if (const data::Field* field = main.FindField(dm->AutoNumberField)) {
+                typedNumber = field->AsString();
+            }
+        }
+        succeeded = dm->ApplyChanges(main);
+        if (succeeded && inserting) {
+            dm->TakeAssignedNumber(typedNumber);
+        }
+    } catch (const EAbort&) {
+        // The refusal was shown already (a required field, a check of the module): the record stays in edit.
+        succeeded = false;
+        LastSaveFailed = true;
+        if (main.Active() && main.State() == DataSetState::Browse && main.ChangeCount() > 0) {
+            main.Edit();
+        }
+        throw;
+    } catch (const std::exception& error) {
+        WriteAlertLog("SingleCF", error.what(), "D");
+        succeeded = false;
+    }
+    if (succeeded) {
+        if (ReturnAfterSave) {
+            SetEditState(TEditState::Browse);
+            m_resultCode = 1;
+            close();
+        } else if (inserting && IsKeepOnAdd) {
+            DoAdd(false);
+        } else {
+            SetEditState(TEditState::Browse);
+        }
+    } else {
+        Broker().ShowMsg("E", "000008", {}, false);
+        if (main.Active() && main.State() == DataSetState::Browse) {
+            // What the user typed stays in the window: the unsent change is edited again.
+            main.Edit();
+        }
+    }
+    LastSaveFailed = !succeeded;
+    return succeeded;
+}
+
+bool TfrmSingle::DoCancel(bool ask) {
+    const bool proceeded = TfrmBase::DoCancel(ask);
+    if (proceeded) {
+        CurrentCondition = "1=1";
+    }
+    if (TdmSingle* dm = SingleModule()) {
+        dm->RefreshColourRow();
+    }
+    return proceeded;
+}
+
+bool TfrmSingle::RunQueryForm(std::string& condition, std::string& order, int& topRows) {
+    if (!m_queryForm) {
+        return false;
+    }
+    long long rows = 0;
+    if (TryParseInt(Broker().GetParam("SYS151"), rows)) {
+        m_queryForm->PresetTopRows(static_cast<int>(rows));
+    }
+    const bool ok = m_queryForm->RunDialog(condition, order);
+    topRows = m_queryForm->TopRows();
+    return ok;
+}
+
+void TfrmSingle::ApplyQueryResult(const std::string& condition, const std::string& order, int topRows) {
+    TdmSingle* dm = SingleModule();
+    if (!dm) {
+        return;
+    }
+    QApplication::setOverrideCursor(Qt::WaitCursor);
+    struct Restore {
+        ~Restore() { QApplication::restoreOverrideCursor(); }
+    } restore;
+    if (SqlType == 0 && dm->AppServer.IsDispatch()) {
+        std::vector<Arg> args{Arg(Variant(topRows))};
+        dm->AppServer.Call(contract::appserver::SetTopRow, std::move(args));
+    }
+    std::string adjusted;
+    AdjustCondition(condition, adjusted);
+    ApplyCondition(dm->cdsMain, adjusted, order);
+    SetEditState(TEditState::Browse);
+}
+
+bool TfrmSingle::DoQuery() {
+    try {
+        std::string condition, order;
+        int topRows = 0;
+        if (RunQueryForm(condition, order, topRows)) {
+            ApplyQueryResult(condition, order, topRows);
+        }
+    } catch (const EAbort&) {
+        // Told already.
+    } catch (const std::exception& error) {
+        Broker().ShowMsg("W", "000001", {Variant(ToClient(error.what()))}, false);
+    }
+    pgHead->setCurrentWidget(tbsBrowse);
+    FocusGrid();
+    return true;
+}
+
+void TfrmSingle::ApplyCondition(data::ClientDataSet& dataSet, const std::string& condition, const std::string& order) {
+    TfrmBase::ApplyCondition(dataSet, condition, order);
+    if (TdmSingle* dm = SingleModule(); dm && &dataSet == &dm->cdsMain) {
+        AfterMasterScroll(dm->cdsMain);
+    }
+}
+
+// ---- host call modes ----
+
+namespace {
+// The host's default values: an array of two arrays (field names, values).
+void TakeDefaultValues(TdmSingle& dm, const Variant& param) {
+    dm.DefaultValueNames.clear();
+    dm.DefaultValueValues.clear();
+    const std::vector<Variant> rows = Elements(param);
+    if (rows.size() < 2) {
+        return;
+    }
+    const std::vector<Variant> names = Elements(rows[0]);
+    const std::vector<Variant> values = Elements(rows[1]);
+    for (size_t i = 0; i < names.size() && i < values.size(); ++i) {
+        dm.DefaultValueNames.push_back(VarToStr(names[i]));
+        dm.DefaultValueValues.push_back(values[i]);
+    }
+}
+} // namespace
+
+bool TfrmSingle::AddForHost(const Variant& param) {
+    ReturnAfterSave = true;
+    if (TdmSingle* dm = SingleModule()) {
+        TakeDefaultValues(*dm, param);
+    }
+    return DoAdd(true);
+}
+
+bool TfrmSingle::EditForHost(const Variant& param) {
+    ReturnAfterSave = true;
+    if (TdmSingle* dm = SingleModule()) {
+        TakeDefaultValues(*dm, param);
+    }
+    return DoEdit();
+}
+
+void TfrmSingle::ImportXml(const std::string& text) {
+    struct CloseAtEnd {
+        TfrmSingle* Window;
+        ~CloseAtEnd() { Window->CloseAfterShow = true; }
+    } closeAtEnd{this};
+    TdmSingle* dm = SingleModule();
+    if (text.empty() || !dm) {
+        return;
+    }
+    IsKeepOnAdd = false;
+    pugi::xml_document doc;
+    if (!doc.load_buffer(text.data(), text.size())) {
+        throw Exception("The import document does not load");
+    }
+    const pugi::xml_node root = doc.select_node("//dataimport").node();
+    const std::vector<std::string> headFields = SplitText(root.attribute("headfields").value(), '|');
+    const std::vector<std::string> bodyFields = SplitText(root.attribute("bodyfields").value(), '|');
+    data::ClientDataSet* body = nullptr;
+    for (data::ClientDataSet* dataSet : dm->ClientDataSets()) {
+        if (dataSet->Name() == "cdsBody1") {
+            body = dataSet;
+        }
+    }
+    for (const pugi::xpath_node& item : doc.select_nodes("//dataimport/*")) {
+        DoAdd(true);
+        const pugi::xml_node head = item.node().select_node("head/row").node();
+        for (const std::string& name : headFields) {
+            if (name.empty()) {
+                continue;
+            }
+            const pugi::xml_attribute value = head.attribute(name.c_str());
+            dm->SetFieldValue(dm->cdsMain.FindField(name), value.value());
+        }
+        if (body) {
+            for (const pugi::xpath_node& row : item.node().select_nodes("body/*")) {
+                body->Append();
+                for (const std::string& name : bodyFields) {
+                    if (!name.empty()) {
+                        dm->SetFieldValue(body->FindField(name), row.node().attribute(name.c_str()).value());
+                    }
+                }
+                body->Post();
+            }
+        }
+        DoSave();
+    }
+}
+
+// ---- pages and keys ----
+
+void TfrmSingle::ShowPage(int index) {
+    if (index >= 0 && index < pgHead->count()) {
+        pgHead->setCurrentIndex(index);
+    }
+}
+
+void TfrmSingle::pgHeadChanging(int oldIndex) { PreviousPage = oldIndex; }
+
+void TfrmSingle::pgHeadChange() {
+    if (m_pageGuard) {
+        return;
+    }
+    ui::TemporaryChange<bool> guard(m_pageGuard, true);
+    const int index = pgHead->currentIndex();
+    const bool editing = State() != TEditState::Browse;
+    if (editing && pgHead->widget(index) == tbsBrowse && IsFocusPageOne) {
+        pgHead->setCurrentIndex(PreviousPage);
+        return;
+    }
+    if (index >= 1 && index <= 14 && PowerRights.test(static_cast<size_t>(15 + index))) {
+        pgHead->setCurrentIndex(PreviousPage);
+        return;
+    }
+    PreviousPage = index;
+}
+
+void TfrmSingle::FormKeyDown(QKeyEvent* event, bool& handled) {
+    const Qt::KeyboardModifiers mods = event->modifiers() & ~Qt::KeypadModifier;
+    const int key = event->key();
+    const bool editing = State() != TEditState::Browse;
+    const int browse = BrowsePageIndex();
+    const bool back = (key == Qt::Key_Backtab && mods == (Qt::ControlModifier | Qt::ShiftModifier)) ||
+                      (key == Qt::Key_PageUp && mods == Qt::ControlModifier);
+    const bool forward = (key == Qt::Key_Tab && mods == Qt::ControlModifier) ||
+                         (key == Qt::Key_PageDown && mods == Qt::ControlModifier);
+    if (back || forward) {
+        handled = true;
+        const int count = pgHead->count();
+        int index = pgHead->currentIndex();
+        if (editing && !forward && index == 0) {
+            index = browse - 1;
+            while (index > 0 && !pgHead->isTabVisible(index)) {
+                --index;
+            }
+        } else {
+            // The next page whose tab shows, wrapping round; in Edit and Insert the browse page gives page 0.
+            for (int step = 0; step < count; ++step) {
+                index = forward ? (index + 1) % count : (index + count - 1) % count;
+                if (editing && forward && index == browse) {
+                    index = 0;
+                    break;
+                }
+                if (pgHead->isTabVisible(index)) {
+                    break;
+                }
+            }
+        }
+        PreviousPage = pgHead->currentIndex();
+        pgHead->setCurrentIndex(index);
+        return;
+    }
+    if ((key == Qt::Key_Return || key == Qt::Key_Enter) && mods == Qt::NoModifier) {
+        QWidget* focus = QApplication::focusWidget();
+        if (pgHead->currentWidget() == tbsBrowse && focus && (focus == gdHead || gdHead->isAncestorOf(focus))) {
+            handled = true;
+            PreviousPage = pgHead->currentIndex();
+            pgHead->setCurrentIndex(0);
+            return;
+        }
+        if (editing && focus) {
+            if (focus == LastControl) {
+                handled = true;
+                DoSave();
+                return;
+            }
+            if (PageLastControls.contains(focus->objectName())) {
+                handled = true;
+                int index = pgHead->currentIndex() + 1;
+                while (index < browse && !pgHead->isTabVisible(index)) {
+                    ++index;
+                }
+                if (index < browse) {
+                    pgHead->setCurrentIndex(index);
+                }
+                return;
+            }
+        }
+    }
+    TfrmBase::FormKeyDown(event, handled);
+}
+
+void TfrmSingle::closeEvent(QCloseEvent* event) {
+    TfrmBase::closeEvent(event);
+    if (event->isAccepted()) {
+        m_resultCode = CallKind() == 7 || CallKind() == 8 ? 1 : 2;
+    }
+}
+
+// ---- grid ----
+
+void TfrmSingle::gdHeadDblClick() {
+    TdmSingle* dm = SingleModule();
+    data::Field* field = gdHead->SelectedField();
+    if (dm && field && field == dm->MultiSelectField) {
+        return;
+    }
+    PreviousPage = pgHead->currentIndex();
+    pgHead->setCurrentIndex(0);
+}
+
+void TfrmSingle::gdHeadTitleButtonClick(const QString& fieldName) {
+    TdmSingle* dm = SingleModule();
+    if (!dm) {
+        return;
+    }
+    if (dm->MultiSelectField && SameText(dm->MultiSelectField->FieldName(), fieldName.toStdString())) {
+        return;
+    }
+    dm->SortByField(fieldName.toStdString());
+    AfterMasterScroll(dm->cdsMain);
+}
+
+// ---- printing, batch, tools ----
+
+void TfrmSingle::miOKClick() { DoSave(); }
+void TfrmSingle::miCancelClick() { DoCancel(true); }
+
+void TfrmSingle::miPrintClick() {
+    PreviewMode = false;
+    DoPrint();
+}
+
+void TfrmSingle::miPreviewClick() {
+    PreviewMode = true;
+    ui::TemporaryChange<bool> reset(PreviewMode, true);
+    DoPrint();
+}
+
+void TfrmSingle::MenuItem1Click() { FillVoucherFormats(miVoucherFormats, false); }
+void TfrmSingle::popPrintPopup() { FillVoucherFormats(miVoucherFormatsPrint, false); }
+
+void TfrmSingle::miTable2ExcelClick() {
+    throw Exception("The spreadsheet export is not available in this window");
+}
+
+void TfrmSingle::miTable2Excel2Click() {
+    throw Exception("The spreadsheet export is not available in this window");
+}
+
+void TfrmSingle::P1Click() { UpdateBatchMenu(); }
+
+void TfrmSingle::miBBPrintClick() {
+    TdmSingle* dm = SingleModule();
+    const std::vector<data::Bookmark> selected = gdHead->SelectedBookmarks();
+    if (!dm || selected.empty()) {
+        return;
+    }
+    dm->cdsMain.DisableControls();
+    struct Enable {
+        data::DataSet& Set;
+        ~Enable() { Set.EnableControls(); }
+    } enable{dm->cdsMain};
+    for (const data::Bookmark& bookmark : selected) {
+        dm->cdsMain.GotoBookmark(bookmark);
+        DoPrint();
+    }
+    gdHead->clearSelection();
+}
+
+void TfrmSingle::miBBSelectAllClick() {
+    TdmSingle* dm = SingleModule();
+    pgHead->setCurrentWidget(tbsBrowse);
+    if (!dm) {
+        return;
+    }
+    ui::TemporaryChange<bool> fetch(dm->FetchOnScroll, false);
+    gdHead->selectAll();
+}
+
+void TfrmSingle::miBBUnSelectAllClick() { gdHead->clearSelection(); }
+
+void TfrmSingle::miCaclClick() {
+    QWidget* focus = QApplication::focusWidget();
+    auto* aware = dynamic_cast<ui::DataAware*>(focus);
+    data::Field* field = aware ? aware->BoundField() : nullptr;
+    if (!field && focus == gdHead) {
+        field = gdHead->SelectedField();
+    }
+    try {
+        const std::string start = field ? field->Text() : std::string();
+        const std::string result = Broker().GetCalcValue(start);
+        if (Trim(result).empty()) {
+            return;
+        }
+        if (field) {
+            data::DataSet& dataSet = field->DataSet();
+            const bool editable = !field->ReadOnly() && (dataSet.State() == DataSetState::Edit ||
+                                                         dataSet.State() == DataSetState::Insert);
+            if (editable) {
+                const std::string editText = field->Text();
+                if (editText != field->DisplayText() && !editText.empty() && editText.back() == '%') {
+                    field->SetAsFloat(std::stod(result) * 100);
+                } else {
+                    field->SetText(result);
+                }
+            }
+        } else if (auto* edit = qobject_cast<QLineEdit*>(focus); edit && !edit->isReadOnly()) {
+            edit->setText(Text(result));
+        }
+    } catch (const std::exception&) {
+        // The calculator is a convenience: its errors are not the user's problem.
+    }
+}
+
+void TfrmSingle::miOptionsClick() {
+    TfrmOptions options(this);
+    if (!options.Execute()) {
+        return;
+    }
+    IsKeepOnAdd = GetUserDefine("InputSettings002", "IsKeepOnAdd", IsKeepOnAdd);
+    IsFocusPageOne = GetUserDefine("InputSettings001", "IsFocusPageOne", IsFocusPageOne);
+    m_isColorManage = GetUserDefine("InputSettings003", "IsColorManage", m_isColorManage);
+}
+
+// ---- links ----
+
+data::Field* TfrmSingle::FindMasterField(const std::string& table, const std::string& field) {
+    TdmSingle* dm = SingleModule();
+    if (!dm || table != Broker().ServerInfo.Value("M11_TABLE")) {
+        return nullptr;
+    }
+    return dm->cdsMain.FindField(field);
+}
+
+void TfrmSingle::FollowLink(ui::DBGrid* grid, data::DataSet& dataSet) {
+    const data::Field* selected = grid ? grid->SelectedField() : nullptr;
+    if (!selected || Trim(selected->AsString()).empty()) {
+        return;
+    }
+    const std::string f = selected->FieldName();
+    const std::string sql = "SELECT * FROM ADMMR AS ADMMR  WHERE MR001='" + ProgramID() + "' and (MR004='" + f +
+                            "' or MR005='" + f + "')  order by MR011";
+    const Variant rows = Broker().CallCounter(
+        "SimpleSql", VarArrayOf({Variant(sql), Variant(std::string("MR002,MR003,MR004,MR005,MR006,MR007,MR008,"
+                                                                   "MR009,MR010,MR011")),
+                                 Variant(DBName), Variant(std::string("N"))}));
+    const std::vector<Variant> list = Elements(rows);
+    if (list.empty()) {
+        return;
+    }
+    auto cell = [](const Variant& row, int index) {
+        const std::vector<Variant> cells = Elements(row);
+        return index < static_cast<int>(cells.size()) ? VarToStr(cells[static_cast<size_t>(index)]) : std::string();
+    };
+    const Variant* chosen = &list.front();
+    const std::string selector = Trim(cell(list.front(), 1));
+    if (!selector.empty()) {
+        chosen = nullptr;
+        const data::Field* selectorField = dataSet.FindField(selector);
+        const std::string value = selectorField ? Trim(selectorField->AsString()) : std::string();
+        for (const Variant& row : list) {
+            const std::string wanted = Trim(cell(row, 8));
+            if (!wanted.empty() && wanted == value) {
+                chosen = &row;
+                break;
+            }
+        }
+        if (!chosen) {
+            return;
+        }
+    }
+    TLinkDefinition link;
+    link.SourceField1 = Trim(cell(*chosen, 2));
+    link.SourceField2 = Trim(cell(*chosen, 3));
+    link.TargetProgram = Trim(cell(*chosen, 4));
+    link.TargetField1 = Trim(cell(*chosen, 5));
+    link.TargetField2 = Trim(cell(*chosen, 6));
+    link.Separator = Trim(cell(*chosen, 7));
+    const data::Field* s1 = dataSet.FindField(link.SourceField1);
+    const data::Field* s2 = dataSet.FindField(link.SourceField2);
+    const std::optional<std::string> condition = BuildLinkCondition(
+        link, s1 ? s1->AsString() : std::string(), s2 ? s2->AsString() : std::string(), SqlType);
+    if (condition) {
+        OpenProgram(link.TargetProgram, *condition);
+    }
+}
+
+void TfrmSingle::OnSavedConditionClick(QAction* item) {
+    if (!item || !m_queryForm) {
+        return;
+    }
+    throw Exception("Saved query conditions are not available in this window");
+}
+
+// ---- voucher formats ----
+
+void TfrmSingle::GetFormatKey(std::string& key) {
+    key.clear();
+    TdmSingle* dm = SingleModule();
+    if (!dm) {
+        return;
+    }
+    const std::string name = FormatKeyField.empty() ? SplitText(dm->MasterKey, ',').front() : FormatKeyField;
+    if (const data::Field* field = dm->cdsMain.FindField(name)) {
+        key = field->AsString();
+    }
+}
+
+void TfrmSingle::FillVoucherFormats(QMenu* menu, bool force) {
+    if (!menu || (!force && !menu->actions().isEmpty())) {
+        return;
+    }
+    menu->clear();
+    Variant rows;
+    try {
+        std::string sql = "select NT001,NT002 from WARRANT where UPPER(NT001) like '%S' order by NT002";
+        sql.replace(sql.find("%S"), 2, "%" + UpperCase(PrintProgramID) + "%");
+        rows = Broker().CallCounter("SimpleSql", VarArrayOf({Variant(sql), Variant(std::string("NT002"))}));
+    } catch (const std::exception&) {
+        rows = Variant();
+    }
+    auto* group = new QActionGroup(menu);
+    for (const Variant& row : Elements(rows)) {
+        const std::vector<Variant> cells = Elements(row);
+        const std::string caption = cells.empty() ? VarToStr(row) : VarToStr(cells.front());
+        QAction* item = menu->addAction(Text(ToClient(caption)));
+        item->setCheckable(true);
+        group->addAction(item);
+    }
+    if (menu->actions().isEmpty()) {
+        QAction* none = menu->addAction(Text(ToClient(LangText("TfrmSingle", "sQuery",
+                                                               codepage::FromUtf8("<无格式>", "936")))));
+        none->setEnabled(false);
+    }
+}
+
+void TfrmSingle::ApplyColourFilter() {
+    TdmSingle* dm = SingleModule();
+    if (!dm) {
+        return;
+    }
+    // Without chosen colour conditions the filter is the current condition itself.
+    const std::string previous = CurrentCondition;
+    std::string condition = CurrentCondition;
+    const size_t at = condition.find("$$");
+    if (at != std::string::npos) {
+        condition.replace(at, 2, DBName + "..");
+    }
+    try {
+        dm->ReopenWithCondition(dm->cdsMain, condition, CurrentOrder);
+    } catch (const std::exception&) {
+        Broker().ShowMsg("E", "000032", {Variant(ConvertString(codepage::FromUtf8("颜色筛选出错！！", "936")))},
+                         false);
+        dm->ReopenWithCondition(dm->cdsMain, previous, CurrentOrder);
+    }
+    CurrentCondition = previous;
+    SetEditState(TEditState::Browse);
+    pgHead->setCurrentWidget(tbsBrowse);
+    FocusGrid();
+}
+
+} // namespace corvane

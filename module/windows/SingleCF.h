@@ -1,0 +1,162 @@
+// TfrmSingle, the maintenance window of one master table: the master record
+// on edit pages (pgHead, first page tbsHead1) and the fetched records on the
+// browse page (tbsBrowse with the grid gdHead, sorting by title, record
+// position, multi-selection). It completes the commands of TfrmBase: query
+// (through the query window), save, the page rules of the edit state, the
+// call modes a host requests (0 to 11), printing commands, batch selection,
+// the calculator, links from grid cells to other programs, voucher print
+// formats and the import of documents from XML.
+//
+// A program derives from it, puts its edit controls on tbsHead1 (or further
+// pages it inserts before tbsUDF) and passes its TdmSingle module class.
+#pragma once
+
+#include "module/data/SingleCD.h"
+#include "module/windows/BaseCF.h"
+#include "module/windows/LinkCondition.h"
+
+#include <QStringList>
+
+namespace corvane {
+
+class TQBEForm;
+namespace controls {
+class TExtPageControl;
+class TTabSheet;
+class TFDBGrid;
+} // namespace controls
+
+class TfrmSingle : public TfrmBase {
+    Q_OBJECT
+
+public:
+    explicit TfrmSingle(TDataModuleClass dataModuleClass = {}, QWidget* parent = nullptr);
+    ~TfrmSingle() override;
+
+    // ---- components ----
+    QWidget* pnlHead = nullptr;
+    controls::TExtPageControl* pgHead = nullptr;
+    controls::TTabSheet* tbsHead1 = nullptr;
+    controls::TTabSheet* tbsUDF = nullptr;
+    controls::TTabSheet* tbsBrowse = nullptr;
+    controls::TFDBGrid* gdHead = nullptr;
+    QToolButton* btnOK = nullptr;
+    QToolButton* btnCancel = nullptr;
+    QToolButton* btnCalc = nullptr;
+    QAction* miPreview = nullptr;
+    QAction* miPrint = nullptr;
+    QMenu* miVoucherFormats = nullptr;
+    QAction* miOK = nullptr;
+    QAction* miCancel = nullptr;
+    QMenu* miExport = nullptr;
+    QAction* miTable2Excel = nullptr;
+    QAction* miTable2Excel2 = nullptr;
+    QMenu* P1 = nullptr;
+    QAction* miBBPrint = nullptr;
+    QAction* miBBSelectAll = nullptr;
+    QAction* miBBUnSelectAll = nullptr;
+    QMenu* miTools = nullptr;
+    QAction* miCacl = nullptr;
+    QAction* miOptions = nullptr;
+    QMenu* popPrint = nullptr;
+    QAction* miDirectPrint = nullptr;
+    QAction* miPriewPrint = nullptr;
+    QMenu* miVoucherFormatsPrint = nullptr;
+    QMenu* mnCondition = nullptr;
+
+    // ---- fields ----
+    int PreviousPage = 0;
+    QStringList PageLastControls;
+    QPointer<QWidget> LastControl;
+    QPointer<QWidget> AddFocusControl;
+    QPointer<QWidget> EditFocusControl;
+    bool IsColorManage() const override { return m_isColorManage; }
+    void SetColorManage(bool on) { m_isColorManage = on; }
+    std::string LinkFields;
+    bool LinkArmed = false;
+    bool FilterApplied = false;
+    bool CloseAfterShow = false;
+    std::string FormatKeyField;
+
+    TdmSingle* SingleModule() const;
+    // The query window, made once by SetupForm.
+    TQBEForm* QueryForm() const { return m_queryForm; }
+
+    // ---- virtual operations added, in slot order ----
+    virtual void pgHeadChange();
+    virtual data::Field* FindMasterField(const std::string& table, const std::string& field);
+    virtual void AddComboRequired();
+    virtual void UpdateBatchMenu();
+    virtual void ApplyColourFilter();
+    virtual void AfterQueryFormInit() {}
+    virtual bool AddForHost(const Variant& param);
+    virtual bool EditForHost(const Variant& param);
+    virtual void FollowLink(ui::DBGrid* grid, data::DataSet& dataSet);
+    virtual void OnSavedConditionClick(QAction* item);
+    virtual void GetFormatKey(std::string& key);
+    virtual void FillVoucherFormats(QMenu* menu, bool force);
+    virtual void ImportXml(const std::string& text);
+    // Shows the query window; true with a condition and an order when the user pressed OK.
+    // The query window of module/query answers here; a program may put its own.
+    virtual bool RunQueryForm(std::string& condition, std::string& order, int& topRows);
+
+    // ---- overrides ----
+    void InitSettings() override;
+    void LoadRights() override;
+    void SetupForm() override;
+    void AfterShow() override;
+    void UpdateActions() override;
+    bool DoAdd(bool clearKept) override;
+    bool DoEdit() override;
+    bool DoDelete(bool ask) override;
+    bool DoQuery() override;
+    bool DoSave() override;
+    bool DoCancel(bool ask) override;
+    bool CheckRequired(data::DataSet& dataSet) override;
+    void ShowState(int kind) override;
+    void ApplyCondition(data::ClientDataSet& dataSet, const std::string& condition,
+                        const std::string& order) override;
+
+public slots:
+    virtual void miOKClick();
+    virtual void miCancelClick();
+    virtual void miPrintClick();
+    virtual void miPreviewClick();
+    virtual void MenuItem1Click();
+    virtual void popPrintPopup();
+    virtual void miTable2ExcelClick();
+    virtual void miTable2Excel2Click();
+    virtual void P1Click();
+    virtual void miBBPrintClick();
+    virtual void miBBSelectAllClick();
+    virtual void miBBUnSelectAllClick();
+    virtual void miCaclClick();
+    virtual void miOptionsClick();
+    virtual void gdHeadDblClick();
+    virtual void gdHeadTitleButtonClick(const QString& fieldName);
+    virtual void pgHeadChanging(int oldIndex);
+
+protected:
+    void FormKeyDown(QKeyEvent* event, bool& handled) override;
+    void closeEvent(QCloseEvent* event) override;
+    // The page index of tbsBrowse (always the last page).
+    int BrowsePageIndex() const;
+    // Shows edit page `index` (0-based) when it may be entered.
+    void ShowPage(int index);
+
+private:
+    // Runs the query window's condition as the query command does (steps 1 to 3).
+    void ApplyQueryResult(const std::string& condition, const std::string& order, int topRows);
+    void FocusGrid();
+    void ComputeLastControls();
+    // The tool buttons run the same handlers as the menu items.
+    void miOKClickBase();
+    void miCancelClickBase();
+    void miCaclClickBase();
+
+    TQBEForm* m_queryForm = nullptr;
+    bool m_isColorManage = false;
+    bool m_pageGuard = false;
+};
+
+} // namespace corvane

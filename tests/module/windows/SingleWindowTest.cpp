@@ -1,0 +1,414 @@
+// The single-table window driven by keys over the demo company, in process:
+// a small program over the identity types (PALNA) with one edit page and the
+// browse grid. Each test presses the keys a user would and checks the
+// database afterwards: add with kept values, edit, save, cancel, delete with
+// the confirmation, a refused required field, closing with unsaved changes,
+// the host's call modes and two users on one record.
+
+#include "module/boundary/AppServerContract.h"
+#include "module/boundary/ProgramWindow.h"
+#include "module/windows/SingleCF.h"
+#include "module/controls/ExtPageControl.h"
+#include "module/controls/FDBGrid.h"
+#include "platform/ui/DataControls.h"
+#include "platform/ui/Responder.h"
+#include "workcenter/HostServices.h"
+
+#include "tests/module/data/DataTestSupport.h"
+
+#include <gtest/gtest.h>
+
+#include <QApplication>
+#include <QPointer>
+#include <QToolButton>
+#include <QTest>
+
+#include <deque>
+
+namespace corvane {
+namespace {
+
+QString U(const char* utf8) { return QString::fromUtf8(utf8); }
+
+// The test program: code, name and remark of an identity type on the first page.
+class TfrmIdentitySingle : public TfrmSingle {
+public:
+    TfrmIdentitySingle()
+        : TfrmSingle([](QObject* owner, IDataModuleOwner* window) { return new TdmSingle(owner, window); }) {
+        setObjectName(QStringLiteral("frmIdentitySingle"));
+        resize(640, 420);
+        edNA001 = Edit("edNA001", "NA001", 10);
+        edNA002 = Edit("edNA002", "NA002", 40);
+        edNA003 = Edit("edNA003", "NA003", 70);
+    }
+    ui::DBEdit* edNA001;
+    ui::DBEdit* edNA002;
+    ui::DBEdit* edNA003;
+    data::ClientDataSet& Main() { return SingleModule()->cdsMain; }
+    // The program numbers its new records when asked to.
+    bool Numbering = false;
+    bool DoAdd(bool clearKept) override {
+        const bool result = TfrmSingle::DoAdd(clearKept);
+        if (Numbering) {
+            SingleModule()->SetAutoNumber(true);
+            SingleModule()->AppServer.Call(contract::appserver::SetIsSeq, {Variant(true)});
+        }
+        return result;
+    }
+
+private:
+    ui::DBEdit* Edit(const char* name, const char* field, int top) {
+        auto* edit = new ui::DBEdit(tbsHead1);
+        edit->setObjectName(QString::fromLatin1(name));
+        edit->setGeometry(90, top, 200, 22);
+        edit->SetDataSource(&SingleModule()->dsMain);
+        edit->SetDataField(QString::fromLatin1(field));
+        return edit;
+    }
+};
+
+class SingleWindow : public ::testing::Test {
+protected:
+    SingleWindow() {
+        session->User = "DS";
+        session->Company = "DEMO";
+        session->DBName = "DEMO";
+        session->ClientPath = site.ClientFolder();
+        session->Db = std::make_unique<server::Database>(site.DatabasePath());
+    }
+    ~SingleWindow() override {
+        for (const QPointer<TfrmIdentitySingle>& window : m_windows) {
+            delete window.data();
+        }
+    }
+
+    // Makes the window as the controller does, starts it in call mode `kind` and shows it.
+    TfrmIdentitySingle* Start(int kind = 0, const Variant& param = Variant(), const std::string& filter = {}) {
+        TfrmIdentitySingle* window = nullptr;
+        {
+            const THostCreation hosted;
+            window = new TfrmIdentitySingle();
+        }
+        m_windows.emplace_back(window);
+        window->SetModuleFileName(site.dir.Folder() + "ROVI18C.so");
+        window->Broker().Host = Variant(std::static_pointer_cast<Dispatch>(host));
+        window->SetCallKind(kind);
+        window->SetCallParam(param);
+        window->SetFilterText(filter);
+        EXPECT_TRUE(window->Initialize(VarArrayOf({"DS", "DEMO", "DEMO", 0, ""})));
+        window->show();
+        QApplication::setActiveWindow(window);
+        if (kind != 11) {
+            // Mode 11 closes itself right after showing.
+            EXPECT_TRUE(QTest::qWaitForWindowExposed(window));
+        }
+        return window;
+    }
+
+    // A key as the user presses it: at the control that has the focus, else at the window.
+    static void Press(QWidget* window, int key, Qt::KeyboardModifiers mods = Qt::NoModifier) {
+        QWidget* focus = QApplication::focusWidget();
+        QTest::keyClick(focus && focus->window() == window ? focus : window, static_cast<Qt::Key>(key), mods);
+    }
+    static void Type(ui::DBEdit* edit, const char* utf8) {
+        edit->setFocus();
+        edit->selectAll();
+        // Chinese text arrives as key events that carry their text, as an input method sends them.
+        for (const QChar c : U(utf8)) {
+            QTest::sendKeyEvent(QTest::Click, edit, Qt::Key_A, QString(c), Qt::NoModifier);
+        }
+    }
+
+    // Counts PALNA rows (the company database keeps its texts in UTF-8).
+    long long Count(const std::string& where) { return site.Count("SELECT COUNT(*) FROM PALNA WHERE " + where); }
+
+    // Answers the coded messages in order (OK when the queue is empty) and records their texts.
+    struct Answers {
+        explicit Answers(std::deque<int> answers = {})
+            : queue(std::move(answers)), responder([this](const ui::MessageDialogRequest& request) {
+                  texts.push_back(request.Text.toStdString());
+                  if (queue.empty()) {
+                      return static_cast<int>(ui::mrOk);
+                  }
+                  const int answer = queue.front();
+                  queue.pop_front();
+                  return answer;
+              }) {}
+        bool Saw(const char* utf8) const {
+            for (const std::string& text : texts) {
+                if (text.find(utf8) != std::string::npos) {
+                    return true;
+                }
+            }
+            return false;
+        }
+        std::deque<int> queue;
+        std::vector<std::string> texts;
+        ui::ScopedMessageResponder responder;
+    };
+
+    test::DemoSite site{test::Transport::InProcess};
+    std::shared_ptr<host::Session> session = std::make_shared<host::Session>();
+    std::shared_ptr<host::Pickers> pickers = std::make_shared<host::Pickers>();
+    std::shared_ptr<host::HostObject> host = std::make_shared<host::HostObject>(session, pickers);
+
+private:
+    std::vector<QPointer<TfrmIdentitySingle>> m_windows;
+};
+
+TEST_F(SingleWindow, OpensInBrowseWithTheRecordsCountedAndTheCommandsOfTheState) {
+    Answers answers;
+    TfrmIdentitySingle* window = Start(0, Variant(), "1=1");
+    EXPECT_EQ(window->State(), TEditState::Browse);
+    EXPECT_EQ(window->Main().RecordCount(), 3);
+    EXPECT_EQ(window->StatusText(3), "1/3");
+    EXPECT_TRUE(window->miAdd->isEnabled());
+    EXPECT_TRUE(window->miEdit->isEnabled());
+    EXPECT_FALSE(window->miOK->isEnabled());
+    EXPECT_TRUE(window->tbsBrowse->TabVisible());
+    Press(window, Qt::Key_E, Qt::ControlModifier);
+    EXPECT_EQ(window->Main().FieldByName("NA001").AsString(), "03");
+    Press(window, Qt::Key_H, Qt::ControlModifier);
+    EXPECT_EQ(window->Main().FieldByName("NA001").AsString(), "01");
+    EXPECT_TRUE(answers.texts.empty()) << answers.texts.front();
+}
+
+TEST_F(SingleWindow, F5AddsAndF12SavesThenTheWindowStaysInInsertForTheNext) {
+    Answers answers;
+    TfrmIdentitySingle* window = Start();
+    Press(window, Qt::Key_F5);
+    ASSERT_EQ(window->State(), TEditState::Insert);
+    EXPECT_FALSE(window->tbsBrowse->TabVisible());
+    Type(window->edNA001, "Z1");
+    Type(window->edNA002, "新身份");
+    Press(window, Qt::Key_F12);
+    EXPECT_EQ(Count("NA001='Z1' AND CREATOR='DS'"), 1);
+    // Keep-on-add: the next new record is ready at once.
+    EXPECT_EQ(window->State(), TEditState::Insert);
+    EXPECT_EQ(window->Main().State(), data::DataSetState::Insert);
+    // Escape on the untouched new record cancels without asking.
+    const size_t asked = answers.texts.size();
+    Press(window, Qt::Key_Escape);
+    EXPECT_EQ(window->State(), TEditState::Browse);
+    EXPECT_EQ(answers.texts.size(), asked);
+}
+
+TEST_F(SingleWindow, F7EditsAndSavesTheRecord) {
+    Answers answers;
+    TfrmIdentitySingle* window = Start(0, Variant(), "NA001='02'");
+    Press(window, Qt::Key_F7);
+    ASSERT_EQ(window->State(), TEditState::Edit);
+    EXPECT_FALSE(window->edNA001->isEnabled()) << "keys are not changed on edit";
+    Type(window->edNA002, "日薪员工");
+    Press(window, Qt::Key_F12);
+    EXPECT_EQ(window->Main().FieldByName("NA002").AsString(), test::Gb("日薪员工"));
+    EXPECT_EQ(window->State(), TEditState::Browse);
+    EXPECT_TRUE(answers.texts.empty()) << answers.texts.front();
+    EXPECT_EQ(Count("NA001='02' AND NA002='日薪员工'"), 1);
+}
+
+TEST_F(SingleWindow, EscapeInEditAsksAndDiscardsOnOk) {
+    Answers answers({ui::mrCancel, ui::mrOk});
+    TfrmIdentitySingle* window = Start(0, Variant(), "NA001='02'");
+    Press(window, Qt::Key_F7);
+    Type(window->edNA002, "X");
+    Press(window, Qt::Key_Escape);
+    EXPECT_EQ(window->State(), TEditState::Edit) << "Cancel keeps the edit";
+    Press(window, Qt::Key_Escape);
+    EXPECT_EQ(window->State(), TEditState::Browse);
+    EXPECT_EQ(answers.texts.size(), 2u);
+    EXPECT_TRUE(answers.Saw("放弃更改的资料吗?"));
+    EXPECT_EQ(Count("NA001='02' AND NA002='X'"), 0);
+}
+
+TEST_F(SingleWindow, F8DeletesOnlyAfterTheConfirmation) {
+    TfrmIdentitySingle* window = Start(0, Variant(), "NA001='03'");
+    {
+        Answers answers({ui::mrCancel});
+        Press(window, Qt::Key_F8);
+        EXPECT_TRUE(answers.Saw("确定要删除此笔资料吗?"));
+        EXPECT_EQ(Count("NA001='03'"), 1);
+    }
+    {
+        Answers answers({ui::mrOk});
+        Press(window, Qt::Key_F8);
+        EXPECT_EQ(Count("NA001='03'"), 0);
+        EXPECT_EQ(window->State(), TEditState::Browse);
+    }
+}
+
+TEST_F(SingleWindow, AnEmptyRequiredFieldIsNamedAndTheRecordStaysInInsert) {
+    Answers answers;
+    TfrmIdentitySingle* window = Start();
+    window->AddRequiredFields("cdsMain:NA002");
+    Press(window, Qt::Key_F5);
+    Type(window->edNA001, "Z2");
+    Press(window, Qt::Key_F12);
+    EXPECT_TRUE(answers.Saw("NA002 不可空白!")) << (answers.texts.empty() ? "" : answers.texts.back());
+    EXPECT_EQ(window->State(), TEditState::Insert);
+    EXPECT_EQ(window->Main().FieldByName("NA001").AsString(), "Z2") << "what was typed stays";
+    EXPECT_EQ(Count("NA001='Z2'"), 0);
+    EXPECT_EQ(QApplication::focusWidget(), window->edNA002) << "the missing field has the focus";
+    Type(window->edNA002, "补上");
+    Press(window, Qt::Key_F12);
+    EXPECT_EQ(Count("NA001='Z2'"), 1);
+}
+
+TEST_F(SingleWindow, ClosingInEditAsksYesNoCancel) {
+    {
+        Answers answers({ui::mrCancel});
+        TfrmIdentitySingle* window = Start(0, Variant(), "NA001='02'");
+        Press(window, Qt::Key_F7);
+        Type(window->edNA002, "Y");
+        window->close();
+        EXPECT_TRUE(window->isVisible()) << "Cancel keeps the window open";
+        EXPECT_EQ(window->State(), TEditState::Edit);
+        EXPECT_TRUE(answers.Saw("更改的资料尚未存档, 是否存档?"));
+        answers.queue = {ui::mrNo};
+        window->close();
+        EXPECT_FALSE(window->isVisible()) << "No discards and closes";
+    }
+    EXPECT_EQ(Count("NA001='02' AND NA002='Y'"), 0);
+}
+
+TEST_F(SingleWindow, CallModesStartTheRequestedCommand) {
+    Answers answers;
+    EXPECT_EQ(Start(1)->State(), TEditState::Insert);
+    EXPECT_EQ(Start(3, Variant(), "NA001='01'")->State(), TEditState::Edit);
+    EXPECT_EQ(Start(10, Variant(), "NA001='01'")->State(), TEditState::Browse);
+
+    // 7: add for the host, closing after the save with result 1.
+    QPointer<TfrmIdentitySingle> adding =
+        Start(7, VarArrayOf({VarArrayOf({"NA003"}), VarArrayOf({"host"})}));
+    ASSERT_EQ(adding->State(), TEditState::Insert);
+    EXPECT_TRUE(adding->ReturnAfterSave);
+    Type(adding->edNA001, "H7");
+    Type(adding->edNA002, "host");
+    Press(adding, Qt::Key_F12);
+    EXPECT_EQ(Count("NA001='H7'"), 1);
+    EXPECT_FALSE(adding->isVisible());
+    EXPECT_EQ(adding->ResultCode(), 1);
+
+    // 8: edit for the host.
+    QPointer<TfrmIdentitySingle> editing = Start(8, Variant(), "NA001='01'");
+    ASSERT_EQ(editing->State(), TEditState::Edit);
+    Type(editing->edNA003, "host edit");
+    Press(editing, Qt::Key_F12);
+    EXPECT_EQ(Count("NA001='01' AND NA003='host edit'"), 1);
+    EXPECT_FALSE(editing->isVisible());
+
+    // 11: documents imported from the host's XML text; the window closes after showing.
+    const std::string xml = "<root><dataimport headfields=\"NA001|NA002\" bodyfields=\"\">"
+                            "<doc><head><row NA001=\"X1\" NA002=\"a\"/></head></doc>"
+                            "<doc><head><row NA001=\"X2\" NA002=\"b\"/></head></doc>"
+                            "</dataimport></root>";
+    QPointer<TfrmIdentitySingle> importing = Start(11, Variant(), xml);
+    EXPECT_EQ(Count("NA001 IN ('X1','X2')"), 2);
+    ASSERT_FALSE(importing.isNull());
+    EXPECT_TRUE(importing->CloseAfterShow);
+    // The close was queued at the end of showing.
+    QCoreApplication::processEvents();
+    EXPECT_TRUE(importing.isNull() || !importing->isVisible());
+}
+
+TEST_F(SingleWindow, TheSecondSaveOfOneRecordIsRefusedAndKeepsWhatTheSecondUserTyped) {
+    Answers answers;
+    TfrmIdentitySingle* first = Start(0, Variant(), "NA001='02'");
+    TfrmIdentitySingle* second = Start(0, Variant(), "NA001='02'");
+    QApplication::setActiveWindow(first);
+    first->activateWindow();
+    first->edNA002->setFocus();
+    Press(first, Qt::Key_F7);
+    Type(first->edNA002, "第一");
+    Press(first, Qt::Key_F12);
+    ASSERT_EQ(Count("NA001='02' AND NA002='第一'"), 1);
+
+    QApplication::setActiveWindow(second);
+    second->activateWindow();
+    second->edNA002->setFocus();
+    Press(second, Qt::Key_F7);
+    ASSERT_EQ(second->State(), TEditState::Edit);
+    Type(second->edNA002, "第二");
+    const size_t before = answers.texts.size();
+    Press(second, Qt::Key_F12);
+    EXPECT_GT(answers.texts.size(), before) << "the refusal is shown";
+    EXPECT_TRUE(answers.Saw("存档失败!"));
+    EXPECT_EQ(second->State(), TEditState::Edit);
+    EXPECT_TRUE(second->LastSaveFailed);
+    EXPECT_EQ(second->Main().FieldByName("NA002").AsString(), test::Gb("第二"));
+    EXPECT_EQ(Count("NA001='02' AND NA002='第一'"), 1);
+
+    // The user gives up the edit and reads the record again.
+    answers.queue = {ui::mrOk};
+    Press(second, Qt::Key_Escape);
+    second->RefreshData();
+    ASSERT_TRUE(second->Main().Locate("NA001", Variant("02")));
+    EXPECT_EQ(second->Main().FieldByName("NA002").AsString(), test::Gb("第一"));
+}
+
+TEST_F(SingleWindow, TheServersNumberIsSavedAndTheUserIsToldWhenItDiffers) {
+    Answers answers;
+    TfrmIdentitySingle* window = Start();
+    window->Numbering = true;
+    Press(window, Qt::Key_F5);
+    Type(window->edNA001, "77");
+    Type(window->edNA002, "numbered");
+    Press(window, Qt::Key_F12);
+    EXPECT_EQ(Count("NA001='04' AND NA002='numbered'"), 1);
+    EXPECT_EQ(Count("NA001='77'"), 0);
+    ASSERT_EQ(answers.texts.size(), 1u);
+    EXPECT_NE(answers.texts[0].find("已由系统编号为 04"), std::string::npos) << answers.texts[0];
+}
+
+TEST_F(SingleWindow, TitleClicksSortAscendingDescendingAscending) {
+    Answers answers;
+    TfrmIdentitySingle* window = Start(0, Variant(), "1=1");
+    const char* expectedFirst[] = {"01", "03", "01"};
+    for (const char* first : expectedFirst) {
+        window->gdHead->OnTitleButtonClick(*window->gdHead, QStringLiteral("NA001"));
+        window->Main().First();
+        EXPECT_EQ(window->Main().FieldByName("NA001").AsString(), first);
+    }
+}
+
+TEST_F(SingleWindow, TheExPowerListDisablesCommandsWhateverTheRights) {
+    Answers answers;
+    TfrmIdentitySingle* window = Start(0, Variant(), "1=1");
+    ASSERT_TRUE(window->miAdd->isEnabled());
+    window->ExPowerList = "btnAdd=N;miAdd=N";
+    window->UpdateActions();
+    EXPECT_FALSE(window->miAdd->isEnabled());
+    EXPECT_FALSE(window->btnAdd->isEnabled());
+    Press(window, Qt::Key_F5);
+    EXPECT_EQ(window->State(), TEditState::Browse) << "a disabled command does not run from its key";
+    // The host's call mask: without bit 1 no edit.
+    window->ExPowerList.clear();
+    window->SetRights(0x1D);
+    window->UpdateActions();
+    EXPECT_FALSE(window->miEdit->isEnabled());
+    Press(window, Qt::Key_F7);
+    EXPECT_EQ(window->State(), TEditState::Browse);
+}
+
+TEST_F(SingleWindow, PageKeysSkipHiddenTabsAndEnterInTheGridShowsTheRecord) {
+    Answers answers;
+    TfrmIdentitySingle* window = Start(0, Variant(), "1=1");
+    auto* pages = window->pgHead;
+    pages->setCurrentWidget(window->tbsBrowse);
+    window->gdHead->setFocus();
+    Press(window, Qt::Key_Return);
+    EXPECT_EQ(pages->currentWidget(), window->tbsHead1);
+    Press(window, Qt::Key_PageDown, Qt::ControlModifier);
+    EXPECT_EQ(pages->currentWidget(), window->tbsBrowse) << "the hidden page of user-defined fields is skipped";
+    Press(window, Qt::Key_PageUp, Qt::ControlModifier);
+    EXPECT_EQ(pages->currentWidget(), window->tbsHead1);
+    // While editing the browse page cannot be reached.
+    Press(window, Qt::Key_F7);
+    Press(window, Qt::Key_PageDown, Qt::ControlModifier);
+    EXPECT_EQ(pages->currentWidget(), window->tbsHead1);
+    pages->setCurrentWidget(window->tbsBrowse);
+    EXPECT_EQ(pages->currentWidget(), window->tbsHead1) << "IsFocusPageOne keeps the edit page";
+}
+
+} // namespace
+} // namespace corvane
