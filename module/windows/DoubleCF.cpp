@@ -8,6 +8,8 @@
 #include "platform/ui/MessageDialog.h"
 
 #include <QKeyEvent>
+
+#include <algorithm>
 #include <QLabel>
 #include <QMenu>
 #include <QTabBar>
@@ -171,8 +173,43 @@ bool TfrmDouble::DoSave() {
     const bool saved = TfrmSingle::DoSave();
     if (saved) {
         AllowBodyKeys(false, false);
+        if (State() == TEditState::Browse) {
+            // The lines were sent with placeholder keys and stamps the server completed: the document is
+            // read again, so that the next edit starts from what the database holds.
+            ReopenCurrentDocument();
+        }
     }
     return saved;
+}
+
+void TfrmDouble::ReopenCurrentDocument() {
+    TdmDouble* dm = DoubleModule();
+    if (!dm || dm->MasterTable.empty() || dm->MasterKey.empty() || dm->cdsMain.IsEmpty()) {
+        return;
+    }
+    std::string condition;
+    std::string names = dm->MasterKey;
+    std::replace(names.begin(), names.end(), '+', ',');
+    size_t start = 0;
+    while (start <= names.size()) {
+        const size_t end = std::min(names.find(',', start), names.size());
+        const std::string name = names.substr(start, end - start);
+        start = end + 1;
+        const data::Field* field = name.empty() ? nullptr : dm->cdsMain.FindField(name);
+        if (!field) {
+            continue;
+        }
+        std::string value = field->AsString();
+        std::string quoted = "'";
+        for (const char c : value) {
+            quoted += c == '\'' ? std::string("''") : std::string(1, c);
+        }
+        quoted += "'";
+        condition += (condition.empty() ? "" : " and ") + dm->MasterTable + "." + name + "=" + quoted;
+    }
+    if (!condition.empty()) {
+        ApplyCondition(dm->cdsMain, condition, std::string());
+    }
 }
 
 bool TfrmDouble::DoCancel(bool ask) {
@@ -215,7 +252,8 @@ bool TfrmDouble::DeleteBodyLine() {
     if (!BodyEditable() || !gdBody1->AllowDelete() || dm->cdsBody1.IsEmpty()) {
         return false;
     }
-    if (Broker().ShowMsg("C", "000005", {}, false) == ui::mrYes) {
+    const int answer = Broker().ShowMsg("C", "000005", {}, false);
+    if (answer == ui::mrOk || answer == ui::mrYes) {
         dm->cdsBody1.Delete();
     }
     return true;

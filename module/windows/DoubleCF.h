@@ -74,6 +74,8 @@ public:
     bool DeleteBodyLine();
     // Ctrl+Insert on the body grid: appends a line. False when the key does not apply.
     bool InsertBodyLine();
+    // Opens the master again on the key of the current document (its lines with it).
+    void ReopenCurrentDocument();
 
 public slots:
     // The confirmation and attachment commands; their work comes with the confirmation and attachment

@@ -134,10 +134,12 @@ private:
 };
 
 TEST_F(DoubleWindow, KeysAddADocumentWithLinesSaveItAndDeleteALine) {
-    test::MessageLog messages(ui::mrYes);
+    test::MessageLog messages(ui::mrOk);
     TfrmIdentityDouble* window = Start();
     EXPECT_FALSE(window->btnConfirm->isEnabled());
     EXPECT_FALSE(window->miConfirm->isEnabled());
+    // After the save the window stays on the saved document.
+    window->IsKeepOnAdd = false;
     Press(window, Qt::Key_F5);
     ASSERT_EQ(window->State(), TEditState::Insert);
     Type(window->edNA001, "Q1");
@@ -160,14 +162,33 @@ TEST_F(DoubleWindow, KeysAddADocumentWithLinesSaveItAndDeleteALine) {
                   1)
             << condition;
     }
-    // Keep-on-add leaves a new document open; back to the saved one.
-    Press(window, Qt::Key_Escape);
     ASSERT_EQ(window->State(), TEditState::Browse);
     // Ctrl+Delete in Browse does nothing.
     window->gdBody1->setFocus();
     const int lines = window->Module().cdsBody1.RecordCount();
     Press(window, Qt::Key_Delete, Qt::ControlModifier);
     EXPECT_EQ(window->Module().cdsBody1.RecordCount(), lines);
+    ASSERT_EQ(window->Module().cdsMain.FieldByName("NA001").AsString(), "Q1");
+
+    // Edit: one share changed, one line deleted (the question answered Yes), saved.
+    Press(window, Qt::Key_F7);
+    ASSERT_EQ(window->State(), TEditState::Edit);
+    window->Module().cdsBody1.First();
+    TypeCell(window, "NB003", "12.5");
+    window->Module().cdsBody1.Last();
+    window->gdBody1->setFocus();
+    Press(window, Qt::Key_Delete, Qt::ControlModifier);
+    ASSERT_EQ(messages.Texts.size(), 1u);
+    Press(window, Qt::Key_F12);
+    ASSERT_EQ(messages.Texts.size(), 1u) << messages.Texts.back();
+    EXPECT_EQ(window->State(), TEditState::Browse);
+    EXPECT_EQ(Lines("Q1"), 1);
+    EXPECT_EQ(site.Count("SELECT COUNT(*) FROM PALNB WHERE NB001='Q1' AND NB003=0.125"), 1);
+
+    // Delete the document (the question answered OK): neither the type nor its lines stay.
+    Press(window, Qt::Key_F8);
+    EXPECT_EQ(Types("Q1"), 0);
+    EXPECT_EQ(Lines("Q1"), 0);
 }
 
 struct BodyModeCase {
