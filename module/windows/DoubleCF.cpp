@@ -2,6 +2,7 @@
 
 #include "module/controls/ExtPageControl.h"
 #include "module/controls/FDBGrid.h"
+#include "platform/sys/CodePage.h"
 #include "platform/sys/Exceptions.h"
 #include "platform/ui/AlignLayout.h"
 #include "platform/ui/ErrorBoundary.h"
@@ -31,7 +32,8 @@ bool IsEditing(DataSetState state) { return state == DataSetState::Edit || state
 TfrmDouble::TfrmDouble(TDataModuleClass dataModuleClass, QWidget* parent)
     : TfrmSingle(std::move(dataModuleClass), parent) {
     // The head pages keep their design height at the top; the lines take the rest.
-    pgHead->setGeometry(0, pgHead->y(), 10, 120);
+    // (Top-aligned panels stack in the order of their positions: the head pages stay below pnlHead.)
+    pgHead->setGeometry(0, pnlHead->y() + pnlHead->height() + 1, 10, 120);
     ui::SetAlign(pgHead, ui::TAlign::alTop);
     HeadPageHeight = pgHead->height();
 
@@ -82,7 +84,7 @@ TfrmDouble::TfrmDouble(TDataModuleClass dataModuleClass, QWidget* parent)
     miUnConfirm = AddMenuAction(MenuItem1, "miUnConfirm", "撤销审核", {}, Handler(&TfrmDouble::miUnConfirmClick));
     miInvalid = AddMenuAction(MenuItem1, "miInvalid", "单据作废", {}, Handler(&TfrmDouble::miInvalidClick));
 
-    SetStatusText(2, "单据笔数");
+    SetStatusText(2, ConvertString(codepage::FromUtf8("单据笔数", "936")));
     SetStatusText(3, "0/0");
 }
 
@@ -101,6 +103,17 @@ void TfrmDouble::SetupForm() {
     TfrmSingle::SetupForm();
     Stamps = StampNames(UICodePage());
     BodyRequiredMode = Broker().ProgramKind;
+}
+
+void TfrmDouble::ApplyLayout() {
+    TfrmSingle::ApplyLayout();
+    // A header panel the layout shows stays above the head pages.
+    if (pnlHead->isVisible() && pnlHead->y() >= pgHead->y()) {
+        pnlHead->move(pnlHead->x(), pgHead->y() - 1);
+        ui::ArrangeAligned(this);
+    }
+    ApplyLayoutToGrid(gdHead);
+    ApplyLayoutToGrid(gdBody1);
 }
 
 void TfrmDouble::UpdateActions() {

@@ -59,6 +59,7 @@ public:
 
     // ---- overrides ----
     void SetupForm() override;
+    void ApplyLayout() override;
     void UpdateActions() override;
     bool DoAdd(bool clearKept) override;
     bool DoEdit() override;

@@ -179,19 +179,22 @@ TEST_F(Rovi18Window, EmptyPowerDataShowsE000004AndGrantsNothing) {
 TEST_F(Rovi18Window, F1AsksTheHostForTheTopicOfTheActiveControl) {
     TfrmRovi18* window = Start(HostArray());
     ShowAndActivate(window);
-    window->edNA002->setFocus();
-    QTest::keyClick(window->edNA002, Qt::Key_F1);
     window->pgHead->setCurrentWidget(window->tbsBrowse);
     window->gdHead->setFocus();
     window->gdHead->SetSelectedColumn(1);
     QTest::keyClick(window->gdHead, Qt::Key_F1);
-    // The layout shows NA002 first, then NA001, in the list.
-    EXPECT_EQ(HelpTopics, (std::vector<std::string>{"11181002", "11182001"}));
+    // The edits take the focus while the document is edited (F7).
+    QTest::keyClick(window, Qt::Key_F7);
+    window->edNA002->setFocus();
+    QTest::keyClick(window->edNA002, Qt::Key_F1);
+    // In Browse the window's own topic; while editing the topic of the edit's field.
+    EXPECT_EQ(HelpTopics, (std::vector<std::string>{"11180000", "11181002"}));
 }
 
 TEST_F(Rovi18Window, FunctionKeysAndLookupRequestsReachTheirHandlers) {
     RecordingWindow* window = Start<RecordingWindow>(HostArray());
     ShowAndActivate(window);
+    QTest::keyClick(window, Qt::Key_F7);
     window->edNA002->setFocus();
     for (const Qt::Key key : {Qt::Key_F2, Qt::Key_F3, Qt::Key_F4, Qt::Key_F11}) {
         QTest::keyClick(window->edNA002, key);
@@ -285,6 +288,8 @@ TEST_F(Rovi18Window, TheLineGridLooksUpItemsAndBasesAndShowsTheTextsOfCodes) {
     TdmRovi18& dm = window->dm();
     ASSERT_FALSE(dm.cdsMain.IsEmpty());
     const int lines = dm.cdsBody1.RecordCount();
+    QTest::keyClick(window, Qt::Key_F7);
+    ASSERT_EQ(window->State(), TEditState::Edit);
     dm.cdsBody1.Append();
     auto cell = [&](const char* field) { return grid.Model().DisplayText(grid.ActiveRow(), indexOf(field)); };
     // A new line starts with two decimals and rounding half up, shown as their texts.
@@ -363,6 +368,7 @@ TEST_F(Rovi18Window, TypedLineCellsAreCheckedAsTheyAreLeft) {
     TdmRovi18& dm = window->dm();
     ui::DBGrid& grid = *window->gdBody1;
     ASSERT_FALSE(dm.cdsMain.IsEmpty());
+    QTest::keyClick(window, Qt::Key_F7);
     dm.cdsBody1.Append();
     grid.setFocus();
     auto typeInto = [&](const char* field, const char* text) {
@@ -439,6 +445,11 @@ TEST_F(Rovi18Window, PhrasesFillRemarksAndSeveralPickedItemsFillALineEach) {
         return !phrase.empty();
     };
     phrase = "按月计酬";
+    // In Browse the remark is read-only and F2 does nothing; F7 edits the document.
+    window->edNA003->setFocus();
+    QTest::keyClick(window->edNA003, Qt::Key_F2);
+    EXPECT_EQ(dm.cdsMain.FieldByName("NA003").AsString(), "");
+    QTest::keyClick(window, Qt::Key_F7);
     window->edNA003->setFocus();
     QTest::keyClick(window->edNA003, Qt::Key_F2);
     EXPECT_EQ(dm.cdsMain.FieldByName("NA003").AsString(), test::Gb("按月计酬"));
@@ -463,6 +474,8 @@ TEST_F(Rovi18Window, PhrasesFillRemarksAndSeveralPickedItemsFillALineEach) {
     EXPECT_EQ(dm.cdsBody1.FieldByName("NB007").AsString(), test::Gb("依劳保局公告"));
 
     const int lines = dm.cdsBody1.RecordCount();
+    // Each picked row posts its line: only the item is required here.
+    window->SetRequiredFields("CdsMain:NA001;CdsBody1:NB002");
     pickers->PickRows = [](const host::LookupRequest&) {
         return VarArrayOf({VarArrayOf({"A001"}), VarArrayOf({"A003"})});
     };
