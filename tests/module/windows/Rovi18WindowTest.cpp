@@ -494,6 +494,107 @@ TEST_F(Rovi18Window, PhrasesFillRemarksAndSeveralPickedItemsFillALineEach) {
 }
 
 
+// The whole path of a clerk, keys only: a new identity type with three lines (items by F2 lookup and by
+// typing, one base whose decimals and rounding replace the line's defaults), saved; one share changed and
+// one line deleted, saved; the type deleted.
+TEST_F(Rovi18Window, KeysAddEditAndDeleteAnIdentityTypeWithItsLines) {
+    TfrmRovi18* window = Start(HostArray());
+    ShowAndActivate(window);
+    window->IsKeepOnAdd = false;
+    TdmRovi18& dm = window->dm();
+    ui::DBGrid& grid = *window->gdBody1;
+    auto press = [&](int key, Qt::KeyboardModifiers mods = Qt::NoModifier) {
+        QWidget* focus = QApplication::focusWidget();
+        QTest::keyClick(focus && focus->window() == window ? focus : window, static_cast<Qt::Key>(key), mods);
+    };
+    auto type = [&](QWidget* edit, const char* utf8) {
+        edit->setFocus();
+        for (const QChar c : U(utf8)) {
+            QTest::sendKeyEvent(QTest::Click, QApplication::focusWidget(), Qt::Key_A, QString(c), Qt::NoModifier);
+        }
+    };
+    auto column = [&](const char* field) {
+        const auto& columns = grid.Model().Columns();
+        for (size_t c = 0; c < columns.size(); ++c) {
+            if (columns[c].FieldName == field) {
+                return static_cast<int>(c);
+            }
+        }
+        return -1;
+    };
+    auto typeCell = [&](const char* field, const char* text) {
+        const QModelIndex cell = grid.Model().index(grid.ActiveRow(), column(field));
+        grid.setFocus();
+        grid.setCurrentIndex(cell);
+        grid.edit(cell);
+        auto* editor = grid.viewport()->findChild<QLineEdit*>();
+        ASSERT_NE(editor, nullptr) << field;
+        editor->selectAll();
+        QTest::keyClicks(editor, U(text));
+        QTest::keyClick(editor, Qt::Key_Return);
+        QApplication::processEvents();
+        QApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        grid.setFocus();
+    };
+    pickers->PickRows = [](const host::LookupRequest& request) {
+        // The item lookup picks the second allowance; the base lookup the fourth base.
+        return request.Columns.size() == 4 ? VarArrayOf({VarArrayOf({"04"})}) : VarArrayOf({VarArrayOf({"A002"})});
+    };
+
+    press(Qt::Key_F5);
+    ASSERT_EQ(window->State(), TEditState::Insert);
+    type(window->edNA001, "T9");
+    type(window->edNA002, "派遣员工");
+    grid.setFocus();
+    // Line 1: the item typed, the base typed.
+    press(Qt::Key_Insert, Qt::ControlModifier);
+    typeCell("NB002", "A001");
+    typeCell("NB005", "01");
+    typeCell("NB003", "20");
+    // Line 2: item and base by F2; the base's decimals and rounding replace "2" and "0".
+    press(Qt::Key_Insert, Qt::ControlModifier);
+    EXPECT_EQ(dm.cdsBody1.FieldByName("NB006").AsString(), "2");
+    grid.SetSelectedColumn(column("NB002"));
+    press(Qt::Key_F2);
+    grid.SetSelectedColumn(column("NB005"));
+    press(Qt::Key_F2);
+    EXPECT_EQ(dm.cdsBody1.FieldByName("NB006").AsString(), "0");
+    EXPECT_EQ(dm.cdsBody1.FieldByName("NB008").AsString(), "2");
+    // Line 3: a deduction typed.
+    press(Qt::Key_Insert, Qt::ControlModifier);
+    typeCell("NB002", "D001");
+    typeCell("NB005", "02");
+    press(Qt::Key_F12);
+    EXPECT_TRUE(messages.Texts.empty()) << messages.Texts.front();
+    EXPECT_EQ(site.Count("SELECT COUNT(*) FROM PALNA WHERE NA001='T9' AND CREATOR='DS' AND COMPANY='DEMO'"), 1);
+    EXPECT_EQ(site.Count("SELECT COUNT(*) FROM PALNB WHERE NB001='T9' AND CREATOR='DS' AND FLAG=1"), 3);
+    EXPECT_EQ(site.Count("SELECT COUNT(*) FROM PALNB WHERE NB001='T9' AND NB002='A002' AND NB005='04' AND NB006='0' "
+                         "AND NB008='2'"),
+              1);
+    EXPECT_EQ(site.Count("SELECT COUNT(*) FROM PALNB WHERE NB001='T9' AND NB002='A001' AND NB003=0.2"), 1);
+
+    // Edit: the first share changes, the last line goes.
+    ASSERT_EQ(window->State(), TEditState::Browse);
+    press(Qt::Key_F7);
+    ASSERT_EQ(window->State(), TEditState::Edit);
+    dm.cdsBody1.Locate("NB002", Variant("A001"));
+    typeCell("NB003", "15");
+    dm.cdsBody1.Locate("NB002", Variant("D001"));
+    grid.setFocus();
+    press(Qt::Key_Delete, Qt::ControlModifier);
+    press(Qt::Key_F12);
+    EXPECT_EQ(site.Count("SELECT COUNT(*) FROM PALNB WHERE NB001='T9'"), 2);
+    EXPECT_EQ(site.Count("SELECT COUNT(*) FROM PALNB WHERE NB001='T9' AND NB002='A001' AND NB003=0.15 AND "
+                         "MODIFIER='DS'"),
+              1);
+
+    // Delete the type: neither it nor its lines stay.
+    press(Qt::Key_F8);
+    EXPECT_EQ(site.Count("SELECT COUNT(*) FROM PALNA WHERE NA001='T9'"), 0);
+    EXPECT_EQ(site.Count("SELECT COUNT(*) FROM PALNB WHERE NB001='T9'"), 0);
+}
+
+
 TEST_F(Rovi18Window, TheCompanyLayoutDocumentIsAppliedWhenTheWindowShows) {
     TfrmRovi18* window = Start(HostArray());
     EXPECT_EQ(window->edNA001->parentWidget(), window->tbsHead1);
