@@ -195,6 +195,26 @@ bool TfrmDouble::DoSave() {
     return saved;
 }
 
+std::vector<std::string> TfrmDouble::MasterKeyValues() const {
+    std::vector<std::string> values;
+    TdmDouble* dm = DoubleModule();
+    if (!dm || dm->cdsMain.IsEmpty()) {
+        return values;
+    }
+    std::string names = dm->MasterKey;
+    std::replace(names.begin(), names.end(), '+', ',');
+    size_t start = 0;
+    while (start < names.size()) {
+        const size_t end = std::min(names.find(',', start), names.size());
+        const std::string name = names.substr(start, end - start);
+        start = end + 1;
+        if (const data::Field* field = name.empty() ? nullptr : dm->cdsMain.FindField(name)) {
+            values.push_back(field->AsString());
+        }
+    }
+    return values;
+}
+
 void TfrmDouble::ReopenCurrentDocument() {
     TdmDouble* dm = DoubleModule();
     if (!dm || dm->MasterTable.empty() || dm->MasterKey.empty() || dm->cdsMain.IsEmpty()) {
@@ -204,7 +224,7 @@ void TfrmDouble::ReopenCurrentDocument() {
     std::string names = dm->MasterKey;
     std::replace(names.begin(), names.end(), '+', ',');
     size_t start = 0;
-    while (start <= names.size()) {
+    while (start < names.size()) {
         const size_t end = std::min(names.find(',', start), names.size());
         const std::string name = names.substr(start, end - start);
         start = end + 1;
@@ -212,9 +232,8 @@ void TfrmDouble::ReopenCurrentDocument() {
         if (!field) {
             continue;
         }
-        std::string value = field->AsString();
         std::string quoted = "'";
-        for (const char c : value) {
+        for (const char c : field->AsString()) {
             quoted += c == '\'' ? std::string("''") : std::string(1, c);
         }
         quoted += "'";
@@ -223,6 +242,29 @@ void TfrmDouble::ReopenCurrentDocument() {
     if (!condition.empty()) {
         ApplyCondition(dm->cdsMain, condition, std::string());
     }
+}
+
+void TfrmDouble::BuildPrintParameters(Variant& request, Variant& result) {
+    request = VarArrayOf({Variant(Broker().UserID), Variant(Broker().CompanyID), Variant(PrintProgramID),
+                          Variant(static_cast<long long>(OwnerHandle()))});
+    std::vector<Variant> keys;
+    for (const std::string& value : MasterKeyValues()) {
+        keys.emplace_back(value);
+    }
+    result = VarArrayOf({Variant(false), VarArrayOf(keys)});
+}
+
+bool TfrmDouble::DoPrint() {
+    if (!TfrmSingle::DoPrint()) {
+        return false;
+    }
+    Variant request;
+    Variant result;
+    BuildPrintParameters(request, result);
+    if (PreviewMode && result.IsArray() && result.HighBound() >= result.LowBound() + 1) {
+        result = VarArrayOf({Variant(true), result.At(result.LowBound() + 1)});
+    }
+    return Broker().ExecHostCommand(request, result);
 }
 
 bool TfrmDouble::DoCancel(bool ask) {

@@ -15,6 +15,7 @@
 #include <array>
 #include <string>
 #include <string_view>
+#include <vector>
 
 class QLabel;
 
@@ -65,7 +66,14 @@ public:
     bool DoEdit() override;
     bool DoSave() override;
     bool DoCancel(bool ask) override;
+    bool DoPrint() override;
     void pgHeadChange() override;
+
+    // The host's print request for the current document: [user, company, report program, window] and
+    // [preview, the master's key values in key order].
+    virtual void BuildPrintParameters(Variant& request, Variant& result);
+    // The values of the master's key fields of the current document, in key order.
+    std::vector<std::string> MasterKeyValues() const;
 
     // The names of the three stamp images for an interface code page.
     static std::array<const char*, 3> StampNames(std::string_view codePage);

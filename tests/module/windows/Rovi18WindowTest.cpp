@@ -595,6 +595,30 @@ TEST_F(Rovi18Window, KeysAddEditAndDeleteAnIdentityTypeWithItsLines) {
 }
 
 
+// Printing asks the work center to run the report program for the current type's key, previewing when
+// asked; the work center's answer is the result.
+TEST_F(Rovi18Window, PrintAndPreviewAskTheHostForTheCurrentType) {
+    TfrmRovi18* window = Start(HostArray());
+    ShowAndActivate(window);
+    std::vector<host::PrintRequest> printed;
+    host->Print = [&](const host::PrintRequest& request) {
+        printed.push_back(request);
+        return true;
+    };
+    const std::string key = window->dm().cdsMain.FieldByName("NA001").AsString();
+    ASSERT_FALSE(key.empty());
+    window->miPrintClick();
+    window->miPreviewClick();
+    ASSERT_EQ(printed.size(), 2u);
+    EXPECT_EQ(printed[0].ReportProgram, window->PrintProgramID);
+    EXPECT_EQ(printed[0].Keys, std::vector<std::string>{key});
+    EXPECT_FALSE(printed[0].Preview);
+    EXPECT_TRUE(printed[1].Preview);
+    host->Print = [](const host::PrintRequest&) { return false; };
+    EXPECT_FALSE(window->DoPrint());
+}
+
+
 TEST_F(Rovi18Window, TheCompanyLayoutDocumentIsAppliedWhenTheWindowShows) {
     TfrmRovi18* window = Start(HostArray());
     EXPECT_EQ(window->edNA001->parentWidget(), window->tbsHead1);
