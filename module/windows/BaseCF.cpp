@@ -10,6 +10,7 @@
 #include "platform/sys/SysUtils.h"
 #include "platform/ui/AlignLayout.h"
 #include "platform/ui/DBGrid.h"
+#include "platform/ui/DataControls.h"
 #include "platform/ui/ErrorBoundary.h"
 #include "platform/ui/MessageDialog.h"
 #include "platform/variant/Dispatch.h"
@@ -32,7 +33,9 @@ using data::DataSetState;
 
 namespace {
 
-QString U(const char* utf8) { return QString::fromUtf8(utf8); }
+QString U(const char* utf8) {
+    return QString::fromUtf8(utf8);
+}
 
 constexpr int kMenuHeight = 22;
 constexpr int kToolBarHeight = 29;
@@ -47,7 +50,9 @@ TfrmBase::TfrmBase(TDataModuleClass dataModuleClass, QWidget* parent)
 
 TfrmBase::~TfrmBase() = default;
 
-TdmBase* TfrmBase::BaseModule() const { return dynamic_cast<TdmBase*>(DataModule()); }
+TdmBase* TfrmBase::BaseModule() const {
+    return dynamic_cast<TdmBase*>(DataModule());
+}
 
 QToolButton* TfrmBase::AddToolButton(const char* name, const char* hint, void (TfrmBase::*handler)()) {
     auto* button = new QToolButton(ToolBar1);
@@ -61,8 +66,8 @@ QToolButton* TfrmBase::AddToolButton(const char* name, const char* hint, void (T
     return button;
 }
 
-QAction* TfrmBase::AddMenuAction(QMenu* menu, const char* name, const char* caption, const QKeySequence& shortcut,
-                                 void (TfrmBase::*handler)()) {
+QAction* TfrmBase::AddMenuAction(QMenu* menu, const char* name, const char* caption,
+                                 const QKeySequence& shortcut, void (TfrmBase::*handler)()) {
     QAction* action = menu->addAction(U(caption));
     action->setObjectName(QString::fromLatin1(name));
     action->setShortcut(shortcut);
@@ -70,7 +75,43 @@ QAction* TfrmBase::AddMenuAction(QMenu* menu, const char* name, const char* capt
     // window state and never twice.
     action->setShortcutContext(Qt::WidgetShortcut);
     connect(action, &QAction::triggered, this, ui::Guarded([this, handler] { (this->*handler)(); }));
+    AddCommandAction(action);
     return action;
+}
+
+void TfrmBase::AddCommandAction(QAction* action) {
+    m_commands.emplace_back(action);
+}
+
+void TfrmBase::FocusField(data::Field& field) {
+    for (QWidget* widget : findChildren<QWidget*>()) {
+        const auto* aware = dynamic_cast<const ui::DataAware*>(widget);
+        if (!aware || aware->BoundField() != &field || widget->isHidden()) {
+            continue;
+        }
+        // Walk up: each page it sits on becomes the current page, unless its page control may not be used.
+        for (QWidget* child = widget; child && child != this; child = child->parentWidget()) {
+            QWidget* stack = child->parentWidget();
+            auto* tabs = stack ? qobject_cast<QTabWidget*>(stack->parentWidget()) : nullptr;
+            if (!tabs) {
+                continue;
+            }
+            const int index = tabs->indexOf(child);
+            if (index < 0) {
+                continue;
+            }
+            if (tabs->isHidden() || !tabs->isEnabled()) {
+                break;
+            }
+            if (tabs->isTabVisible(index)) {
+                tabs->setCurrentIndex(index);
+            }
+        }
+        if (widget->isEnabled()) {
+            widget->setFocus();
+        }
+        return;
+    }
 }
 
 void TfrmBase::BuildComponents() {
@@ -85,7 +126,8 @@ void TfrmBase::BuildComponents() {
     miQuery = AddMenuAction(MenuItem1, "miQuery", "查询(&Q)", Qt::Key_F6, &TfrmBase::miQueryClick);
     miEdit = AddMenuAction(MenuItem1, "miEdit", "更改(&E)", Qt::Key_F7, &TfrmBase::miEditClick);
     miDelete = AddMenuAction(MenuItem1, "miDelete", "删除(&D)", Qt::Key_F8, &TfrmBase::miDeleteClick);
-    miViewItem = AddMenuAction(MenuItem1, "miViewItem", "查看文档(&V)", Qt::Key_F10, &TfrmBase::miViewItemClick);
+    miViewItem =
+        AddMenuAction(MenuItem1, "miViewItem", "查看文档(&V)", Qt::Key_F10, &TfrmBase::miViewItemClick);
     miViewItem->setVisible(false);
     MenuItem1->addSeparator();
     miFirst = AddMenuAction(MenuItem1, "miFirst", "第一个(&F)", QKeySequence(Qt::CTRL | Qt::Key_H),
@@ -213,7 +255,8 @@ void TfrmBase::AfterMasterScroll(data::DataSet& dataSet) {
         const data::Field* creator = dataSet.FindField("CREATOR");
         const data::Field* group = dataSet.FindField("USR_GROUP");
         TRecordRights::ForRecord(PowerRights, creator ? creator->AsString() : std::string(),
-                                 group ? group->AsString() : std::string(), Broker().UserID, GroupList, Flags);
+                                 group ? group->AsString() : std::string(), Broker().UserID, GroupList,
+                                 Flags);
     }
     RefreshRights();
     const TdmBase* dm = BaseModule();
@@ -399,7 +442,8 @@ void TfrmBase::RefreshData() {
     }
 }
 
-void TfrmBase::ApplyCondition(data::ClientDataSet& dataSet, const std::string& condition, const std::string& order) {
+void TfrmBase::ApplyCondition(data::ClientDataSet& dataSet, const std::string& condition,
+                              const std::string& order) {
     TdmBase* dm = BaseModule();
     if (!dm) {
         return;
@@ -514,7 +558,9 @@ void TfrmBase::SetRequiredFields(std::string_view list) {
     RequiredFields = NormaliseRequiredFields(list);
 }
 
-void TfrmBase::AddRequiredFields(std::string_view list) { SetRequiredFields(RequiredFields + ";" + std::string(list)); }
+void TfrmBase::AddRequiredFields(std::string_view list) {
+    SetRequiredFields(RequiredFields + ";" + std::string(list));
+}
 
 bool TfrmBase::CheckRequired(data::DataSet& dataSet) {
     if (m_editState == TEditState::Browse) {
@@ -569,8 +615,8 @@ void TfrmBase::ProtectFields(std::string_view list, std::string_view mode) {
         if (!target) {
             continue;
         }
-        for (const std::string& name : RequiredFieldsOf(std::string(target->Name()) + ":" + entry.substr(colon + 1),
-                                                        target->Name())) {
+        for (const std::string& name :
+             RequiredFieldsOf(std::string(target->Name()) + ":" + entry.substr(colon + 1), target->Name())) {
             data::Field* field = target->FindField(name);
             if (!field) {
                 continue;
@@ -757,15 +803,33 @@ void TfrmBase::OnF4Key(int& key, QWidget* control) {
 
 // ---- handlers ----
 
-void TfrmBase::miAddClick() { DoAdd(true); }
-void TfrmBase::miQueryClick() { DoQuery(); }
-void TfrmBase::miEditClick() { DoEdit(); }
-void TfrmBase::miDeleteClick() { DoDelete(true); }
-void TfrmBase::miExitClick() { DoExit(); }
-void TfrmBase::miViewItemClick() { ViewDocument(); }
-void TfrmBase::NGClick() { SaveViews(); }
-void TfrmBase::miPrintButtonClick() { DoPrint(); }
-void TfrmBase::RefreshButtonClick() { RefreshData(); }
+void TfrmBase::miAddClick() {
+    DoAdd(true);
+}
+void TfrmBase::miQueryClick() {
+    DoQuery();
+}
+void TfrmBase::miEditClick() {
+    DoEdit();
+}
+void TfrmBase::miDeleteClick() {
+    DoDelete(true);
+}
+void TfrmBase::miExitClick() {
+    DoExit();
+}
+void TfrmBase::miViewItemClick() {
+    ViewDocument();
+}
+void TfrmBase::NGClick() {
+    SaveViews();
+}
+void TfrmBase::miPrintButtonClick() {
+    DoPrint();
+}
+void TfrmBase::RefreshButtonClick() {
+    RefreshData();
+}
 
 void TfrmBase::miFirstClick() {
     if (TdmBase* dm = BaseModule()) {
@@ -824,7 +888,9 @@ ui::DBGrid* TfrmBase::ActiveGrid() const {
     return nullptr;
 }
 
-void TfrmBase::MenuItem11Click() { mnSearch->setEnabled(ActiveGrid() != nullptr); }
+void TfrmBase::MenuItem11Click() {
+    mnSearch->setEnabled(ActiveGrid() != nullptr);
+}
 
 void TfrmBase::mnSearchClick() {
     ui::DBGrid* grid = ActiveGrid();
@@ -838,8 +904,8 @@ void TfrmBase::mnSearchClick() {
 
 void TfrmBase::ktSearchDialog1BeforeSearch(TfrmSearchDlg& /*dialog*/) {
     if (m_searchDialog->SearchText.trimmed().isEmpty()) {
-        Broker().ShowMsg("E", "000032", {Variant(ConvertString(codepage::FromUtf8("查找的值不可为空。", "936")))},
-                         false);
+        Broker().ShowMsg("E", "000032",
+                         {Variant(ConvertString(codepage::FromUtf8("查找的值不可为空。", "936")))}, false);
         Abort();
     }
 }
@@ -861,6 +927,8 @@ void TfrmBase::FormCloseQuery(bool& canClose) {
     if (m_editState == TEditState::Browse) {
         return;
     }
+    // Until a step succeeds the window stays: a save that is refused (or aborts) keeps the user's values.
+    canClose = false;
     const int answer =
         Broker().ShowMsg("D", m_editState == TEditState::Edit ? "000002" : "000001", {}, false, ui::mbYes);
     if (answer == ui::mrYes) {
@@ -903,8 +971,8 @@ bool TfrmBase::PreviewKey(QKeyEvent* event) {
         return true;
     }
     const QKeySequence pressed(event->keyCombination());
-    for (QAction* action : findChildren<QAction*>()) {
-        if (!action->shortcut().isEmpty() && action->shortcut() == pressed) {
+    for (const QPointer<QAction>& action : m_commands) {
+        if (action && !action->shortcut().isEmpty() && action->shortcut() == pressed) {
             if (action->isEnabled()) {
                 action->trigger();
             }

@@ -23,6 +23,7 @@
 #include <memory>
 #include <string>
 #include <string_view>
+#include <vector>
 
 class QLabel;
 class QMenu;
@@ -46,15 +47,15 @@ enum class TEditState : uint8_t { Browse = 0, Edit = 1, Insert = 2 };
 class TfrmBase : public TfrmRadical {
     Q_OBJECT
 
-public:
+  public:
     explicit TfrmBase(TDataModuleClass dataModuleClass = {}, QWidget* parent = nullptr);
     ~TfrmBase() override;
 
     // ---- components ----
     QMenuBar* MainMenu = nullptr;
-    QMenu* MenuItem1 = nullptr;   // "资料(&D)"
-    QMenu* MenuItem11 = nullptr;  // "功能(&F)"
-    QMenu* MenuItem16 = nullptr;  // "退出(&X)"
+    QMenu* MenuItem1 = nullptr;  // "资料(&D)"
+    QMenu* MenuItem11 = nullptr; // "功能(&F)"
+    QMenu* MenuItem16 = nullptr; // "退出(&X)"
     QAction* miAdd = nullptr;
     QAction* miQuery = nullptr;
     QAction* miEdit = nullptr;
@@ -156,9 +157,11 @@ public:
     void ApplyLayoutToGrid(ui::DBGrid* grid);
     // Writes a status-bar panel (0 state, 1 message, 2 caption of the count, 3 position, 4 server).
     void SetStatusText(int panel, std::string_view text) override;
+    // Focuses the control of a field, first showing every tab page it sits on.
+    void FocusField(data::Field& field) override;
     std::string StatusText(int panel) const;
 
-public slots:
+  public slots:
     // ---- published handlers ----
     virtual void FormCloseQuery(bool& canClose);
     virtual void miAddClick();
@@ -181,7 +184,7 @@ public slots:
     virtual void ktSearchDialog1BeforeSearch(TfrmSearchDlg& dialog);
     virtual void ktSearchDialog1AfterSearch(TfrmSearchDlg& dialog, bool& found);
 
-protected:
+  protected:
     bool PreviewKey(QKeyEvent* event) override;
     void closeEvent(QCloseEvent* event) override;
     // Escape: closes in Browse, cancels (asking) in Edit and Insert.
@@ -191,12 +194,14 @@ protected:
     // Makes a menu action named `name`, with its shortcut, running `handler` (guarded).
     QAction* AddMenuAction(QMenu* menu, const char* name, const char* caption, const QKeySequence& shortcut,
                            void (TfrmBase::*handler)());
+    // Makes `action` a command of the window: its shortcut runs it through PreviewKey.
+    void AddCommandAction(QAction* action);
     // Enables the button and the menu item of one command.
     static void EnableCommand(QToolButton* button, QAction* action, bool enabled);
     // The data grid the active control is or is inside, or null.
     ui::DBGrid* ActiveGrid() const;
 
-private:
+  private:
     void BuildComponents();
     void ApplyExPowerList();
     bool InEditingState() const;
@@ -205,6 +210,7 @@ private:
     std::unique_ptr<TMT_Doc> m_layoutDoc;
     QLabel* m_panels[5] = {};
     TktSearchDialog* m_searchDialog = nullptr;
+    std::vector<QPointer<QAction>> m_commands;
     bool m_closingAnswered = false;
 };
 

@@ -64,7 +64,7 @@ struct TCommandStates {
 };
 
 class TCommandRules {
-public:
+  public:
     static TCommandStates Evaluate(const TCommandInputs& in);
     // The Name=Value entries of an ExPowerList ("btnAdd=N;miAdd=N"), in order;
     // the value is true for "Y". Entries without a name or "=" are skipped.

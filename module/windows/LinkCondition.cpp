@@ -40,8 +40,8 @@ std::optional<std::string> BuildLinkCondition(const TLinkDefinition& link, const
             return std::nullopt;
         }
         if (sqlType == 0) {
-            return "SUBSTRING(" + t1 + ",1," + std::to_string(a.size()) + ")" + "+'" + x + "'+SUBSTRING(" + t2 +
-                   ",1," + std::to_string(b.size()) + ")='" + a + x + b + "'";
+            return "SUBSTRING(" + t1 + ",1," + std::to_string(a.size()) + ")" + "+'" + x + "'+SUBSTRING(" +
+                   t2 + ",1," + std::to_string(b.size()) + ")='" + a + x + b + "'";
         }
         return t1 + "||'" + x + "'||" + t2 + "='" + a + x + b + "'";
     }

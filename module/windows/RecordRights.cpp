@@ -5,7 +5,9 @@
 namespace corvane {
 namespace {
 
-bool Has(const TPowerRights& rights, int element) { return rights.test(static_cast<size_t>(element)); }
+bool Has(const TPowerRights& rights, int element) {
+    return rights.test(static_cast<size_t>(element));
+}
 
 // Edit, delete, confirm, unconfirm and invalidate from five elements.
 void SetRecordFlags(const TPowerRights& rights, const int (&elements)[5], TRightsFlags& flags) {

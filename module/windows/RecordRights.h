@@ -14,7 +14,7 @@
 namespace corvane {
 
 class TRecordRights {
-public:
+  public:
     // Applies the record-independent elements; without element 31 also the
     // own-record elements (38..41, 45); with it, the five record flags keep
     // their values.

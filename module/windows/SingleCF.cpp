@@ -4,6 +4,7 @@
 #include "module/controls/ExtPageControl.h"
 #include "module/controls/FDBGrid.h"
 #include "module/query/DocuConditionCF.h"
+#include "module/query/QBEScheme.h"
 #include "module/settings/OptionsCF.h"
 #include "module/util/LibStrs.h"
 #include "module/windows/RecordRights.h"
@@ -27,6 +28,7 @@
 #include <QLineEdit>
 #include <QMenu>
 #include <QMenuBar>
+#include <QMouseEvent>
 #include <QToolButton>
 
 namespace corvane {
@@ -35,7 +37,9 @@ using data::DataSetState;
 
 namespace {
 
-QString U(const char* utf8) { return QString::fromUtf8(utf8); }
+QString U(const char* utf8) {
+    return QString::fromUtf8(utf8);
+}
 
 std::vector<Variant> Elements(const Variant& array) {
     std::vector<Variant> out;
@@ -95,14 +99,17 @@ TfrmSingle::TfrmSingle(TDataModuleClass dataModuleClass, QWidget* parent)
     if (TdmSingle* dm = SingleModule()) {
         gdHead->SetDataSource(&dm->dsMain);
     }
+    gdHead->viewport()->installEventFilter(this);
     gdHead->OnDblClick = [this](ui::DBGrid&) { ui::RunGuarded([this] { gdHeadDblClick(); }); };
     gdHead->OnTitleButtonClick = [this](ui::DBGrid&, const QString& field) {
         ui::RunGuarded([&] { gdHeadTitleButtonClick(field); });
     };
 
     btnOK = AddToolButton("btnOK", "保存", static_cast<void (TfrmBase::*)()>(&TfrmSingle::miOKClickBase));
-    btnCancel = AddToolButton("btnCancel", "取消", static_cast<void (TfrmBase::*)()>(&TfrmSingle::miCancelClickBase));
-    btnCalc = AddToolButton("btnCalc", "计算器", static_cast<void (TfrmBase::*)()>(&TfrmSingle::miCaclClickBase));
+    btnCancel =
+        AddToolButton("btnCancel", "取消", static_cast<void (TfrmBase::*)()>(&TfrmSingle::miCancelClickBase));
+    btnCalc =
+        AddToolButton("btnCalc", "计算器", static_cast<void (TfrmBase::*)()>(&TfrmSingle::miCaclClickBase));
     btnReFresh->setEnabled(false);
     LayoutToolBar(ToolBar1);
 
@@ -114,6 +121,7 @@ TfrmSingle::TfrmSingle(TDataModuleClass dataModuleClass, QWidget* parent)
         item->setShortcut(keys);
         item->setShortcutContext(Qt::WidgetShortcut);
         connect(item, &QAction::triggered, this, ui::Guarded([this, handler] { (this->*handler)(); }));
+        AddCommandAction(item);
         return item;
     };
     MenuItem1->addSeparator();
@@ -129,8 +137,8 @@ TfrmSingle::TfrmSingle(TDataModuleClass dataModuleClass, QWidget* parent)
     miCancel = action(MenuItem1, "miCancel", "取消", {}, &TfrmSingle::miCancelClick);
     miExport = MainMenu->addMenu(U("汇出(&E)"));
     miExport->setObjectName(QStringLiteral("miExport"));
-    miTable2Excel = action(miExport, "miTable2Excel", "资料转Excel(含格式)", QKeySequence(Qt::CTRL | Qt::Key_F1),
-                           &TfrmSingle::miTable2ExcelClick);
+    miTable2Excel = action(miExport, "miTable2Excel", "资料转Excel(含格式)",
+                           QKeySequence(Qt::CTRL | Qt::Key_F1), &TfrmSingle::miTable2ExcelClick);
     miTable2Excel2 = action(miExport, "miTable2Excel2", "资料转Excel(不含格式)",
                             QKeySequence(Qt::CTRL | Qt::Key_F2), &TfrmSingle::miTable2Excel2Click);
     P1 = MainMenu->addMenu(U("整批处理(&P)"));
@@ -160,13 +168,23 @@ TfrmSingle::TfrmSingle(TDataModuleClass dataModuleClass, QWidget* parent)
 
 TfrmSingle::~TfrmSingle() = default;
 
-TdmSingle* TfrmSingle::SingleModule() const { return dynamic_cast<TdmSingle*>(DataModule()); }
+TdmSingle* TfrmSingle::SingleModule() const {
+    return dynamic_cast<TdmSingle*>(DataModule());
+}
 
-void TfrmSingle::miOKClickBase() { miOKClick(); }
-void TfrmSingle::miCancelClickBase() { miCancelClick(); }
-void TfrmSingle::miCaclClickBase() { miCaclClick(); }
+void TfrmSingle::miOKClickBase() {
+    miOKClick();
+}
+void TfrmSingle::miCancelClickBase() {
+    miCancelClick();
+}
+void TfrmSingle::miCaclClickBase() {
+    miCaclClick();
+}
 
-int TfrmSingle::BrowsePageIndex() const { return pgHead->indexOf(tbsBrowse); }
+int TfrmSingle::BrowsePageIndex() const {
+    return pgHead->indexOf(tbsBrowse);
+}
 
 void TfrmSingle::FocusGrid() {
     if (gdHead->isVisible() && gdHead->isEnabled()) {
@@ -190,7 +208,17 @@ void TfrmSingle::LoadRights() {
 void TfrmSingle::ComputeLastControls() {
     QWidget* last = nullptr;
     PageLastControls.clear();
+    // A control counts by its own enabled flag: the edit pages themselves are disabled while browsing,
+    // which is when the rights are loaded.
+    std::vector<std::pair<QWidget*, bool>> pages;
+    for (int i = 0; i < pgHead->count(); ++i) {
+        pages.emplace_back(pgHead->widget(i), pgHead->widget(i)->isEnabled());
+        pgHead->widget(i)->setEnabled(true);
+    }
     pgHead->CollectLastControls(PageLastControls, last);
+    for (const auto& [page, enabled] : pages) {
+        page->setEnabled(enabled);
+    }
     LastControl = last;
 }
 
@@ -203,7 +231,15 @@ void TfrmSingle::SetupForm() {
     }
     if (TdmSingle* dm = SingleModule()) {
         m_queryForm->SqlType = SqlType == 0 ? 0 : 1;
+        m_queryForm->Model.DBName = DBName.empty() ? Broker().DBName : DBName;
         m_queryForm->SetMasterContext(&dm->cdsMain, dm->MasterTable, dm->MasterSelectColumns, dm->MasterKey);
+        if (dm->AppServer.IsDispatch() && !m_queryForm->Schemes()) {
+            auto store = std::make_unique<query::TQBESchemeStore>(dm->AppServer, dm->cdsSaveCondition,
+                                                                  Broker().UserID, Broker().ProgramID);
+            store->ToDatabase = [this](std::string_view text) { return ToServer(text); };
+            m_queryForm->SetSchemeStore(std::move(store));
+            m_queryForm->OnSchemesChanged = [this] { ui::RunGuarded([this] { BuildConditionMenu(); }); };
+        }
     }
     tbsUDF->SetTabVisible(false);
     m_isColorManage = GetUserDefine("InputSettings003", "IsColorManage", false);
@@ -240,6 +276,8 @@ void TfrmSingle::AddComboRequired() {
 
 void TfrmSingle::AfterShow() {
     TfrmBase::AfterShow();
+    // The layout document may have hidden or moved controls: the last control of each page is found again.
+    ComputeLastControls();
     TdmSingle* dm = SingleModule();
     if (!FilterText().empty() && CallKind() != 11 && dm) {
         FilterApplied = true;
@@ -254,6 +292,8 @@ void TfrmSingle::AfterShow() {
         m_queryForm->SetMasterContext(&dm->cdsMain, dm->MasterTable, dm->MasterSelectColumns, dm->MasterKey);
     }
     AfterQueryFormInit();
+    BuildConditionMenu();
+    ReadLinkFields();
     const std::string hostCondition = FilterText();
     SetFilterText("");
     // The window closes at the end of showing when asked to (call mode 11), also after an error.
@@ -300,17 +340,18 @@ void TfrmSingle::UpdateActions() {
     TdmSingle* dm = SingleModule();
     const bool browse = State() == TEditState::Browse;
     const bool hasRecords = dm && dm->cdsMain.Active() && !dm->cdsMain.IsEmpty();
-    const bool print = btnPrint->isEnabled() && !PrintProgramID.empty() && browse && hasRecords && Flags.CanPrint &&
-                       (Rights() & rights_bit::Print);
+    const bool print = btnPrint->isEnabled() && !PrintProgramID.empty() && browse && hasRecords &&
+                       Flags.CanPrint && (Rights() & rights_bit::Print);
     btnPrint->setEnabled(print);
     miPrint->setEnabled(print);
     miPreview->setEnabled(print);
     miVoucherFormats->setEnabled(print);
     EnableCommand(btnOK, miOK, !browse);
     EnableCommand(btnCancel, miCancel, !browse);
-    const bool exportable = hasRecords && !(dm->cdsMain.State() == DataSetState::Edit ||
-                                            dm->cdsMain.State() == DataSetState::Insert) &&
-                            Flags.CanPrint;
+    const bool exportable =
+        hasRecords &&
+        !(dm->cdsMain.State() == DataSetState::Edit || dm->cdsMain.State() == DataSetState::Insert) &&
+        Flags.CanPrint;
     miTable2Excel->setEnabled(exportable);
     miTable2Excel2->setEnabled(exportable);
     UpdateBatchMenu();
@@ -324,8 +365,12 @@ void TfrmSingle::UpdateBatchMenu() {
     miBBPrint->setEnabled(miDirectPrint->isEnabled() && btnPrint->isEnabled() && !PrintProgramID.empty());
     miBBSelectAll->setEnabled(State() == TEditState::Browse && miBBPrint->isEnabled());
     miBBUnSelectAll->setEnabled(miBBSelectAll->isEnabled());
-    if (TdmSingle* dm = SingleModule()) {
-        dm->SetMultiSelect(miBBSelectAll->isEnabled());
+    const bool multi = miBBSelectAll->isEnabled();
+    if (gdHead->MultiSelect() != multi) {
+        gdHead->SetMultiSelect(multi);
+    }
+    if (TdmSingle* dm = SingleModule(); dm && dm->MultiSelect != multi) {
+        dm->SetMultiSelect(multi);
     }
 }
 
@@ -475,6 +520,22 @@ bool TfrmSingle::DoCancel(bool ask) {
     return proceeded;
 }
 
+bool TfrmSingle::DoPrint() {
+    TdmSingle* dm = SingleModule();
+    if (!dm || PrintProgramID.empty() || !dm->cdsMain.Active() || dm->cdsMain.IsEmpty()) {
+        return false;
+    }
+    std::vector<Variant> keys;
+    for (const std::string& name : SplitText(dm->MasterKey, ',')) {
+        if (const data::Field* field = dm->cdsMain.FindField(name)) {
+            keys.emplace_back(field->Text());
+        }
+    }
+    const Variant target = VarArrayOf({Variant(Broker().UserID), Variant(Broker().CompanyID),
+                                       Variant(PrintProgramID), Variant(static_cast<int64_t>(HostWindow))});
+    return Broker().ExecHostCommand(target, VarArrayOf({Variant(PreviewMode), VarArrayOf(keys)}));
+}
+
 bool TfrmSingle::RunQueryForm(std::string& condition, std::string& order, int& topRows) {
     if (!m_queryForm) {
         return false;
@@ -524,7 +585,8 @@ bool TfrmSingle::DoQuery() {
     return true;
 }
 
-void TfrmSingle::ApplyCondition(data::ClientDataSet& dataSet, const std::string& condition, const std::string& order) {
+void TfrmSingle::ApplyCondition(data::ClientDataSet& dataSet, const std::string& condition,
+                                const std::string& order) {
     TfrmBase::ApplyCondition(dataSet, condition, order);
     if (TdmSingle* dm = SingleModule(); dm && &dataSet == &dm->cdsMain) {
         AfterMasterScroll(dm->cdsMain);
@@ -623,7 +685,9 @@ void TfrmSingle::ShowPage(int index) {
     }
 }
 
-void TfrmSingle::pgHeadChanging(int oldIndex) { PreviousPage = oldIndex; }
+void TfrmSingle::pgHeadChanging(int oldIndex) {
+    PreviousPage = oldIndex;
+}
 
 void TfrmSingle::pgHeadChange() {
     if (m_pageGuard) {
@@ -680,7 +744,8 @@ void TfrmSingle::FormKeyDown(QKeyEvent* event, bool& handled) {
     }
     if ((key == Qt::Key_Return || key == Qt::Key_Enter) && mods == Qt::NoModifier) {
         QWidget* focus = QApplication::focusWidget();
-        if (pgHead->currentWidget() == tbsBrowse && focus && (focus == gdHead || gdHead->isAncestorOf(focus))) {
+        if (pgHead->currentWidget() == tbsBrowse && focus &&
+            (focus == gdHead || gdHead->isAncestorOf(focus))) {
             handled = true;
             PreviousPage = pgHead->currentIndex();
             pgHead->setCurrentIndex(0);
@@ -741,8 +806,12 @@ void TfrmSingle::gdHeadTitleButtonClick(const QString& fieldName) {
 
 // ---- printing, batch, tools ----
 
-void TfrmSingle::miOKClick() { DoSave(); }
-void TfrmSingle::miCancelClick() { DoCancel(true); }
+void TfrmSingle::miOKClick() {
+    DoSave();
+}
+void TfrmSingle::miCancelClick() {
+    DoCancel(true);
+}
 
 void TfrmSingle::miPrintClick() {
     PreviewMode = false;
@@ -755,8 +824,12 @@ void TfrmSingle::miPreviewClick() {
     DoPrint();
 }
 
-void TfrmSingle::MenuItem1Click() { FillVoucherFormats(miVoucherFormats, false); }
-void TfrmSingle::popPrintPopup() { FillVoucherFormats(miVoucherFormatsPrint, false); }
+void TfrmSingle::MenuItem1Click() {
+    FillVoucherFormats(miVoucherFormats, false);
+}
+void TfrmSingle::popPrintPopup() {
+    FillVoucherFormats(miVoucherFormatsPrint, false);
+}
 
 void TfrmSingle::miTable2ExcelClick() {
     throw Exception("The spreadsheet export is not available in this window");
@@ -766,7 +839,9 @@ void TfrmSingle::miTable2Excel2Click() {
     throw Exception("The spreadsheet export is not available in this window");
 }
 
-void TfrmSingle::P1Click() { UpdateBatchMenu(); }
+void TfrmSingle::P1Click() {
+    UpdateBatchMenu();
+}
 
 void TfrmSingle::miBBPrintClick() {
     TdmSingle* dm = SingleModule();
@@ -796,7 +871,9 @@ void TfrmSingle::miBBSelectAllClick() {
     gdHead->selectAll();
 }
 
-void TfrmSingle::miBBUnSelectAllClick() { gdHead->clearSelection(); }
+void TfrmSingle::miBBUnSelectAllClick() {
+    gdHead->clearSelection();
+}
 
 void TfrmSingle::miCaclClick() {
     QWidget* focus = QApplication::focusWidget();
@@ -851,17 +928,69 @@ data::Field* TfrmSingle::FindMasterField(const std::string& table, const std::st
     return dm->cdsMain.FindField(field);
 }
 
+bool TfrmSingle::eventFilter(QObject* watched, QEvent* event) {
+    if (gdHead && watched == gdHead->viewport() && event->type() == QEvent::MouseButtonPress &&
+        State() == TEditState::Browse) {
+        auto* mouse = static_cast<QMouseEvent*>(event);
+        const QModelIndex index = gdHead->indexAt(mouse->position().toPoint());
+        if (mouse->button() == Qt::LeftButton && (mouse->modifiers() & Qt::ControlModifier) &&
+            index.isValid()) {
+            gdHead->setCurrentIndex(index);
+            const data::Field* field = gdHead->SelectedField();
+            const std::string name = field ? UpperCase(field->FieldName()) : std::string();
+            LinkArmed = !name.empty() && LinkFields.find(name) != std::string::npos;
+            if (LinkArmed) {
+                TdmSingle* dm = SingleModule();
+                ui::RunGuarded([&] {
+                    QApplication::setOverrideCursor(Qt::WaitCursor);
+                    struct Restore {
+                        ~Restore() { QApplication::restoreOverrideCursor(); }
+                    } restore;
+                    FollowLink(gdHead, dm->cdsMain);
+                });
+                LinkArmed = false;
+                return true;
+            }
+        }
+    }
+    return TfrmBase::eventFilter(watched, event);
+}
+
+void TfrmSingle::ReadLinkFields() {
+    LinkFields.clear();
+    LinkArmed = false;
+    try {
+        const Variant rows = Broker().CallCounter(
+            "SimpleSql",
+            VarArrayOf({Variant("SELECT MR004,MR005 FROM ADMMR WHERE MR001= '" + ProgramID() + "'"),
+                        Variant(std::string("MR004,MR005")), Variant(DBName), Variant(std::string("N"))}));
+        for (const Variant& row : Elements(rows)) {
+            for (const Variant& cell : Elements(row)) {
+                const std::string name = UpperCase(Trim(VarToStr(cell)));
+                // A name already contained in the list is not added again.
+                if (!name.empty() && LinkFields.find(name) == std::string::npos) {
+                    LinkFields += (LinkFields.empty() ? "" : "\x03") + name;
+                }
+            }
+        }
+    } catch (const std::exception&) {
+        // Without link definitions no cell links anywhere.
+        LinkFields.clear();
+    }
+}
+
 void TfrmSingle::FollowLink(ui::DBGrid* grid, data::DataSet& dataSet) {
     const data::Field* selected = grid ? grid->SelectedField() : nullptr;
     if (!selected || Trim(selected->AsString()).empty()) {
         return;
     }
     const std::string f = selected->FieldName();
-    const std::string sql = "SELECT * FROM ADMMR AS ADMMR  WHERE MR001='" + ProgramID() + "' and (MR004='" + f +
-                            "' or MR005='" + f + "')  order by MR011";
+    const std::string sql = "SELECT * FROM ADMMR AS ADMMR  WHERE MR001='" + ProgramID() + "' and (MR004='" +
+                            f + "' or MR005='" + f + "')  order by MR011";
     const Variant rows = Broker().CallCounter(
-        "SimpleSql", VarArrayOf({Variant(sql), Variant(std::string("MR002,MR003,MR004,MR005,MR006,MR007,MR008,"
-                                                                   "MR009,MR010,MR011")),
+        "SimpleSql", VarArrayOf({Variant(sql),
+                                 Variant(std::string("MR002,MR003,MR004,MR005,MR006,MR007,MR008,"
+                                                     "MR009,MR010,MR011")),
                                  Variant(DBName), Variant(std::string("N"))}));
     const std::vector<Variant> list = Elements(rows);
     if (list.empty()) {
@@ -869,7 +998,8 @@ void TfrmSingle::FollowLink(ui::DBGrid* grid, data::DataSet& dataSet) {
     }
     auto cell = [](const Variant& row, int index) {
         const std::vector<Variant> cells = Elements(row);
-        return index < static_cast<int>(cells.size()) ? VarToStr(cells[static_cast<size_t>(index)]) : std::string();
+        return index < static_cast<int>(cells.size()) ? VarToStr(cells[static_cast<size_t>(index)])
+                                                      : std::string();
     };
     const Variant* chosen = &list.front();
     const std::string selector = Trim(cell(list.front(), 1));
@@ -904,11 +1034,43 @@ void TfrmSingle::FollowLink(ui::DBGrid* grid, data::DataSet& dataSet) {
     }
 }
 
+void TfrmSingle::BuildConditionMenu() {
+    mnCondition->clear();
+    query::TQBESchemeStore* store = m_queryForm ? m_queryForm->Schemes() : nullptr;
+    const std::vector<std::string> names = store ? store->Load() : std::vector<std::string>();
+    int number = 0;
+    for (const std::string& name : names) {
+        QAction* item = mnCondition->addAction(Text(ToClient(name)));
+        item->setObjectName(QStringLiteral("mnu%1").arg(++number));
+        connect(item, &QAction::triggered, this, ui::Guarded([this, item] { OnSavedConditionClick(item); }));
+    }
+    // A plain button without schemes, a drop-down button with them.
+    btnQuery->setMenu(names.empty() ? nullptr : mnCondition);
+    btnQuery->setPopupMode(names.empty() ? QToolButton::DelayedPopup : QToolButton::MenuButtonPopup);
+}
+
 void TfrmSingle::OnSavedConditionClick(QAction* item) {
-    if (!item || !m_queryForm) {
+    query::TQBESchemeStore* store = m_queryForm ? m_queryForm->Schemes() : nullptr;
+    if (!item || !store) {
         return;
     }
-    throw Exception("Saved query conditions are not available in this window");
+    try {
+        const std::string name = ToServer(codepage::FromUtf8(item->text().toStdString(), UICodePage()));
+        query::TQBEScheme scheme;
+        if (store->Open(name, scheme)) {
+            m_queryForm->LoadScheme(scheme.Page, query::SchemeText(scheme));
+            std::string condition, order;
+            if (m_queryForm->RunLoadedScheme(condition, order)) {
+                ApplyQueryResult(condition, order, m_queryForm->TopRows());
+            }
+        }
+    } catch (const EAbort&) {
+        // Told already.
+    } catch (const std::exception& error) {
+        Broker().ShowMsg("W", "000001", {Variant(ToClient(error.what()))}, false);
+    }
+    pgHead->setCurrentWidget(tbsBrowse);
+    FocusGrid();
 }
 
 // ---- voucher formats ----
@@ -947,8 +1109,8 @@ void TfrmSingle::FillVoucherFormats(QMenu* menu, bool force) {
         group->addAction(item);
     }
     if (menu->actions().isEmpty()) {
-        QAction* none = menu->addAction(Text(ToClient(LangText("TfrmSingle", "sQuery",
-                                                               codepage::FromUtf8("<无格式>", "936")))));
+        QAction* none = menu->addAction(
+            Text(ToClient(LangText("TfrmSingle", "sQuery", codepage::FromUtf8("<无格式>", "936")))));
         none->setEnabled(false);
     }
 }
@@ -968,8 +1130,8 @@ void TfrmSingle::ApplyColourFilter() {
     try {
         dm->ReopenWithCondition(dm->cdsMain, condition, CurrentOrder);
     } catch (const std::exception&) {
-        Broker().ShowMsg("E", "000032", {Variant(ConvertString(codepage::FromUtf8("颜色筛选出错！！", "936")))},
-                         false);
+        Broker().ShowMsg("E", "000032",
+                         {Variant(ConvertString(codepage::FromUtf8("颜色筛选出错！！", "936")))}, false);
         dm->ReopenWithCondition(dm->cdsMain, previous, CurrentOrder);
     }
     CurrentCondition = previous;

@@ -29,7 +29,7 @@ class TFDBGrid;
 class TfrmSingle : public TfrmBase {
     Q_OBJECT
 
-public:
+  public:
     explicit TfrmSingle(TDataModuleClass dataModuleClass = {}, QWidget* parent = nullptr);
     ~TfrmSingle() override;
 
@@ -93,6 +93,8 @@ public:
     virtual bool EditForHost(const Variant& param);
     virtual void FollowLink(ui::DBGrid* grid, data::DataSet& dataSet);
     virtual void OnSavedConditionClick(QAction* item);
+    // Rebuilds mnCondition from the user's saved query schemes; btnQuery drops it down when it has any.
+    void BuildConditionMenu();
     virtual void GetFormatKey(std::string& key);
     virtual void FillVoucherFormats(QMenu* menu, bool force);
     virtual void ImportXml(const std::string& text);
@@ -110,6 +112,9 @@ public:
     bool DoEdit() override;
     bool DoDelete(bool ask) override;
     bool DoQuery() override;
+    // Asks the host to print (or preview, with PreviewMode) the current record with the report
+    // program PrintProgramID, keyed by the record's MasterKey values.
+    bool DoPrint() override;
     bool DoSave() override;
     bool DoCancel(bool ask) override;
     bool CheckRequired(data::DataSet& dataSet) override;
@@ -117,7 +122,7 @@ public:
     void ApplyCondition(data::ClientDataSet& dataSet, const std::string& condition,
                         const std::string& order) override;
 
-public slots:
+  public slots:
     virtual void miOKClick();
     virtual void miCancelClick();
     virtual void miPrintClick();
@@ -136,19 +141,23 @@ public slots:
     virtual void gdHeadTitleButtonClick(const QString& fieldName);
     virtual void pgHeadChanging(int oldIndex);
 
-protected:
+  protected:
     void FormKeyDown(QKeyEvent* event, bool& handled) override;
+    // Ctrl and a left click on a linked cell of gdHead follow the link.
+    bool eventFilter(QObject* watched, QEvent* event) override;
     void closeEvent(QCloseEvent* event) override;
     // The page index of tbsBrowse (always the last page).
     int BrowsePageIndex() const;
     // Shows edit page `index` (0-based) when it may be entered.
     void ShowPage(int index);
 
-private:
+  private:
     // Runs the query window's condition as the query command does (steps 1 to 3).
     void ApplyQueryResult(const std::string& condition, const std::string& order, int topRows);
     void FocusGrid();
     void ComputeLastControls();
+    // LinkFields: the distinct source fields of the program's link definitions (ADMMR).
+    void ReadLinkFields();
     // The tool buttons run the same handlers as the menu items.
     void miOKClickBase();
     void miCancelClickBase();

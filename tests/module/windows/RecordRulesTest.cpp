@@ -61,7 +61,8 @@ INSTANTIATE_TEST_SUITE_P(
         CommandCase{"BrowseEmpty", false, false, 0x1F, true, true, false, false, false, false, true},
         CommandCase{"Editing", true, true, 0x1F, false, false, false, false, false, false, false},
         CommandCase{"MaskWithoutAddAndDelete", false, true, 0x16, false, true, true, false, true, true, true},
-        CommandCase{"MaskWithoutQueryAndPrint", false, true, 0x0B, true, false, true, true, false, true, true}),
+        CommandCase{"MaskWithoutQueryAndPrint", false, true, 0x0B, true, false, true, true, false, true,
+                    true}),
     [](const testing::TestParamInfo<CommandCase>& info) { return std::string(info.param.name); });
 
 TEST(CommandEnabling, MissingRightsFlagsDisableTheirCommands) {
@@ -109,14 +110,15 @@ TEST_P(RecordLevelRights, TheCreatorsGroupChoosesTheElements) {
     }
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Cases, RecordLevelRights,
-    testing::Values(RecordCase{"OwnRecord", "DS", "ADMIN", "'ADMIN'", 38},
-                    RecordCase{"NoCreator", "", "X", "'ADMIN'", 38},
-                    RecordCase{"GroupInSingleQuotes", "AB", "G", "'ADMIN','G'", 47},
-                    RecordCase{"GroupInDoubleQuotes", "AB", "G", "\"G\"", 47},
-                    RecordCase{"OtherGroup", "AB", "H", "'G'", 54}),
-    [](const testing::TestParamInfo<RecordCase>& info) { return std::string(info.param.name); });
+INSTANTIATE_TEST_SUITE_P(Cases, RecordLevelRights,
+                         testing::Values(RecordCase{"OwnRecord", "DS", "ADMIN", "'ADMIN'", 38},
+                                         RecordCase{"NoCreator", "", "X", "'ADMIN'", 38},
+                                         RecordCase{"GroupInSingleQuotes", "AB", "G", "'ADMIN','G'", 47},
+                                         RecordCase{"GroupInDoubleQuotes", "AB", "G", "\"G\"", 47},
+                                         RecordCase{"OtherGroup", "AB", "H", "'G'", 54}),
+                         [](const testing::TestParamInfo<RecordCase>& info) {
+                             return std::string(info.param.name);
+                         });
 
 TEST(RecordRights, WithoutElement31TheOwnRecordElementsApplyToEveryRecord) {
     TRightsFlags flags;
@@ -165,9 +167,17 @@ INSTANTIATE_TEST_SUITE_P(
         LinkCase{"TwoToTwo", {"A", "B", "P", "T1", "T2", ""}, "x", "y", 0, "T1='x' and T2='y'"},
         LinkCase{"TwoToOne", {"A", "B", "P", "T1", "T1", "-"}, "x", "y", 0, "T1='x-y'"},
         LinkCase{"SplitConcatenated", {"A", "A", "P", "T1", "T2", "-"}, "A-B", "", 1, "T1||'-'||T2='A-B'"},
-        LinkCase{"SplitSubstring", {"A", "A", "P", "T1", "T2", "-"}, "A-B", "", 0,
+        LinkCase{"SplitSubstring",
+                 {"A", "A", "P", "T1", "T2", "-"},
+                 "A-B",
+                 "",
+                 0,
                  "SUBSTRING(T1,1,1)+'-'+SUBSTRING(T2,1,1)='A-B'"},
-        LinkCase{"JoinedWithoutSeparator", {"A", "A", "P", "T1", "T2", ""}, "0123456789ABCDEFG", "", 0,
+        LinkCase{"JoinedWithoutSeparator",
+                 {"A", "A", "P", "T1", "T2", ""},
+                 "0123456789ABCDEFG",
+                 "",
+                 0,
                  "T1+T2='0123456789ABCDE'"}),
     [](const testing::TestParamInfo<LinkCase>& info) { return std::string(info.param.name); });
 

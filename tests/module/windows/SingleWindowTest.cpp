@@ -7,9 +7,11 @@
 
 #include "module/boundary/AppServerContract.h"
 #include "module/boundary/ProgramWindow.h"
-#include "module/windows/SingleCF.h"
 #include "module/controls/ExtPageControl.h"
 #include "module/controls/FDBGrid.h"
+#include "module/query/DocuConditionCF.h"
+#include "module/query/QBEScheme.h"
+#include "module/windows/SingleCF.h"
 #include "platform/ui/DataControls.h"
 #include "platform/ui/Responder.h"
 #include "workcenter/HostServices.h"
@@ -19,20 +21,23 @@
 #include <gtest/gtest.h>
 
 #include <QApplication>
+#include <QMenu>
 #include <QPointer>
-#include <QToolButton>
 #include <QTest>
+#include <QToolButton>
 
 #include <deque>
 
 namespace corvane {
 namespace {
 
-QString U(const char* utf8) { return QString::fromUtf8(utf8); }
+QString U(const char* utf8) {
+    return QString::fromUtf8(utf8);
+}
 
 // The test program: code, name and remark of an identity type on the first page.
 class TfrmIdentitySingle : public TfrmSingle {
-public:
+  public:
     TfrmIdentitySingle()
         : TfrmSingle([](QObject* owner, IDataModuleOwner* window) { return new TdmSingle(owner, window); }) {
         setObjectName(QStringLiteral("frmIdentitySingle"));
@@ -45,6 +50,22 @@ public:
     ui::DBEdit* edNA002;
     ui::DBEdit* edNA003;
     data::ClientDataSet& Main() { return SingleModule()->cdsMain; }
+    // The keys of the records printed, in order.
+    std::vector<std::string> Printed;
+    // The programs the window asked to open, with their conditions.
+    std::vector<std::pair<std::string, std::string>> Opened;
+    int OpenProgram(const std::string& programID, const std::string& condition) override {
+        Opened.emplace_back(programID, condition);
+        return 0;
+    }
+    bool ThroughHost = false;
+    bool DoPrint() override {
+        if (ThroughHost) {
+            return TfrmSingle::DoPrint();
+        }
+        Printed.push_back(Main().FieldByName("NA001").AsString() + (PreviewMode ? " preview" : ""));
+        return true;
+    }
     // The program numbers its new records when asked to.
     bool Numbering = false;
     bool DoAdd(bool clearKept) override {
@@ -56,7 +77,7 @@ public:
         return result;
     }
 
-private:
+  private:
     ui::DBEdit* Edit(const char* name, const char* field, int top) {
         auto* edit = new ui::DBEdit(tbsHead1);
         edit->setObjectName(QString::fromLatin1(name));
@@ -68,7 +89,7 @@ private:
 };
 
 class SingleWindow : public ::testing::Test {
-protected:
+  protected:
     SingleWindow() {
         session->User = "DS";
         session->Company = "DEMO";
@@ -83,7 +104,8 @@ protected:
     }
 
     // Makes the window as the controller does, starts it in call mode `kind` and shows it.
-    TfrmIdentitySingle* Start(int kind = 0, const Variant& param = Variant(), const std::string& filter = {}) {
+    TfrmIdentitySingle* Start(int kind = 0, const Variant& param = Variant(),
+                              const std::string& filter = {}) {
         TfrmIdentitySingle* window = nullptr;
         {
             const THostCreation hosted;
@@ -120,7 +142,9 @@ protected:
     }
 
     // Counts PALNA rows (the company database keeps its texts in UTF-8).
-    long long Count(const std::string& where) { return site.Count("SELECT COUNT(*) FROM PALNA WHERE " + where); }
+    long long Count(const std::string& where) {
+        return site.Count("SELECT COUNT(*) FROM PALNA WHERE " + where);
+    }
 
     // Answers the coded messages in order (OK when the queue is empty) and records their texts.
     struct Answers {
@@ -152,7 +176,7 @@ protected:
     std::shared_ptr<host::Pickers> pickers = std::make_shared<host::Pickers>();
     std::shared_ptr<host::HostObject> host = std::make_shared<host::HostObject>(session, pickers);
 
-private:
+  private:
     std::vector<QPointer<TfrmIdentitySingle>> m_windows;
 };
 
@@ -271,6 +295,22 @@ TEST_F(SingleWindow, ClosingInEditAsksYesNoCancel) {
     EXPECT_EQ(Count("NA001='02' AND NA002='Y'"), 0);
 }
 
+TEST_F(SingleWindow, ClosingWithYesSavesAndARefusedSaveKeepsTheWindowOpen) {
+    Answers answers({ui::mrYes});
+    TfrmIdentitySingle* window = Start();
+    window->AddRequiredFields("cdsMain:NA002");
+    Press(window, Qt::Key_F5);
+    Type(window->edNA001, "Z3");
+    window->close();
+    EXPECT_TRUE(window->isVisible()) << "the required name is missing: nothing is lost";
+    EXPECT_EQ(window->State(), TEditState::Insert);
+    EXPECT_EQ(window->Main().FieldByName("NA001").AsString(), "Z3");
+    answers.queue = {ui::mrYes};
+    Type(window->edNA002, "ok");
+    window->close();
+    EXPECT_EQ(Count("NA001='Z3' AND NA002='ok'"), 1);
+}
+
 TEST_F(SingleWindow, CallModesStartTheRequestedCommand) {
     Answers answers;
     EXPECT_EQ(Start(1)->State(), TEditState::Insert);
@@ -278,8 +318,7 @@ TEST_F(SingleWindow, CallModesStartTheRequestedCommand) {
     EXPECT_EQ(Start(10, Variant(), "NA001='01'")->State(), TEditState::Browse);
 
     // 7: add for the host, closing after the save with result 1.
-    QPointer<TfrmIdentitySingle> adding =
-        Start(7, VarArrayOf({VarArrayOf({"NA003"}), VarArrayOf({"host"})}));
+    QPointer<TfrmIdentitySingle> adding = Start(7, VarArrayOf({VarArrayOf({"NA003"}), VarArrayOf({"host"})}));
     ASSERT_EQ(adding->State(), TEditState::Insert);
     EXPECT_TRUE(adding->ReturnAfterSave);
     Type(adding->edNA001, "H7");
@@ -399,7 +438,8 @@ TEST_F(SingleWindow, PageKeysSkipHiddenTabsAndEnterInTheGridShowsTheRecord) {
     Press(window, Qt::Key_Return);
     EXPECT_EQ(pages->currentWidget(), window->tbsHead1);
     Press(window, Qt::Key_PageDown, Qt::ControlModifier);
-    EXPECT_EQ(pages->currentWidget(), window->tbsBrowse) << "the hidden page of user-defined fields is skipped";
+    EXPECT_EQ(pages->currentWidget(), window->tbsBrowse)
+        << "the hidden page of user-defined fields is skipped";
     Press(window, Qt::Key_PageUp, Qt::ControlModifier);
     EXPECT_EQ(pages->currentWidget(), window->tbsHead1);
     // While editing the browse page cannot be reached.
@@ -408,6 +448,147 @@ TEST_F(SingleWindow, PageKeysSkipHiddenTabsAndEnterInTheGridShowsTheRecord) {
     EXPECT_EQ(pages->currentWidget(), window->tbsHead1);
     pages->setCurrentWidget(window->tbsBrowse);
     EXPECT_EQ(pages->currentWidget(), window->tbsHead1) << "IsFocusPageOne keeps the edit page";
+}
+
+TEST_F(SingleWindow, ASavedConditionFromTheQueryMenuOpensItsRecords) {
+    Answers answers;
+    TfrmIdentitySingle* window = Start(0, Variant(), "1=1");
+    EXPECT_EQ(window->mnCondition->actions().size(), 0);
+    query::TQBEScheme scheme;
+    scheme.Page = query::pgMaster;
+    scheme.MasterText = "PALNA.NA001='02'";
+    ASSERT_EQ(window->QueryForm()->Schemes()->Save("two", scheme, false, "20261212"), "");
+    window->BuildConditionMenu();
+    ASSERT_EQ(window->mnCondition->actions().size(), 1);
+    EXPECT_EQ(window->btnQuery->menu(), window->mnCondition);
+    window->mnCondition->actions().front()->trigger();
+    EXPECT_EQ(window->Main().RecordCount(), 1);
+    EXPECT_EQ(window->Main().FieldByName("NA001").AsString(), "02");
+    EXPECT_EQ(window->pgHead->currentWidget(), window->tbsBrowse);
+    EXPECT_TRUE(answers.texts.empty()) << answers.texts.front();
+}
+
+TEST_F(SingleWindow, PrintCommandsAndBatchPrintOfTheSelectedRecords) {
+    Answers answers;
+    TfrmIdentitySingle* window = Start(0, Variant(), "1=1");
+    window->PrintProgramID.clear();
+    window->UpdateActions();
+    EXPECT_FALSE(window->miPrint->isEnabled()) << "no report program, no printing";
+    EXPECT_FALSE(window->miBBPrint->isEnabled());
+    window->PrintProgramID = "ROVR18";
+    window->UpdateActions();
+    ASSERT_TRUE(window->miPrint->isEnabled());
+    window->miPreview->trigger();
+    window->miPrint->trigger();
+    EXPECT_EQ(window->Printed, (std::vector<std::string>{"01 preview", "01"}));
+    EXPECT_FALSE(window->PreviewMode);
+
+    window->Printed.clear();
+    ASSERT_TRUE(window->miBBSelectAll->isEnabled());
+    window->miBBSelectAll->trigger();
+    EXPECT_EQ(window->pgHead->currentWidget(), window->tbsBrowse);
+    window->miBBPrint->trigger();
+    EXPECT_EQ(window->Printed, (std::vector<std::string>{"01", "02", "03"}));
+    EXPECT_TRUE(window->gdHead->SelectedRows().isEmpty()) << "the selection is released";
+
+    Press(window, Qt::Key_F7);
+    EXPECT_FALSE(window->miPrint->isEnabled()) << "no printing while editing";
+    EXPECT_FALSE(window->miBBSelectAll->isEnabled());
+}
+
+TEST_F(SingleWindow, PrintAndPreviewGoToTheHostWithTheRecordsKey) {
+    Answers answers;
+    std::vector<host::PrintRequest> requests;
+    host->Print = [&](const host::PrintRequest& request) {
+        requests.push_back(request);
+        return true;
+    };
+    TfrmIdentitySingle* window = Start(0, Variant(), "NA001='02'");
+    window->ThroughHost = true;
+    window->PrintProgramID = "ROVR18";
+    window->UpdateActions();
+    window->miPreview->trigger();
+    window->miPrint->trigger();
+    ASSERT_EQ(requests.size(), 2u);
+    EXPECT_EQ(requests[0].ReportProgram, "ROVR18");
+    EXPECT_TRUE(requests[0].Preview);
+    EXPECT_FALSE(requests[1].Preview);
+    EXPECT_EQ(requests[1].Keys, std::vector<std::string>{"02"});
+}
+
+TEST_F(SingleWindow, CtrlClickOnALinkedCellOpensTheLinkedProgram) {
+    Answers answers;
+    site.Exec(
+        "INSERT INTO ADMMR VALUES ('ROVI18', 'link', '', 'NA001', 'NA001', 'ROVI19', 'NB001', 'NB001', '', "
+        "'', '1')");
+    TfrmIdentitySingle* window = Start(0, Variant(), "1=1");
+    EXPECT_EQ(window->LinkFields, "NA001");
+    window->pgHead->setCurrentWidget(window->tbsBrowse);
+    auto* grid = window->gdHead;
+    int column = -1;
+    for (int c = 0; c < grid->model()->columnCount(); ++c) {
+        if (grid->model()->headerData(c, Qt::Horizontal, Qt::UserRole).toString() == "NA001" ||
+            grid->model()->headerData(c, Qt::Horizontal).toString() == "NA001") {
+            column = c;
+        }
+    }
+    ASSERT_GE(column, 0);
+    const QRect cell = grid->visualRect(grid->model()->index(1, column));
+    QTest::mouseClick(grid->viewport(), Qt::LeftButton, Qt::NoModifier, cell.center());
+    const auto& started = window->Opened;
+    EXPECT_TRUE(started.empty()) << "a click without Ctrl only selects";
+    QTest::mouseClick(grid->viewport(), Qt::LeftButton, Qt::ControlModifier, cell.center());
+    ASSERT_EQ(started.size(), 1u);
+    EXPECT_EQ(started[0].first, "ROVI19");
+    EXPECT_EQ(started[0].second, "NB001='02'");
+}
+
+TEST_F(SingleWindow, ProtectedFieldsAreReadOnlyOrDisabled) {
+    Answers answers;
+    TfrmIdentitySingle* window = Start(0, Variant(), "NA001='02'");
+    window->ProtectFields("cdsMain:NA003;nosuch:NA002", "ReadOnly");
+    EXPECT_TRUE(window->Main().FieldByName("NA003").ReadOnly());
+    EXPECT_TRUE(window->edNA003->ReadOnly());
+    EXPECT_TRUE(window->edNA002->isEnabledTo(window->tbsHead1)) << "an entry naming no dataset is skipped";
+    window->ProtectFields("cdsMain:NA002", "Disabled");
+    EXPECT_FALSE(window->Main().FieldByName("NA002").Visible());
+    EXPECT_FALSE(window->edNA002->isEnabledTo(window->tbsHead1));
+    EXPECT_TRUE(window->edNA002->DataField().isEmpty());
+}
+
+TEST_F(SingleWindow, TheCalculatorWritesItsResultIntoTheEditedField) {
+    Answers answers;
+    std::string startedWith;
+    pickers->Calculate = [&](std::string& expression) {
+        startedWith = expression;
+        expression = "12.5";
+        return true;
+    };
+    TfrmIdentitySingle* window = Start(0, Variant(), "NA001='02'");
+    window->edNA002->setFocus();
+    window->miCacl->trigger();
+    EXPECT_EQ(window->Main().FieldByName("NA002").AsString(), test::Gb("临时员工")) << "not in Browse";
+    Press(window, Qt::Key_F7);
+    window->edNA002->setFocus();
+    ASSERT_EQ(QApplication::focusWidget(), window->edNA002);
+    window->miCacl->trigger();
+    EXPECT_EQ(startedWith, test::Gb("临时员工")) << "the calculator starts from the field's value";
+    EXPECT_EQ(window->Main().FieldByName("NA002").AsString(), "12.5");
+}
+
+TEST_F(SingleWindow, EnterOnTheLastControlOfTheLastEditPageSaves) {
+    Answers answers;
+    TfrmIdentitySingle* window = Start();
+    ASSERT_FALSE(window->LastControl.isNull());
+    Press(window, Qt::Key_F5);
+    Type(window->edNA002, "enter");
+    Type(window->edNA001, "Z4");
+    Press(window, Qt::Key_Return);
+    EXPECT_EQ(Count("NA001='Z4'"), 0) << "Enter on an earlier control moves on";
+    window->LastControl->setFocus();
+    ASSERT_EQ(QApplication::focusWidget(), window->LastControl.data());
+    Press(window, Qt::Key_Return);
+    EXPECT_EQ(Count("NA001='Z4' AND NA002='enter'"), 1);
 }
 
 } // namespace
