@@ -255,7 +255,9 @@ void TfrmDouble::BuildPrintParameters(Variant& request, Variant& result) {
 }
 
 bool TfrmDouble::DoPrint() {
-    if (!TfrmSingle::DoPrint()) {
+    // The single-table window prints its master by itself; a document is printed here, once.
+    TdmDouble* dm = DoubleModule();
+    if (!TfrmBase::DoPrint() || !dm || PrintProgramID.empty() || !dm->cdsMain.Active() || dm->cdsMain.IsEmpty()) {
         return false;
     }
     Variant request;
