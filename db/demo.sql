@@ -89,6 +89,7 @@ INSERT OR IGNORE INTO ADMMSG VALUES ('I', '200007', '已送签核!', '已送簽�
 INSERT OR IGNORE INTO ADMMSG VALUES ('C', '000001', '确定要删除此笔资料吗?', '確定要刪除此筆資料嗎?', 'Delete this record?');
 INSERT OR IGNORE INTO ADMMSG VALUES ('C', '000002', '放弃更改的资料吗?', '放棄更改的資料嗎?', 'Discard the changes?');
 INSERT OR IGNORE INTO ADMMSG VALUES ('C', '000004', '放弃新增的资料吗?', '放棄新增的資料嗎?', 'Discard the new record?');
+INSERT OR IGNORE INTO ADMMSG VALUES ('C', '000005', '确定要删除此笔单身资料吗?', '確定要刪除此筆單身資料嗎?', 'Delete this line?');
 INSERT OR IGNORE INTO ADMMSG VALUES ('D', '000001', '新增的资料尚未存档, 是否存档?', '新增的資料尚未存檔, 是否存檔?', 'The new record is not saved. Save it?');
 INSERT OR IGNORE INTO ADMMSG VALUES ('D', '000002', '更改的资料尚未存档, 是否存档?', '更改的資料尚未存檔, 是否存檔?', 'The changes are not saved. Save them?');
 INSERT OR IGNORE INTO ADMMSG VALUES ('E', '000007', '删除失败!', '刪除失敗!', 'The record was not deleted!');

@@ -16,6 +16,7 @@ xvfb-run -a -s "-screen 0 1024x768x24" build/bin/workcenter --user DS --company 
 xvfb-run -a -s "-screen 0 1024x768x24" build/bin/workcenter --user DS --company DEMO \
   --screenshot-lookup docs/screenshots/lookup-window.png
 # The identity-type window on the demo company with the company's layout
-# document applied (its edit page and its list).
+# document applied (its edit page, its list, a document with its lines and the
+# item lookup opened by F2 over the line grid).
 CORVANE_SCREENSHOT_DIR="$PWD/docs/screenshots" xvfb-run -a -s "-screen 0 1024x768x24" \
-  build/bin/module_windows_tests --gtest_filter='*LayoutDocumentIsApplied*' >/dev/null
+  build/bin/module_windows_tests --gtest_filter='*LayoutDocumentIsApplied*:*LineGridLooksUp*' >/dev/null

@@ -3,10 +3,12 @@
 // the user-defined fields, tbsBrowse "信息浏览" with the list gdHead), the
 // line page pgBody with the grid gdBody1 and the footer panel pnlFoot.
 //
-// The window starts as every work window does (TfrmRadical) and applies the
-// company's layout document for the program when it is first shown. The
-// commands, states and checks of the window come with the base,
-// single-table and master-detail layers.
+// The window is a master-detail window (TfrmDouble) and applies the
+// company's layout document for the program when it is first shown. The line
+// grid edits the item, the base and the remark through lookup cells (F2 or
+// the cell's button opens the work center's lookup window) and the decimals
+// and rounding through drop-down lists that show a text and store a code.
+// The commands and states come with the master-detail window.
 #pragma once
 
 #include "module/controls/ExtPageControl.h"
@@ -14,15 +16,17 @@
 #include "module/controls/KtcEdit.h"
 #include "module/programs/rovi18/Rovi18CD.h"
 #include "module/settings/MT_Doc.h"
-#include "module/windows/RadicalCF.h"
+#include "module/windows/DoubleCF.h"
 
 #include <QFrame>
+#include <QPointer>
+#include <QString>
 
 #include <memory>
 
 namespace corvane {
 
-class TfrmRovi18 : public TfrmRadical {
+class TfrmRovi18 : public TfrmDouble {
     Q_OBJECT
 
 public:
@@ -31,27 +35,37 @@ public:
 
     TdmRovi18& dm() const { return *static_cast<TdmRovi18*>(DataModule()); }
 
-    // The company's layout document of the program, read from the application server on first use.
-    TMT_Doc& GetLayoutDoc();
     void ApplyLayout() override;
-    void AfterShow() override;
+    void InitSettings() override;
+    void SetupForm() override;
+    void OnF2Key(int& key, QWidget* control) override;
 
-    QFrame* pnlHead;
-    controls::TExtPageControl* pgHead;
-    controls::TTabSheet* tbsHead1;
-    controls::TTabSheet* tbsUDF;
-    controls::TTabSheet* tbsBrowse;
-    controls::TFDBGrid* gdHead;
+    // F2 lookup for one field: the work center's lookup window over `table` with lookup number `kind`
+    // and the extra parameters `params`; the first column of each picked row goes into the field
+    // through its checks. More than one picked row fills one record each.
+    void LookupField(data::Field& field, std::string_view table, const Variant& params, std::string_view kind);
+    // The phrase window for one field; a picked phrase replaces the field's text.
+    void PhraseLookup(data::Field& field);
+    // Sets up the columns of the line grid: lookup cells and drop-down lists.
+    void SetupBodyColumns();
+    static void FitColumnTexts(ui::DBGrid& grid);
+    // The hint of a line-grid column's lookup ("[F2]津贴扣款信息查询" for the item); empty for the others.
+    QString BodyColumnHint(const std::string& fieldName) const;
+
     controls::TKtDBEdit* edNA001;
     controls::TKtDBEdit* edNA002;
     controls::TKtBtnDBEdit* edNA003;
-    controls::TExtPageControl* pgBody;
-    controls::TTabSheet* tbsBody1;
-    controls::TFDBGrid* gdBody1;
-    QFrame* pnlFoot;
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
-    std::unique_ptr<TMT_Doc> m_layoutDoc;
+    // The text the user has typed for `field` in the active control, else the field's text.
+    std::string CurrentLookupText(const data::Field& field) const;
+
+    // The viewport of gdBody1 whose hover hints this window answers; the window also filters events of
+    // other objects (the root's key preview), some before the grid exists or after it is gone.
+    QPointer<QWidget> m_bodyViewport;
     bool m_layoutApplied = false;
 };
 

@@ -13,6 +13,7 @@
 #include "platform/ui/F2Request.h"
 #include "platform/ui/UiText.h"
 #include "workcenter/HostServices.h"
+#include "workcenter/Windows.h"
 
 #include "tests/module/data/DataTestSupport.h"
 
@@ -24,7 +25,10 @@
 #include <QPointer>
 #include <QTabBar>
 #include <QTest>
+#include <QScreen>
 #include <QTimer>
+#include <QToolTip>
+#include <QHelpEvent>
 
 #include <dlfcn.h>
 
@@ -175,19 +179,22 @@ TEST_F(Rovi18Window, EmptyPowerDataShowsE000004AndGrantsNothing) {
 TEST_F(Rovi18Window, F1AsksTheHostForTheTopicOfTheActiveControl) {
     TfrmRovi18* window = Start(HostArray());
     ShowAndActivate(window);
-    window->edNA002->setFocus();
-    QTest::keyClick(window->edNA002, Qt::Key_F1);
     window->pgHead->setCurrentWidget(window->tbsBrowse);
     window->gdHead->setFocus();
     window->gdHead->SetSelectedColumn(1);
     QTest::keyClick(window->gdHead, Qt::Key_F1);
-    // The layout shows NA002 first, then NA001, in the list.
-    EXPECT_EQ(HelpTopics, (std::vector<std::string>{"11181002", "11182001"}));
+    // The edits take the focus while the document is edited (F7).
+    QTest::keyClick(window, Qt::Key_F7);
+    window->edNA002->setFocus();
+    QTest::keyClick(window->edNA002, Qt::Key_F1);
+    // In Browse the window's own topic; while editing the topic of the edit's field.
+    EXPECT_EQ(HelpTopics, (std::vector<std::string>{"11180000", "11181002"}));
 }
 
 TEST_F(Rovi18Window, FunctionKeysAndLookupRequestsReachTheirHandlers) {
     RecordingWindow* window = Start<RecordingWindow>(HostArray());
     ShowAndActivate(window);
+    QTest::keyClick(window, Qt::Key_F7);
     window->edNA002->setFocus();
     for (const Qt::Key key : {Qt::Key_F2, Qt::Key_F3, Qt::Key_F4, Qt::Key_F11}) {
         QTest::keyClick(window->edNA002, key);
@@ -225,6 +232,392 @@ TEST_F(Rovi18Window, FunctionKeysAndLookupRequestsReachTheirHandlers) {
     EXPECT_EQ(VarToStr(window->LastLookup.At(0).At(0)), "A003");
     EXPECT_EQ(window->LookupMode(), 0);
 }
+
+// The line grid: lookup cells for the item, the base and the remark, drop-down lists for the decimals
+// and the rounding that show the text of the stored code, and F2 on the item and the base columns filling
+// the line through the module's checks (the base proposes its own decimals and rounding).
+TEST_F(Rovi18Window, TheLineGridLooksUpItemsAndBasesAndShowsTheTextsOfCodes) {
+    TfrmRovi18* window = Start(HostArray());
+    ShowAndActivate(window);
+    ui::DBGrid& grid = *window->gdBody1;
+    auto indexOf = [&](const char* field) {
+        const auto& columns = grid.Model().Columns();
+        for (size_t c = 0; c < columns.size(); ++c) {
+            if (columns[c].FieldName == field) {
+                return static_cast<int>(c);
+            }
+        }
+        return -1;
+    };
+    struct ColumnCase {
+        const char* Field;
+        ui::CellEditor Editor;
+    };
+    for (const ColumnCase& expected : {ColumnCase{"NB002", ui::CellEditor::Lookup},
+                                       ColumnCase{"NB005", ui::CellEditor::Lookup},
+                                       ColumnCase{"NB007", ui::CellEditor::Lookup},
+                                       ColumnCase{"NB006", ui::CellEditor::PickList},
+                                       ColumnCase{"NB008", ui::CellEditor::PickList},
+                                       ColumnCase{"NB003", ui::CellEditor::Text}}) {
+        const ui::GridColumn* column = grid.ColumnOf(expected.Field);
+        ASSERT_NE(column, nullptr) << expected.Field;
+        EXPECT_EQ(column->Editor, expected.Editor) << expected.Field;
+        // Every title reads whole.
+        const QString title = grid.Model().headerData(indexOf(expected.Field), Qt::Horizontal, Qt::DisplayRole).toString();
+        EXPECT_GE(column->Width, grid.fontMetrics().horizontalAdvance(title)) << expected.Field;
+    }
+    EXPECT_EQ(grid.ColumnOf("NB006")->PickList,
+              (QStringList{U("0:整数\t0"), U("1:小数一位\t1"), U("2:小数二位\t2")}));
+    EXPECT_EQ(grid.ColumnOf("NB008")->PickList,
+              (QStringList{U("0:四舍五入\t0"), U("1:无条件进位\t1"), U("2:无条件舍位\t2")}));
+    EXPECT_TRUE(grid.ColumnOf("NB008")->MapList);
+    // The longest text of a list reads whole.
+    EXPECT_GT(grid.ColumnOf("NB006")->Width, grid.fontMetrics().horizontalAdvance(U("1:小数一位")));
+    EXPECT_EQ(window->dm().cdsBody1.FieldByName("NB003").EditMask(), "###.##%;1; ");
+    // Resting the mouse on a lookup column tells how to open its lookup.
+    for (const auto& [field, hint] : {std::pair{"NB002", "[F2]津贴扣款信息查询"}, std::pair{"NB005", "[F2]福利金基数信息查询"},
+                                      std::pair{"NB007", "[F2]常用语开窗"}, std::pair{"NB003", ""}}) {
+        EXPECT_EQ(window->BodyColumnHint(field), U(hint)) << field;
+    }
+    QToolTip::hideText();
+    const QPoint itemCell(grid.columnViewportPosition(indexOf("NB002")) + 4, 4);
+    QHelpEvent hover(QEvent::ToolTip, itemCell, grid.viewport()->mapToGlobal(itemCell));
+    QCoreApplication::sendEvent(grid.viewport(), &hover);
+    EXPECT_EQ(QToolTip::text(), U("[F2]津贴扣款信息查询"));
+
+    TdmRovi18& dm = window->dm();
+    ASSERT_FALSE(dm.cdsMain.IsEmpty());
+    const int lines = dm.cdsBody1.RecordCount();
+    QTest::keyClick(window, Qt::Key_F7);
+    ASSERT_EQ(window->State(), TEditState::Edit);
+    dm.cdsBody1.Append();
+    auto cell = [&](const char* field) { return grid.Model().DisplayText(grid.ActiveRow(), indexOf(field)); };
+    // A new line starts with two decimals and rounding half up, shown as their texts.
+    EXPECT_EQ(cell("NB006"), U("2:小数二位"));
+    EXPECT_EQ(cell("NB008"), U("0:四舍五入"));
+    EXPECT_EQ(dm.cdsBody1.FieldByName("NB006").Text(), "2");
+
+    std::vector<host::LookupRequest> requests;
+    Variant picked;
+    pickers->PickRows = [&](const host::LookupRequest& request) {
+        requests.push_back(request);
+        return picked;
+    };
+    grid.setFocus();
+    auto pressF2On = [&](const char* field) {
+        grid.SetSelectedColumn(indexOf(field));
+        QTest::keyClick(&grid, Qt::Key_F2);
+    };
+    picked = VarArrayOf({VarArrayOf({"A002", test::Gb("交通津贴"), "1"})});
+    pressF2On("NB002");
+    picked = VarArrayOf({VarArrayOf({"04", test::Gb("职务加给"), "0", "2"})});
+    pressF2On("NB005");
+    ASSERT_EQ(requests.size(), 2u);
+    EXPECT_EQ(dm.cdsBody1.FieldByName("NB002").AsString(), "A002");
+    EXPECT_EQ(dm.cdsBody1.FieldByName("NB002C").AsString(), test::Gb("交通津贴"));
+    EXPECT_EQ(dm.cdsBody1.FieldByName("NB005").AsString(), "04");
+    EXPECT_EQ(dm.cdsBody1.FieldByName("NB005C").AsString(), test::Gb("职务加给"));
+    // The base's own decimals and rounding replace the line's defaults.
+    EXPECT_EQ(cell("NB006"), U("0:整数"));
+    EXPECT_EQ(cell("NB008"), U("2:无条件舍位"));
+
+    // A cancelled lookup leaves the line as it is.
+    picked = Variant();
+    pressF2On("NB002");
+    EXPECT_EQ(dm.cdsBody1.FieldByName("NB002").AsString(), "A002");
+    EXPECT_EQ(dm.cdsBody1.RecordCount() + (dm.cdsBody1.State() == data::DataSetState::Insert ? 1 : 0), lines + 1);
+    EXPECT_TRUE(messages.Texts.empty()) << messages.Texts.front();
+
+    if (const char* folder = std::getenv("CORVANE_SCREENSHOT_DIR")) {
+        dm.cdsBody1.FieldByName("NB003").SetText("2.5");
+        dm.cdsBody1.FieldByName("NB004").SetText("5");
+        dm.cdsBody1.Post();
+        window->resize(900, 520);
+        QCoreApplication::processEvents();
+        EXPECT_TRUE(window->grab().save(QString::fromLocal8Bit(folder) + "/rovi18-document.png"));
+
+        // The work center's item lookup opened by F2 over the line grid, as the user sees the screen.
+        window->move(0, 0);
+        dm.cdsBody1.Append();
+        pickers->PickRows = [&](const host::LookupRequest& request) {
+            host::LookupWindow lookup(request, window);
+            lookup.setWindowTitle(U("津贴扣款信息查询"));
+            lookup.show();
+            lookup.move(window->mapToGlobal(QPoint(120, 200)));
+            QApplication::setActiveWindow(&lookup);
+            EXPECT_TRUE(QTest::qWaitForWindowExposed(&lookup));
+            QCoreApplication::processEvents();
+            const QRect area = window->frameGeometry().united(lookup.frameGeometry());
+            EXPECT_TRUE(window->screen()
+                            ->grabWindow(0, area.x(), area.y(), area.width(), area.height())
+                            .save(QString::fromLocal8Bit(folder) + "/rovi18-item-lookup.png"));
+            return VarArrayOf({VarArrayOf({"A003"})});
+        };
+        pressF2On("NB002");
+        EXPECT_EQ(dm.cdsBody1.FieldByName("NB002").AsString(), "A003");
+    }
+}
+
+// What a user types into the line grid goes through the module's checks as the cell is left: an item
+// that exists fills its name, one that does not is refused; a negative share is refused and 0 % taken; a
+// base fills its name, decimals and rounding, and clearing it clears all three; a second line with the
+// same item under one type is refused naming the type and the item.
+TEST_F(Rovi18Window, TypedLineCellsAreCheckedAsTheyAreLeft) {
+    TfrmRovi18* window = Start(HostArray());
+    ShowAndActivate(window);
+    TdmRovi18& dm = window->dm();
+    ui::DBGrid& grid = *window->gdBody1;
+    ASSERT_FALSE(dm.cdsMain.IsEmpty());
+    QTest::keyClick(window, Qt::Key_F7);
+    dm.cdsBody1.Append();
+    grid.setFocus();
+    auto typeInto = [&](const char* field, const char* text) {
+        int column = -1;
+        for (size_t c = 0; c < grid.Model().Columns().size(); ++c) {
+            if (grid.Model().Columns()[c].FieldName == field) {
+                column = static_cast<int>(c);
+            }
+        }
+        const QModelIndex cell = grid.Model().index(grid.ActiveRow(), column);
+        grid.setCurrentIndex(cell);
+        grid.edit(cell);
+        auto* editor = grid.viewport()->findChild<QLineEdit*>();
+        ASSERT_NE(editor, nullptr) << field;
+        editor->selectAll();
+        QTest::keyClick(editor, Qt::Key_Backspace);
+        QTest::keyClicks(editor, U(text));
+        QTest::keyClick(editor, Qt::Key_Return);
+        QApplication::processEvents();
+        QApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    };
+    auto text = [&](const char* field) { return dm.cdsBody1.FieldByName(field).AsString(); };
+    struct Case {
+        const char* Field;
+        const char* Typed;
+        const char* Message; // a part of the one message shown (UTF-8), or null for none
+        std::vector<std::pair<const char*, std::string>> Expected;
+    };
+    const Case cases[] = {
+        {"NB002", "A001", nullptr, {{"NB002", "A001"}, {"NB002C", test::Gb("伙食津贴")}}},
+        {"NB002", "Z999", "福利金编号", {{"NB002", "A001"}, {"NB002C", test::Gb("伙食津贴")}}},
+        {"NB003", "25", nullptr, {{"NB003", "0.25"}}},
+        {"NB003", "-5", "员工负担比率", {{"NB003", "0.25"}}},
+        {"NB003", "0", nullptr, {{"NB003", "0"}}},
+        {"NB004", "-5", "资方负担比率", {{"NB004", "0"}}},
+        {"NB005", "03", nullptr, {{"NB005", "03"}, {"NB005C", test::Gb("本薪")}, {"NB006", "2"}, {"NB008", "1"}}},
+        {"NB005", "", nullptr, {{"NB005", ""}, {"NB005C", ""}, {"NB006", ""}, {"NB008", ""}}},
+    };
+    for (const Case& c : cases) {
+        messages.Texts.clear();
+        typeInto(c.Field, c.Typed);
+        if (c.Message) {
+            ASSERT_EQ(messages.Texts.size(), 1u) << c.Field << " " << c.Typed;
+            EXPECT_NE(messages.Texts.front().find(c.Message), std::string::npos) << messages.Texts.front();
+        } else {
+            EXPECT_TRUE(messages.Texts.empty()) << c.Field << " " << c.Typed << ": " << messages.Texts.front();
+        }
+        for (const auto& [field, value] : c.Expected) {
+            EXPECT_EQ(text(field), value) << c.Field << " " << c.Typed << ": " << field;
+        }
+    }
+
+    // The document's first line already has item D001: a second one is refused, naming the type's code
+    // (as the company's layout labels it) and the item.
+    messages.Texts.clear();
+    typeInto("NB002", "D001");
+    ASSERT_EQ(messages.Texts.size(), 1u);
+    EXPECT_NE(messages.Texts.front().find("类别代号+福利金编号"), std::string::npos) << messages.Texts.front();
+    EXPECT_EQ(text("NB002"), "A001");
+}
+
+
+// The phrase window fills the remark of the type (F2 or the edit's button) and of a line; a cancelled
+// phrase window leaves the text alone. Two rows picked in the item lookup fill a line each.
+TEST_F(Rovi18Window, PhrasesFillRemarksAndSeveralPickedItemsFillALineEach) {
+    site.Exec("DELETE FROM USERDEFINE WHERE KIND = 'FORMAT'");
+    TfrmRovi18* window = Start(HostArray());
+    ShowAndActivate(window);
+    TdmRovi18& dm = window->dm();
+    ASSERT_FALSE(dm.cdsMain.IsEmpty());
+    std::string phrase;
+    pickers->PickPhrase = [&](std::vector<std::string>&, std::string& picked) {
+        picked = phrase;
+        return !phrase.empty();
+    };
+    phrase = "按月计酬";
+    // In Browse the remark is read-only and F2 does nothing; F7 edits the document.
+    window->edNA003->setFocus();
+    QTest::keyClick(window->edNA003, Qt::Key_F2);
+    EXPECT_EQ(dm.cdsMain.FieldByName("NA003").AsString(), "");
+    QTest::keyClick(window, Qt::Key_F7);
+    window->edNA003->setFocus();
+    QTest::keyClick(window->edNA003, Qt::Key_F2);
+    EXPECT_EQ(dm.cdsMain.FieldByName("NA003").AsString(), test::Gb("按月计酬"));
+    phrase.clear();
+    QTest::keyClick(window->edNA003, Qt::Key_F2);
+    EXPECT_EQ(dm.cdsMain.FieldByName("NA003").AsString(), test::Gb("按月计酬"));
+
+    ui::DBGrid& grid = *window->gdBody1;
+    auto select = [&](const char* field) {
+        const auto& columns = grid.Model().Columns();
+        for (size_t c = 0; c < columns.size(); ++c) {
+            if (columns[c].FieldName == field) {
+                grid.SetSelectedColumn(static_cast<int>(c));
+            }
+        }
+    };
+    dm.cdsBody1.Append();
+    grid.setFocus();
+    select("NB007");
+    phrase = "依劳保局公告";
+    QTest::keyClick(&grid, Qt::Key_F2);
+    EXPECT_EQ(dm.cdsBody1.FieldByName("NB007").AsString(), test::Gb("依劳保局公告"));
+
+    const int lines = dm.cdsBody1.RecordCount();
+    // Each picked row posts its line: only the item is required here.
+    window->SetRequiredFields("CdsMain:NA001;CdsBody1:NB002");
+    pickers->PickRows = [](const host::LookupRequest&) {
+        return VarArrayOf({VarArrayOf({"A001"}), VarArrayOf({"A003"})});
+    };
+    select("NB002");
+    QTest::keyClick(&grid, Qt::Key_F2);
+    EXPECT_TRUE(messages.Texts.empty()) << messages.Texts.front();
+    // The line being added takes the first item, a new line the second, and a further line is open.
+    EXPECT_EQ(dm.cdsBody1.State(), data::DataSetState::Insert);
+    EXPECT_EQ(dm.cdsBody1.RecordCount(), lines + 2);
+    std::vector<std::string> items;
+    for (dm.cdsBody1.Cancel(), dm.cdsBody1.First(); !dm.cdsBody1.Eof(); dm.cdsBody1.Next()) {
+        items.push_back(dm.cdsBody1.FieldByName("NB002").AsString());
+    }
+    EXPECT_EQ(std::count(items.begin(), items.end(), "A001"), 1);
+    EXPECT_EQ(std::count(items.begin(), items.end(), "A003"), 1);
+}
+
+
+// The whole path of a clerk, keys only: a new identity type with three lines (items by F2 lookup and by
+// typing, one base whose decimals and rounding replace the line's defaults), saved; one share changed and
+// one line deleted, saved; the type deleted.
+TEST_F(Rovi18Window, KeysAddEditAndDeleteAnIdentityTypeWithItsLines) {
+    TfrmRovi18* window = Start(HostArray());
+    ShowAndActivate(window);
+    window->IsKeepOnAdd = false;
+    TdmRovi18& dm = window->dm();
+    ui::DBGrid& grid = *window->gdBody1;
+    auto press = [&](int key, Qt::KeyboardModifiers mods = Qt::NoModifier) {
+        QWidget* focus = QApplication::focusWidget();
+        QTest::keyClick(focus && focus->window() == window ? focus : window, static_cast<Qt::Key>(key), mods);
+    };
+    auto type = [&](QWidget* edit, const char* utf8) {
+        edit->setFocus();
+        for (const QChar c : U(utf8)) {
+            QTest::sendKeyEvent(QTest::Click, QApplication::focusWidget(), Qt::Key_A, QString(c), Qt::NoModifier);
+        }
+    };
+    auto column = [&](const char* field) {
+        const auto& columns = grid.Model().Columns();
+        for (size_t c = 0; c < columns.size(); ++c) {
+            if (columns[c].FieldName == field) {
+                return static_cast<int>(c);
+            }
+        }
+        return -1;
+    };
+    auto typeCell = [&](const char* field, const char* text) {
+        const QModelIndex cell = grid.Model().index(grid.ActiveRow(), column(field));
+        grid.setFocus();
+        grid.setCurrentIndex(cell);
+        grid.edit(cell);
+        auto* editor = grid.viewport()->findChild<QLineEdit*>();
+        ASSERT_NE(editor, nullptr) << field;
+        editor->selectAll();
+        QTest::keyClicks(editor, U(text));
+        QTest::keyClick(editor, Qt::Key_Return);
+        QApplication::processEvents();
+        QApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        grid.setFocus();
+    };
+    pickers->PickRows = [](const host::LookupRequest& request) {
+        // The item lookup picks the second allowance; the base lookup the fourth base.
+        return request.Columns.size() == 4 ? VarArrayOf({VarArrayOf({"04"})}) : VarArrayOf({VarArrayOf({"A002"})});
+    };
+
+    press(Qt::Key_F5);
+    ASSERT_EQ(window->State(), TEditState::Insert);
+    type(window->edNA001, "T9");
+    type(window->edNA002, "派遣员工");
+    grid.setFocus();
+    // Line 1: the item typed, the base typed.
+    press(Qt::Key_Insert, Qt::ControlModifier);
+    typeCell("NB002", "A001");
+    typeCell("NB005", "01");
+    typeCell("NB003", "20");
+    // Line 2: item and base by F2; the base's decimals and rounding replace "2" and "0".
+    press(Qt::Key_Insert, Qt::ControlModifier);
+    EXPECT_EQ(dm.cdsBody1.FieldByName("NB006").AsString(), "2");
+    grid.SetSelectedColumn(column("NB002"));
+    press(Qt::Key_F2);
+    grid.SetSelectedColumn(column("NB005"));
+    press(Qt::Key_F2);
+    EXPECT_EQ(dm.cdsBody1.FieldByName("NB006").AsString(), "0");
+    EXPECT_EQ(dm.cdsBody1.FieldByName("NB008").AsString(), "2");
+    // Line 3: a deduction typed.
+    press(Qt::Key_Insert, Qt::ControlModifier);
+    typeCell("NB002", "D001");
+    typeCell("NB005", "02");
+    press(Qt::Key_F12);
+    EXPECT_TRUE(messages.Texts.empty()) << messages.Texts.front();
+    EXPECT_EQ(site.Count("SELECT COUNT(*) FROM PALNA WHERE NA001='T9' AND CREATOR='DS' AND COMPANY='DEMO'"), 1);
+    EXPECT_EQ(site.Count("SELECT COUNT(*) FROM PALNB WHERE NB001='T9' AND CREATOR='DS' AND FLAG=1"), 3);
+    EXPECT_EQ(site.Count("SELECT COUNT(*) FROM PALNB WHERE NB001='T9' AND NB002='A002' AND NB005='04' AND NB006='0' "
+                         "AND NB008='2'"),
+              1);
+    EXPECT_EQ(site.Count("SELECT COUNT(*) FROM PALNB WHERE NB001='T9' AND NB002='A001' AND NB003=0.2"), 1);
+
+    // Edit: the first share changes, the last line goes.
+    ASSERT_EQ(window->State(), TEditState::Browse);
+    press(Qt::Key_F7);
+    ASSERT_EQ(window->State(), TEditState::Edit);
+    dm.cdsBody1.Locate("NB002", Variant("A001"));
+    typeCell("NB003", "15");
+    dm.cdsBody1.Locate("NB002", Variant("D001"));
+    grid.setFocus();
+    press(Qt::Key_Delete, Qt::ControlModifier);
+    press(Qt::Key_F12);
+    EXPECT_EQ(site.Count("SELECT COUNT(*) FROM PALNB WHERE NB001='T9'"), 2);
+    EXPECT_EQ(site.Count("SELECT COUNT(*) FROM PALNB WHERE NB001='T9' AND NB002='A001' AND NB003=0.15 AND "
+                         "MODIFIER='DS'"),
+              1);
+
+    // Delete the type: neither it nor its lines stay.
+    press(Qt::Key_F8);
+    EXPECT_EQ(site.Count("SELECT COUNT(*) FROM PALNA WHERE NA001='T9'"), 0);
+    EXPECT_EQ(site.Count("SELECT COUNT(*) FROM PALNB WHERE NB001='T9'"), 0);
+}
+
+
+// Printing asks the work center to run the report program for the current type's key, previewing when
+// asked; the work center's answer is the result.
+TEST_F(Rovi18Window, PrintAndPreviewAskTheHostForTheCurrentType) {
+    TfrmRovi18* window = Start(HostArray());
+    ShowAndActivate(window);
+    std::vector<host::PrintRequest> printed;
+    host->Print = [&](const host::PrintRequest& request) {
+        printed.push_back(request);
+        return true;
+    };
+    const std::string key = window->dm().cdsMain.FieldByName("NA001").AsString();
+    ASSERT_FALSE(key.empty());
+    window->miPrintClick();
+    window->miPreviewClick();
+    ASSERT_EQ(printed.size(), 2u);
+    EXPECT_EQ(printed[0].ReportProgram, window->PrintProgramID);
+    EXPECT_EQ(printed[0].Keys, std::vector<std::string>{key});
+    EXPECT_FALSE(printed[0].Preview);
+    EXPECT_TRUE(printed[1].Preview);
+    host->Print = [](const host::PrintRequest&) { return false; };
+    EXPECT_FALSE(window->DoPrint());
+}
+
 
 TEST_F(Rovi18Window, TheCompanyLayoutDocumentIsAppliedWhenTheWindowShows) {
     TfrmRovi18* window = Start(HostArray());

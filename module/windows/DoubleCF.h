@@ -1,0 +1,105 @@
+// TfrmDouble, the maintenance window of a document: a master record (the
+// head, on the edit pages of TfrmSingle) with its lines (the body) in the
+// grid gdBody1 under the head pages. It ties the two together: the body grid
+// takes lines while the document is added or edited (Ctrl+Insert adds one,
+// Ctrl+Delete removes the current one after asking), a pending line is posted
+// before the document is saved, and a document without lines is refused or
+// warned about by the program's kind. The confirmation, sign-off and
+// attachment commands are present with their enabling; what they do comes
+// with their own layers.
+#pragma once
+
+#include "module/data/DoubleCD.h"
+#include "module/windows/SingleCF.h"
+
+#include <array>
+#include <string>
+#include <string_view>
+#include <vector>
+
+class QLabel;
+
+namespace corvane {
+
+class TfrmDouble : public TfrmSingle {
+    Q_OBJECT
+
+public:
+    explicit TfrmDouble(TDataModuleClass dataModuleClass = {}, QWidget* parent = nullptr);
+    ~TfrmDouble() override;
+
+    TdmDouble* DoubleModule() const;
+
+    // ---- components ----
+    QWidget* sprBody = nullptr;
+    QLabel* ImgConfirm = nullptr;
+    controls::TExtPageControl* pgBody = nullptr;
+    controls::TTabSheet* tbsBody1 = nullptr;
+    controls::TFDBGrid* gdBody1 = nullptr;
+    QWidget* pnlFoot = nullptr;
+    QToolButton* btnConfirm = nullptr;
+    QToolButton* btnUnConfirm = nullptr;
+    QToolButton* btnInvalid = nullptr;
+    QToolButton* btnAttach = nullptr;
+    QAction* miConfirm = nullptr;
+    QAction* miUnConfirm = nullptr;
+    QAction* miInvalid = nullptr;
+
+    // ---- program settings ----
+    std::string ConfirmField;
+    std::string SignoffStatusField;
+    uint8_t AutoConfirmMode = 2;
+    std::string MasterUdfGroup = "F01";
+
+    // ---- run-time state ----
+    // 2: a document without lines is refused; 1: the user is warned and may go on; else no check.
+    int BodyRequiredMode = 0;
+    // The names of the confirmation stamps for the window's code page (see StampNames).
+    std::array<const char*, 3> Stamps{};
+    int HeadPageHeight = 0;
+
+    // ---- overrides ----
+    void SetupForm() override;
+    void ApplyLayout() override;
+    void UpdateActions() override;
+    bool DoAdd(bool clearKept) override;
+    bool DoEdit() override;
+    bool DoSave() override;
+    bool DoCancel(bool ask) override;
+    bool DoPrint() override;
+    void pgHeadChange() override;
+
+    // The host's print request for the current document: [user, company, report program, window] and
+    // [preview, the master's key values in key order].
+    virtual void BuildPrintParameters(Variant& request, Variant& result);
+    // The values of the master's key fields of the current document, in key order.
+    std::vector<std::string> MasterKeyValues() const;
+
+    // The names of the three stamp images for an interface code page.
+    static std::array<const char*, 3> StampNames(std::string_view codePage);
+    // True when the body may be saved as it is: lines present, or the mode lets it go (asking in mode 1).
+    bool CheckBodyLines();
+    // Ctrl+Delete on the body grid: asks, then deletes the current line. False when the key does not apply.
+    bool DeleteBodyLine();
+    // Ctrl+Insert on the body grid: appends a line. False when the key does not apply.
+    bool InsertBodyLine();
+    // Opens the master again on the key of the current document (its lines with it).
+    void ReopenCurrentDocument();
+
+public slots:
+    // The confirmation and attachment commands; their work comes with the confirmation and attachment
+    // layers, here they only exist and follow their enabling.
+    virtual void miConfirmClick() {}
+    virtual void miUnConfirmClick() {}
+    virtual void miInvalidClick() {}
+    virtual void btnDezovaRlick() {}
+
+protected:
+    void FormKeyDown(QKeyEvent* event, bool& handled) override;
+
+private:
+    bool BodyEditable() const;
+    void AllowBodyKeys(bool insert, bool remove);
+};
+
+} // namespace corvane

@@ -1,0 +1,231 @@
+// The master-detail window driven by keys over the demo company, in process:
+// a small program over the identity types with their lines (the identity-type
+// data module) with one edit page and the line grid. Each test presses the
+// keys a user would and checks the database afterwards.
+
+#include "module/controls/ExtPageControl.h"
+#include "module/controls/FDBGrid.h"
+#include "module/programs/rovi18/Rovi18CD.h"
+#include "module/windows/DoubleCF.h"
+#include "platform/ui/DataControls.h"
+#include "platform/ui/Responder.h"
+#include "workcenter/HostServices.h"
+
+#include "tests/module/data/DataTestSupport.h"
+
+#include <gtest/gtest.h>
+
+#include <QApplication>
+#include <QLineEdit>
+#include <QPointer>
+#include <QTest>
+#include <QToolButton>
+
+#include <deque>
+
+namespace corvane {
+namespace {
+
+QString U(const char* utf8) { return QString::fromUtf8(utf8); }
+
+class TfrmIdentityDouble : public TfrmDouble {
+public:
+    TfrmIdentityDouble()
+        : TfrmDouble([](QObject* owner, IDataModuleOwner* window) { return new TdmRovi18(owner, window); }) {
+        setObjectName(QStringLiteral("frmIdentityDouble"));
+        resize(760, 520);
+        edNA001 = Edit("edNA001", "NA001", 10);
+        edNA002 = Edit("edNA002", "NA002", 40);
+    }
+    void InitSettings() override {
+        TfrmDouble::InitSettings();
+        Module().SetAutoNumber(false);
+        Module().SetBodyAutoNumber(false);
+    }
+    TdmRovi18& Module() { return *static_cast<TdmRovi18*>(DataModule()); }
+    ui::DBEdit* edNA001;
+    ui::DBEdit* edNA002;
+
+private:
+    ui::DBEdit* Edit(const char* name, const char* field, int top) {
+        auto* edit = new ui::DBEdit(tbsHead1);
+        edit->setObjectName(QString::fromLatin1(name));
+        edit->setGeometry(90, top, 200, 22);
+        edit->SetDataSource(&DoubleModule()->dsMain);
+        edit->SetDataField(QString::fromLatin1(field));
+        return edit;
+    }
+};
+
+class DoubleWindow : public ::testing::Test {
+protected:
+    DoubleWindow() {
+        session->User = "DS";
+        session->Company = "DEMO";
+        session->DBName = "DEMO";
+        session->ClientPath = site.ClientFolder();
+        session->Db = std::make_unique<server::Database>(site.DatabasePath());
+    }
+    ~DoubleWindow() override {
+        for (const QPointer<TfrmIdentityDouble>& window : m_windows) {
+            delete window.data();
+        }
+    }
+
+    TfrmIdentityDouble* Start() {
+        TfrmIdentityDouble* window = nullptr;
+        {
+            const THostCreation hosted;
+            window = new TfrmIdentityDouble();
+        }
+        m_windows.emplace_back(window);
+        window->SetModuleFileName(site.dir.Folder() + "ROVI18C.so");
+        window->Broker().Host = Variant(std::static_pointer_cast<Dispatch>(host));
+        EXPECT_TRUE(window->Initialize(VarArrayOf({"DS", "DEMO", "DEMO", 0, ""})));
+        window->show();
+        QApplication::setActiveWindow(window);
+        EXPECT_TRUE(QTest::qWaitForWindowExposed(window));
+        return window;
+    }
+
+    static void Press(QWidget* window, int key, Qt::KeyboardModifiers mods = Qt::NoModifier) {
+        QWidget* focus = QApplication::focusWidget();
+        QTest::keyClick(focus && focus->window() == window ? focus : window, static_cast<Qt::Key>(key), mods);
+    }
+    static void Type(ui::DBEdit* edit, const char* utf8) {
+        edit->setFocus();
+        edit->selectAll();
+        for (const QChar c : U(utf8)) {
+            QTest::sendKeyEvent(QTest::Click, edit, Qt::Key_A, QString(c), Qt::NoModifier);
+        }
+    }
+    // Types into a cell of the current line of the line grid and leaves it with Enter.
+    static void TypeCell(TfrmIdentityDouble* window, const char* field, const char* text) {
+        ui::DBGrid& grid = *window->gdBody1;
+        grid.setFocus();
+        int column = -1;
+        for (size_t c = 0; c < grid.Model().Columns().size(); ++c) {
+            if (grid.Model().Columns()[c].FieldName == field) {
+                column = static_cast<int>(c);
+            }
+        }
+        const QModelIndex cell = grid.Model().index(grid.ActiveRow(), column);
+        grid.setCurrentIndex(cell);
+        grid.edit(cell);
+        auto* editor = grid.viewport()->findChild<QLineEdit*>();
+        ASSERT_NE(editor, nullptr) << field;
+        editor->selectAll();
+        QTest::keyClicks(editor, U(text));
+        QTest::keyClick(editor, Qt::Key_Return);
+        QApplication::processEvents();
+        QApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        grid.setFocus();
+    }
+    long long Lines(const char* type) { return site.Count(std::string("SELECT COUNT(*) FROM PALNB WHERE NB001='") + type + "'"); }
+    long long Types(const char* type) { return site.Count(std::string("SELECT COUNT(*) FROM PALNA WHERE NA001='") + type + "'"); }
+
+    test::DemoSite site{test::Transport::InProcess};
+    std::shared_ptr<host::Session> session = std::make_shared<host::Session>();
+    std::shared_ptr<host::Pickers> pickers = std::make_shared<host::Pickers>();
+    std::shared_ptr<host::HostObject> host = std::make_shared<host::HostObject>(session, pickers);
+
+private:
+    std::vector<QPointer<TfrmIdentityDouble>> m_windows;
+};
+
+TEST_F(DoubleWindow, KeysAddADocumentWithLinesSaveItAndDeleteALine) {
+    test::MessageLog messages(ui::mrOk);
+    TfrmIdentityDouble* window = Start();
+    EXPECT_FALSE(window->btnConfirm->isEnabled());
+    EXPECT_FALSE(window->miConfirm->isEnabled());
+    // After the save the window stays on the saved document.
+    window->IsKeepOnAdd = false;
+    Press(window, Qt::Key_F5);
+    ASSERT_EQ(window->State(), TEditState::Insert);
+    Type(window->edNA001, "Q1");
+    Type(window->edNA002, "测试身份");
+    window->gdBody1->setFocus();
+    Press(window, Qt::Key_Insert, Qt::ControlModifier);
+    TypeCell(window, "NB002", "A001");
+    TypeCell(window, "NB005", "03");
+    Press(window, Qt::Key_Insert, Qt::ControlModifier);
+    TypeCell(window, "NB002", "D002");
+    TypeCell(window, "NB005", "01");
+    Press(window, Qt::Key_F12);
+    EXPECT_TRUE(messages.Texts.empty()) << messages.Texts.front();
+    EXPECT_EQ(Types("Q1"), 1);
+    EXPECT_EQ(Lines("Q1"), 2);
+    // A new line is stored with its stamps and its modification counter at 1.
+    for (const char* condition : {"NB002='A001'", "NB005='03'", "NB006='2'", "NB008='1'", "CREATOR='DS'", "FLAG=1"}) {
+        EXPECT_EQ(site.Count(std::string("SELECT COUNT(*) FROM PALNB WHERE NB001='Q1' AND NB002='A001' AND ") +
+                             condition),
+                  1)
+            << condition;
+    }
+    ASSERT_EQ(window->State(), TEditState::Browse);
+    // Ctrl+Delete in Browse does nothing.
+    window->gdBody1->setFocus();
+    const int lines = window->Module().cdsBody1.RecordCount();
+    Press(window, Qt::Key_Delete, Qt::ControlModifier);
+    EXPECT_EQ(window->Module().cdsBody1.RecordCount(), lines);
+    ASSERT_EQ(window->Module().cdsMain.FieldByName("NA001").AsString(), "Q1");
+
+    // Edit: one share changed, one line deleted (the question answered Yes), saved.
+    Press(window, Qt::Key_F7);
+    ASSERT_EQ(window->State(), TEditState::Edit);
+    window->Module().cdsBody1.First();
+    TypeCell(window, "NB003", "12.5");
+    window->Module().cdsBody1.Last();
+    window->gdBody1->setFocus();
+    Press(window, Qt::Key_Delete, Qt::ControlModifier);
+    ASSERT_EQ(messages.Texts.size(), 1u);
+    Press(window, Qt::Key_F12);
+    ASSERT_EQ(messages.Texts.size(), 1u) << messages.Texts.back();
+    EXPECT_EQ(window->State(), TEditState::Browse);
+    EXPECT_EQ(Lines("Q1"), 1);
+    EXPECT_EQ(site.Count("SELECT COUNT(*) FROM PALNB WHERE NB001='Q1' AND NB003=0.125"), 1);
+
+    // Delete the document (the question answered OK): neither the type nor its lines stay.
+    Press(window, Qt::Key_F8);
+    EXPECT_EQ(Types("Q1"), 0);
+    EXPECT_EQ(Lines("Q1"), 0);
+}
+
+struct BodyModeCase {
+    int Mode;
+    int Answer;      // the answer to the warning of mode 1
+    bool Saved;
+};
+
+class DoubleWindowBodyModes : public DoubleWindow, public ::testing::WithParamInterface<BodyModeCase> {};
+
+TEST_P(DoubleWindowBodyModes, ADocumentWithoutLinesIsRefusedOrWarnedByTheProgramKind) {
+    const BodyModeCase c = GetParam();
+    test::MessageLog messages(c.Answer);
+    TfrmIdentityDouble* window = Start();
+    window->BodyRequiredMode = c.Mode;
+    Press(window, Qt::Key_F5);
+    Type(window->edNA001, "Q2");
+    Type(window->edNA002, "无单身");
+    Press(window, Qt::Key_F12);
+    EXPECT_EQ(Types("Q2"), c.Saved ? 1 : 0);
+    EXPECT_EQ(messages.Texts.size(), c.Mode == 1 || c.Mode == 2 ? 1u : 0u);
+    if (!c.Saved) {
+        // Nothing typed is lost: the document stays in Insert with its values.
+        EXPECT_EQ(window->State(), TEditState::Insert);
+        EXPECT_EQ(window->Module().cdsMain.FieldByName("NA001").AsString(), "Q2");
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Modes, DoubleWindowBodyModes,
+                         ::testing::Values(BodyModeCase{0, ui::mrOk, true}, BodyModeCase{2, ui::mrOk, false},
+                                           BodyModeCase{1, 1, true}, BodyModeCase{1, ui::mrNo, false}));
+
+TEST(DoubleWindowStamps, CodePage437ShowsTheEnglishStamps) {
+    EXPECT_STREQ(TfrmDouble::StampNames("437")[0], "CONFIRM_ENG");
+    EXPECT_STREQ(TfrmDouble::StampNames("437")[2], "NOGOOD_ENG");
+    EXPECT_STREQ(TfrmDouble::StampNames("936")[1], "INVALID");
+}
+
+} // namespace
+} // namespace corvane
