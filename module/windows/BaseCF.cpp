@@ -1,6 +1,7 @@
 #include "module/windows/BaseCF.h"
 
 #include "module/boundary/AppServerContract.h"
+#include "module/controls/BitmapLibrary.h"
 #include "module/query/KtSearch.h"
 #include "module/settings/MT_Doc.h"
 #include "module/util/LibStrs.h"
@@ -19,6 +20,7 @@
 
 #include <QApplication>
 #include <QCloseEvent>
+#include <QIcon>
 #include <QKeyEvent>
 #include <QLabel>
 #include <QMenu>
@@ -26,6 +28,10 @@
 #include <QStatusBar>
 #include <QTabWidget>
 #include <QToolButton>
+
+#include <algorithm>
+#include <string_view>
+#include <utility>
 
 namespace corvane {
 
@@ -39,6 +45,19 @@ QString U(const char* utf8) {
 
 constexpr int kMenuHeight = 22;
 constexpr int kToolBarHeight = 29;
+
+// The bitmap library's picture of a tool-bar command, 0 for none.
+int ToolButtonGlyph(std::string_view name) {
+    static const std::pair<std::string_view, int> glyphs[] = {
+        {"btnFirst", 30}, {"btnPrior", 28}, {"btnNext", 29}, {"btnLast", 31}, {"btnDelete", 47},
+    };
+    for (const auto& [button, glyph] : glyphs) {
+        if (button == name) {
+            return glyph;
+        }
+    }
+    return 0;
+}
 
 } // namespace
 
@@ -61,7 +80,18 @@ QToolButton* TfrmBase::AddToolButton(const char* name, const char* hint, void (T
     button->setText(U(hint));
     button->setAutoRaise(true);
     button->setFocusPolicy(Qt::NoFocus);
-    button->resize(25, 25);
+    // Navigation and delete show their pictures from the bitmap library; the other commands
+    // show their caption, and every button is as wide as what it shows, so that laying the
+    // tool bar out from left to right never lets two buttons overlap.
+    const int glyph = ToolButtonGlyph(name);
+    QPixmap strip;
+    if (glyph > 0 && controls::LoadBmp(strip, glyph) && strip.height() > 0) {
+        button->setIcon(QIcon(strip.copy(0, 0, strip.height(), strip.height())));
+        button->setToolButtonStyle(Qt::ToolButtonIconOnly);
+    } else {
+        button->setToolButtonStyle(Qt::ToolButtonTextOnly);
+    }
+    button->resize(std::max(25, button->sizeHint().width()), 25);
     connect(button, &QToolButton::clicked, this, ui::Guarded([this, handler] { (this->*handler)(); }));
     return button;
 }

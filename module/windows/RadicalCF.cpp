@@ -21,8 +21,10 @@
 #include <QKeyEvent>
 #include <QShowEvent>
 #include <QTimer>
+#include <QToolButton>
 #include <QToolTip>
 
+#include <algorithm>
 #include <cctype>
 
 namespace corvane {
@@ -438,6 +440,10 @@ void TfrmRadical::LayoutToolBar(QWidget* toolBar) {
     for (QObject* child : toolBar->children()) {
         auto* button = qobject_cast<QWidget*>(child);
         if (button && !button->isHidden()) {
+            // A tool button that gained a caption or a menu arrow since it was made grows to show it.
+            if (auto* toolButton = qobject_cast<QToolButton*>(button)) {
+                toolButton->resize(std::max(toolButton->width(), toolButton->sizeHint().width()), toolButton->height());
+            }
             button->move(left, button->y());
             left += button->width();
         }

@@ -24,9 +24,10 @@
 #include <QLineEdit>
 #include <QPointer>
 #include <QTabBar>
-#include <QTest>
 #include <QScreen>
+#include <QTest>
 #include <QTimer>
+#include <QToolButton>
 #include <QToolTip>
 #include <QHelpEvent>
 
@@ -797,6 +798,26 @@ TEST_F(Rovi18Window, ADialogFillsItsEditsFromALookup) {
     dialog.LookupEdits({code, name}, "PALMB", "03", Variant());
     EXPECT_EQ(code->text(), "A003");
     EXPECT_TRUE(messages.Texts.empty());
+}
+
+// Each command of the tool bar shows whole, beside its neighbour, never over it.
+TEST_F(Rovi18Window, ToolBarButtonsSitSideBySide) {
+    TfrmRovi18* window = Start(HostArray());
+    auto* toolBar = window->findChild<QWidget*>(QStringLiteral("ToolBar1"));
+    ASSERT_NE(toolBar, nullptr);
+    int right = 0;
+    int shown = 0;
+    for (QObject* child : toolBar->children()) {
+        auto* button = qobject_cast<QToolButton*>(child);
+        if (!button || button->isHidden()) {
+            continue;
+        }
+        ++shown;
+        EXPECT_GE(button->x(), right) << button->objectName().toStdString();
+        EXPECT_GE(button->width(), button->sizeHint().width()) << button->objectName().toStdString();
+        right = button->x() + button->width();
+    }
+    EXPECT_GT(shown, 5);
 }
 
 // Another program is started with the condition as its parameter and a plain start as options.
