@@ -8,6 +8,7 @@
 
 #include "module/boundary/DLLMTCtrller.h"
 #include "module/programs/rovi18/Rovi18CF.h"
+#include "module/query/DocuConditionCF.h"
 #include "module/windows/KtDialog.h"
 #include "platform/sys/CodePage.h"
 #include "platform/ui/F2Request.h"
@@ -23,6 +24,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPointer>
+#include <QPushButton>
 #include <QTabBar>
 #include <QScreen>
 #include <QTest>
@@ -30,6 +32,8 @@
 #include <QToolButton>
 #include <QToolTip>
 #include <QHelpEvent>
+
+#include <algorithm>
 
 #include <dlfcn.h>
 
@@ -497,7 +501,7 @@ TEST_F(Rovi18Window, PhrasesFillRemarksAndSeveralPickedItemsFillALineEach) {
 
 // The whole path of a clerk, keys only: a new identity type with three lines (items by F2 lookup and by
 // typing, one base whose decimals and rounding replace the line's defaults), saved; one share changed and
-// one line deleted, saved; the type deleted.
+// one line deleted, saved; queried back through the query window; the type deleted.
 TEST_F(Rovi18Window, KeysAddEditAndDeleteAnIdentityTypeWithItsLines) {
     TfrmRovi18* window = Start(HostArray());
     ShowAndActivate(window);
@@ -588,6 +592,51 @@ TEST_F(Rovi18Window, KeysAddEditAndDeleteAnIdentityTypeWithItsLines) {
     EXPECT_EQ(site.Count("SELECT COUNT(*) FROM PALNB WHERE NB001='T9' AND NB002='A001' AND NB003=0.15 AND "
                          "MODIFIER='DS'"),
               1);
+
+    // Query it back: F6 opens the query window; OK without a condition lists every type, the type's code
+    // in the key row lists just that type with its two lines, read again from the server.
+    TQBEForm* query = window->QueryForm();
+    ASSERT_NE(query, nullptr);
+    const size_t told = messages.Texts.size();
+    QTimer::singleShot(0, query, [&] {
+        query->BBOK->setFocus();
+        QTest::keyClick(query->BBOK, Qt::Key_Space);
+    });
+    press(Qt::Key_F6);
+    ASSERT_GT(dm.cdsMain.RecordCount(), 1);
+    bool queryShown = false;
+    QTimer::singleShot(0, query, [&] {
+        queryShown = query->isVisible();
+        TQBEGrid* conditions = query->sg1;
+        conditions->setFocus();
+        conditions->setCurrentCell(0, 2);
+        QTest::sendKeyEvent(QTest::Click, conditions, Qt::Key_unknown, QStringLiteral("T"), Qt::NoModifier);
+        QTest::sendKeyEvent(QTest::Click, QApplication::focusWidget(), Qt::Key_unknown, QStringLiteral("9"),
+                            Qt::NoModifier);
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Return);
+        QApplication::processEvents();
+        query->BBOK->setFocus();
+        QTest::keyClick(query->BBOK, Qt::Key_Space);
+    });
+    press(Qt::Key_F6);
+    EXPECT_TRUE(queryShown);
+    EXPECT_EQ(messages.Texts.size(), told) << messages.Texts.back();
+    ASSERT_EQ(window->State(), TEditState::Browse);
+    ASSERT_EQ(dm.cdsMain.RecordCount(), 1);
+    EXPECT_EQ(dm.cdsMain.FieldByName("NA001").AsString(), "T9");
+    EXPECT_EQ(window->edNA002->text(), U("派遣员工"));
+    ASSERT_EQ(dm.cdsBody1.RecordCount(), 2);
+    EXPECT_EQ(grid.Model().rowCount(), 2);
+    std::vector<std::string> shown;
+    for (int row = 0; row < grid.Model().rowCount(); ++row) {
+        shown.push_back(grid.Model().index(row, column("NB002")).data().toString().toStdString() + ":" +
+                        grid.Model().index(row, column("NB003")).data().toString().toStdString());
+    }
+    std::sort(shown.begin(), shown.end());
+    EXPECT_EQ(shown.size(), 2u);
+    EXPECT_EQ(shown.front().substr(0, 5), "A001:") << shown.front();
+    EXPECT_NE(shown.front().find("15"), std::string::npos) << shown.front();
+    EXPECT_EQ(shown.back().substr(0, 5), "A002:") << shown.back();
 
     // Delete the type: neither it nor its lines stay.
     press(Qt::Key_F8);
