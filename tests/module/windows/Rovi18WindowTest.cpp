@@ -645,6 +645,104 @@ TEST_F(Rovi18Window, KeysAddEditAndDeleteAnIdentityTypeWithItsLines) {
 }
 
 
+// Two clerks on one identity type through two live windows: A changes a line's share and saves; B, which
+// read the type before A's save, adds a line and saves. B's save is refused as stale and B keeps its window
+// in Edit with everything it typed, while the database holds A's change and nothing of B's.
+TEST_F(Rovi18Window, AStaleSaveOfADocumentIsRefusedAndKeepsWhatTheUserTyped) {
+    TfrmRovi18* a = Start(HostArray());
+    TfrmRovi18* b = Start(HostArray());
+    const std::string type = a->dm().cdsMain.FieldByName("NA001").AsString();
+    ASSERT_FALSE(type.empty());
+    ASSERT_EQ(b->dm().cdsMain.FieldByName("NA001").AsString(), type);
+    const int lines = b->dm().cdsBody1.RecordCount();
+    ASSERT_GT(lines, 0);
+    const std::string changedItem = a->dm().cdsBody1.FieldByName("NB002").AsString();
+    const std::string where = "NB001='" + type + "'";
+    // An item of PALMB the type does not list yet, for B's new line.
+    std::string newItem;
+    for (const char* item : {"A001", "A002", "A003", "D001", "D002"}) {
+        if (!b->dm().cdsBody1.Locate("NB002", Variant(item)) &&
+            site.Count(std::string("SELECT COUNT(*) FROM PALMB WHERE MB001='") + item + "'") == 1) {
+            newItem = item;
+            break;
+        }
+    }
+    ASSERT_FALSE(newItem.empty());
+    b->dm().cdsBody1.First();
+
+    auto column = [](ui::DBGrid& grid, const char* field) {
+        const auto& columns = grid.Model().Columns();
+        for (size_t c = 0; c < columns.size(); ++c) {
+            if (columns[c].FieldName == field) {
+                return static_cast<int>(c);
+            }
+        }
+        return -1;
+    };
+    auto typeCell = [&](TfrmRovi18* window, const char* field, const char* text) {
+        ui::DBGrid& grid = *window->gdBody1;
+        const QModelIndex cell = grid.Model().index(grid.ActiveRow(), column(grid, field));
+        grid.setFocus();
+        grid.setCurrentIndex(cell);
+        grid.edit(cell);
+        auto* editor = grid.viewport()->findChild<QLineEdit*>();
+        ASSERT_NE(editor, nullptr) << field;
+        editor->selectAll();
+        QTest::keyClicks(editor, U(text));
+        QTest::keyClick(editor, Qt::Key_Return);
+        QApplication::processEvents();
+        QApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        grid.setFocus();
+    };
+    auto press = [&](TfrmRovi18* window, int key, Qt::KeyboardModifiers mods = Qt::NoModifier) {
+        ShowAndActivate(window);
+        QWidget* focus = QApplication::focusWidget();
+        QTest::keyClick(focus && focus->window() == window ? focus : window, static_cast<Qt::Key>(key), mods);
+    };
+
+    // Both take the type into Edit.
+    press(a, Qt::Key_F7);
+    ASSERT_EQ(a->State(), TEditState::Edit);
+    press(b, Qt::Key_F7);
+    ASSERT_EQ(b->State(), TEditState::Edit);
+
+    // A changes the share of its first line and saves.
+    ShowAndActivate(a);
+    a->dm().cdsBody1.First();
+    typeCell(a, "NB003", "37");
+    press(a, Qt::Key_F12);
+    ASSERT_TRUE(messages.Texts.empty()) << messages.Texts.front();
+    ASSERT_EQ(a->State(), TEditState::Browse);
+    ASSERT_EQ(site.Count("SELECT COUNT(*) FROM PALNB WHERE " + where + " AND NB002='" + changedItem + "' AND NB003=0.37"),
+              1);
+
+    // B adds a line and saves: refused with the server's reason.
+    ShowAndActivate(b);
+    b->gdBody1->setFocus();
+    press(b, Qt::Key_Insert, Qt::ControlModifier);
+    typeCell(b, "NB002", newItem.c_str());
+    typeCell(b, "NB005", "01");
+    typeCell(b, "NB003", "12");
+    press(b, Qt::Key_F12);
+    // The server's reason first, then the window's report that the save failed.
+    ASSERT_FALSE(messages.Texts.empty());
+    EXPECT_NE(messages.Texts.front().find("changed by another user"), std::string::npos) << messages.Texts.front();
+    // B stays in Edit with its lines: the new one and the share it read.
+    EXPECT_EQ(b->State(), TEditState::Edit);
+    TdmRovi18& dmB = b->dm();
+    EXPECT_EQ(dmB.cdsBody1.State(), data::DataSetState::Browse);
+    EXPECT_EQ(dmB.cdsBody1.RecordCount(), lines + 1);
+    ASSERT_TRUE(dmB.cdsBody1.Locate("NB002", Variant(newItem)));
+    EXPECT_DOUBLE_EQ(dmB.cdsBody1.FieldByName("NB003").AsFloat(), 0.12);
+    EXPECT_EQ(dmB.cdsBody1.FieldByName("NB005").AsString(), "01");
+    EXPECT_EQ(b->gdBody1->Model().rowCount(), lines + 1);
+    // The database holds A's change and none of B's.
+    EXPECT_EQ(site.Count("SELECT COUNT(*) FROM PALNB WHERE " + where), lines);
+    EXPECT_EQ(site.Count("SELECT COUNT(*) FROM PALNB WHERE " + where + " AND NB002='" + newItem + "'"), 0);
+    EXPECT_EQ(site.Count("SELECT COUNT(*) FROM PALNB WHERE " + where + " AND NB002='" + changedItem + "' AND NB003=0.37"),
+              1);
+}
+
 // Printing asks the work center to run the report program for the current type's key, previewing when
 // asked; the work center's answer is the result.
 TEST_F(Rovi18Window, PrintAndPreviewAskTheHostForTheCurrentType) {
