@@ -609,6 +609,7 @@ TEST_F(SingleWindowOverNetwork, ASaveWhileTheServerIsDownKeepsTheEditAndSucceeds
     Press(window, Qt::Key_F12);
     ASSERT_FALSE(answers.texts.empty()) << "the failed save is told";
     EXPECT_TRUE(answers.Saw("存档失败!")) << answers.texts.back();
+    EXPECT_TRUE(answers.Saw("Cannot reach the application server at 127.0.0.1:")) << answers.texts.back();
     EXPECT_EQ(window->State(), TEditState::Edit);
     EXPECT_TRUE(window->LastSaveFailed);
     EXPECT_EQ(window->Main().FieldByName("NA002").AsString(), test::Gb("断线员工"));
