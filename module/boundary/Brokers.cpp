@@ -126,13 +126,16 @@ std::string TBrokers::GetMsgText(std::string_view type, std::string_view code) {
 }
 
 int16_t TBrokers::ShowMsg(std::string_view type, std::string_view code, const std::vector<Variant>& args,
-                          bool abortIfNotOK, ui::MsgDlgBtn defaultButton) {
+                          bool abortIfNotOK, ui::MsgDlgBtn defaultButton, std::string_view detail) {
     std::string text = Converted(GetMsgText(type == "T" ? "E" : type, code));
     const std::string uiPage = m_owner ? m_owner->UICodePage() : "936";
     if (uiPage == "950" || (m_owner && m_owner->SystemCodePage() == "950")) {
         text += "    ";
     }
     text = FormatText(text + " ", args);
+    if (!detail.empty()) {
+        text += "\r\n" + std::string(detail);
+    }
     if (type == "T") {
         text += "\r\n" + Converted(BrokerText("是否继续?"));
     }

@@ -65,8 +65,10 @@ public:
 
     // Shows a coded message; answers the dialog's modal result. A "W" message
     // not answered OK raises the silent abort when abortIfNotOK is set.
+    // A `detail` (the cause of a failure) is shown on a line of its own below the text.
     int16_t ShowMsg(std::string_view type, std::string_view code, const std::vector<Variant>& args = {},
-                    bool abortIfNotOK = true, ui::MsgDlgBtn defaultButton = ui::mbOK);
+                    bool abortIfNotOK = true, ui::MsgDlgBtn defaultButton = ui::mbOK,
+                    std::string_view detail = {});
     std::string GetMsgText(std::string_view type, std::string_view code);
     // Leaves `value` as it was for an empty name.
     void GetParam(std::string_view name, std::string& value) const;

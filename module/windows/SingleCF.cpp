@@ -462,6 +462,8 @@ bool TfrmSingle::DoSave() {
     data::ClientDataSet& main = dm->cdsMain;
     const bool inserting = State() == TEditState::Insert;
     bool succeeded = false;
+    // Why the changes could not be sent (the server not reached, a failed call), told with the refusal.
+    std::string cause;
     try {
         if (main.State() == DataSetState::Edit || main.State() == DataSetState::Insert) {
             main.Post();
@@ -486,6 +488,7 @@ bool TfrmSingle::DoSave() {
         throw;
     } catch (const std::exception& error) {
         WriteAlertLog("SingleCF", error.what(), "D");
+        cause = error.what();
         succeeded = false;
     }
     if (succeeded) {
@@ -499,7 +502,7 @@ bool TfrmSingle::DoSave() {
             SetEditState(TEditState::Browse);
         }
     } else {
-        Broker().ShowMsg("E", "000008", {}, false);
+        Broker().ShowMsg("E", "000008", {}, false, ui::mbOK, cause);
         if (main.Active() && main.State() == DataSetState::Browse) {
             // What the user typed stays in the window: the unsent change is edited again.
             main.Edit();

@@ -629,6 +629,37 @@ struct GrpcRemote::Channel {
                 return reply;
             }
         }
+        if (failure.Status.error_code() == grpc::StatusCode::UNAVAILABLE && Link) {
+            // A refused connection leaves the channel waiting out a growing
+            // pause before it dials again, so that a server started again
+            // would be refused in the meantime: it is dialled again at once.
+            grpc::experimental::ChannelResetConnectionBackoff(Link.get());
+            // The call is sent again once that dialling ends: connected, or refused once more.
+            const auto until = std::chrono::system_clock::now() +
+                               std::min(Options.Deadline, std::chrono::milliseconds(2000));
+            grpc_connectivity_state state = Link->GetState(true);
+            bool dialled = false;
+            while (state != GRPC_CHANNEL_READY && Link->WaitForStateChange(state, until)) {
+                state = Link->GetState(true);
+                if (state == GRPC_CHANNEL_CONNECTING) {
+                    dialled = true;
+                } else if (state == GRPC_CHANNEL_TRANSIENT_FAILURE && dialled) {
+                    break;
+                }
+            }
+            reply = Reply();
+            if (Try(method, request, reply, failure, applyKey)) {
+                return reply;
+            }
+            if (failure.Status.error_code() == grpc::StatusCode::FAILED_PRECONDITION && !Session.empty()) {
+                // The server came back without the object: opened again there.
+                Open();
+                reply = Reply();
+                if (Try(method, request, reply, failure, applyKey)) {
+                    return reply;
+                }
+            }
+        }
         if (failure.Status.error_code() == grpc::StatusCode::UNAVAILABLE && Targets.size() > 1 && Failover()) {
             reply = Reply();
             if (Try(method, request, reply, failure, applyKey)) {

@@ -71,17 +71,29 @@ DemoSite::DemoSite(Transport transport) {
     server::CredentialStore(server::CredentialStore::PathIn(dir.Folder() + "server/"), server::HashCost::Minimal)
         .SetPassword("DS", server::kDemoPassword);
     data::SetProcessLogin("DS", server::kDemoPassword, "DEMO");
+    Port = Serve(0);
+    // A host name, so that the module takes the TCP transport.
+    WriteClientConfig("localhost", Port);
+}
+
+DemoSite::~DemoSite() {
+    data::SetProcessLogin("", "", "");
+    StopServer();
+}
+
+int DemoSite::Serve(int port) {
     int out[2];
     if (pipe(out) != 0) {
         throw Exception("no pipe for the application server");
     }
+    const std::string portText = std::to_string(port);
     const pid_t child = fork();
     if (child == 0) {
         dup2(out[1], STDOUT_FILENO);
         close(out[0]);
         const std::string folder = dir.Folder() + "server/";
-        execl(APPSERVER_PATH, "appserver", "serve", folder.c_str(), "--address", "127.0.0.1", "--port", "0",
-              static_cast<char*>(nullptr));
+        execl(APPSERVER_PATH, "appserver", "serve", folder.c_str(), "--address", "127.0.0.1", "--port",
+              portText.c_str(), static_cast<char*>(nullptr));
         _exit(127);
     }
     close(out[1]);
@@ -91,20 +103,25 @@ DemoSite::DemoSite(Transport transport) {
     const bool read = std::fgets(line, sizeof line, banner) != nullptr;
     std::fclose(banner);
     const std::string text = line;
-    Port = read ? std::atoi(text.c_str() + text.rfind(':') + 1) : 0;
-    if (Port <= 0) {
+    const int listening = read ? std::atoi(text.c_str() + text.rfind(':') + 1) : 0;
+    if (listening <= 0) {
         throw Exception("appserver serve did not start: " + text);
     }
-    // A host name, so that the module takes the TCP transport.
-    WriteClientConfig("localhost", Port);
+    return listening;
 }
 
-DemoSite::~DemoSite() {
-    data::SetProcessLogin("", "", "");
+void DemoSite::StopServer() {
     if (m_child > 0) {
         kill(m_child, SIGTERM);
         int status = 0;
         waitpid(m_child, &status, 0);
+        m_child = -1;
+    }
+}
+
+void DemoSite::StartServer() {
+    if (m_child <= 0 && Port > 0) {
+        Serve(Port);
     }
 }
 

@@ -139,11 +139,18 @@ class DemoSite {
     // Runs statements on the company database directly.
     void Exec(const std::string& sql);
     long long Count(const std::string& sql);
+    // Stops the network server, as when it goes down; a client's next call cannot reach it.
+    void StopServer();
+    // Starts it again over the same folder and on the same port.
+    void StartServer();
 
     TempDir dir;
     int Port = 0;
 
   private:
+    // Runs `appserver serve` on `port` (0: any free port) and returns the port it listens on.
+    int Serve(int port);
+
     std::optional<ScopedEnv> m_registry;
     int m_child = -1;
 };

@@ -90,7 +90,7 @@ class TfrmIdentitySingle : public TfrmSingle {
 
 class SingleWindow : public ::testing::Test {
   protected:
-    SingleWindow() {
+    explicit SingleWindow(test::Transport transport = test::Transport::InProcess) : site(transport) {
         session->User = "DS";
         session->Company = "DEMO";
         session->DBName = "DEMO";
@@ -171,7 +171,7 @@ class SingleWindow : public ::testing::Test {
         ui::ScopedMessageResponder responder;
     };
 
-    test::DemoSite site{test::Transport::InProcess};
+    test::DemoSite site;
     std::shared_ptr<host::Session> session = std::make_shared<host::Session>();
     std::shared_ptr<host::Pickers> pickers = std::make_shared<host::Pickers>();
     std::shared_ptr<host::HostObject> host = std::make_shared<host::HostObject>(session, pickers);
@@ -589,6 +589,40 @@ TEST_F(SingleWindow, EnterOnTheLastControlOfTheLastEditPageSaves) {
     ASSERT_EQ(QApplication::focusWidget(), window->LastControl.data());
     Press(window, Qt::Key_Return);
     EXPECT_EQ(Count("NA001='Z4' AND NA002='enter'"), 1);
+}
+
+// The same window with its module reaching `appserver serve` over the network.
+class SingleWindowOverNetwork : public SingleWindow {
+  protected:
+    SingleWindowOverNetwork() : SingleWindow(test::Transport::Tcp) {}
+};
+
+TEST_F(SingleWindowOverNetwork, ASaveWhileTheServerIsDownKeepsTheEditAndSucceedsOnceItIsBack) {
+    Answers answers;
+    TfrmIdentitySingle* window = Start(0, Variant(), "NA001='02'");
+    ASSERT_EQ(window->Main().RecordCount(), 1);
+    Press(window, Qt::Key_F7);
+    ASSERT_EQ(window->State(), TEditState::Edit);
+    Type(window->edNA002, "断线员工");
+
+    site.StopServer();
+    Press(window, Qt::Key_F12);
+    ASSERT_FALSE(answers.texts.empty()) << "the failed save is told";
+    EXPECT_TRUE(answers.Saw("存档失败!")) << answers.texts.back();
+    EXPECT_TRUE(answers.Saw("Cannot reach the application server at 127.0.0.1:")) << answers.texts.back();
+    EXPECT_EQ(window->State(), TEditState::Edit);
+    EXPECT_TRUE(window->LastSaveFailed);
+    EXPECT_EQ(window->Main().FieldByName("NA002").AsString(), test::Gb("断线员工"));
+    EXPECT_EQ(window->edNA002->text(), U("断线员工"));
+    EXPECT_EQ(Count("NA001='02' AND NA002='断线员工'"), 0);
+
+    site.StartServer();
+    answers.texts.clear();
+    Press(window, Qt::Key_F12);
+    EXPECT_TRUE(answers.texts.empty()) << answers.texts.front();
+    EXPECT_EQ(window->State(), TEditState::Browse);
+    EXPECT_FALSE(window->LastSaveFailed);
+    EXPECT_EQ(Count("NA001='02' AND NA002='断线员工'"), 1);
 }
 
 } // namespace
