@@ -16,15 +16,15 @@
 #include <arpa/inet.h>
 #include <atomic>
 #include <condition_variable>
-#include <mutex>
-#include <thread>
-#include <netinet/in.h>
-#include <sys/socket.h>
 #include <csignal>
 #include <cstdio>
 #include <fstream>
 #include <iterator>
+#include <mutex>
+#include <netinet/in.h>
+#include <sys/socket.h>
 #include <sys/wait.h>
+#include <thread>
 #include <unistd.h>
 
 namespace corvane::server {
@@ -40,14 +40,14 @@ struct Reached {
 
 // A listening server of one transport on a free loopback port.
 class Listener {
-public:
+  public:
     virtual ~Listener() = default;
     virtual int Port() const = 0;
     virtual Reached Connect(const std::string& className) = 0;
 };
 
 class GrpcListener : public Listener {
-public:
+  public:
     GrpcListener() { m_server.Start(); }
     int Port() const override { return m_server.Port(); }
     Reached Connect(const std::string& className) override {
@@ -55,7 +55,7 @@ public:
         return {remote, remote};
     }
 
-private:
+  private:
     data::GrpcServer m_server{data::GrpcServerOptions{}};
 };
 
@@ -69,11 +69,12 @@ const Route kRoutes[] = {
 };
 
 class OverTcp : public testing::TestWithParam<Route> {
-protected:
+  protected:
     OverTcp() {
         InitDemoDatabase(dir.Folder() + "DEMO.db");
         const std::string folder = dir.Folder();
-        RegisterServerClasses([folder](const std::string& name) { return name == "DEMO" ? folder + "DEMO.db" : ""; });
+        RegisterServerClasses(
+            [folder](const std::string& name) { return name == "DEMO" ? folder + "DEMO.db" : ""; });
         listener = GetParam().Listen();
     }
     Reached Remote(const std::string& className = "VOVIR01U.Class1") { return listener->Connect(className); }
@@ -88,12 +89,15 @@ protected:
 };
 
 INSTANTIATE_TEST_SUITE_P(Transports, OverTcp, testing::ValuesIn(kRoutes),
-                         [](const testing::TestParamInfo<Route>& info) { return std::string(info.param.Name); });
+                         [](const testing::TestParamInfo<Route>& info) {
+                             return std::string(info.param.Name);
+                         });
 
 TEST_P(OverTcp, LogsInOpensWithLinesAndSaves) {
     auto remote = Remote();
     Variant object(remote.Object);
-    EXPECT_EQ(object.Call("Connect", {VarArrayOf({"ROVI18", "DS", "DEMO", "DEMO", true, false})}).ToInt(), kConnectOk);
+    EXPECT_EQ(object.Call("Connect", {VarArrayOf({"ROVI18", "DS", "DEMO", "DEMO", true, false})}).ToInt(),
+              kConnectOk);
     EXPECT_NE(object.Call("SvrData").ToString().find("M11_TABLE=PALNA"), std::string::npos);
 
     data::ClientDataSet master("cdsMain");
@@ -117,27 +121,37 @@ TEST_P(OverTcp, LogsInOpensWithLinesAndSaves) {
 TEST_P(OverTcp, ClientsAreServedAtTheSameTime) {
     std::vector<std::thread> clients;
     std::atomic<int> served{0};
+    std::mutex errorsLock;
+    std::vector<std::string> errors;
     for (int i = 0; i < 4; ++i) {
         clients.emplace_back([&] {
-            for (int round = 0; round < 5; ++round) {
-                auto remote = Remote();
-                Variant object(remote.Object);
-                if (object.Call("Connect", {VarArrayOf({"ROVI18", "DS", "DEMO", "DEMO", true, false})}).ToInt() != kConnectOk) {
-                    return;
+            // An error in a client thread is reported, not left to end the test program.
+            try {
+                for (int round = 0; round < 5; ++round) {
+                    auto remote = Remote();
+                    Variant object(remote.Object);
+                    if (object.Call("Connect", {VarArrayOf({"ROVI18", "DS", "DEMO", "DEMO", true, false})})
+                            .ToInt() != kConnectOk) {
+                        return;
+                    }
+                    data::ClientDataSet master("cdsMain");
+                    master.SetRemoteServer(remote.Providers);
+                    master.SetProviderName("pvdMain");
+                    master.Open();
+                    if (master.RecordCount() > 0) {
+                        ++served;
+                    }
                 }
-                data::ClientDataSet master("cdsMain");
-                master.SetRemoteServer(remote.Providers);
-                master.SetProviderName("pvdMain");
-                master.Open();
-                if (master.RecordCount() > 0) {
-                    ++served;
-                }
+            } catch (const std::exception& error) {
+                const std::lock_guard<std::mutex> lock(errorsLock);
+                errors.emplace_back(error.what());
             }
         });
     }
     for (std::thread& client : clients) {
         client.join();
     }
+    EXPECT_TRUE(errors.empty()) << errors.front();
     EXPECT_EQ(served, 20);
 }
 
@@ -152,7 +166,8 @@ TEST_P(OverTcp, ServerFailuresArriveAsClientErrors) {
         EXPECT_NE(std::string(error.what()).find("NoSuchMember"), std::string::npos) << error.what();
     }
     // The connection stays usable after a failed call.
-    EXPECT_EQ(object.Call("Connect", {VarArrayOf({"ROVI18", "DS", "DEMO", "DEMO", true, false})}).ToInt(), kConnectOk);
+    EXPECT_EQ(object.Call("Connect", {VarArrayOf({"ROVI18", "DS", "DEMO", "DEMO", true, false})}).ToInt(),
+              kConnectOk);
 }
 
 // Opens a raw connection and sends bytes as they are.
@@ -168,10 +183,10 @@ int RawConnection(int port) {
 
 TEST_P(OverTcp, MalformedFramesDoNotStopTheServer) {
     const std::vector<std::string> hostile = {
-        std::string("\x05\x00\x00\x00\x02\xFF\xFF\xFF\xFF", 9),  // a call with a broken member name
-        std::string("\x02\x00\x00\x00\x63\x00", 6),              // an unknown request
-        std::string("\xFF\xFF\xFF\x7F", 4),                      // a frame far too large
-        std::string("\x10\x00\x00\x00\x01", 5),                  // a frame cut short, then the peer leaves
+        std::string("\x05\x00\x00\x00\x02\xFF\xFF\xFF\xFF", 9), // a call with a broken member name
+        std::string("\x02\x00\x00\x00\x63\x00", 6),             // an unknown request
+        std::string("\xFF\xFF\xFF\x7F", 4),                     // a frame far too large
+        std::string("\x10\x00\x00\x00\x01", 5),                 // a frame cut short, then the peer leaves
     };
     for (const std::string& bytes : hostile) {
         const int socket = RawConnection(listener->Port());
@@ -184,7 +199,8 @@ TEST_P(OverTcp, MalformedFramesDoNotStopTheServer) {
     }
     auto remote = Remote();
     Variant object(remote.Object);
-    EXPECT_EQ(object.Call("Connect", {VarArrayOf({"ROVI18", "DS", "DEMO", "DEMO", true, false})}).ToInt(), kConnectOk);
+    EXPECT_EQ(object.Call("Connect", {VarArrayOf({"ROVI18", "DS", "DEMO", "DEMO", true, false})}).ToInt(),
+              kConnectOk);
 }
 
 // The daemon as a site runs it: started on a free port, reached under the
@@ -193,7 +209,7 @@ TEST_P(OverTcp, MalformedFramesDoNotStopTheServer) {
 // `appserver serve` on a demo folder, started on a free loopback port; its
 // standard error (the server's log) goes to a file.
 class Daemon {
-public:
+  public:
     explicit Daemon(const std::string& folder) : Log(folder + "appserver.log") {
         InitDemoDatabase(folder + "DEMO.db");
         InitDemoCredentials(folder);
@@ -206,8 +222,8 @@ public:
             dup2(out[1], STDOUT_FILENO);
             std::freopen(Log.c_str(), "w", stderr);
             close(out[0]);
-            execl(APPSERVER_PATH, "appserver", "serve", folder.c_str(), "--address", "127.0.0.1", "--port", "0",
-                  static_cast<char*>(nullptr));
+            execl(APPSERVER_PATH, "appserver", "serve", folder.c_str(), "--address", "127.0.0.1", "--port",
+                  "0", static_cast<char*>(nullptr));
             _exit(127);
         }
         close(out[1]);
@@ -254,7 +270,7 @@ public:
     std::string Log;
     int Port = 0;
 
-private:
+  private:
     pid_t m_child = -1;
 };
 
@@ -274,12 +290,14 @@ TEST(AppServerDaemon, ServesLoggedInUsersUntilTerminated) {
     demo.Company = "DEMO";
     auto remote = data::GrpcRemote::Connect("127.0.0.1", port, "VovIR01U.Class1", demo);
     Variant object(std::static_pointer_cast<Dispatch>(remote));
-    EXPECT_EQ(object.Call("Connect", {VarArrayOf({"ROVI18", "DS", "DEMO", "DEMO", true, false})}).ToInt(), kConnectOk);
+    EXPECT_EQ(object.Call("Connect", {VarArrayOf({"ROVI18", "DS", "DEMO", "DEMO", true, false})}).ToInt(),
+              kConnectOk);
     EXPECT_EQ(object.Call("Connect", {VarArrayOf({"ROVI18", "ADMIN", "DEMO", "DEMO", true, false})}).ToInt(),
               kNotTheLoginUser);
 
     data::GrpcClientOptions anonymous;
-    EXPECT_THROW(data::GrpcRemote::Connect("127.0.0.1", port, "VovIR01U.Class1", anonymous), data::ELoginRefused);
+    EXPECT_THROW(data::GrpcRemote::Connect("127.0.0.1", port, "VovIR01U.Class1", anonymous),
+                 data::ELoginRefused);
     data::GrpcClientOptions wrong = demo;
     wrong.Password = "guess";
     EXPECT_THROW(data::GrpcRemote::Connect("127.0.0.1", port, "VovIR01U.Class1", wrong), data::ELoginRefused);
@@ -333,7 +351,8 @@ TEST(AppServerDaemon, IdleAndHostileConnectionsLeaveMemoryBounded) {
 
     auto after = data::GrpcRemote::Connect("127.0.0.1", daemon.Port, "VovIR01U.Class1", Daemon::DemoLogin());
     Variant object(std::static_pointer_cast<Dispatch>(after));
-    EXPECT_EQ(object.Call("Connect", {VarArrayOf({"ROVI18", "DS", "DEMO", "DEMO", true, false})}).ToInt(), kConnectOk);
+    EXPECT_EQ(object.Call("Connect", {VarArrayOf({"ROVI18", "DS", "DEMO", "DEMO", true, false})}).ToInt(),
+              kConnectOk);
     const long grownKb = daemon.ResidentKb() - startKb;
     testing::Test::RecordProperty("grown_kb", static_cast<int>(grownKb));
     // The bound: 2,000 idle connections and the flood cost under 256 MB.
@@ -347,8 +366,9 @@ TEST(VariantTree, RoundTripsNestedArraysAndRefusesGarbage) {
     VarArray grid(0, 1, 1, 2);
     grid.Elements()[0] = Variant(u"宽");
     grid.Elements()[3] = Variant(2.5);
-    const Variant value = VarArrayOf({Variant(), Variant::Null(), true, 7, Variant::FromInt64(int64_t(1) << 40), "ab", Variant(std::move(grid)),
-                                      VarArrayOf({VarArrayOf({1})})});
+    const Variant value =
+        VarArrayOf({Variant(), Variant::Null(), true, 7, Variant::FromInt64(int64_t(1) << 40), "ab",
+                    Variant(std::move(grid)), VarArrayOf({VarArrayOf({1})})});
     std::string bytes;
     data::PutVariantTree(bytes, value);
     size_t pos = 0;
@@ -372,14 +392,16 @@ namespace {
 // A server object for the transport's own cases: swaps its two by-reference
 // arguments, fails with a message, and waits for the test before it answers.
 class TransportProbe : public DispatchObject {
-public:
+  public:
     TransportProbe() : DispatchObject("TransportProbe") {
         DefineMethod("Swap", [](Args& args) {
             std::swap(args.at(0), args.at(1));
             return Variant("swapped");
         });
         DefineMethod("Fail", [](Args&) -> Variant { throw EOleError(Gb("服务器拒绝了")); });
-        DefineMethod("Size", [](Args& args) { return Variant(static_cast<long long>(ArgAt(args, 0).ToString().size())); });
+        DefineMethod("Size", [](Args& args) {
+            return Variant(static_cast<long long>(ArgAt(args, 0).ToString().size()));
+        });
         DefineMethod("WaitForRelease", [](Args&) {
             std::unique_lock lock(Gate().Lock);
             Gate().Changed.wait(lock, [] { return Gate().Open; });
@@ -403,7 +425,7 @@ public:
 };
 
 class GrpcLimits : public testing::Test {
-protected:
+  protected:
     static void SetUpTestSuite() {
         RegisterOleObject("Corvane.TransportProbe", [] { return std::make_shared<TransportProbe>(); });
     }
@@ -501,6 +523,8 @@ TEST_F(GrpcLimits, AnObjectEndedAsIdleIsMadeAgain) {
 TEST_F(GrpcLimits, FiftyClientsConnectingAtOnceAllGetIn) {
     Serve();
     std::atomic<int> in{0};
+    std::mutex errorsLock;
+    std::vector<std::string> errors;
     std::vector<std::thread> clients;
     for (int i = 0; i < 50; ++i) {
         clients.emplace_back([&] {
@@ -509,14 +533,16 @@ TEST_F(GrpcLimits, FiftyClientsConnectingAtOnceAllGetIn) {
                 if (probe->HasMember("Swap")) {
                     ++in;
                 }
-            } catch (const std::exception&) {
+            } catch (const std::exception& error) {
+                const std::lock_guard<std::mutex> lock(errorsLock);
+                errors.emplace_back(error.what());
             }
         });
     }
     for (std::thread& client : clients) {
         client.join();
     }
-    EXPECT_EQ(in, 50);
+    EXPECT_EQ(in, 50) << (errors.empty() ? std::string() : errors.front());
 }
 
 // Logins are checked against the credentials; every refusal says why and is logged.
@@ -539,9 +565,8 @@ TEST_F(GrpcLimits, LoginsAreCheckedAndRefusalsLogged) {
     auto logLock = std::make_shared<std::mutex>();
     auto serve = [&](std::chrono::seconds lifetime) {
         data::GrpcServerOptions options;
-        options.CheckLogin = [store](const std::string& user, const std::string& password, const std::string&) {
-            store->Check(user, password);
-        };
+        options.CheckLogin = [store](const std::string& user, const std::string& password,
+                                     const std::string&) { store->Check(user, password); };
         options.LoginLifetime = lifetime;
         options.Log = [logged, logLock](const std::string& line) {
             std::lock_guard guard(*logLock);
@@ -637,11 +662,12 @@ namespace {
 // Two application servers of one company database, on two loopback addresses
 // with the same port, as a site's "ComputerName" list names them.
 class TwoServers : public testing::Test {
-protected:
+  protected:
     TwoServers() {
         InitDemoDatabase(dir.Folder() + "DEMO.db");
         const std::string folder = dir.Folder();
-        RegisterServerClasses([folder](const std::string& name) { return name == "DEMO" ? folder + "DEMO.db" : ""; });
+        RegisterServerClasses(
+            [folder](const std::string& name) { return name == "DEMO" ? folder + "DEMO.db" : ""; });
         first = std::make_unique<data::GrpcServer>(data::GrpcServerOptions{});
         first->Start();
         data::GrpcServerOptions second;
@@ -662,9 +688,11 @@ protected:
 };
 
 TEST_F(TwoServers, AClientGoesOnThroughTheOtherServerWhenOneStops) {
-    auto remote = data::GrpcRemote::Connect(std::vector<std::string>{"127.0.0.1", "127.0.0.2"}, first->Port(), "VOVIR01U.Class1");
+    auto remote = data::GrpcRemote::Connect(std::vector<std::string>{"127.0.0.1", "127.0.0.2"}, first->Port(),
+                                            "VOVIR01U.Class1");
     Variant object(std::static_pointer_cast<Dispatch>(remote));
-    ASSERT_EQ(object.Call("Connect", {VarArrayOf({"ROVI18", "DS", "DEMO", "DEMO", true, false})}).ToInt(), kConnectOk);
+    ASSERT_EQ(object.Call("Connect", {VarArrayOf({"ROVI18", "DS", "DEMO", "DEMO", true, false})}).ToInt(),
+              kConnectOk);
     data::ClientDataSet master("cdsMain");
     data::ClientDataSet body("cdsBody1");
     master.SetRemoteServer(remote);
@@ -709,10 +737,11 @@ TEST_F(TwoServers, TwentyClientsSavingGoOnWhenOneServerStops) {
     for (int c = 0; c < kClients; ++c) {
         clients.emplace_back([&, c] {
             try {
-                auto remote =
-                    data::GrpcRemote::Connect(std::vector<std::string>{"127.0.0.1", "127.0.0.2"}, first->Port(), "VOVIR01U.Class1");
+                auto remote = data::GrpcRemote::Connect(std::vector<std::string>{"127.0.0.1", "127.0.0.2"},
+                                                        first->Port(), "VOVIR01U.Class1");
                 Variant object(std::static_pointer_cast<Dispatch>(remote));
-                if (object.Call("Connect", {VarArrayOf({"ROVI18", "DS", "DEMO", "DEMO", true, false})}).ToInt() != kConnectOk) {
+                if (object.Call("Connect", {VarArrayOf({"ROVI18", "DS", "DEMO", "DEMO", true, false})})
+                        .ToInt() != kConnectOk) {
                     throw EOleError("login refused");
                 }
                 for (int round = 0; round < kRounds; ++round) {
@@ -730,7 +759,8 @@ TEST_F(TwoServers, TwentyClientsSavingGoOnWhenOneServerStops) {
                     master.Open();
                     body.SetDataSetField(&master.FieldByName("qryBody"));
                     body.Open();
-                    const std::string key = std::string(1, static_cast<char>('a' + c)) + std::to_string(round);
+                    const std::string key =
+                        std::string(1, static_cast<char>('a' + c)) + std::to_string(round);
                     master.Append();
                     master.FieldByName("NA001").SetAsString(key);
                     master.FieldByName("NA002").SetAsString("Client " + key);
@@ -772,8 +802,10 @@ TEST_F(TwoServers, TwentyClientsSavingGoOnWhenOneServerStops) {
     }
     EXPECT_TRUE(failures.empty()) << failures.front();
     EXPECT_EQ(saved, kClients * kRounds);
-    EXPECT_EQ(Text("SELECT COUNT(*) FROM PALNA WHERE NA002 LIKE 'Client %'"), std::to_string(kClients * kRounds));
-    EXPECT_EQ(Text("SELECT COUNT(*) FROM PALNB WHERE NB001 IN (SELECT NA001 FROM PALNA WHERE NA002 LIKE 'Client %')"),
+    EXPECT_EQ(Text("SELECT COUNT(*) FROM PALNA WHERE NA002 LIKE 'Client %'"),
+              std::to_string(kClients * kRounds));
+    EXPECT_EQ(Text("SELECT COUNT(*) FROM PALNB WHERE NB001 IN (SELECT NA001 FROM PALNA WHERE NA002 LIKE "
+                   "'Client %')"),
               std::to_string(2 * kClients * kRounds));
 }
 
@@ -783,16 +815,18 @@ TEST_F(TwoServers, AClientWithNoServerAnsweringIsToldSo) {
     data::GrpcClientOptions brief;
     brief.Deadline = std::chrono::milliseconds(1000);
     try {
-        data::GrpcRemote::Connect(std::vector<std::string>{"127.0.0.1", "127.0.0.2"}, first->Port(), "VOVIR01U.Class1", brief);
+        data::GrpcRemote::Connect(std::vector<std::string>{"127.0.0.1", "127.0.0.2"}, first->Port(),
+                                  "VOVIR01U.Class1", brief);
         FAIL() << "no server answered, yet the connection was made";
     } catch (const EOleError& error) {
-        EXPECT_NE(std::string(error.what()).find("Cannot reach the application server"), std::string::npos) << error.what();
+        EXPECT_NE(std::string(error.what()).find("Cannot reach the application server"), std::string::npos)
+            << error.what();
     }
 }
 
 // Sends every apply twice with one key, as a client does whose first answer was lost.
 class AnswerLost : public data::IProviderConnection {
-public:
+  public:
     explicit AnswerLost(std::shared_ptr<AppServer> server) : m_server(std::move(server)) {}
     Variant DataRequest(std::string_view provider, const Variant& data) override {
         return m_server->DataRequest(provider, data);
@@ -810,7 +844,7 @@ public:
     }
     std::string Again;
 
-private:
+  private:
     std::shared_ptr<AppServer> m_server;
     int m_applies = 0;
 };
