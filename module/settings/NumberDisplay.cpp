@@ -166,7 +166,7 @@ data::DataSet* TNumberDisplay::FindDataSet(std::string_view name) const {
 
 void TNumberDisplay::ApplyNumberFormats(std::string_view spec, int digits, bool money) {
     const std::string editFormat = NumberEditFormat(digits);
-    for (const TFieldSection& section : ParseFieldSpecification(spec)) {
+    for (const TFieldSection& section : ParseFieldList(spec)) {
         data::DataSet* dataSet = FindDataSet(section.DataSet);
         if (dataSet == nullptr) {
             continue;

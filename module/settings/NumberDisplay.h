@@ -5,7 +5,7 @@
 // chose and that refuse a typed number a column cannot hold.
 //
 // A data module owns one and reaches it through its broker; the datasets
-// named by field specifications are the module's client datasets, found by
+// named by field lists are the module's client datasets, found by
 // component name without regard to case.
 #pragma once
 
@@ -50,9 +50,9 @@ class TNumberDisplay {
     TNumberSettings Settings;
     // column = "precision.scale"
     NameValueList NumericPrecision;
-    // kind "0".."10" = field specification
+    // kind "0".."10" = field list
     NameValueList DecimalKinds;
-    // currency field "||" digit type name = field specification; the currency field "SYS003"
+    // currency field "||" digit type name = field list; the currency field "SYS003"
     // stands for the local currency of the program parameters.
     NameValueList CurrencyFields;
     std::map<std::string, TCurrencySetting> CurrencySettings;
@@ -73,7 +73,7 @@ class TNumberDisplay {
     void SetDecimalKindDigits(int kind, int digits);
     // -1 without an entry.
     int GetKindDigits(int kind) const;
-    // The digits of the first kind 0..10 whose specification contains the name, else `defaultValue`.
+    // The digits of the first kind 0..10 whose field list names the field, else `defaultValue`.
     int GetDecimalsOfField(std::string_view name, int defaultValue) const;
     void ApplyNumberFormats(std::string_view spec, int digits, bool money);
 

@@ -95,7 +95,7 @@ bool ContainsWholeWord(std::string_view text, std::string_view word) {
     return false;
 }
 
-std::vector<TFieldSection> ParseFieldSpecification(std::string_view spec) {
+std::vector<TFieldSection> ParseFieldList(std::string_view spec) {
     std::vector<TFieldSection> sections;
     size_t start = 0;
     while (start <= spec.size()) {

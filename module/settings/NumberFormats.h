@@ -1,7 +1,7 @@
 // The per-user number display settings and the text routines behind them:
 // the settings document the host keeps for each user, the display patterns
 // of quantities and amounts (thousand separators, trailing zeros), the
-// field specification texts that name the fields of a decimal kind or a
+// field list texts that name the fields of a decimal kind or a
 // currency ("CdsMain:NA001;CdsBody1:NB002,NB005"), whole-word lookups in
 // such lists and the largest value a column of a declared precision holds.
 #pragma once
@@ -69,14 +69,14 @@ std::string FormatNumberText(double value, int digits, bool thousand, bool autoZ
 // end, carriage return, line feed, space, ",", ":" and ";". Case matters.
 bool ContainsWholeWord(std::string_view text, std::string_view word);
 
-// One section of a field specification: a dataset's component name and its fields.
+// One section of a field list: a dataset's component name and its fields.
 struct TFieldSection {
     std::string DataSet;
     std::vector<std::string> Fields;
 };
 // The sections of "Cds1:F1,F2;Cds2:F3"; blanks around names are dropped, empty
 // names and sections without ":" are skipped.
-std::vector<TFieldSection> ParseFieldSpecification(std::string_view spec);
+std::vector<TFieldSection> ParseFieldList(std::string_view spec);
 
 // A column's declared precision and scale from "p.s" (as the column catalogue is kept).
 bool ParsePrecision(std::string_view text, int& precision, int& scale);

@@ -1,6 +1,6 @@
 // The text routines of the number display: patterns with and without
 // thousand separators and trailing zeros, edit formats, the settings
-// document, whole-word lookups in field lists, field specifications and
+// document, whole-word lookups in field lists, dataset field lists and
 // the largest value a column of a declared precision holds.
 
 #include "module/settings/NumberFormats.h"
@@ -103,14 +103,14 @@ TEST(NumberFormats, WholeWordsHaveOnlyListNeighbours) {
     }
 }
 
-TEST(NumberFormats, FieldSpecificationsSplitIntoDataSetsAndFields) {
-    const auto sections = ParseFieldSpecification("CdsMain:NA001; CdsBody1: NB002 ,NB005,;broken;:NX001");
+TEST(NumberFormats, FieldListsSplitIntoDataSetsAndFields) {
+    const auto sections = ParseFieldList("CdsMain:NA001; CdsBody1: NB002 ,NB005,;broken;:NX001");
     ASSERT_EQ(sections.size(), 2u);
     EXPECT_EQ(sections[0].DataSet, "CdsMain");
     EXPECT_EQ(sections[0].Fields, std::vector<std::string>({"NA001"}));
     EXPECT_EQ(sections[1].DataSet, "CdsBody1");
     EXPECT_EQ(sections[1].Fields, std::vector<std::string>({"NB002", "NB005"}));
-    EXPECT_TRUE(ParseFieldSpecification("").empty());
+    EXPECT_TRUE(ParseFieldList("").empty());
 }
 
 TEST(NumberFormats, PrecisionLimits) {
