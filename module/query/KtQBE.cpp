@@ -39,38 +39,6 @@ std::vector<std::string> Lines(std::string_view text) {
     return lines;
 }
 
-std::vector<std::string> Split(std::string_view text, char separator) {
-    std::vector<std::string> parts;
-    size_t start = 0;
-    while (true) {
-        const size_t end = text.find(separator, start);
-        parts.emplace_back(
-            text.substr(start, end == std::string_view::npos ? std::string_view::npos : end - start));
-        if (end == std::string_view::npos) {
-            return parts;
-        }
-        start = end + 1;
-    }
-}
-
-std::vector<std::string> SplitText(std::string_view text, std::string_view separator) {
-    std::vector<std::string> parts;
-    if (separator.empty()) {
-        parts.emplace_back(text);
-        return parts;
-    }
-    size_t start = 0;
-    while (true) {
-        const size_t end = text.find(separator, start);
-        parts.emplace_back(
-            text.substr(start, end == std::string_view::npos ? std::string_view::npos : end - start));
-        if (end == std::string_view::npos) {
-            return parts;
-        }
-        start = end + separator.size();
-    }
-}
-
 // The number-class types of the text pages' condition lines.
 bool IsLineNumberType(FieldType type) {
     switch (type) {
@@ -381,7 +349,7 @@ std::string TQBEModel::RowToSql(const TQBERow& row) const {
     if (isIn) {
         // Number items are read as numbers, so that the list cannot carry anything but numbers.
         std::string items;
-        for (const std::string& part : Split(value, ',')) {
+        for (const std::string& part : SplitText(value, ",")) {
             const std::string item = Trim(part);
             std::string text;
             if (typeClass == 0) {
@@ -476,8 +444,8 @@ std::string TQBEModel::DetailCountQuery(std::string_view detailCondition) const 
     if (condition.empty()) {
         return {};
     }
-    const std::vector<std::string> masterKeys = Split(m_masterKeys, ',');
-    const std::vector<std::string> detailKeys = Split(m_detailKeys, ',');
+    const std::vector<std::string> masterKeys = SplitText(m_masterKeys, ",");
+    const std::vector<std::string> detailKeys = SplitText(m_detailKeys, ",");
     const std::string alias = Trim(m_masterAlias);
     const std::string table = Trim(m_detailTable);
     std::string links;

@@ -11,23 +11,9 @@ namespace server = contract::appserver;
 
 namespace {
 
-std::vector<std::string> SplitAt(std::string_view text, char separator) {
-    std::vector<std::string> parts;
-    size_t start = 0;
-    while (true) {
-        const size_t end = text.find(separator, start);
-        parts.emplace_back(
-            text.substr(start, end == std::string_view::npos ? std::string_view::npos : end - start));
-        if (end == std::string_view::npos) {
-            return parts;
-        }
-        start = end + 1;
-    }
-}
-
 std::vector<std::string> LinesOf(std::string_view text) {
     std::vector<std::string> lines;
-    for (std::string line : SplitAt(text, '\n')) {
+    for (std::string line : SplitText(text, "\n")) {
         if (!line.empty() && line.back() == '\r') {
             line.pop_back();
         }
@@ -78,7 +64,7 @@ bool ParseScheme(int page, std::string_view text, TQBEScheme& scheme) {
     scheme.TopRow = std::string(text.substr(0, bell));
     const std::string_view rest = text.substr(bell + 1);
     if (page == pgGrid) {
-        for (const std::string& part : SplitAt(rest, '\x08')) {
+        for (const std::string& part : SplitText(rest, "\x08")) {
             const std::string trimmed = Trim(part);
             if (trimmed.empty()) {
                 continue;
@@ -92,7 +78,7 @@ bool ParseScheme(int page, std::string_view text, TQBEScheme& scheme) {
         }
         return true;
     }
-    const std::vector<std::string> parts = SplitAt(rest, '\x03');
+    const std::vector<std::string> parts = SplitText(rest, "\x03");
     if (parts.size() < 4) {
         return false;
     }
