@@ -355,8 +355,12 @@ TEST(AppServerDaemon, IdleAndHostileConnectionsLeaveMemoryBounded) {
               kConnectOk);
     const long grownKb = daemon.ResidentKb() - startKb;
     testing::Test::RecordProperty("grown_kb", static_cast<int>(grownKb));
-    // The bound: 2,000 idle connections and the flood cost under 256 MB.
+    // The bound: 2,000 idle connections and the flood cost under 256 MB. Under AddressSanitizer
+    // the daemon keeps freed memory in quarantine and guards every block, so its resident size
+    // says nothing about the server's own use; there the test checks only that it still serves.
+#if !defined(__SANITIZE_ADDRESS__)
     EXPECT_LT(grownKb, 256 * 1024) << "the server grew by " << grownKb << " kB";
+#endif
     for (int socket : idle) {
         close(socket);
     }
