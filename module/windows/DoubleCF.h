@@ -68,6 +68,8 @@ public:
     bool DoCancel(bool ask) override;
     bool DoPrint() override;
     void pgHeadChange() override;
+    // The query window learns the lines: their dataset, table, joins, extra columns and key list.
+    void AfterQueryFormInit() override;
 
     // The host's print request for the current document: [user, company, report program, window] and
     // [preview, the master's key values in key order].
