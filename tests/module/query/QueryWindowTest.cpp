@@ -11,6 +11,7 @@
 #include "module/controls/ExtPageControl.h"
 #include "module/programs/rovi18/Rovi18CF.h"
 #include "module/query/DocuConditionCF.h"
+#include "platform/ui/DBGrid.h"
 #include "platform/ui/UiText.h"
 #include "workcenter/HostServices.h"
 
@@ -181,6 +182,10 @@ TEST_F(QueryWindow, ARefusedConditionShowsWhyLeavesAnEmptyListAndChangesNothing)
     Query(window, [](TQBEForm& form) { TypeText(form, true, "PALNB.NB002 = 'D003'"); });
     EXPECT_EQ(Keys(window), "01 ");
     EXPECT_EQ(window->StatusText(3), "1/1");
+    // The line grid came through the closing and reopening with its lookups and lists.
+    ASSERT_NE(window->gdBody1->ColumnOf("NB002"), nullptr);
+    EXPECT_EQ(window->gdBody1->ColumnOf("NB002")->Editor, ui::CellEditor::Lookup);
+    EXPECT_EQ(window->gdBody1->ColumnOf("NB006")->Editor, ui::CellEditor::PickList);
     Press(window, Qt::Key_F5);
     EXPECT_EQ(window->State(), TEditState::Insert);
     EXPECT_EQ(dm.cdsMain.State(), data::DataSetState::Insert);
