@@ -11,6 +11,7 @@
 #include "module/controls/ExtPageControl.h"
 #include "module/programs/rovi18/Rovi18CF.h"
 #include "module/query/DocuConditionCF.h"
+#include "module/query/QBEScheme.h"
 #include "platform/ui/DBGrid.h"
 #include "platform/ui/UiText.h"
 #include "workcenter/HostServices.h"
@@ -20,6 +21,7 @@
 #include <gtest/gtest.h>
 
 #include <QApplication>
+#include <QMenu>
 #include <QPlainTextEdit>
 #include <QPointer>
 #include <QPushButton>
@@ -173,6 +175,22 @@ TEST_F(QueryWindow, ARefusedConditionShowsWhyLeavesAnEmptyListAndChangesNothing)
         EXPECT_EQ(window->State(), TEditState::Browse) << what;
         EXPECT_EQ(window->pgHead->currentWidget(), window->tbsBrowse) << what;
     }
+    // A scheme saved with such a text and chosen from the query button's menu is refused the same way.
+    query::TQBEScheme scheme;
+    scheme.Page = query::pgMaster;
+    scheme.MasterText = "1=1; DELETE FROM PALNA";
+    ASSERT_EQ(window->QueryForm()->Schemes()->Save("evil", scheme, false, "20261212"), "");
+    window->BuildConditionMenu();
+    ASSERT_EQ(window->mnCondition->actions().size(), 1);
+    Query(window, [](TQBEForm&) {});
+    ASSERT_EQ(Keys(window), "01 02 03 ");
+    const size_t before = messages.Texts.size();
+    window->mnCondition->actions().front()->trigger();
+    ASSERT_EQ(messages.Texts.size(), before + 1);
+    EXPECT_NE(messages.Texts.back().find("refused"), std::string::npos) << messages.Texts.back();
+    EXPECT_FALSE(dm.cdsMain.Active());
+    EXPECT_EQ(window->StatusText(3), "0");
+
     EXPECT_EQ(site.Count("SELECT COUNT(*) FROM PALNA"), 3);
     EXPECT_EQ(site.Count("SELECT COUNT(*) FROM PALNB"), 4);
     EXPECT_FALSE(std::filesystem::exists(attached));
