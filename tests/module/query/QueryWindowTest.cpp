@@ -129,19 +129,31 @@ class QueryWindow : public ::testing::Test {
 };
 
 TEST_F(QueryWindow, TheListIsEmptyUntilTheUserQueriesOrTheHostFilters) {
-    const std::pair<std::string, std::string> cases[] = {
-        {"", ""},
-        {"NA001='02'", "02 "},
-        {"PALNA.NA001 IN ('01','03')", "01 03 "},
+    struct Case {
+        std::string Filter;
+        std::string Keys;
+        bool Refused;
     };
-    for (const auto& [filter, keys] : cases) {
-        TfrmRovi18* window = Start(filter);
-        EXPECT_TRUE(window->dm().cdsMain.Active()) << filter;
-        EXPECT_EQ(Keys(window), keys) << filter;
-        EXPECT_EQ(window->dm().TotalRecords, static_cast<int>(keys.size() / 3)) << filter;
-        EXPECT_EQ(window->gdHead->Model().rowCount(), static_cast<int>(keys.size() / 3)) << filter;
+    const Case cases[] = {
+        {"", "", false},
+        {"NA001='02'", "02 ", false},
+        {"PALNA.NA001 IN ('01','03')", "01 03 ", false},
+        // A filter the server refuses is told, not taken for an empty answer.
+        {"1=1; DELETE FROM PALNA", "", true},
+    };
+    for (const Case& test : cases) {
+        const size_t told = messages.Texts.size();
+        TfrmRovi18* window = Start(test.Filter);
+        EXPECT_EQ(window->dm().cdsMain.Active(), !test.Refused) << test.Filter;
+        EXPECT_EQ(Keys(window), test.Keys) << test.Filter;
+        EXPECT_EQ(window->dm().TotalRecords, static_cast<int>(test.Keys.size() / 3)) << test.Filter;
+        EXPECT_EQ(window->gdHead->Model().rowCount(), static_cast<int>(test.Keys.size() / 3)) << test.Filter;
+        ASSERT_EQ(messages.Texts.size(), told + (test.Refused ? 1 : 0)) << test.Filter;
+        if (test.Refused) {
+            EXPECT_NE(messages.Texts.back().find("refused"), std::string::npos) << messages.Texts.back();
+        }
     }
-    EXPECT_TRUE(messages.Texts.empty()) << messages.Texts.front();
+    EXPECT_EQ(site.Count("SELECT COUNT(*) FROM PALNA"), 3);
 }
 
 TEST_F(QueryWindow, ARefusedConditionShowsWhyLeavesAnEmptyListAndChangesNothing) {
