@@ -806,6 +806,7 @@ TEST_F(Rovi18Window, TheCompanyLayoutDocumentIsAppliedWhenTheWindowShows) {
     EXPECT_TRUE(messages.Texts.empty());
 
     if (const char* folder = std::getenv("CORVANE_SCREENSHOT_DIR")) {
+        ListAll(window);
         window->resize(780, 480);
         QCoreApplication::processEvents();
         EXPECT_TRUE(window->grab().save(QString::fromLocal8Bit(folder) + "/rovi18-window.png"));
