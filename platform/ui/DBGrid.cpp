@@ -547,8 +547,10 @@ void DBGrid::keyPressEvent(QKeyEvent* event) {
             }
             return;
         }
-        // Past the last fetched row of a dataset that fetches its packets as its cursor moves: the move
-        // goes to the dataset, whose scroll events bring the next packet.
+        [[fallthrough]];
+    case Qt::Key_PageDown:
+        // Down or a page down from the last fetched row of a dataset that fetches its packets as its cursor
+        // moves: the move goes to the dataset, whose scroll events bring the next packet, onto its first row.
         if (FetchesAsCursorMoves(dataSet) && event->modifiers() == Qt::NoModifier &&
             m_model->CursorRow() == m_model->rowCount() - 1) {
             event->accept();

@@ -291,10 +291,15 @@ TEST_F(QueryWindow, AHundredThousandTypesOpenTheMatchesAtOnceAndPageTheRestAsThe
     Press(window, Qt::Key_End, Qt::ControlModifier);
     Press(window, Qt::Key_End, Qt::ControlModifier);
     EXPECT_EQ(main.RecordCount(), 120);
+    Press(window, Qt::Key_PageDown);
+    EXPECT_EQ(main.RecNo(), 121);
+    EXPECT_EQ(main.RecordCount(), 160);
+    Press(window, Qt::Key_End, Qt::ControlModifier);
+    EXPECT_EQ(main.RecordCount(), 160);
     EXPECT_FALSE(main.AllFetched());
-    EXPECT_EQ(window->gdHead->Model().rowCount(), 120);
-    EXPECT_EQ(window->gdHead->currentIndex().row(), 119);
-    EXPECT_EQ(window->StatusText(3), "120/100003");
+    EXPECT_EQ(window->gdHead->Model().rowCount(), 160);
+    EXPECT_EQ(window->gdHead->currentIndex().row(), 159);
+    EXPECT_EQ(window->StatusText(3), "160/100003");
     EXPECT_TRUE(messages.Texts.empty()) << messages.Texts.front();
 }
 
