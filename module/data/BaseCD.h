@@ -3,10 +3,10 @@
 // "MAX_RECORD" (at most 40), opens empty at log-in, is reopened by a
 // condition and an order, fetches its next packet as the cursor reaches the
 // end, stamps and checks its records through its events, and is deleted
-// together with its nested lines. The module also finds empty required fields, asks the server which
-// records the user's basic-data rights allow, keeps the pieces of the
-// server's select texts that the windows reuse, and keeps each user's grid
-// layout in a view file per program.
+// together with its nested lines. The module also finds empty required
+// fields, asks the server which records the user's basic-data rights allow,
+// keeps the pieces of the server's select texts that the windows reuse, and
+// keeps each user's grid layout in a view file per program.
 #pragma once
 
 #include "module/data/RadicalCD.h"
