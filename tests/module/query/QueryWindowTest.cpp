@@ -34,7 +34,7 @@
 namespace corvane {
 namespace {
 
-class QueryWindow : public ::testing::Test {
+class QueryWindow : public ::testing::TestWithParam<test::Transport> {
   protected:
     QueryWindow() {
         session->User = "DS";
@@ -118,7 +118,7 @@ class QueryWindow : public ::testing::Test {
         return keys;
     }
 
-    test::DemoSite site{test::Transport::InProcess};
+    test::DemoSite site{GetParam()};
     std::shared_ptr<host::Session> session = std::make_shared<host::Session>();
     std::shared_ptr<host::Pickers> pickers = std::make_shared<host::Pickers>();
     std::shared_ptr<host::HostObject> host = std::make_shared<host::HostObject>(session, pickers);
@@ -128,7 +128,7 @@ class QueryWindow : public ::testing::Test {
     std::vector<QPointer<TfrmRovi18>> m_windows;
 };
 
-TEST_F(QueryWindow, TheListIsEmptyUntilTheUserQueriesOrTheHostFilters) {
+TEST_P(QueryWindow, TheListIsEmptyUntilTheUserQueriesOrTheHostFilters) {
     struct Case {
         std::string Filter;
         std::string Keys;
@@ -156,7 +156,7 @@ TEST_F(QueryWindow, TheListIsEmptyUntilTheUserQueriesOrTheHostFilters) {
     EXPECT_EQ(site.Count("SELECT COUNT(*) FROM PALNA"), 3);
 }
 
-TEST_F(QueryWindow, ARefusedConditionShowsWhyLeavesAnEmptyListAndChangesNothing) {
+TEST_P(QueryWindow, ARefusedConditionShowsWhyLeavesAnEmptyListAndChangesNothing) {
     TfrmRovi18* window = Start();
     TdmRovi18& dm = window->dm();
     Query(window, [](TQBEForm&) {});
@@ -257,7 +257,7 @@ void FillHundredThousandTypes(test::DemoSite& site) {
     db.Exec("COMMIT");
 }
 
-TEST_F(QueryWindow, AHundredThousandTypesOpenTheMatchesAtOnceAndPageTheRestAsTheCursorMoves) {
+TEST_P(QueryWindow, AHundredThousandTypesOpenTheMatchesAtOnceAndPageTheRestAsTheCursorMoves) {
     FillHundredThousandTypes(site);
     ASSERT_EQ(site.Count("SELECT COUNT(*) FROM PALNA"), 100003);
     TfrmRovi18* window = Start();
@@ -302,6 +302,10 @@ TEST_F(QueryWindow, AHundredThousandTypesOpenTheMatchesAtOnceAndPageTheRestAsThe
     EXPECT_EQ(window->StatusText(3), "160/100003");
     EXPECT_TRUE(messages.Texts.empty()) << messages.Texts.front();
 }
+
+INSTANTIATE_TEST_SUITE_P(Transports, QueryWindow,
+                         ::testing::Values(test::Transport::InProcess, test::Transport::Tcp),
+                         [](const auto& info) { return test::TransportName(info.param); });
 
 } // namespace
 } // namespace corvane
