@@ -85,6 +85,11 @@ public:
     // The program's master provider "pvdMain"; null before a successful Connect.
     TableProvider* MainProvider() const { return m_main.get(); }
 
+protected:
+    // The user and company of the network session's login; empty in process.
+    const std::string& LoginUser() const { return m_loginUser; }
+    const std::string& LoginCompany() const { return m_loginCompany; }
+
 private:
     void RequireConnection() const;
     TableProvider& Main();
