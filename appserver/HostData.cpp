@@ -186,7 +186,7 @@ HostData::HostData(DatabaseResolver resolver) : AppServer(resolver), m_resolver(
     DefineMethod(names::OpenSession, [this](Args& args) {
         const std::vector<Variant> login = Elements(ArgAt(args, 0));
         if (login.size() < 3) {
-            throw EOleError("OpenSession needs [user, company, database]");
+            throw EOleError("The host's Connect needs [user, company, database]");
         }
         return Variant(OpenSession(VarToStr(login[0]), VarToStr(login[1]), VarToStr(login[2])));
     });
@@ -258,7 +258,7 @@ int HostData::OpenSession(const std::string& user, const std::string& company, c
 
 Database& HostData::Db() {
     if (!m_db) {
-        throw EOleError("The host's session is not open: call OpenSession first");
+        throw EOleError("The host's session is not open: call Connect first");
     }
     return *m_db;
 }

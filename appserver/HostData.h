@@ -6,7 +6,8 @@
 //
 // It is an application server object: the network server binds it to the
 // user of the session's login as it binds every application server object,
-// and OpenSession refuses any other user. Values cross as the database keeps
+// and OpenSession refuses any other user. Its "Connect" opens the host's
+// session (not a program's), so it serves no program providers. Values cross as the database keeps
 // them (texts in UTF-8); the host converts them to the module's code page.
 //
 // SQL that programs send through the host runs under the same confinement as
@@ -29,7 +30,9 @@ inline constexpr std::string_view HostDataClass = "Corvane.HostData";
 
 // Members of the host-data object.
 namespace hostdata {
-inline constexpr std::string_view OpenSession = "OpenSession";       // ([user, company, db]) -> ConnectResult
+// Opens the session: named as the application server's login, so that a
+// client that moves to another server of the database opens it there again.
+inline constexpr std::string_view OpenSession = "Connect";           // ([user, company, db]) -> ConnectResult
 inline constexpr std::string_view CatalogueRows = "CatalogueRows";   // (kind, "TABLE/number", keys) -> [rows, titles]
 inline constexpr std::string_view SimpleSql = "SimpleSql";           // (sql, fields) -> rows or Empty
 inline constexpr std::string_view TransactionSql = "TransactionSql"; // (statements)

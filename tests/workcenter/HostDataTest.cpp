@@ -2,7 +2,8 @@
 // made in process and reached over the network: the programs' SQL reaches
 // only the tables a program may read, a transaction changes only the
 // company's documents, settings and phrases are the session user's own, and
-// a session on the network opens only for the user of its login.
+// a session on the network opens only for the user of its login and is opened
+// again on the next server of the database when its server stops.
 
 #include "appserver/AppServer.h"
 #include "appserver/HostData.h"
@@ -166,6 +167,33 @@ TEST_P(HostDataRoutes, ASessionOnTheNetworkOpensOnlyForTheUserOfItsLogin) {
     EXPECT_NE(Open(nobody, "NOBODY"), server::kConnectOk);
     EXPECT_FALSE(nobody.Data.IsDispatch());
     EXPECT_THROW(CompanyData(nobody, server::hostdata::Programs), EOleError);
+}
+
+TEST(HostDataFailover, TheSessionIsOpenedAgainOnTheNextServer) {
+    test::TempDir dir;
+    DemoDatabase(dir.Folder());
+    std::optional<ServedFolder> first;
+    first.emplace(dir.Folder());
+    ServedFolder second(dir.Folder(), "127.0.0.2", first->Port);
+    data::SetProcessLogin("DS", server::kDemoPassword, "DEMO");
+    struct Logout {
+        ~Logout() { data::SetProcessLogin("", "", ""); }
+    } logout;
+    Session session;
+    session.User = "DS";
+    session.Company = "DEMO";
+    session.DBName = "DEMO";
+    ASSERT_EQ(OpenCompanyData(session, data::GrpcRemote::Connect(std::vector<std::string>{"127.0.0.1", "127.0.0.2"},
+                                                                 first->Port, std::string(server::HostDataClass),
+                                                                 data::DefaultClientOptions())),
+              server::kConnectOk);
+    const auto firstType = [&session] {
+        const Variant rows = RunSimpleSql(session, "SELECT NA001 FROM PALNA ORDER BY NA001", "NA001");
+        return rows.IsArray() ? VarToStr(rows.At(0).At(0)) : std::string();
+    };
+    EXPECT_EQ(firstType(), "01");
+    first.reset();
+    EXPECT_EQ(firstType(), "01");
 }
 
 INSTANTIATE_TEST_SUITE_P(Routes, HostDataRoutes, testing::Values(Route::InProcess, Route::Network),

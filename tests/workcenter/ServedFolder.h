@@ -1,5 +1,6 @@
-// `appserver serve` on a folder of company databases, on a free loopback
-// port, with the demo user's password; stopped when the object goes.
+// `appserver serve` on a folder of company databases, on a loopback address
+// and port (a free one unless given), with the demo user's password; stopped
+// when the object goes.
 #pragma once
 
 #include "appserver/Credentials.h"
@@ -16,18 +17,19 @@ namespace corvane::host {
 
 class ServedFolder {
 public:
-    explicit ServedFolder(const std::string& folder) {
+    explicit ServedFolder(const std::string& folder, const std::string& address = "127.0.0.1", int port = 0) {
         server::CredentialStore(server::CredentialStore::PathIn(folder), server::HashCost::Minimal)
             .SetPassword("DS", server::kDemoPassword);
         int out[2];
         if (pipe(out) != 0) {
             throw Exception("no pipe for the application server");
         }
+        const std::string portText = std::to_string(port);
         const pid_t child = fork();
         if (child == 0) {
             dup2(out[1], STDOUT_FILENO);
             close(out[0]);
-            execl(APPSERVER_PATH, "appserver", "serve", folder.c_str(), "--address", "127.0.0.1", "--port", "0",
+            execl(APPSERVER_PATH, "appserver", "serve", folder.c_str(), "--address", address.c_str(), "--port", portText.c_str(),
                   static_cast<char*>(nullptr));
             _exit(127);
         }
