@@ -122,7 +122,8 @@ private:
 };
 
 // Registers the server classes in the object registry: the server under its
-// in-process and its socket name, and the lookup server.
+// in-process and its socket name, the lookup server and the host's company
+// data (appserver/HostData.h).
 void RegisterServerClasses(DatabaseResolver resolver = &DefaultDatabasePath);
 
 // Adds the columns of the current schema that the tables of an older company

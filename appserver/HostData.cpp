@@ -68,6 +68,10 @@ std::vector<std::string> SplitTrimmed(const std::string& text, char separator) {
     return parts;
 }
 
+size_t At(DocumentAnswer part) {
+    return static_cast<size_t>(part);
+}
+
 std::chrono::milliseconds HostQueryLimit() {
     const char* limit = std::getenv("CORVANE_QUERY_LIMIT_MS");
     return std::chrono::milliseconds(limit && std::atoi(limit) > 0 ? std::atoi(limit) : 5000);
@@ -476,9 +480,9 @@ Variant HostData::ProgramKeys(const std::string& program) {
 
 Variant HostData::DocumentData(const std::string& reportProgram, const Variant& keys) {
     Database& db = Db();
-    std::vector<Variant> answer(kDocAnswerSize);
+    std::vector<Variant> answer(kDocumentAnswerSize);
     const auto status = [&](DocumentStatus value) {
-        answer[kDocStatus] = Variant(static_cast<int>(value));
+        answer[At(DocumentAnswer::Status)] = Variant(static_cast<int>(value));
         return VarArrayOf(answer);
     };
     // The program whose documents this report program prints (or the program itself).
@@ -490,11 +494,11 @@ Variant HostData::DocumentData(const std::string& reportProgram, const Variant& 
             program = find.Text(0);
         }
     }
-    answer[kDocProgram] = Variant(program);
+    answer[At(DocumentAnswer::Program)] = Variant(program);
     Statement catalogue(db, "SELECT M_TABLE, M_KEY, D_TABLE, D_KEY, D_LINK, D_EXTRA FROM PROGCAT WHERE PROGRAM=?");
     catalogue.Bind(1, UpperCase(program));
     if (!catalogue.Step()) {
-        return status(kNothingPrints);
+        return status(DocumentStatus::NothingPrints);
     }
     const std::string masterTable = catalogue.Text(0);
     const std::vector<std::string> masterKeys = SplitTrimmed(catalogue.Text(1), ',');
@@ -503,12 +507,12 @@ Variant HostData::DocumentData(const std::string& reportProgram, const Variant& 
     const std::vector<std::string> links = SplitTrimmed(catalogue.Text(4), ',');
     const std::vector<std::string> extras = SplitTrimmed(catalogue.Text(5), ';');
     if (!IsPlainName(masterTable) || masterKeys.empty()) {
-        return status(kBadCatalogue);
+        return status(DocumentStatus::BadCatalogue);
     }
     std::string sql = "SELECT * FROM " + masterTable;
     for (size_t i = 0; i < masterKeys.size(); ++i) {
         if (!IsPlainName(masterKeys[i])) {
-            return status(kBadCatalogue);
+            return status(DocumentStatus::BadCatalogue);
         }
         sql += (i ? " AND " : " WHERE ") + masterKeys[i] + "=?";
     }
@@ -518,25 +522,25 @@ Variant HostData::DocumentData(const std::string& reportProgram, const Variant& 
         master.Bind(static_cast<int>(i) + 1, i < given.size() ? VarToStr(given[i]) : std::string());
     }
     if (!master.Step()) {
-        return status(kNoSuchDocument);
+        return status(DocumentStatus::NoSuchDocument);
     }
-    answer[kDocMasterTable] = Variant(masterTable);
-    answer[kDocMasterNames] = VarArrayOf(ColumnNames(master));
-    answer[kDocMasterValues] = VarArrayOf(RowValues(master));
+    answer[At(DocumentAnswer::MasterTable)] = Variant(masterTable);
+    answer[At(DocumentAnswer::MasterNames)] = VarArrayOf(ColumnNames(master));
+    answer[At(DocumentAnswer::MasterValues)] = VarArrayOf(RowValues(master));
     {
         Statement company(db, "SELECT NAME FROM ADMCOMPANY WHERE COMPANY=?");
         company.Bind(1, m_company);
-        answer[kDocCompanyName] = Variant(company.Step() ? company.Text(0) : m_company);
+        answer[At(DocumentAnswer::CompanyName)] = Variant(company.Step() ? company.Text(0) : m_company);
         Statement title(db, "SELECT MB002, MB011 FROM ADMMB WHERE MB001=?");
         title.Bind(1, UpperCase(program));
         if (title.Step()) {
-            answer[kDocTitle] = Variant(title.Text(0));
-            answer[kDocEnglishTitle] = Variant(title.Text(1));
+            answer[At(DocumentAnswer::Title)] = Variant(title.Text(0));
+            answer[At(DocumentAnswer::EnglishTitle)] = Variant(title.Text(1));
         }
     }
-    answer[kDocDetailTable] = Variant(std::string());
+    answer[At(DocumentAnswer::DetailTable)] = Variant(std::string());
     if (detailTable.empty() || !IsPlainName(detailTable)) {
-        return status(kDocumentFound);
+        return status(DocumentStatus::Found);
     }
     // Lines: linked by "detail=master" pairs, with the catalogue's computed columns.
     std::string select = "SELECT " + detailTable + ".*";
@@ -570,10 +574,10 @@ Variant HostData::DocumentData(const std::string& reportProgram, const Variant& 
         linkColumns.push_back(Variant(UpperCase(detailColumn)));
     }
     if (where.empty()) {
-        return status(kDocumentFound);
+        return status(DocumentStatus::Found);
     }
-    answer[kDocDetailTable] = Variant(detailTable);
-    answer[kDocLinkColumns] = VarArrayOf(linkColumns);
+    answer[At(DocumentAnswer::DetailTable)] = Variant(detailTable);
+    answer[At(DocumentAnswer::LinkColumns)] = VarArrayOf(linkColumns);
     std::string order;
     for (const std::string& key : detailKeys) {
         if (IsPlainName(key)) {
@@ -587,12 +591,12 @@ Variant HostData::DocumentData(const std::string& reportProgram, const Variant& 
     std::vector<Variant> rows;
     while (lines.Step()) {
         if (rows.empty()) {
-            answer[kDocLineNames] = VarArrayOf(ColumnNames(lines));
+            answer[At(DocumentAnswer::LineNames)] = VarArrayOf(ColumnNames(lines));
         }
         rows.push_back(VarArrayOf(RowValues(lines)));
     }
-    answer[kDocLineRows] = RowsOrEmpty(rows);
-    return status(kDocumentFound);
+    answer[At(DocumentAnswer::LineRows)] = RowsOrEmpty(rows);
+    return status(DocumentStatus::Found);
 }
 
 void RegisterHostDataClass(DatabaseResolver resolver) {

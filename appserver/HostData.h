@@ -49,27 +49,27 @@ inline constexpr std::string_view DocumentData = "DocumentData";     // (report 
 } // namespace hostdata
 
 // The answer of DocumentData, by position.
-enum DocumentAnswer : int {
-    kDocStatus = 0,     // DocumentStatus
-    kDocProgram,        // the program whose document it is
-    kDocMasterTable,
-    kDocDetailTable,    // empty without lines
-    kDocMasterNames,    // the master row's column names
-    kDocMasterValues,   // and values
-    kDocLineNames,      // the lines' column names (Empty without lines)
-    kDocLineRows,       // the lines (Empty without lines)
-    kDocLinkColumns,    // the lines' columns that link them to the master (Empty without)
-    kDocCompanyName,
-    kDocTitle,          // the program's title (MB002) and its English title (MB011)
-    kDocEnglishTitle,
-    kDocAnswerSize,
+enum class DocumentAnswer {
+    Status,        // DocumentStatus
+    Program,       // the program whose document it is
+    MasterTable,
+    DetailTable,   // empty without lines
+    MasterNames,   // the master row's column names
+    MasterValues,  // and values
+    LineNames,     // the lines' column names (Empty without lines)
+    LineRows,      // the lines (Empty without lines)
+    LinkColumns,   // the lines' columns that link them to the master (Empty without)
+    CompanyName,
+    Title,         // the program's title (MB002) and its English title (MB011)
+    EnglishTitle,
 };
+inline constexpr size_t kDocumentAnswerSize = static_cast<size_t>(DocumentAnswer::EnglishTitle) + 1;
 
-enum DocumentStatus : int {
-    kDocumentFound = 0,
-    kNothingPrints = 1,   // the program is not catalogued
-    kBadCatalogue = 2,    // its catalogue names what cannot be a table or a column
-    kNoSuchDocument = 3,
+enum class DocumentStatus {
+    Found = 0,
+    NothingPrints = 1,  // the program is not catalogued
+    BadCatalogue = 2,   // its catalogue names what cannot be a table or a column
+    NoSuchDocument = 3,
 };
 
 // A catalogued query: its SQL with ?1, ?2 ... for the keys, how many keys it

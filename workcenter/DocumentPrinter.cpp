@@ -15,7 +15,6 @@
 #include <QPrinter>
 #include <QTextDocument>
 
-#include <cctype>
 #include <set>
 
 namespace corvane::host {
@@ -110,23 +109,25 @@ bool LoadPrintedDocument(Session& session, const std::string& reportProgram, con
     const Variant answer = CompanyData(session, server::hostdata::DocumentData,
                                        {Variant(reportProgram), keyValues.empty() ? Variant() : VarArrayOf(keyValues)});
     const std::vector<Variant> parts = Elements(answer);
-    if (parts.size() < server::kDocAnswerSize) {
+    if (parts.size() < server::kDocumentAnswerSize) {
         error = "作业 " + reportProgram + " 的单据读不到。";
         return false;
     }
     const auto part = [&](server::DocumentAnswer at) { return parts[static_cast<size_t>(at)]; };
-    const std::string program = VarToStr(part(server::kDocProgram));
+    using server::DocumentAnswer;
+    using server::DocumentStatus;
+    const std::string program = VarToStr(part(DocumentAnswer::Program));
     std::string keyText;
     for (const std::string& key : keys) {
         keyText += (keyText.empty() ? "" : "||") + key;
     }
-    switch (part(server::kDocStatus).ToInt()) {
-    case server::kDocumentFound:
+    switch (static_cast<DocumentStatus>(part(DocumentAnswer::Status).ToInt())) {
+    case DocumentStatus::Found:
         break;
-    case server::kNothingPrints:
+    case DocumentStatus::NothingPrints:
         error = "作业 " + reportProgram + " 没有可打印的单据。";
         return false;
-    case server::kBadCatalogue:
+    case DocumentStatus::BadCatalogue:
         error = "作业 " + program + " 的目录设定有误。";
         return false;
     default:
@@ -135,10 +136,10 @@ bool LoadPrintedDocument(Session& session, const std::string& reportProgram, con
     }
 
     document = PrintedDocument();
-    document.Company = VarToStr(part(server::kDocCompanyName));
-    const std::string title = VarToStr(part(server::kDocTitle));
-    const std::string englishTitle = VarToStr(part(server::kDocEnglishTitle));
-    document.Title = part(server::kDocTitle).IsEmptyOrNull()
+    document.Company = VarToStr(part(DocumentAnswer::CompanyName));
+    const std::string title = VarToStr(part(DocumentAnswer::Title));
+    const std::string englishTitle = VarToStr(part(DocumentAnswer::EnglishTitle));
+    document.Title = part(DocumentAnswer::Title).IsEmptyOrNull()
                          ? program
                          : (session.UICodePage == "437" && !englishTitle.empty() ? englishTitle : title);
     {
@@ -148,26 +149,26 @@ bool LoadPrintedDocument(Session& session, const std::string& reportProgram, con
         document.PrintedBy = session.User;
         document.PrintedOn = FormatDateByType(dateType, separator, Now());
     }
-    const std::vector<std::string> masterNames = Texts(part(server::kDocMasterNames));
-    const std::vector<Variant> masterValues = Elements(part(server::kDocMasterValues));
+    const std::vector<std::string> masterNames = Texts(part(DocumentAnswer::MasterNames));
+    const std::vector<Variant> masterValues = Elements(part(DocumentAnswer::MasterValues));
     for (const auto& [col, label] :
-         PrintedColumns(masterNames, Labels(session, VarToStr(part(server::kDocMasterTable))), {})) {
+         PrintedColumns(masterNames, Labels(session, VarToStr(part(DocumentAnswer::MasterTable))), {})) {
         document.Fields.emplace_back(label, col < static_cast<int>(masterValues.size())
                                                 ? CellText(masterValues[static_cast<size_t>(col)])
                                                 : std::string());
     }
 
-    const std::vector<Variant> lines = Elements(part(server::kDocLineRows));
+    const std::vector<Variant> lines = Elements(part(DocumentAnswer::LineRows));
     if (lines.empty()) {
         return true;
     }
     std::set<std::string> linkColumns;
-    for (const std::string& column : Texts(part(server::kDocLinkColumns))) {
+    for (const std::string& column : Texts(part(DocumentAnswer::LinkColumns))) {
         linkColumns.insert(UpperCase(column));
     }
-    const std::vector<std::string> lineNames = Texts(part(server::kDocLineNames));
+    const std::vector<std::string> lineNames = Texts(part(DocumentAnswer::LineNames));
     const std::vector<std::pair<int, std::string>> columns =
-        PrintedColumns(lineNames, Labels(session, VarToStr(part(server::kDocDetailTable))), linkColumns);
+        PrintedColumns(lineNames, Labels(session, VarToStr(part(DocumentAnswer::DetailTable))), linkColumns);
     const std::vector<Variant> first = Elements(lines.front());
     for (const auto& column : columns) {
         document.LineColumns.push_back(column.second);

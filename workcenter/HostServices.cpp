@@ -1,6 +1,5 @@
 #include "workcenter/HostServices.h"
 
-#include "appserver/SqlDialect.h"
 #include "module/boundary/HostContract.h"
 #include "module/util/DateUtils.h"
 #include "module/util/LibStrs.h"
