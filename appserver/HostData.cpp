@@ -104,10 +104,10 @@ const std::map<std::string, HostQuery>& HostCheckQueries() {
         {"ADMMQ/02", {"SELECT MQ002, MQ003, MQ004, MQ006, MQ007, MQ008 FROM ADMMQ WHERE MQ001=?1 AND (MQ002=?2 OR "
                       "MQ002='****') ORDER BY CASE WHEN MQ002='****' THEN 1 ELSE 0 END, MQ005",
                       2}},
-        // A saved query scheme of a user and program, by name.
+        // A saved query scheme of the user and a program, by name.
         {"DOCUS/01", {"SELECT NCONDITION, CREATOR, PROGRAMME FROM CONSAVE WHERE NCONDITION=?1 AND CREATOR=?2 AND "
                       "PROGRAMME=?3",
-                      3}},
+                      3, {}, 2}},
     };
     return catalogue;
 }
@@ -290,8 +290,14 @@ Variant HostData::CatalogueRows(const std::string& kind, const std::string& key,
     if (it == catalogue.end()) {
         throw EOleError("There is no " + std::string(kind == "lookup" ? "lookup " : "check ") + key);
     }
+    Database& db = Db();
     const std::vector<Variant> values = Elements(keys);
-    Statement query(Db(), it->second.Sql);
+    const size_t userKey = static_cast<size_t>(it->second.UserKey);
+    if (userKey > 0 && (userKey > values.size() || VarToStr(values[userKey - 1]) != m_user)) {
+        // Another user's rows are not the session's to see.
+        return VarArrayOf({Variant(), Variant()});
+    }
+    Statement query(db, it->second.Sql);
     // Keys are bound as ?1, ?2 ...; a key the caller left out is empty.
     for (int i = 0; i < it->second.Keys; ++i) {
         query.Bind(i + 1, i < static_cast<int>(values.size()) ? Variant(VarToStr(values[static_cast<size_t>(i)])) : Variant(""));

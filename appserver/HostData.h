@@ -78,6 +78,8 @@ struct HostQuery {
     std::string Sql;
     int Keys = 1;
     std::vector<std::string> Columns;
+    // The key (from 1) that names a user: it answers only for the session's own user. 0: none.
+    int UserKey = 0;
 };
 
 // Checks by "TABLE/number" and lookups by "TABLE/number".

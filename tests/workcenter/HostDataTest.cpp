@@ -28,7 +28,9 @@ protected:
     HostDataRoutes() {
         companyDb.Exec("INSERT INTO ADMUSER VALUES ('CLERK', 'Clerk', 'ADMIN', 'secret');"
                        "INSERT INTO USERDEFINE (COMPANY, USER_ID, PROGRAM, KIND, CONTENT) VALUES "
-                       "('DEMO', 'CLERK', 'ROVI18', 'Private', '<Private/>');");
+                       "('DEMO', 'CLERK', 'ROVI18', 'Private', '<Private/>');"
+                       "INSERT INTO CONSAVE (NCONDITION, CREATOR, PROGRAMME) VALUES ('kept', 'CLERK', 'ROVI18'), "
+                       "('kept', 'DS', 'ROVI18');");
         server::RegisterServerClasses(server::FolderDatabases(dir.Folder()));
         if (GetParam() == Route::Network) {
             served.emplace(dir.Folder());
@@ -155,6 +157,15 @@ TEST_P(HostDataRoutes, SettingsAndPhrasesAreTheSessionUsersOwn) {
         EXPECT_THROW(Counter(VarToStr(call.At(0)), call.At(1)), Exception);
     }
     EXPECT_EQ(Count("SELECT COUNT(*) FROM USERDEFINE WHERE CONTENT='<Private/>'"), 1);
+    // A saved scheme is found by its name for the user's own schemes only.
+    Variant validator = host.Get("Com_Validator");
+    for (const auto& [creator, found] : {std::pair{"DS", true}, std::pair{"CLERK", false}}) {
+        Variant db = "DEMO";
+        Variant keys = VarArrayOf({"kept", creator, "ROVI18"});
+        Variant data;
+        EXPECT_EQ(validator.Call("CheckValue", {"DOCUS", "01", VarRef(db), VarRef(keys), VarRef(data)}).ToBool(), found)
+            << creator;
+    }
     Variant window = host.Get("Com_F2Window");
     Variant phrase = "";
     EXPECT_THROW(window.Call("GetPhrase2", {"CLERK", "DEMO", 0, VarRef(phrase)}), Exception);
