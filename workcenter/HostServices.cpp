@@ -83,10 +83,9 @@ std::string Catalogued(const std::string& table, const std::string& number) {
     return UpperCase(table) + "/" + number;
 }
 
-// A catalogued query of the server for the given keys: its rows in the database code
-// page, and (for lookups) the titles of the lookup window's columns.
+// The rows of a catalogued query of the server for the given keys, in the database code page.
 std::vector<Variant> CatalogueRows(Session& session, const char* kind, const std::string& key,
-                                   const std::vector<Variant>& keys, std::vector<std::string>* titles = nullptr) {
+                                   const std::vector<Variant>& keys) {
     std::vector<Variant> texts;
     for (const Variant& value : keys) {
         texts.push_back(Variant(ToDb(session, value)));
@@ -100,11 +99,6 @@ std::vector<Variant> CatalogueRows(Session& session, const char* kind, const std
             values.push_back(FromDb(session, value));
         }
         rows.push_back(VarArrayOf(values));
-    }
-    if (titles) {
-        for (const Variant& title : Elements(answer.At(answer.LowBound() + 1))) {
-            titles->push_back(VarToStr(title));
-        }
     }
     return rows;
 }

@@ -77,30 +77,30 @@ protected:
 TEST_P(HostDataRoutes, ProgramSqlReachesOnlyTheTablesAProgramMayRead) {
     struct Case {
         const char* Sql;
-        // The first cell of the answer; nullptr when the statement is refused.
-        const char* First;
+        // The first cell of the answer (in the database code page); nullopt when the statement is refused.
+        std::optional<std::string> First;
     };
     const Case cases[] = {
-        {"SELECT MB011 FROM $$ADMMB WHERE MB001='ROVI18'", "Identity types"},
+        {"SELECT MB002, MB011 FROM $$ADMMB WHERE MB001='ROVI18'", test::Gb("身份类别维护")},
         {"select top 1 NA001 from DEMO..PALNA order by NA001 desc", "03"},
         {"SELECT NA001 FROM PALNA WHERE NA001 = (SELECT MIN(MB001) FROM PALMB) OR NA001='01'", "01"},
         // The users, their groups and rights, and their own rows are no program's to read.
-        {"SELECT USER_ID, PASSWORD FROM ADMUSER", nullptr},
-        {"SELECT NA001 FROM PALNA WHERE NA001 IN (SELECT USER_ID FROM ADMUSER)", nullptr},
-        {"SELECT NA001 FROM PALNA JOIN ADMUSER ON 1=1", nullptr},
-        {"WITH u AS (SELECT PASSWORD FROM ADMUSER) SELECT * FROM u", nullptr},
-        {"SELECT NA001 FROM PALNA UNION SELECT USER_ID FROM ADMUSER", nullptr},
-        {"SELECT * FROM ADMGROUP", nullptr},
-        {"SELECT * FROM ADMRIGHT", nullptr},
-        {"SELECT CONTENT FROM USERDEFINE", nullptr},
-        {"SELECT PHRASE FROM PHRASE", nullptr},
-        {"SELECT * FROM CONSAVE", nullptr},
-        {"SELECT * FROM PROGCAT", nullptr},
-        {"SELECT * FROM SEQNO", nullptr},
-        {"SELECT * FROM sqlite_master", nullptr},
+        {"SELECT USER_ID, PASSWORD FROM ADMUSER", std::nullopt},
+        {"SELECT NA001 FROM PALNA WHERE NA001 IN (SELECT USER_ID FROM ADMUSER)", std::nullopt},
+        {"SELECT NA001 FROM PALNA JOIN ADMUSER ON 1=1", std::nullopt},
+        {"WITH u AS (SELECT PASSWORD FROM ADMUSER) SELECT * FROM u", std::nullopt},
+        {"SELECT NA001 FROM PALNA UNION SELECT USER_ID FROM ADMUSER", std::nullopt},
+        {"SELECT * FROM ADMGROUP", std::nullopt},
+        {"SELECT * FROM ADMRIGHT", std::nullopt},
+        {"SELECT CONTENT FROM USERDEFINE", std::nullopt},
+        {"SELECT PHRASE FROM PHRASE", std::nullopt},
+        {"SELECT * FROM CONSAVE", std::nullopt},
+        {"SELECT * FROM PROGCAT", std::nullopt},
+        {"SELECT * FROM SEQNO", std::nullopt},
+        {"SELECT * FROM sqlite_master", std::nullopt},
         // One statement at a time.
-        {"SELECT NA001 FROM PALNA; SELECT PASSWORD FROM ADMUSER", nullptr},
-        {"SELECT NA001 FROM PALNA; DELETE FROM PALNA", nullptr},
+        {"SELECT NA001 FROM PALNA; SELECT PASSWORD FROM ADMUSER", std::nullopt},
+        {"SELECT NA001 FROM PALNA; DELETE FROM PALNA", std::nullopt},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.Sql);
@@ -108,7 +108,7 @@ TEST_P(HostDataRoutes, ProgramSqlReachesOnlyTheTablesAProgramMayRead) {
             Variant rows;
             ASSERT_NO_THROW(rows = Counter("SimpleSql", VarArrayOf({c.Sql, "", "DEMO", "N"})));
             ASSERT_TRUE(rows.IsArray());
-            EXPECT_EQ(VarToStr(rows.At(0).At(0)), c.First);
+            EXPECT_EQ(VarToStr(rows.At(0).At(0)), *c.First);
         } else {
             EXPECT_THROW(Counter("SimpleSql", VarArrayOf({c.Sql, "", "DEMO", "N"})), Exception);
         }
