@@ -6,8 +6,8 @@
 // The options are in kUsage below; --help prints them.
 
 #include "appserver/AppServer.h"
-#include "appserver/HostData.h"
 #include "appserver/Credentials.h"
+#include "appserver/HostData.h"
 #include "module/boundary/AppServerContract.h"
 #include "module/settings/CorvaneINI.h"
 #include "module/util/LibStrs.h"
