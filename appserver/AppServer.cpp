@@ -1,5 +1,6 @@
 #include "appserver/AppServer.h"
 
+#include "appserver/HostData.h"
 #include "appserver/SqlDialect.h"
 #include "module/boundary/AppServerContract.h"
 #include "platform/sys/CodePage.h"
@@ -714,6 +715,7 @@ void RegisterServerClasses(DatabaseResolver resolver) {
         RegisterOleObject(name, [resolver] { return std::make_shared<AppServer>(resolver); });
     }
     RegisterOleObject(contract::LookupServerClass, [resolver] { return std::make_shared<LookupServer>(resolver); });
+    RegisterHostDataClass(resolver);
 }
 
 void UpgradeSchema(Database& db) {

@@ -85,6 +85,11 @@ public:
     // The program's master provider "pvdMain"; null before a successful Connect.
     TableProvider* MainProvider() const { return m_main.get(); }
 
+protected:
+    // The user and company of the network session's login; empty in process.
+    const std::string& LoginUser() const { return m_loginUser; }
+    const std::string& LoginCompany() const { return m_loginCompany; }
+
 private:
     void RequireConnection() const;
     TableProvider& Main();
@@ -117,7 +122,8 @@ private:
 };
 
 // Registers the server classes in the object registry: the server under its
-// in-process and its socket name, and the lookup server.
+// in-process and its socket name, the lookup server and the host's company
+// data (appserver/HostData.h).
 void RegisterServerClasses(DatabaseResolver resolver = &DefaultDatabasePath);
 
 // Adds the columns of the current schema that the tables of an older company

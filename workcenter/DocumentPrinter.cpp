@@ -15,12 +15,9 @@
 #include <QPrinter>
 #include <QTextDocument>
 
-#include <cctype>
 #include <set>
 
 namespace corvane::host {
-
-using server::Statement;
 
 namespace {
 
@@ -28,34 +25,25 @@ namespace {
 const std::set<std::string> kStampColumns = {"MODI_DATE", "MODIFIER", "CREATE_DATE", "USR_GROUP",
                                              "CREATOR",   "COMPANY",  "FLAG"};
 
-// Table and column names from the catalogue go into SQL text: only plain names pass.
-bool IsPlainName(const std::string& name) {
-    if (name.empty() || std::isdigit(static_cast<unsigned char>(name[0]))) {
-        return false;
-    }
-    for (char c : name) {
-        if (!std::isalnum(static_cast<unsigned char>(c)) && c != '_') {
-            return false;
+std::vector<Variant> Elements(const Variant& array) {
+    std::vector<Variant> out;
+    if (array.IsArray() && array.DimCount() == 1) {
+        for (int i = array.LowBound(); i <= array.HighBound(); ++i) {
+            out.push_back(array.At(i));
         }
     }
-    return true;
+    return out;
 }
 
-std::vector<std::string> SplitTrimmed(const std::string& text, char separator) {
-    std::vector<std::string> parts;
-    for (size_t start = 0; start <= text.size();) {
-        const size_t end = std::min(text.find(separator, start), text.size());
-        const std::string part = Trim(text.substr(start, end - start));
-        if (!part.empty()) {
-            parts.push_back(part);
-        }
-        start = end + 1;
+std::vector<std::string> Texts(const Variant& array) {
+    std::vector<std::string> texts;
+    for (const Variant& value : Elements(array)) {
+        texts.push_back(VarToStr(value));
     }
-    return parts;
+    return texts;
 }
 
-std::string CellText(const Statement& row, int col) {
-    const Variant value = row.Column(col);
+std::string CellText(const Variant& value) {
     if (value.Type() == VarType::Double) {
         return FloatToStr(value.ToDouble());
     }
@@ -65,26 +53,30 @@ std::string CellText(const Statement& row, int col) {
 // Labelled fields of a table in dictionary order: (field, label).
 std::vector<std::pair<std::string, std::string>> Labels(Session& session, const std::string& table) {
     std::vector<std::pair<std::string, std::string>> labels;
-    Statement read(*session.Db, "SELECT MD002, MD003, MD004 FROM ADMMD WHERE MD001=? ORDER BY MD005, MD002");
-    read.Bind(1, table);
+    const Variant answer = CompanyData(session, server::hostdata::CatalogueRows,
+                                       {Variant("check"), Variant("ADMMD/03"), VarArrayOf({Variant(table)})});
     const bool english = session.UICodePage == "437";
-    while (read.Step()) {
-        const std::string label = english && !read.Text(2).empty() ? read.Text(2) : read.Text(1);
-        labels.emplace_back(UpperCase(read.Text(0)), label.empty() ? read.Text(0) : label);
+    for (const Variant& row : Elements(answer.At(answer.LowBound()))) {
+        const std::vector<std::string> cells = Texts(row);
+        if (cells.size() < 3) {
+            continue;
+        }
+        const std::string label = english && !cells[2].empty() ? cells[2] : cells[1];
+        labels.emplace_back(UpperCase(cells[0]), label.empty() ? cells[0] : label);
     }
     return labels;
 }
 
 // The columns of a row to print: labelled ones in dictionary order, or all but the stamps,
 // the user-defined fields and the skipped ones.
-std::vector<std::pair<int, std::string>> PrintedColumns(const Statement& row,
+std::vector<std::pair<int, std::string>> PrintedColumns(const std::vector<std::string>& names,
                                                         const std::vector<std::pair<std::string, std::string>>& labels,
                                                         const std::set<std::string>& skipped) {
     std::vector<std::pair<int, std::string>> columns;
     const auto columnOf = [&](const std::string& name) {
-        for (int col = 0; col < row.ColumnCount(); ++col) {
-            if (SameText(row.ColumnName(col), name)) {
-                return col;
+        for (size_t col = 0; col < names.size(); ++col) {
+            if (SameText(names[col], name)) {
+                return static_cast<int>(col);
             }
         }
         return -1;
@@ -98,10 +90,10 @@ std::vector<std::pair<int, std::string>> PrintedColumns(const Statement& row,
     if (!labels.empty()) {
         return columns;
     }
-    for (int col = 0; col < row.ColumnCount(); ++col) {
-        const std::string name = UpperCase(row.ColumnName(col));
+    for (size_t col = 0; col < names.size(); ++col) {
+        const std::string name = UpperCase(names[col]);
         if (!kStampColumns.count(name) && !skipped.count(name) && name.rfind("UDF", 0) != 0) {
-            columns.emplace_back(col, name);
+            columns.emplace_back(static_cast<int>(col), name);
         }
     }
     return columns;
@@ -113,145 +105,83 @@ QString Escaped(const std::string& text) { return QString::fromStdString(text).t
 
 bool LoadPrintedDocument(Session& session, const std::string& reportProgram, const std::vector<std::string>& keys,
                          PrintedDocument& document, std::string& error) {
-    server::Database& db = *session.Db;
-    // The program whose documents this report program prints (or the program itself).
-    std::string program;
-    {
-        Statement find(db, "SELECT MB001 FROM ADMMB WHERE UPPER(MB003)=UPPER(?) ORDER BY MB001");
-        find.Bind(1, reportProgram);
-        if (find.Step()) {
-            program = find.Text(0);
-        } else {
-            program = reportProgram;
-        }
-    }
-    Statement catalogue(db, "SELECT M_TABLE, M_KEY, D_TABLE, D_KEY, D_LINK, D_EXTRA FROM PROGCAT WHERE PROGRAM=?");
-    catalogue.Bind(1, UpperCase(program));
-    if (!catalogue.Step()) {
-        error = "作业 " + reportProgram + " 没有可打印的单据。";
+    std::vector<Variant> keyValues(keys.begin(), keys.end());
+    const Variant answer = CompanyData(session, server::hostdata::DocumentData,
+                                       {Variant(reportProgram), keyValues.empty() ? Variant() : VarArrayOf(keyValues)});
+    const std::vector<Variant> parts = Elements(answer);
+    if (parts.size() < server::kDocumentAnswerSize) {
+        error = "作业 " + reportProgram + " 的单据读不到。";
         return false;
     }
-    const std::string masterTable = catalogue.Text(0);
-    const std::vector<std::string> masterKeys = SplitTrimmed(catalogue.Text(1), ',');
-    const std::string detailTable = catalogue.Text(2);
-    const std::vector<std::string> detailKeys = SplitTrimmed(catalogue.Text(3), ',');
-    const std::vector<std::string> links = SplitTrimmed(catalogue.Text(4), ',');
-    const std::vector<std::string> extras = SplitTrimmed(catalogue.Text(5), ';');
-    if (!IsPlainName(masterTable) || masterKeys.empty()) {
-        error = "作业 " + program + " 的目录设定有误。";
-        return false;
-    }
-
-    std::string sql = "SELECT * FROM " + masterTable;
-    for (size_t i = 0; i < masterKeys.size(); ++i) {
-        if (!IsPlainName(masterKeys[i])) {
-            error = "作业 " + program + " 的目录设定有误。";
-            return false;
-        }
-        sql += (i ? " AND " : " WHERE ") + masterKeys[i] + "=?";
-    }
-    Statement master(db, sql);
-    for (size_t i = 0; i < masterKeys.size(); ++i) {
-        master.Bind(static_cast<int>(i) + 1, i < keys.size() ? keys[i] : std::string());
-    }
+    const auto part = [&](server::DocumentAnswer at) { return parts[static_cast<size_t>(at)]; };
+    using server::DocumentAnswer;
+    using server::DocumentStatus;
+    const std::string program = VarToStr(part(DocumentAnswer::Program));
     std::string keyText;
     for (const std::string& key : keys) {
         keyText += (keyText.empty() ? "" : "||") + key;
     }
-    if (!master.Step()) {
+    switch (static_cast<DocumentStatus>(part(DocumentAnswer::Status).ToInt())) {
+    case DocumentStatus::Found:
+        break;
+    case DocumentStatus::NothingPrints:
+        error = "作业 " + reportProgram + " 没有可打印的单据。";
+        return false;
+    case DocumentStatus::BadCatalogue:
+        error = "作业 " + program + " 的目录设定有误。";
+        return false;
+    default:
         error = "单据 " + keyText + " 不存在。";
         return false;
     }
 
     document = PrintedDocument();
+    document.Company = VarToStr(part(DocumentAnswer::CompanyName));
+    const std::string title = VarToStr(part(DocumentAnswer::Title));
+    const std::string englishTitle = VarToStr(part(DocumentAnswer::EnglishTitle));
+    document.Title = part(DocumentAnswer::Title).IsEmptyOrNull()
+                         ? program
+                         : (session.UICodePage == "437" && !englishTitle.empty() ? englishTitle : title);
     {
-        Statement company(db, "SELECT NAME FROM ADMCOMPANY WHERE COMPANY=?");
-        company.Bind(1, session.Company);
-        document.Company = company.Step() ? company.Text(0) : session.Company;
-        Statement title(db, "SELECT MB002, MB011 FROM ADMMB WHERE MB001=?");
-        title.Bind(1, UpperCase(program));
-        document.Title = title.Step() ? (session.UICodePage == "437" && !title.Text(1).empty() ? title.Text(1) : title.Text(0))
-                                      : program;
-    }
-    {
-        std::string type = "1";
+        int dateType = 1;
         std::string separator = "/";
-        Statement params(db, "SELECT NAME, VALUE FROM SYSPARAM WHERE COMPANY=? AND NAME IN ('SYS001','SYS002')");
-        params.Bind(1, session.Company);
-        while (params.Step()) {
-            (params.Text(0) == "SYS001" ? type : separator) = params.Text(1);
-        }
-        long long dateType = 1;
-        TryParseInt(type, dateType);
+        CompanyDateFormat(session, dateType, separator);
         document.PrintedBy = session.User;
-        document.PrintedOn = FormatDateByType(static_cast<int>(dateType), separator, Now());
+        document.PrintedOn = FormatDateByType(dateType, separator, Now());
     }
-    for (const auto& [col, label] : PrintedColumns(master, Labels(session, masterTable), {})) {
-        document.Fields.emplace_back(label, CellText(master, col));
+    const std::vector<std::string> masterNames = Texts(part(DocumentAnswer::MasterNames));
+    const std::vector<Variant> masterValues = Elements(part(DocumentAnswer::MasterValues));
+    for (const auto& [col, label] :
+         PrintedColumns(masterNames, Labels(session, VarToStr(part(DocumentAnswer::MasterTable))), {})) {
+        document.Fields.emplace_back(label, col < static_cast<int>(masterValues.size())
+                                                ? CellText(masterValues[static_cast<size_t>(col)])
+                                                : std::string());
     }
 
-    if (detailTable.empty() || !IsPlainName(detailTable)) {
+    const std::vector<Variant> lines = Elements(part(DocumentAnswer::LineRows));
+    if (lines.empty()) {
         return true;
     }
-    // Lines: linked by "detail=master" pairs, with the catalogue's computed columns.
-    std::string select = "SELECT " + detailTable + ".*";
-    for (const std::string& extra : extras) {
-        const size_t first = extra.find('=');
-        const size_t second = first == std::string::npos ? std::string::npos : extra.find('=', first + 1);
-        const std::string name = Trim(extra.substr(0, first));
-        if (second == std::string::npos || !IsPlainName(name)) {
-            continue;
-        }
-        select += ", " + extra.substr(second + 1) + " AS " + name;
-    }
-    std::string where;
-    std::vector<std::string> linkValues;
     std::set<std::string> linkColumns;
-    for (const std::string& link : links) {
-        const size_t equals = link.find('=');
-        const std::string detailColumn = Trim(link.substr(0, equals));
-        const std::string masterColumn = equals == std::string::npos ? std::string() : Trim(link.substr(equals + 1));
-        if (!IsPlainName(detailColumn) || !IsPlainName(masterColumn)) {
-            continue;
-        }
-        int col = -1;
-        for (int c = 0; c < master.ColumnCount(); ++c) {
-            if (SameText(master.ColumnName(c), masterColumn)) {
-                col = c;
-            }
-        }
-        where += (where.empty() ? " WHERE " : " AND ") + detailTable + "." + detailColumn + "=?";
-        linkValues.push_back(col < 0 ? std::string() : master.Text(col));
-        linkColumns.insert(UpperCase(detailColumn));
+    for (const std::string& column : Texts(part(DocumentAnswer::LinkColumns))) {
+        linkColumns.insert(UpperCase(column));
     }
-    if (where.empty()) {
-        return true;
+    const std::vector<std::string> lineNames = Texts(part(DocumentAnswer::LineNames));
+    const std::vector<std::pair<int, std::string>> columns =
+        PrintedColumns(lineNames, Labels(session, VarToStr(part(DocumentAnswer::DetailTable))), linkColumns);
+    const std::vector<Variant> first = Elements(lines.front());
+    for (const auto& column : columns) {
+        document.LineColumns.push_back(column.second);
+        const VarType type =
+            column.first < static_cast<int>(first.size()) ? first[static_cast<size_t>(column.first)].Type() : VarType::Empty;
+        document.NumericColumns.push_back(type == VarType::Double || type == VarType::Integer || type == VarType::Int64);
     }
-    std::string order;
-    for (const std::string& key : detailKeys) {
-        if (IsPlainName(key)) {
-            order += (order.empty() ? " ORDER BY " : ", ") + detailTable + "." + key;
-        }
-    }
-    Statement lines(db, select + " FROM " + detailTable + where + order);
-    for (size_t i = 0; i < linkValues.size(); ++i) {
-        lines.Bind(static_cast<int>(i) + 1, linkValues[i]);
-    }
-    const std::vector<std::pair<std::string, std::string>> lineLabels = Labels(session, detailTable);
-    std::vector<std::pair<int, std::string>> columns;
-    while (lines.Step()) {
-        if (columns.empty()) {
-            columns = PrintedColumns(lines, lineLabels, linkColumns);
-            for (const auto& column : columns) {
-                document.LineColumns.push_back(column.second);
-                const VarType type = lines.Column(column.first).Type();
-                document.NumericColumns.push_back(type == VarType::Double || type == VarType::Integer ||
-                                                  type == VarType::Int64);
-            }
-        }
+    for (const Variant& row : lines) {
+        const std::vector<Variant> values = Elements(row);
         std::vector<std::string> line;
         for (const auto& column : columns) {
-            line.push_back(CellText(lines, column.first));
+            line.push_back(column.first < static_cast<int>(values.size()) ? CellText(values[static_cast<size_t>(column.first)])
+                                                                           : std::string());
         }
         document.Lines.push_back(line);
     }

@@ -1,6 +1,5 @@
 #include "workcenter/HostServices.h"
 
-#include "appserver/SqlDialect.h"
 #include "module/boundary/HostContract.h"
 #include "module/util/DateUtils.h"
 #include "module/util/LibStrs.h"
@@ -18,8 +17,7 @@
 namespace corvane::host {
 
 namespace names = contract::host;
-using server::Database;
-using server::Statement;
+namespace data = server::hostdata;
 
 namespace {
 
@@ -32,8 +30,7 @@ std::string ToDb(const Session& session, const Variant& value) {
     return codepage::ToUtf8(VarToStr(value), session.CodePage);
 }
 
-Variant FromDb(const Session& session, const Statement& row, int col) {
-    const Variant value = row.Column(col);
+Variant FromDb(const Session& session, const Variant& value) {
     if (value.Type() == VarType::String) {
         return Variant(codepage::FromUtf8(value.ToString(), session.CodePage));
     }
@@ -86,20 +83,22 @@ std::string Catalogued(const std::string& table, const std::string& number) {
     return UpperCase(table) + "/" + number;
 }
 
-// The rows of a catalogued query for the given keys.
-std::vector<Variant> QueryRows(Session& session, const CatalogueEntry& entry, const std::vector<Variant>& keys) {
-    Statement query(*session.Db, entry.Sql);
-    // Keys are bound as ?1, ?2 ...; a key the caller left out is empty.
-    for (int i = 0; i < entry.Keys; ++i) {
-        query.Bind(i + 1, i < static_cast<int>(keys.size()) ? Variant(ToDb(session, keys[static_cast<size_t>(i)])) : Variant(""));
+// The rows of a catalogued query of the server for the given keys, in the database code page.
+std::vector<Variant> CatalogueRows(Session& session, const char* kind, const std::string& key,
+                                   const std::vector<Variant>& keys) {
+    std::vector<Variant> texts;
+    for (const Variant& value : keys) {
+        texts.push_back(Variant(ToDb(session, value)));
     }
+    const Variant answer = CompanyData(session, data::CatalogueRows,
+                                       {Variant(kind), Variant(key), texts.empty() ? Variant() : VarArrayOf(texts)});
     std::vector<Variant> rows;
-    while (query.Step()) {
-        std::vector<Variant> row;
-        for (int col = 0; col < query.ColumnCount(); ++col) {
-            row.push_back(FromDb(session, query, col));
+    for (const Variant& row : Elements(answer.At(answer.LowBound()))) {
+        std::vector<Variant> values;
+        for (const Variant& value : Elements(row)) {
+            values.push_back(FromDb(session, value));
         }
-        rows.push_back(VarArrayOf(row));
+        rows.push_back(VarArrayOf(values));
     }
     return rows;
 }
@@ -128,144 +127,61 @@ std::set<std::string> LimitedCodes(const std::string& limits, const std::string&
     return codes;
 }
 
-const std::map<std::string, CatalogueEntry>& CheckCatalogue() {
-    // "?N" names the N-th key; a check answers its first row, a query (QueryData) all of them.
-    static const std::map<std::string, CatalogueEntry> catalogue = {
-        // The program's registry row as the broker reads it: title, print program, two transaction
-        // parameters, a reserved element, two workflow settings, flag, kind, English title.
-        {"ADMMB/06", {"SELECT MB002, MB003, MB005, MB006, MB004, MB007, MB008, MB009, MB010, MB011 FROM ADMMB WHERE MB001=?1", 1}},
-        {"PALNA/01", {"SELECT NA001, NA002, NA003 FROM PALNA WHERE NA001=?1", 1}},
-        {"PALMB/04", {"SELECT MB002, MB001, MB003 FROM PALMB WHERE MB001=?1", 1}},
-        {"PALNC/01", {"SELECT NC001, NC002, NC003, NC005, NC004, NC007, NC006 FROM PALNC WHERE NC001=?1", 1}},
-        {"INVMB/12", {"SELECT MB001, MB002, MB003 FROM INVMB WHERE MB001=?1", 1}},
-        // A lookup definition of a user-defined field: kind "1" and the two codes of its reference.
-        {"F2LINK/01", {"SELECT LK004, LK005, LK006 FROM F2LINK WHERE LK001=?1 AND LK002=?2 AND LK003=?3", 3}},
-        // Declared precision and scale of a table's numeric columns.
-        {"NUMFD/01", {"SELECT FD002, FD003, FD004 FROM NUMFD WHERE FD001=?1 ORDER BY FD002", 1}},
-        {"CMSMF/01", {"SELECT MF001, MF002, MF003, MF004, MF005, MF006 FROM CMSMF WHERE MF001=?1", 1}},
-        // The field dictionary: one field's label, and all labelled fields of a table.
-        {"ADMMD/02", {"SELECT MD003, MD004 FROM ADMMD WHERE MD001=?1 AND MD002=?2", 2}},
-        {"ADMMD/03", {"SELECT MD002, MD003, MD004 FROM ADMMD WHERE MD001=?1 ORDER BY MD005, MD002", 1}},
-        // Is a document already queued for sign-off (company, program, key string)?
-        {"WDJOBQUE/02", {"SELECT WD001, WD002, WD003, WD004 FROM WDJOBQUE WHERE WD001=?1 AND WD002=?2 AND WD003=?3", 3}},
-        // The sign-off flow of a program for a document type, or for all types ("****"); the
-        // rows of the field map follow with their field (3) and table (4).
-        {"ADMMQ/02", {"SELECT MQ002, MQ003, MQ004, MQ006, MQ007, MQ008 FROM ADMMQ WHERE MQ001=?1 AND (MQ002=?2 OR "
-                      "MQ002='****') ORDER BY CASE WHEN MQ002='****' THEN 1 ELSE 0 END, MQ005",
-                      2}},
-        // A saved query scheme of a user and program, by name.
-        {"DOCUS/01", {"SELECT NCONDITION, CREATOR, PROGRAMME FROM CONSAVE WHERE NCONDITION=?1 AND CREATOR=?2 AND "
-                      "PROGRAMME=?3",
-                      3}},
-    };
-    return catalogue;
+int OpenCompanyData(Session& session, DispatchPtr object) {
+    Variant data(std::move(object));
+    const int answer = data.Call(data::OpenSession,
+                                 {VarArrayOf({Variant(session.User), Variant(session.Company), Variant(session.DBName)})})
+                           .ToInt();
+    session.Data = answer == 0 ? data : Variant();
+    return answer;
 }
 
-const std::map<std::string, CatalogueEntry>& LookupCatalogue() {
-    // Lookups without keys list a table for the lookup window; lookups with keys translate
-    // typed text (code, short name or bar code) into a code: one row answers at once.
-    static const std::map<std::string, CatalogueEntry> catalogue = {
-        {"PALMB/03", {"SELECT MB001, MB002, MB003 FROM PALMB ORDER BY MB001", 0, {"编号", "名称", "类别"}}},
-        {"PALNC/01", {"SELECT NC001, NC002, NC004, NC006 FROM PALNC ORDER BY NC001", 0, {"编号", "名称", "金额取位", "进位原则"}}},
-        {"PALNA/01", {"SELECT NA001, NA002, NA003 FROM PALNA ORDER BY NA001", 0, {"身份类型", "身份名称", "备注"}}},
-        {"CMSMF/01", {"SELECT MF001, MF002 FROM CMSMF ORDER BY MF001", 0, {"币别", "名称"}}},
-        {"INVMB/63", {"SELECT MB001, MB002, MB003 FROM INVMB ORDER BY MB001", 0, {"品号", "品名", "规格"}}},
-        {"INVMB/64", {"SELECT MB001, MB002, MB003 FROM INVMB WHERE MB001=?1 OR MB002=?1 ORDER BY MB001", 1, {"品号", "品名", "规格"}}},
-        {"INVMH/01", {"SELECT MH001, MH002 FROM INVMH WHERE MH002=?1 ORDER BY MH001", 1, {"品号", "条码"}}},
-        {"COPMA/61", {"SELECT MA001, MA002, MA003 FROM COPMA ORDER BY MA001", 0, {"客户编号", "简称", "全称"}}},
-        {"COPMA/62", {"SELECT MA001, MA002, MA003 FROM COPMA WHERE MA001=?1 OR MA002=?1 ORDER BY MA001", 1, {"客户编号", "简称", "全称"}}},
-        {"PURMA/61", {"SELECT MA001, MA002, MA003 FROM PURMA ORDER BY MA001", 0, {"厂商编号", "简称", "全称"}}},
-        {"PURMA/62", {"SELECT MA001, MA002, MA003 FROM PURMA WHERE MA001=?1 OR MA002=?1 ORDER BY MA001", 1, {"厂商编号", "简称", "全称"}}},
-        {"ACTMA/66", {"SELECT MA001, MA002 FROM ACTMA ORDER BY MA001", 0, {"科目编号", "科目名称"}}},
-        {"ACTMA/67", {"SELECT MA001, MA002 FROM ACTMA WHERE MA001=?1 OR MA002=?1 ORDER BY MA001", 1, {"科目编号", "科目名称"}}},
-    };
-    return catalogue;
-}
-
-// Drops the table hint "(nolock)" (also "with (nolock)") that statements written for the
-// suite's other database carry; SQLite reads without locks anyway. Quoted text is kept.
-std::string WithoutTableHints(const std::string& sql) {
-    std::string out;
-    bool quoted = false;
-    for (size_t i = 0; i < sql.size();) {
-        if (sql[i] == '\'') {
-            quoted = !quoted;
-        } else if (!quoted && sql[i] == '(') {
-            size_t j = sql.find_first_not_of(" \t\r\n", i + 1);
-            if (j != std::string::npos && j + 6 <= sql.size() && SameText(sql.substr(j, 6), "nolock")) {
-                const size_t close = sql.find_first_not_of(" \t\r\n", j + 6);
-                if (close != std::string::npos && sql[close] == ')') {
-                    size_t end = out.find_last_not_of(" \t\r\n");
-                    if (end != std::string::npos && end >= 3 && SameText(out.substr(end - 3, 4), "with") &&
-                        (end == 3 || !std::isalnum(static_cast<unsigned char>(out[end - 4])))) {
-                        out.erase(end - 3);
-                    }
-                    out += ' ';
-                    i = close + 1;
-                    continue;
-                }
-            }
-        }
-        out += sql[i++];
+Variant CompanyData(const Session& session, std::string_view member, std::vector<Arg> args) {
+    if (!session.Data.IsDispatch()) {
+        throw EOleError("The work center has no company data open");
     }
-    return out;
+    return session.Data.Call(member, std::move(args));
 }
 
 Variant RunSimpleSql(Session& session, const std::string& sql, const std::string& fields) {
-    const std::string text = server::RewriteDialect(WithoutTableHints(sql), session.DBName);
-    Database::Confined query(*session.Db, text, session.Db->TableNames(), session.QueryLimit);
-    std::vector<int> columns;
-    std::vector<std::string> wanted;
-    for (size_t start = 0; start <= fields.size();) {
-        const size_t end = std::min(fields.find(',', start), fields.size());
-        const std::string name = Trim(fields.substr(start, end - start));
-        if (!name.empty()) {
-            wanted.push_back(name);
-        }
-        start = end + 1;
+    const Variant rows = CompanyData(session, data::SimpleSql, {Variant(sql), Variant(fields)});
+    if (!rows.IsArray()) {
+        return Variant();
     }
-    for (const std::string& name : wanted) {
-        int found = -1;
-        for (int col = 0; col < query.Query().ColumnCount(); ++col) {
-            if (SameText(query.Query().ColumnName(col), name)) {
-                found = col;
-                break;
-            }
+    std::vector<Variant> converted;
+    for (const Variant& row : Elements(rows)) {
+        std::vector<Variant> values;
+        for (const Variant& value : Elements(row)) {
+            values.push_back(FromDb(session, value));
         }
-        if (found < 0) {
-            throw Exception("The query has no column " + name);
-        }
-        columns.push_back(found);
+        converted.push_back(VarArrayOf(values));
     }
-    if (wanted.empty()) {
-        for (int col = 0; col < query.Query().ColumnCount(); ++col) {
-            columns.push_back(col);
-        }
-    }
-    std::vector<Variant> rows;
-    while (query.Step()) {
-        std::vector<Variant> row;
-        for (int col : columns) {
-            row.push_back(FromDb(session, query.Query(), col));
-        }
-        rows.push_back(VarArrayOf(row));
-    }
-    return rows.empty() ? Variant() : VarArrayOf(rows);
+    return VarArrayOf(converted);
 }
 
 void RunTransactionSql(Session& session, const Variant& statements) {
-    const std::set<std::string> tables = session.Db->TableNames();
-    session.Db->InTransaction([&] {
-        for (const Variant& statement : Elements(statements)) {
-            const std::string text = server::RewriteDialect(ToDb(session, statement), session.DBName);
-            if (Trim(text).empty()) {
-                continue;
+    std::vector<Variant> texts;
+    for (const Variant& statement : Elements(statements)) {
+        texts.push_back(Variant(ToDb(session, statement)));
+    }
+    if (!texts.empty()) {
+        CompanyData(session, data::TransactionSql, {VarArrayOf(texts)});
+    }
+}
+
+void CompanyDateFormat(const Session& session, int& type, std::string& separator) {
+    for (const Variant& row : Elements(CompanyData(session, data::SysParams, {Variant(session.Company)}))) {
+        const std::string name = VarToStr(row.At(row.LowBound()));
+        const std::string value = VarToStr(row.At(row.LowBound() + 1));
+        if (name == "SYS001") {
+            long long number = 1;
+            if (TryParseInt(value, number)) {
+                type = static_cast<int>(number);
             }
-            Database::Confined run(*session.Db, text, tables, session.QueryLimit, true);
-            while (run.Step()) {
-            }
+        } else if (name == "SYS002") {
+            separator = value;
         }
-    });
+    }
 }
 
 // ---- Com_Validator ----
@@ -277,39 +193,16 @@ Validator::Validator(std::shared_ptr<Session> session) : DispatchObject("Com_Val
     DefineMethod(names::QueryData, [this](Args& args) { return Variant(Check(args, true)); });
     DefineMethod(names::QueryMaxSeq, [this](Args& args) {
         // (table, key fields, values of all but the last key, date, program, db, var next)
-        const std::string table = UpperCase(VarToStr(ArgAt(args, 0)));
-        if (!m_session->Db->TableNames().count(table)) {
-            throw EOleError("There is no table " + table);
+        std::vector<Variant> values;
+        for (const Variant& value : Elements(ArgAt(args, 2))) {
+            values.push_back(Variant(ToDb(*m_session, value)));
         }
-        std::vector<std::string> keys;
-        const std::string list = VarToStr(ArgAt(args, 1));
-        for (size_t start = 0; start <= list.size();) {
-            const size_t end = std::min(list.find(',', start), list.size());
-            const std::string name = Trim(list.substr(start, end - start));
-            if (!name.empty() && name.find_first_not_of("ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789_") == std::string::npos) {
-                keys.push_back(name);
-            }
-            start = end + 1;
-        }
-        if (keys.empty()) {
+        const Variant next = CompanyData(*m_session, data::NextSequence,
+                                         {ArgAt(args, 0), ArgAt(args, 1), values.empty() ? Variant() : VarArrayOf(values)});
+        if (next.IsEmptyOrNull()) {
             return Variant(false);
         }
-        std::string sql = "SELECT MAX(CAST(" + keys.back() + " AS INTEGER)), MAX(LENGTH(" + keys.back() + ")) FROM " + table;
-        const std::vector<Variant> values = Elements(ArgAt(args, 2));
-        for (size_t i = 0; i + 1 < keys.size(); ++i) {
-            sql += (i ? " AND " : " WHERE ") + keys[i] + "=?";
-        }
-        Statement query(*m_session->Db, sql);
-        for (size_t i = 0; i + 1 < keys.size(); ++i) {
-            query.Bind(static_cast<int>(i) + 1, i < values.size() ? Variant(ToDb(*m_session, values[i])) : Variant(""));
-        }
-        query.Step();
-        const int64_t next = (query.IsNull(0) ? 0 : query.Int(0)) + 1;
-        const int width = query.IsNull(1) ? 4 : static_cast<int>(query.Int(1));
-        std::string number = std::to_string(next);
-        if (static_cast<int>(number.size()) < width) {
-            number.insert(0, static_cast<size_t>(width) - number.size(), '0');
-        }
+        const std::string number = VarToStr(next);
         if (args.size() > 6) {
             args[6] = number;
         }
@@ -320,16 +213,14 @@ Validator::Validator(std::shared_ptr<Session> session) : DispatchObject("Com_Val
 bool Validator::Check(Args& args, bool allRows) {
     const std::string table = VarToStr(ArgAt(args, 0));
     const std::string number = VarToStr(ArgAt(args, 1));
-    const auto& catalogue = CheckCatalogue();
-    auto it = catalogue.find(Catalogued(table, number));
-    if (it == catalogue.end()) {
+    if (!server::HostCheckQueries().count(Catalogued(table, number))) {
         // A check the program relies on but this work center does not know is a fault to
         // report, not an answer "not found".
         const std::string text = "There is no check " + number + " of table " + table;
         WriteAlertLog("WorkCenter", text);
         throw EOleError(text);
     }
-    const std::vector<Variant> rows = QueryRows(*m_session, it->second, Elements(ArgAt(args, 3)));
+    const std::vector<Variant> rows = CatalogueRows(*m_session, "check", Catalogued(table, number), Elements(ArgAt(args, 3)));
     if (rows.empty()) {
         return false;
     }
@@ -352,7 +243,7 @@ F2Window::F2Window(std::shared_ptr<Session> session, std::shared_ptr<Pickers> pi
         const auto element = [&](int i) { return i < request.Length() ? request.At(low + i) : Variant(); };
         const std::string table = VarToStr(element(0));
         const std::string number = VarToStr(element(1));
-        const auto& catalogue = LookupCatalogue();
+        const auto& catalogue = server::HostLookupQueries();
         auto it = catalogue.find(Catalogued(table, number));
         if (it == catalogue.end()) {
             throw EOleError("There is no lookup " + number + " of table " + table);
@@ -363,7 +254,7 @@ F2Window::F2Window(std::shared_ptr<Session> session, std::shared_ptr<Pickers> pi
         // The user's basic-data limits: only the listed codes of a limited table are offered.
         const std::set<std::string> allowed = LimitedCodes(VarToStr(element(14)), table);
         std::vector<std::vector<std::string>> rows;
-        for (const Variant& row : QueryRows(*m_session, it->second, extra)) {
+        for (const Variant& row : CatalogueRows(*m_session, "lookup", Catalogued(table, number), extra)) {
             if (!allowed.empty() && row.Length() > 0 && !allowed.count(VarToStr(row.At(row.LowBound())))) {
                 continue;
             }
@@ -409,46 +300,27 @@ F2Window::F2Window(std::shared_ptr<Session> session, std::shared_ptr<Pickers> pi
         // The calendar answers the date in the company's date format (SYS001 type, SYS002 separator).
         const Variant& request = ArgAt(args, 0);
         const std::string typed = request.IsArray() && request.Length() > 1 ? VarToStr(request.At(request.LowBound() + 1)) : "";
-        std::string type = "1";
+        int dateType = 1;
         std::string separator = "/";
-        Statement params(*m_session->Db, "SELECT NAME, VALUE FROM SYSPARAM WHERE COMPANY=? AND NAME IN ('SYS001','SYS002')");
-        params.Bind(1, m_session->Company);
-        while (params.Step()) {
-            (params.Text(0) == "SYS001" ? type : separator) = params.Text(1);
-        }
-        long long dateType = 1;
-        TryParseInt(type, dateType);
-        const std::string stored = typed.empty() ? std::string() : DateTextToYYYYMMDD(typed, static_cast<int>(dateType), separator);
+        CompanyDateFormat(*m_session, dateType, separator);
+        const std::string stored = typed.empty() ? std::string() : DateTextToYYYYMMDD(typed, dateType, separator);
         const std::string picked = m_pickers && m_pickers->PickDate ? m_pickers->PickDate(stored == "0" ? std::string() : stored)
                                                                    : std::string();
         const TDateTime date = YYYYMMDDToDate(picked);
-        return Variant(date == 0 ? typed : FormatDateByType(static_cast<int>(dateType), separator, date));
+        return Variant(date == 0 ? typed : FormatDateByType(dateType, separator, date));
     });
     DefineMethod(names::GetPhrase2, [this](Args& args) {
         std::vector<std::string> phrases;
-        Statement read(*m_session->Db, "SELECT PHRASE FROM PHRASE WHERE USER_ID=? AND COMPANY=? ORDER BY rowid");
-        read.Bind(1, VarToStr(ArgAt(args, 0)));
-        read.Bind(2, VarToStr(ArgAt(args, 1)));
-        while (read.Step()) {
-            phrases.push_back(read.Text(0));
+        for (const Variant& phrase : Elements(CompanyData(*m_session, data::Phrases, {ArgAt(args, 0), ArgAt(args, 1)}))) {
+            phrases.push_back(VarToStr(phrase));
         }
         const std::vector<std::string> before = phrases;
         std::string picked = codepage::ToUtf8(VarToStr(ArgAt(args, 3)), m_session->CodePage);
         const bool ok = m_pickers && m_pickers->PickPhrase && m_pickers->PickPhrase(phrases, picked);
         if (phrases != before) {
-            m_session->Db->InTransaction([&] {
-                Statement clear(*m_session->Db, "DELETE FROM PHRASE WHERE USER_ID=? AND COMPANY=?");
-                clear.Bind(1, VarToStr(ArgAt(args, 0)));
-                clear.Bind(2, VarToStr(ArgAt(args, 1)));
-                clear.Step();
-                for (const std::string& phrase : phrases) {
-                    Statement add(*m_session->Db, "INSERT OR IGNORE INTO PHRASE (USER_ID, COMPANY, PHRASE) VALUES (?,?,?)");
-                    add.Bind(1, VarToStr(ArgAt(args, 0)));
-                    add.Bind(2, VarToStr(ArgAt(args, 1)));
-                    add.Bind(3, phrase);
-                    add.Step();
-                }
-            });
+            std::vector<Variant> kept(phrases.begin(), phrases.end());
+            CompanyData(*m_session, data::SetPhrases,
+                        {ArgAt(args, 0), ArgAt(args, 1), kept.empty() ? Variant() : VarArrayOf(kept)});
         }
         if (!ok) {
             return Variant(-1);
@@ -482,11 +354,10 @@ F2Window::F2Window(std::shared_ptr<Session> session, std::shared_ptr<Pickers> pi
 Counter::Counter(std::shared_ptr<Session> session) : DispatchObject("Com_Counter"), m_session(std::move(session)) {
     DefineMethod(names::GETCOUNTER, [this](Args& args) { return GetCounter(VarToStr(ArgAt(args, 0)), ArgAt(args, 1)); });
     DefineMethod(names::GetSysInfo, [this](Args& args) {
-        Statement read(*m_session->Db, "SELECT NAME, VALUE FROM SYSPARAM WHERE COMPANY=? ORDER BY NAME");
-        read.Bind(1, VarToStr(ArgAt(args, 0)));
         std::vector<std::pair<std::string, std::string>> params;
-        while (read.Step()) {
-            params.emplace_back(read.Text(0), codepage::FromUtf8(read.Text(1), m_session->CodePage));
+        for (const Variant& row : Elements(CompanyData(*m_session, data::SysParams, {Variant(VarToStr(ArgAt(args, 0)))}))) {
+            params.emplace_back(VarToStr(row.At(row.LowBound())),
+                                codepage::FromUtf8(VarToStr(row.At(row.LowBound() + 1)), m_session->CodePage));
         }
         if (params.empty()) {
             return Variant();
@@ -513,13 +384,11 @@ Variant Counter::GetCounter(const std::string& function, const Variant& params) 
     if (SameText(function, names::GetUserDefine)) {
         // [company, user, program, name]: this program's document, else the one for all programs.
         for (const std::string& program : {VarToStr(at(2)), std::string(kAllPrograms)}) {
-            Statement read(*m_session->Db, "SELECT CONTENT FROM USERDEFINE WHERE COMPANY=? AND USER_ID=? AND PROGRAM=? AND KIND=?");
-            read.Bind(1, VarToStr(at(0)));
-            read.Bind(2, VarToStr(at(1)));
-            read.Bind(3, program);
-            read.Bind(4, VarToStr(at(3)));
-            if (read.Step()) {
-                return Variant(read.Text(0));
+            const std::string content = VarToStr(
+                CompanyData(*m_session, data::UserDefine, {Variant(VarToStr(at(0))), Variant(VarToStr(at(1))), Variant(program),
+                                                           Variant(VarToStr(at(3)))}));
+            if (!content.empty()) {
+                return Variant(content);
             }
         }
         return Variant(std::string());
@@ -574,14 +443,9 @@ Variant Counter::GetCounter(const std::string& function, const Variant& params) 
         if (name.size() > 20) {
             return Variant("The settings name " + name + " is longer than 20 characters");
         }
-        Statement write(*m_session->Db, "INSERT OR REPLACE INTO USERDEFINE (COMPANY, USER_ID, PROGRAM, KIND, CONTENT) VALUES (?,?,?,?,?)");
-        write.Bind(1, VarToStr(at(0)));
-        write.Bind(2, VarToStr(at(1)));
-        write.Bind(3, VarToStr(at(2)));
-        write.Bind(4, name);
-        write.Bind(5, content);
-        write.Step();
-        return Variant(std::string());
+        return CompanyData(*m_session, data::SetUserDefine,
+                           {Variant(VarToStr(at(0))), Variant(VarToStr(at(1))), Variant(VarToStr(at(2))), Variant(name),
+                            Variant(content)});
     }
     if (SameText(function, names::QueryUDFData)) {
         // No formulas of user-defined fields are kept: nothing to compute.
@@ -760,14 +624,13 @@ bool ParseDocumentLink(const std::string& address, DocumentLink& link) {
 }
 
 std::string DocumentCondition(Session& session, const std::string& program, const std::vector<std::string>& keys) {
-    Statement catalogue(*session.Db, "SELECT M_KEY FROM PROGCAT WHERE PROGRAM=?");
-    catalogue.Bind(1, UpperCase(program));
-    if (!catalogue.Step()) {
+    const Variant fields = CompanyData(session, data::ProgramKeys, {Variant(program)});
+    if (fields.IsEmptyOrNull()) {
         return {};
     }
     std::string condition;
     size_t i = 0;
-    const std::string list = catalogue.Text(0);
+    const std::string list = VarToStr(fields);
     for (size_t start = 0; start <= list.size(); ++i) {
         const size_t end = std::min(list.find(',', start), list.size());
         const std::string field = Trim(list.substr(start, end - start));
@@ -783,11 +646,9 @@ std::string DocumentCondition(Session& session, const std::string& program, cons
 
 std::string HostObject::MessageText(const std::string& type, const std::string& code) const {
     const std::string column = m_session->UICodePage == "437" ? "ENG" : "CHS";
-    Statement read(*m_session->Db, "SELECT " + column + " FROM ADMMSG WHERE MSGTYPE=? AND MSGCODE=?");
-    read.Bind(1, type);
-    read.Bind(2, code);
-    if (read.Step()) {
-        return codepage::FromUtf8(read.Text(0), column == "ENG" ? "1252" : m_session->CodePage);
+    const Variant text = CompanyData(*m_session, data::MessageText, {Variant(type), Variant(code), Variant(column == "ENG")});
+    if (!text.IsEmptyOrNull()) {
+        return codepage::FromUtf8(VarToStr(text), column == "ENG" ? "1252" : m_session->CodePage);
     }
     return "Message " + type + " " + code + " is not in the message table.";
 }

@@ -1,15 +1,16 @@
 // The host work center's automation object and its three service objects,
-// answering the members of the host contract over the company database:
-// the message table, program starts, help, key checks (Com_Validator),
-// lookup and picker windows (Com_F2Window) and counter functions with SQL
-// (Com_Counter).
+// answering the members of the host contract: the message table, program
+// starts, help, key checks (Com_Validator), lookup and picker windows
+// (Com_F2Window) and counter functions with SQL (Com_Counter).
 //
+// The host never opens a company database: every read and write goes to the
+// application server's host-data object of the session (in process, or on the
+// server the client configuration names), which keeps the catalogued queries
+// and runs the programs' SQL confined to the tables a program may read.
 // Texts cross in the database code page (936): the database keeps UTF-8.
-// Client SQL runs confined to the company database's own tables, as the
-// application server confines conditions.
 #pragma once
 
-#include "appserver/Database.h"
+#include "appserver/HostData.h"
 #include "platform/variant/Dispatch.h"
 
 #include <functional>
@@ -21,41 +22,41 @@
 
 namespace corvane::host {
 
-// The company database and the session the services answer for.
+// The session the services answer for, and its company data.
 struct Session {
-    std::unique_ptr<server::Database> Db;
+    // The application server's host-data object, opened for this user and company.
+    Variant Data;
     std::string User;
     std::string Company;
     std::string DBName;
     std::string UICodePage = "936";
     std::string CodePage = "936";
-    std::chrono::milliseconds QueryLimit{5000};
     // The client folder (help, plug-in folders come from the configuration).
     std::string ClientPath;
 };
 
-// A query answering one check or lookup: its SQL with one "?" per key, and how many keys it takes.
-struct CatalogueEntry {
-    std::string Sql;
-    int Keys = 1;
-    std::vector<std::string> Columns; // titles of the lookup window's columns
-};
+// Opens the session's company data on a host-data object (made in process or
+// on the application server); answers the server's result code, 0 when open.
+int OpenCompanyData(Session& session, DispatchPtr object);
 
-// Checks by table and check number, lookups by table and lookup number.
-const std::map<std::string, CatalogueEntry>& CheckCatalogue();
-const std::map<std::string, CatalogueEntry>& LookupCatalogue();
+// Calls a member of the session's company data.
+Variant CompanyData(const Session& session, std::string_view member, std::vector<Arg> args = {});
 
 // The codes of `table` the user's basic-data limits allow ("TABLE=code,code;TABLE2=...");
 // empty when the table is not limited.
 std::set<std::string> LimitedCodes(const std::string& limits, const std::string& table);
 
-// The statement without "(nolock)" table hints.
-std::string WithoutTableHints(const std::string& sql);
+using server::WithoutTableHints;
 
-// Runs a client's SELECT confined to the company's tables; rows of the named
-// columns (all when `fields` is empty), texts in the database code page.
+// The company's date format: SYS001 (the type) and SYS002 (the separator) of
+// its parameters; what is not set keeps the values given.
+void CompanyDateFormat(const Session& session, int& type, std::string& separator);
+
+// Runs a client's SELECT through the server, confined to the tables a program
+// may read; rows of the named columns (all when `fields` is empty), texts in
+// the database code page.
 Variant RunSimpleSql(Session& session, const std::string& sql, const std::string& fields);
-// Runs statements in one transaction, each confined to the company's tables.
+// Runs statements in one transaction through the server, each confined to the tables a program may change.
 void RunTransactionSql(Session& session, const Variant& statements);
 
 class Validator : public DispatchObject {

@@ -65,14 +65,16 @@ MainWindow::MainWindow(std::shared_ptr<Session> session, ProgramRunner& runner)
 
 std::vector<std::string> MainWindow::LoadPrograms() {
     std::vector<std::string> codes;
-    server::Statement list(*m_session->Db, "SELECT MB001, MB002, MB011 FROM ADMMB ORDER BY MB001");
+    const Variant programs = CompanyData(*m_session, server::hostdata::Programs);
     m_programs->setRowCount(0);
-    while (list.Step()) {
+    for (int i = programs.IsArray() ? programs.LowBound() : 0; programs.IsArray() && i <= programs.HighBound(); ++i) {
+        const Variant& program = programs.At(i);
+        const auto cell = [&](int col) { return VarToStr(program.At(program.LowBound() + col)); };
         const int row = m_programs->rowCount();
         m_programs->insertRow(row);
-        codes.push_back(list.Text(0));
-        m_programs->setItem(row, 0, new QTableWidgetItem(QString::fromStdString(list.Text(0))));
-        const std::string title = m_session->UICodePage == "437" && !list.Text(2).empty() ? list.Text(2) : list.Text(1);
+        codes.push_back(cell(0));
+        m_programs->setItem(row, 0, new QTableWidgetItem(QString::fromStdString(cell(0))));
+        const std::string title = m_session->UICodePage == "437" && !cell(2).empty() ? cell(2) : cell(1);
         m_programs->setItem(row, 1, new QTableWidgetItem(QString::fromStdString(title)));
     }
     if (m_programs->rowCount() > 0) {

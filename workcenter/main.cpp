@@ -1,11 +1,13 @@
 // workcenter: the host work center. It logs a user into a company, lists the
 // registered programs and starts their plug-ins, serving them the host
-// services over the company database.
+// services over the company data that the application server serves (in
+// process, or the server on the network the configuration names).
 //
 // The options are in kUsage below; --help prints them.
 
 #include "appserver/AppServer.h"
 #include "appserver/Credentials.h"
+#include "appserver/HostData.h"
 #include "module/boundary/AppServerContract.h"
 #include "module/settings/CorvaneINI.h"
 #include "module/util/LibStrs.h"
@@ -256,11 +258,31 @@ int main(int argc, char** argv) {
         options.Password = given;
         options.HasPassword = true;
     }
+    // The application server on the network: CORVANE_APPSERVER, else the
+    // client configuration's ComputerName when it names another machine (the
+    // programs' data modules follow the same entry). None: the server objects
+    // are made in this process.
+    std::vector<std::string> remoteHosts;
+    int remotePort = 0;
+    if (const char* remoteServer = std::getenv("CORVANE_APPSERVER"); remoteServer && *remoteServer) {
+        const std::string where = remoteServer;
+        const size_t colon = where.rfind(':');
+        remoteHosts = SplitHosts(where.substr(0, colon));
+        remotePort = std::atoi(where.c_str() + colon + 1);
+    } else if (client.Servers.IsArray() && client.Servers.DimCount() == 2) {
+        const int low = client.Servers.LowBound(2);
+        const std::string first = Trim(VarToStr(client.Servers.At(client.Servers.LowBound(1), low)));
+        if (!first.empty() && !IsLocalAddress(first)) {
+            for (int i = low; i <= client.Servers.HighBound(2); ++i) {
+                remoteHosts.push_back(Trim(VarToStr(client.Servers.At(client.Servers.LowBound(1), i))));
+            }
+            remotePort = client.Servers.At(client.Servers.LowBound(1) + 1, low).ToInt();
+        }
+    }
     // Passwords are checked where they are kept: by the application server on
     // the network, else by the credentials of the database folder when the
     // site keeps them.
-    const char* remoteServer = std::getenv("CORVANE_APPSERVER");
-    const bool remote = remoteServer && *remoteServer;
+    const bool remote = !remoteHosts.empty();
     const bool needsPassword = remote || FileExists(server::CredentialStore::PathIn(dbFolder));
     if ((options.User.empty() || options.Company.empty() || (needsPassword && !options.HasPassword))) {
         if (options.Batch && !options.User.empty() && !options.Company.empty()) {
@@ -274,14 +296,12 @@ int main(int argc, char** argv) {
     if (needsPassword) {
         try {
             if (remote) {
-                const std::string where = remoteServer;
-                const size_t colon = where.rfind(':');
                 data::GrpcClientOptions login = data::DefaultClientOptions();
                 login.User = options.User;
                 login.Password = options.Password;
                 login.Company = options.Company;
-                data::GrpcRemote::Connect(SplitHosts(where.substr(0, colon)), std::atoi(where.c_str() + colon + 1),
-                                          std::string(contract::appserver::LookupServerClass), login);
+                data::GrpcRemote::Connect(remoteHosts, remotePort, std::string(contract::appserver::LookupServerClass),
+                                          login);
             } else {
                 server::CredentialStore(server::CredentialStore::PathIn(dbFolder)).Check(options.User, options.Password);
             }
@@ -301,21 +321,27 @@ int main(int argc, char** argv) {
     session->UICodePage = client.UICodePage;
     session->CodePage = client.DBCodePage;
     session->ClientPath = client.ClientPath;
-    const std::string dbPath = resolver(session->DBName);
-    if (dbPath.empty() || !FileExists(dbPath)) {
-        ShowError("workcenter", "The company " + options.Company + " has no database (" + dbPath + ").");
+    // The company data comes from the application server's host-data object
+    // of this user; the work center does not open the company database itself.
+    int opened = server::kNoDatabase;
+    try {
+        const DispatchPtr companyData =
+            remote ? DispatchPtr(data::GrpcRemote::Connect(remoteHosts, remotePort, std::string(server::HostDataClass),
+                                                           data::DefaultClientOptions()))
+                   : CreateOleObject(server::HostDataClass);
+        opened = host::OpenCompanyData(*session, companyData);
+    } catch (const std::exception& error) {
+        WriteAlertLog("WorkCenter", "The company data of " + options.Company + " cannot be opened: " + error.what());
+        ShowError("workcenter", "The company data of " + options.Company + " cannot be opened: " + error.what());
         return 1;
     }
-    session->Db = std::make_unique<server::Database>(dbPath);
-    {
-        server::Statement user(*session->Db, "SELECT 1 FROM ADMUSER WHERE USER_ID=?");
-        user.Bind(1, session->User);
-        server::Statement company(*session->Db, "SELECT 1 FROM ADMCOMPANY WHERE COMPANY=?");
-        company.Bind(1, session->Company);
-        if (!user.Step() || !company.Step()) {
-            ShowError("workcenter", "The user " + options.User + " cannot log into company " + options.Company + ".");
-            return 1;
-        }
+    if (opened == server::kNoDatabase) {
+        ShowError("workcenter", "The company " + options.Company + " has no database.");
+        return 1;
+    }
+    if (opened != server::kConnectOk) {
+        ShowError("workcenter", "The user " + options.User + " cannot log into company " + options.Company + ".");
+        return 1;
     }
 
     auto pickers = host::WindowPickers(nullptr);
@@ -396,9 +422,15 @@ int main(int argc, char** argv) {
     }
     if (!options.LookupScreenshot.empty()) {
         std::vector<std::vector<std::string>> rows;
-        server::Statement items(*session->Db, "SELECT MB001, MB002, MB003 FROM PALMB ORDER BY MB001");
-        while (items.Step()) {
-            rows.push_back({items.Text(0), items.Text(1), items.Text(2)});
+        const Variant answer = host::CompanyData(*session, server::hostdata::CatalogueRows,
+                                                 {Variant("lookup"), Variant("PALMB/03"), Variant()});
+        const Variant items = answer.At(answer.LowBound());
+        for (int i = items.IsArray() ? items.LowBound() : 0; items.IsArray() && i <= items.HighBound(); ++i) {
+            std::vector<std::string> row;
+            for (int col = items.At(i).LowBound(); col <= items.At(i).HighBound(); ++col) {
+                row.push_back(VarToStr(items.At(i).At(col)));
+            }
+            rows.push_back(row);
         }
         host::LookupWindow lookup(QString::fromUtf8("津贴扣款信息查询"), {"编号", "名称", "类别"}, rows, false);
         SaveScreenshotLater(app, lookup, options.LookupScreenshot);

@@ -8,6 +8,7 @@
 #include "workcenter/HostServices.h"
 
 #include "tests/support/TestSupport.h"
+#include "tests/workcenter/HostTestSupport.h"
 
 #include <gtest/gtest.h>
 
@@ -19,13 +20,9 @@ using test::Gb;
 class CompanyData : public testing::Test {
 protected:
     CompanyData() {
-        server::InitDemoDatabase(dir.Folder() + "DEMO.db");
-        session->Db = std::make_unique<server::Database>(dir.Folder() + "DEMO.db");
-        session->User = "DS";
-        session->Company = "DEMO";
-        session->DBName = "DEMO";
+        OpenDemoSession(*session, dir.Folder());
         // One row in each table the demo company leaves empty, so every answer has a row.
-        session->Db->Exec(
+        companyDb.Exec(
             "INSERT INTO ADMNH (NH001, NH002, NH003) VALUES ('ROVI18', '1', '<Colors/>');"
             "INSERT INTO ADMMR (MR001, MR002, MR003, MR004, MR005, MR006, MR007, MR008, MR009, MR010, MR011) VALUES "
             "('ROVI18', '01', '', 'NA001', 'NB002', 'PALI01', 'NA002', 'MB001', ',', '', '1');"
@@ -50,6 +47,8 @@ protected:
     }
 
     test::TempDir dir;
+    // The test's own connection, to set rows up and to look at what was saved.
+    server::Database companyDb{DemoDatabase(dir.Folder())};
     std::shared_ptr<Session> session = std::make_shared<Session>();
     Variant host;
 };
@@ -167,7 +166,7 @@ TEST_F(CompanyData, EveryCheckTheWindowsAskAnswers) {
         }
     }
     // A scheme saved by the user is found by its name.
-    session->Db->Exec("INSERT INTO CONSAVE (NCONDITION, CREATOR, PROGRAMME) VALUES ('mine', 'DS', 'ROVI18')");
+    companyDb.Exec("INSERT INTO CONSAVE (NCONDITION, CREATOR, PROGRAMME) VALUES ('mine', 'DS', 'ROVI18')");
     Variant db = "DEMO";
     Variant keys = VarArrayOf({"mine", "DS", "ROVI18"});
     Variant data;
@@ -191,10 +190,8 @@ TEST_F(CompanyData, UserSettingsRoundTripAndPhrasesAreKeptOnce) {
                   "<IsColorManage>True</IsColorManage>"),
               std::string::npos);
     // Setting the company up again adds no second copy of the demo phrases.
-    session->Db.reset();
     server::InitDemoDatabase(dir.Folder() + "DEMO.db");
-    server::Database db(dir.Folder() + "DEMO.db");
-    server::Statement count(db, "SELECT COUNT(*), COUNT(DISTINCT PHRASE) FROM PHRASE");
+    server::Statement count(companyDb, "SELECT COUNT(*), COUNT(DISTINCT PHRASE) FROM PHRASE");
     ASSERT_TRUE(count.Step());
     EXPECT_EQ(count.Int(0), 2);
     EXPECT_EQ(count.Int(1), 2);

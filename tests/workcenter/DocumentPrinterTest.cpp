@@ -7,6 +7,7 @@
 #include "workcenter/DocumentPrinter.h"
 
 #include "tests/support/TestSupport.h"
+#include "tests/workcenter/HostTestSupport.h"
 
 #include <gtest/gtest.h>
 
@@ -40,13 +41,11 @@ std::string PdfText(const std::string& path, int first = 0, int last = 0) {
 class Printing : public testing::Test {
 protected:
     Printing() {
-        server::InitDemoDatabase(dir.Folder() + "DEMO.db");
-        session->Db = std::make_unique<server::Database>(dir.Folder() + "DEMO.db");
-        session->User = "DS";
-        session->Company = "DEMO";
-        session->DBName = "DEMO";
+        OpenDemoSession(*session, dir.Folder());
     }
     test::TempDir dir;
+    // The test's own connection, to set rows up and to look at what was saved.
+    server::Database companyDb{DemoDatabase(dir.Folder())};
     std::shared_ptr<Session> session = std::make_shared<Session>();
 };
 
@@ -87,7 +86,7 @@ TEST_F(Printing, APrintRequestWritesThePdfWithItsTextAndPageNumbers) {
     for (int i = 0; i < 70; ++i) {
         char item[8];
         std::snprintf(item, sizeof item, "X%03d", i);
-        session->Db->Exec(std::string("INSERT INTO PALNB (NB001, NB002, NB003, NB004, NB005) VALUES ('03', '") + item +
+        companyDb.Exec(std::string("INSERT INTO PALNB (NB001, NB002, NB003, NB004, NB005) VALUES ('03', '") + item +
                           "', 0.1, 0.2, '01')");
     }
     const std::string pdf = dir.Folder() + "identity.pdf";

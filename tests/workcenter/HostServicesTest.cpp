@@ -7,6 +7,7 @@
 #include "workcenter/Windows.h"
 
 #include "tests/support/TestSupport.h"
+#include "tests/workcenter/HostTestSupport.h"
 
 #include <QCoreApplication>
 #include <QDialogButtonBox>
@@ -26,12 +27,7 @@ using test::Gb;
 class Services : public testing::Test {
 protected:
     Services() {
-        server::InitDemoDatabase(dir.Folder() + "DEMO.db");
-        session->Db = std::make_unique<server::Database>(dir.Folder() + "DEMO.db");
-        session->User = "DS";
-        session->Company = "DEMO";
-        session->DBName = "DEMO";
-        session->QueryLimit = std::chrono::milliseconds(2000);
+        OpenDemoSession(*session, dir.Folder());
         pickers->PickRows = [this](const LookupRequest& request) {
             const auto& rows = request.Rows;
             lookups.push_back(request.Title + ":" + std::to_string(request.Columns.size()) + ":" +
@@ -49,6 +45,8 @@ protected:
     Variant Service(const char* name) { return host.Get(name); }
 
     test::TempDir dir;
+    // The test's own connection, to set rows up and to look at what was saved.
+    server::Database companyDb{DemoDatabase(dir.Folder())};
     std::shared_ptr<Session> session = std::make_shared<Session>();
     std::shared_ptr<Pickers> pickers = std::make_shared<Pickers>();
     Variant host;
@@ -114,7 +112,7 @@ TEST_F(Services, ChecksByTableAndNumber) {
     ASSERT_EQ(data.Length(), 3);
     EXPECT_EQ(VarDebugText(data.At(1)), "[\"NA002\", \"" + Gb("身份名称") + "\", \"Name\"]");
     // A lookup definition is found by all three of its keys.
-    session->Db->Exec("INSERT INTO F2LINK VALUES ('1', 'C1', 'C2', 'PALMB', '03', ''), ('1', 'C1', 'C3', 'PALNC', '01', '')");
+    companyDb.Exec("INSERT INTO F2LINK VALUES ('1', 'C1', 'C2', 'PALMB', '03', ''), ('1', 'C1', 'C3', 'PALNC', '01', '')");
     keys = VarArrayOf({"1", "C1", "C3"});
     EXPECT_TRUE(validator.Call("CheckValue", {"F2LINK", "01", VarRef(db), VarRef(keys), VarRef(data)}).ToBool());
     EXPECT_EQ(data.At(0).ToString(), "PALNC");
@@ -151,7 +149,7 @@ TEST_F(Services, SimpleSqlResolvesTheDialectAndRefusesHostileSql) {
         params = VarArrayOf({hostile, ""});
         EXPECT_THROW(counter.Call("GETCOUNTER", {VarRef(name), VarRef(params), Variant()}), Exception) << hostile;
     }
-    server::Statement count(*session->Db, "SELECT COUNT(*) FROM PALNA");
+    server::Statement count(companyDb, "SELECT COUNT(*) FROM PALNA");
     ASSERT_TRUE(count.Step());
     EXPECT_EQ(count.Int(0), 3);
 }
@@ -167,7 +165,7 @@ TEST_F(Services, TransactionSqlIsAllOrNothing) {
     EXPECT_THROW(counter.Call("GETCOUNTER", {VarRef(name), VarRef(params), Variant()}), Exception);
     params = VarArrayOf({VarArrayOf({"UPDATE PALNA SET NA003='c' WHERE NA001='01'"}), ""});
     counter.Call("GETCOUNTER", {VarRef(name), VarRef(params), Variant()});
-    server::Statement read(*session->Db, "SELECT NA003 FROM PALNA WHERE NA001='01'");
+    server::Statement read(companyDb, "SELECT NA003 FROM PALNA WHERE NA001='01'");
     ASSERT_TRUE(read.Step());
     EXPECT_EQ(read.Text(0), "c");
 }
@@ -223,7 +221,7 @@ TEST_F(Services, LookupsAndPickers) {
     Variant phrase = "";
     EXPECT_EQ(window.Call("GetPhrase2", {"DS", "DEMO", 0, VarRef(phrase)}).ToInt(), 0);
     EXPECT_EQ(phrase.ToString(), Gb("按月计算"));
-    server::Statement phrases(*session->Db, "SELECT COUNT(*) FROM PHRASE WHERE USER_ID='DS'");
+    server::Statement phrases(companyDb, "SELECT COUNT(*) FROM PHRASE WHERE USER_ID='DS'");
     ASSERT_TRUE(phrases.Step());
     EXPECT_EQ(phrases.Int(0), 3);
     cancel = true;
@@ -400,7 +398,7 @@ TEST_F(Services, SettingsKeysThatAreNoElementPathAreRefused) {
     // Both values of "Doc" are kept in one document; no document without a root was stored.
     const std::string doc = call("GetUserDefine", VarArrayOf({"DEMO", "DS", "ROVI18", "Doc"}));
     EXPECT_NE(doc.find("<Key>v</Key>"), std::string::npos);
-    server::Statement count(*session->Db, "SELECT COUNT(*) FROM USERDEFINE WHERE USER_ID = 'DS' AND KIND <> 'Doc'");
+    server::Statement count(companyDb, "SELECT COUNT(*) FROM USERDEFINE WHERE USER_ID = 'DS' AND KIND <> 'Doc'");
     ASSERT_TRUE(count.Step());
     EXPECT_EQ(count.Int(0), 0);
 }

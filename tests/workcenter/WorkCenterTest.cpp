@@ -7,6 +7,7 @@
 #include "appserver/Credentials.h"
 
 #include "tests/support/TestSupport.h"
+#include "tests/workcenter/ServedFolder.h"
 
 #include <gtest/gtest.h>
 
@@ -36,8 +37,10 @@ protected:
 
     // Runs the work center in batch mode; answers its output lines and sets the exit code.
     std::vector<std::string> Run(const std::string& arguments, int& exitCode, const std::string& environment = "") {
-        const std::string command = environment + " CORVANE_REGISTRY=" + dir.Folder() + "registry.ini CORVANE_DB_FOLDER=" + dir.Folder() +
-                                    " QT_QPA_PLATFORM=offscreen " WORKCENTER_PATH " --batch " + arguments + " 2>/dev/null";
+        // The test's environment comes last, so that it may name another database folder.
+        const std::string command = "CORVANE_REGISTRY=" + dir.Folder() + "registry.ini CORVANE_DB_FOLDER=" + dir.Folder() +
+                                    " " + environment + " QT_QPA_PLATFORM=offscreen " WORKCENTER_PATH " --batch " +
+                                    arguments + " 2>/dev/null";
         FILE* pipe = popen(command.c_str(), "r");
         std::vector<std::string> lines;
         char buffer[4096];
@@ -154,6 +157,28 @@ TEST_F(WorkCenter, APrintRequestOfAProgramIsPrinted) {
     lines = Run("--user DS --company DEMO --program TEST01 --filter PRINT-ON-SHOW:99 --print-to " + pdf, exitCode);
     EXPECT_NE(std::find(lines.begin(), lines.end(), "message: 单据 99 不存在。"), lines.end());
     EXPECT_NE(std::find(lines.begin(), lines.end(), "message: the document was not printed"), lines.end());
+}
+
+// With a server on the network the work center's own database folder holds no
+// company at all: the program list, the program's start and the printed
+// document all come from the server.
+TEST_F(WorkCenter, TheCompanyDataComesFromTheServerNotFromAFileOfItsOwn) {
+    std::filesystem::create_directories(dir.Path() / "empty");
+    host::ServedFolder served(dir.Folder());
+    const std::string environment = "CORVANE_DB_FOLDER=" + dir.Folder() + "empty/ CORVANE_APPSERVER=127.0.0.1:" +
+                                     std::to_string(served.Port) + " CORVANE_PASSWORD=" + server::kDemoPassword;
+    const std::string pdf = dir.Folder() + "printed.pdf";
+    int exitCode = -1;
+    const auto lines =
+        Run("--user DS --company DEMO --program TEST01 --filter PRINT-ON-SHOW:01 --print-to " + pdf, exitCode, environment);
+    std::string all;
+    for (const auto& line : lines) {
+        all += line + "\n";
+    }
+    EXPECT_EQ(exitCode, 0) << all;
+    EXPECT_NE(all.find("program ROVI18\nprogram ROVR18\nprogram TEST01\n"), std::string::npos) << all;
+    EXPECT_EQ(all.find("message:"), std::string::npos) << all;
+    EXPECT_TRUE(std::filesystem::exists(pdf));
 }
 
 TEST_F(WorkCenter, AProgramThatDoesNotStartEndsTheBatchWithStatusThree) {

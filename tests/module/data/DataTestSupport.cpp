@@ -5,6 +5,7 @@
 #include "appserver/Database.h"
 #include "platform/dataset/GrpcTransport.h"
 #include "platform/sys/SysUtils.h"
+#include "tests/workcenter/HostTestSupport.h"
 
 #include <algorithm>
 #include <csignal>
@@ -188,10 +189,9 @@ Window::Window(DemoSite& site) {
     broker.ProgramParams.SetValue("SYS002", "/");
     broker.ProgramParams.SetValue("SYS150", "Y");
     broker.Host = Variant(std::static_pointer_cast<Dispatch>(host));
-    session->Db = std::make_unique<server::Database>(site.DatabasePath());
-    session->User = "DS";
-    session->Company = "DEMO";
-    session->DBName = "DEMO";
+    if (host::OpenDemoCompany(*session) != 0) {
+        throw Exception("The host cannot open the company data of " + site.DatabasePath());
+    }
     broker.Com_Validator =
         Variant(std::static_pointer_cast<Dispatch>(std::make_shared<host::Validator>(session)));
     module = std::make_unique<IdentityModule>(nullptr, &owner);

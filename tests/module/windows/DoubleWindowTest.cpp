@@ -12,6 +12,7 @@
 #include "workcenter/HostServices.h"
 
 #include "tests/module/data/DataTestSupport.h"
+#include "tests/workcenter/HostTestSupport.h"
 
 #include <gtest/gtest.h>
 
@@ -64,7 +65,7 @@ protected:
         session->Company = "DEMO";
         session->DBName = "DEMO";
         session->ClientPath = site.ClientFolder();
-        session->Db = std::make_unique<server::Database>(site.DatabasePath());
+        host::OpenDemoCompany(*session);
     }
     ~DoubleWindow() override {
         for (const QPointer<TfrmIdentityDouble>& window : m_windows) {

@@ -17,6 +17,7 @@
 #include "workcenter/Windows.h"
 
 #include "tests/module/data/DataTestSupport.h"
+#include "tests/workcenter/HostTestSupport.h"
 
 #include <gtest/gtest.h>
 
@@ -73,7 +74,7 @@ protected:
         session->Company = "DEMO";
         session->DBName = "DEMO";
         session->ClientPath = site.ClientFolder();
-        session->Db = std::make_unique<server::Database>(site.DatabasePath());
+        host::OpenDemoCompany(*session);
         host->ShowHelp = [this](const std::string&, const std::string& topic) { HelpTopics.push_back(topic); };
     }
     ~Rovi18Window() override {

@@ -17,6 +17,7 @@
 #include "workcenter/HostServices.h"
 
 #include "tests/module/data/DataTestSupport.h"
+#include "tests/workcenter/HostTestSupport.h"
 
 #include <gtest/gtest.h>
 
@@ -95,7 +96,7 @@ class SingleWindow : public ::testing::Test {
         session->Company = "DEMO";
         session->DBName = "DEMO";
         session->ClientPath = site.ClientFolder();
-        session->Db = std::make_unique<server::Database>(site.DatabasePath());
+        host::OpenDemoCompany(*session);
     }
     ~SingleWindow() override {
         for (const QPointer<TfrmIdentitySingle>& window : m_windows) {

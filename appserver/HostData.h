@@ -1,0 +1,136 @@
+// The host work center's company data: the object "Corvane.HostData" answers
+// what the host's services read and write (checks and lookups from a fixed
+// catalogue, the programs' SQL, user settings, phrases, parameters, messages,
+// numbering and the documents to print), so the work center never opens a
+// company database itself.
+//
+// It is an application server object: the network server binds it to the
+// user of the session's login as it binds every application server object,
+// and OpenSession refuses any other user. Its "Connect" opens the host's
+// session (not a program's), so it serves no program providers. Values cross as the database keeps
+// them (texts in UTF-8); the host converts them to the module's code page.
+//
+// SQL that programs send through the host runs under the same confinement as
+// the providers' client SQL, and reaches only the company tables a program
+// may read (HostReadableTables), never the users, groups, rights, saved
+// schemes, settings or the server's own tables.
+#pragma once
+
+#include "appserver/AppServer.h"
+
+#include <map>
+#include <set>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace corvane::server {
+
+inline constexpr std::string_view HostDataClass = "Corvane.HostData";
+
+// Members of the host-data object.
+namespace hostdata {
+// Opens the session: named as the application server's login, so that a
+// client that moves to another server of the database opens it there again.
+inline constexpr std::string_view OpenSession = "Connect";           // ([user, company, db]) -> ConnectResult
+inline constexpr std::string_view CatalogueRows = "CatalogueRows";   // (kind, "TABLE/number", keys) -> [rows, titles]
+inline constexpr std::string_view SimpleSql = "SimpleSql";           // (sql, fields) -> rows or Empty
+inline constexpr std::string_view TransactionSql = "TransactionSql"; // (statements)
+inline constexpr std::string_view NextSequence = "NextSequence";     // (table, key fields, leading key values) -> number or Empty
+inline constexpr std::string_view UserDefine = "UserDefine";         // (company, user, program, kind) -> content
+inline constexpr std::string_view SetUserDefine = "SetUserDefine";   // (company, user, program, kind, content) -> problem
+inline constexpr std::string_view Phrases = "Phrases";               // (user, company) -> phrases or Empty
+inline constexpr std::string_view SetPhrases = "SetPhrases";         // (user, company, phrases)
+inline constexpr std::string_view SysParams = "SysParams";           // (company) -> [[name, value], ...] or Empty
+inline constexpr std::string_view MessageText = "MessageText";       // (type, code, english) -> text or Empty
+inline constexpr std::string_view Programs = "Programs";             // () -> [[MB001, MB002, MB011], ...] or Empty
+inline constexpr std::string_view ProgramKeys = "ProgramKeys";       // (program) -> master key fields or Empty
+inline constexpr std::string_view DocumentData = "DocumentData";     // (report program, keys) -> see DocumentAnswer
+} // namespace hostdata
+
+// The answer of DocumentData, by position.
+enum class DocumentAnswer {
+    Status,        // DocumentStatus
+    Program,       // the program whose document it is
+    MasterTable,
+    DetailTable,   // empty without lines
+    MasterNames,   // the master row's column names
+    MasterValues,  // and values
+    LineNames,     // the lines' column names (Empty without lines)
+    LineRows,      // the lines (Empty without lines)
+    LinkColumns,   // the lines' columns that link them to the master (Empty without)
+    CompanyName,
+    Title,         // the program's title (MB002) and its English title (MB011)
+    EnglishTitle,
+};
+inline constexpr size_t kDocumentAnswerSize = static_cast<size_t>(DocumentAnswer::EnglishTitle) + 1;
+
+enum class DocumentStatus {
+    Found = 0,
+    NothingPrints = 1,  // the program is not catalogued
+    BadCatalogue = 2,   // its catalogue names what cannot be a table or a column
+    NoSuchDocument = 3,
+};
+
+// A catalogued query: its SQL with ?1, ?2 ... for the keys, how many keys it
+// takes, and (for lookups) the titles of the lookup window's columns.
+struct HostQuery {
+    std::string Sql;
+    int Keys = 1;
+    std::vector<std::string> Columns;
+    // The key (from 1) that names a user: it answers only for the session's own user. 0: none.
+    int UserKey = 0;
+};
+
+// Checks by "TABLE/number" and lookups by "TABLE/number".
+const std::map<std::string, HostQuery>& HostCheckQueries();
+const std::map<std::string, HostQuery>& HostLookupQueries();
+
+// The tables the programs' SQL through the host may read, and the ones its
+// statements in a transaction may change.
+const std::set<std::string>& HostReadableTables();
+const std::set<std::string>& HostWritableTables();
+
+// The statement without "(nolock)" table hints.
+std::string WithoutTableHints(const std::string& sql);
+
+class HostData : public AppServer {
+public:
+    explicit HostData(DatabaseResolver resolver = &DefaultDatabasePath);
+
+    int OpenSession(const std::string& user, const std::string& company, const std::string& dbName);
+    Variant CatalogueRows(const std::string& kind, const std::string& key, const Variant& keys);
+    Variant SimpleSql(const std::string& sql, const std::string& fields);
+    void TransactionSql(const Variant& statements);
+    Variant NextSequence(const std::string& table, const std::string& keyFields, const Variant& values);
+    std::string UserDefine(const std::string& company, const std::string& user, const std::string& program,
+                           const std::string& kind);
+    std::string SetUserDefine(const std::string& company, const std::string& user, const std::string& program,
+                              const std::string& kind, const std::string& content);
+    Variant Phrases(const std::string& user, const std::string& company);
+    void SetPhrases(const std::string& user, const std::string& company, const Variant& phrases);
+    Variant SysParams(const std::string& company);
+    Variant MessageText(const std::string& type, const std::string& code, bool english);
+    Variant Programs();
+    Variant ProgramKeys(const std::string& program);
+    Variant DocumentData(const std::string& reportProgram, const Variant& keys);
+
+private:
+    Database& Db();
+    // Refuses a user or company other than the session's (an empty user, the
+    // company's own settings, may be read when `companyRows`).
+    void RequireOwnRows(const std::string& company, const std::string& user, bool companyRows) const;
+    std::set<std::string> Present(const std::set<std::string>& tables);
+
+    DatabaseResolver m_resolver;
+    std::unique_ptr<Database> m_db;
+    std::string m_user;
+    std::string m_company;
+    std::string m_dbName;
+    std::chrono::milliseconds m_queryLimit{5000};
+};
+
+// Registers "Corvane.HostData" in the object registry.
+void RegisterHostDataClass(DatabaseResolver resolver = &DefaultDatabasePath);
+
+} // namespace corvane::server

@@ -1,0 +1,216 @@
+// The host's company data through the application server's host-data object,
+// made in process and reached over the network: the programs' SQL reaches
+// only the tables a program may read, a transaction changes only the
+// company's documents, settings and phrases are the session user's own, and
+// a session on the network opens only for the user of its login and is opened
+// again on the next server of the database when its server stops.
+
+#include "appserver/AppServer.h"
+#include "appserver/HostData.h"
+#include "platform/dataset/GrpcTransport.h"
+#include "workcenter/HostServices.h"
+
+#include "tests/support/TestSupport.h"
+#include "tests/workcenter/HostTestSupport.h"
+#include "tests/workcenter/ServedFolder.h"
+
+#include <gtest/gtest.h>
+
+#include <optional>
+
+namespace corvane::host {
+namespace {
+
+enum class Route { InProcess, Network };
+
+class HostDataRoutes : public testing::TestWithParam<Route> {
+protected:
+    HostDataRoutes() {
+        companyDb.Exec("INSERT INTO ADMUSER VALUES ('CLERK', 'Clerk', 'ADMIN', 'secret');"
+                       "INSERT INTO USERDEFINE (COMPANY, USER_ID, PROGRAM, KIND, CONTENT) VALUES "
+                       "('DEMO', 'CLERK', 'ROVI18', 'Private', '<Private/>');"
+                       "INSERT INTO CONSAVE (NCONDITION, CREATOR, PROGRAMME) VALUES ('kept', 'CLERK', 'ROVI18'), "
+                       "('kept', 'DS', 'ROVI18');");
+        server::RegisterServerClasses(server::FolderDatabases(dir.Folder()));
+        if (GetParam() == Route::Network) {
+            served.emplace(dir.Folder());
+            data::SetProcessLogin("DS", server::kDemoPassword, "DEMO");
+        }
+        EXPECT_EQ(Open(*session, "DS"), server::kConnectOk);
+        host = Variant(std::make_shared<HostObject>(session, std::make_shared<Pickers>()));
+    }
+    ~HostDataRoutes() override { data::SetProcessLogin("", "", ""); }
+
+    // Opens the company data for a user by the route of the test.
+    int Open(Session& target, const std::string& user) {
+        target.User = user;
+        target.Company = "DEMO";
+        target.DBName = "DEMO";
+        const DispatchPtr object =
+            served ? DispatchPtr(data::GrpcRemote::Connect(std::vector<std::string>{"127.0.0.1"}, served->Port,
+                                                           std::string(server::HostDataClass),
+                                                           data::DefaultClientOptions()))
+                   : CreateOleObject(server::HostDataClass);
+        return OpenCompanyData(target, object);
+    }
+
+    Variant Counter(const std::string& function, const Variant& params) {
+        Variant counter = host.Get("Com_Counter");
+        Variant name = function;
+        Variant args = params;
+        return counter.Call("GETCOUNTER", {VarRef(name), VarRef(args), VarArrayOf({"DEMO", "DEMO"})});
+    }
+
+    int64_t Count(const std::string& sql) {
+        server::Statement count(companyDb, sql);
+        return count.Step() ? count.Int(0) : -1;
+    }
+
+    test::TempDir dir;
+    // The test's own connection, to set rows up and to look at what was saved.
+    server::Database companyDb{DemoDatabase(dir.Folder())};
+    std::optional<ServedFolder> served;
+    std::shared_ptr<Session> session = std::make_shared<Session>();
+    Variant host;
+};
+
+TEST_P(HostDataRoutes, ProgramSqlReachesOnlyTheTablesAProgramMayRead) {
+    struct Case {
+        const char* Sql;
+        // The first cell of the answer (in the database code page); nullopt when the statement is refused.
+        std::optional<std::string> First;
+    };
+    const Case cases[] = {
+        {"SELECT MB002, MB011 FROM $$ADMMB WHERE MB001='ROVI18'", test::Gb("身份类别维护")},
+        {"select top 1 NA001 from DEMO..PALNA order by NA001 desc", "03"},
+        {"SELECT NA001 FROM PALNA WHERE NA001 = (SELECT MIN(MB001) FROM PALMB) OR NA001='01'", "01"},
+        // The users, their groups and rights, and their own rows are no program's to read.
+        {"SELECT USER_ID, PASSWORD FROM ADMUSER", std::nullopt},
+        {"SELECT NA001 FROM PALNA WHERE NA001 IN (SELECT USER_ID FROM ADMUSER)", std::nullopt},
+        {"SELECT NA001 FROM PALNA JOIN ADMUSER ON 1=1", std::nullopt},
+        {"WITH u AS (SELECT PASSWORD FROM ADMUSER) SELECT * FROM u", std::nullopt},
+        {"SELECT NA001 FROM PALNA UNION SELECT USER_ID FROM ADMUSER", std::nullopt},
+        {"SELECT * FROM ADMGROUP", std::nullopt},
+        {"SELECT * FROM ADMRIGHT", std::nullopt},
+        {"SELECT CONTENT FROM USERDEFINE", std::nullopt},
+        {"SELECT PHRASE FROM PHRASE", std::nullopt},
+        {"SELECT * FROM CONSAVE", std::nullopt},
+        {"SELECT * FROM PROGCAT", std::nullopt},
+        {"SELECT * FROM SEQNO", std::nullopt},
+        {"SELECT * FROM sqlite_master", std::nullopt},
+        // One statement at a time.
+        {"SELECT NA001 FROM PALNA; SELECT PASSWORD FROM ADMUSER", std::nullopt},
+        {"SELECT NA001 FROM PALNA; DELETE FROM PALNA", std::nullopt},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.Sql);
+        if (c.First) {
+            Variant rows;
+            ASSERT_NO_THROW(rows = Counter("SimpleSql", VarArrayOf({c.Sql, "", "DEMO", "N"})));
+            ASSERT_TRUE(rows.IsArray());
+            EXPECT_EQ(VarToStr(rows.At(0).At(0)), *c.First);
+        } else {
+            EXPECT_THROW(Counter("SimpleSql", VarArrayOf({c.Sql, "", "DEMO", "N"})), Exception);
+        }
+    }
+    EXPECT_EQ(Count("SELECT COUNT(*) FROM PALNA"), 3);
+}
+
+TEST_P(HostDataRoutes, TransactionsChangeOnlyTheCompanysDocuments) {
+    const std::pair<const char*, bool> statements[] = {
+        {"UPDATE PALNA SET NA003='changed' WHERE NA001='01'", true},
+        {"UPDATE ADMUSER SET PASSWORD='' WHERE USER_ID='CLERK'", false},
+        {"INSERT INTO ADMRIGHT (SUBJECT, PROGRAM, EX_POWER) VALUES ('CLERK', 'ROVI18', 'YYYYYYYY')", false},
+        {"DELETE FROM USERDEFINE", false},
+        {"INSERT INTO PALNA (NA001, NA002) SELECT USER_ID, PASSWORD FROM ADMUSER", false},
+        {"UPDATE ADMMB SET MB002='x'", false},
+    };
+    for (const auto& [sql, allowed] : statements) {
+        SCOPED_TRACE(sql);
+        if (allowed) {
+            EXPECT_NO_THROW(Counter("TransactionSQL", VarArrayOf({VarArrayOf({sql}), ""})));
+        } else {
+            EXPECT_THROW(Counter("TransactionSQL", VarArrayOf({VarArrayOf({sql}), ""})), Exception);
+        }
+    }
+    EXPECT_EQ(Count("SELECT COUNT(*) FROM PALNA WHERE NA003='changed'"), 1);
+    EXPECT_EQ(Count("SELECT COUNT(*) FROM ADMUSER WHERE PASSWORD='secret'"), 1);
+    EXPECT_EQ(Count("SELECT COUNT(*) FROM ADMRIGHT WHERE SUBJECT='CLERK'"), 0);
+    EXPECT_EQ(Count("SELECT COUNT(*) FROM USERDEFINE WHERE USER_ID='CLERK'"), 1);
+    EXPECT_EQ(Count("SELECT COUNT(*) FROM PALNA"), 3);
+}
+
+TEST_P(HostDataRoutes, SettingsAndPhrasesAreTheSessionUsersOwn) {
+    // The user's own settings and the company's layout are read; another user's are not.
+    EXPECT_EQ(Counter("SetUserDefine", VarArrayOf({"DEMO", "DS", "ROVI18", "Mine/Key", "1"})).ToString(), "");
+    EXPECT_NE(Counter("GetUserDefine", VarArrayOf({"DEMO", "DS", "ROVI18", "Mine"})).ToString().find("<Key>1</Key>"),
+              std::string::npos);
+    EXPECT_NE(Counter("GetUserDefine", VarArrayOf({"DEMO", "", "ROVI18", "FORMAT"})).ToString(), "");
+    const Variant refused[] = {
+        VarArrayOf({"GetUserDefine", VarArrayOf({"DEMO", "CLERK", "ROVI18", "Private"})}),
+        VarArrayOf({"GetUserDefine", VarArrayOf({"OTHER", "DS", "ROVI18", "Mine"})}),
+        VarArrayOf({"SetUserDefine", VarArrayOf({"DEMO", "CLERK", "ROVI18", ".", "<Private>taken</Private>"})}),
+        VarArrayOf({"SetUserDefine", VarArrayOf({"DEMO", "", "ROVI18", ".", "<FORMAT/>"})}),
+    };
+    for (const Variant& call : refused) {
+        SCOPED_TRACE(VarDebugText(call));
+        EXPECT_THROW(Counter(VarToStr(call.At(0)), call.At(1)), Exception);
+    }
+    EXPECT_EQ(Count("SELECT COUNT(*) FROM USERDEFINE WHERE CONTENT='<Private/>'"), 1);
+    // A saved scheme is found by its name for the user's own schemes only.
+    Variant validator = host.Get("Com_Validator");
+    for (const auto& [creator, found] : {std::pair{"DS", true}, std::pair{"CLERK", false}}) {
+        Variant db = "DEMO";
+        Variant keys = VarArrayOf({"kept", creator, "ROVI18"});
+        Variant data;
+        EXPECT_EQ(validator.Call("CheckValue", {"DOCUS", "01", VarRef(db), VarRef(keys), VarRef(data)}).ToBool(), found)
+            << creator;
+    }
+    Variant window = host.Get("Com_F2Window");
+    Variant phrase = "";
+    EXPECT_THROW(window.Call("GetPhrase2", {"CLERK", "DEMO", 0, VarRef(phrase)}), Exception);
+}
+
+TEST_P(HostDataRoutes, ASessionOnTheNetworkOpensOnlyForTheUserOfItsLogin) {
+    Session clerk;
+    EXPECT_EQ(Open(clerk, "CLERK"), GetParam() == Route::Network ? server::kNotTheLoginUser : server::kConnectOk);
+    Session nobody;
+    EXPECT_NE(Open(nobody, "NOBODY"), server::kConnectOk);
+    EXPECT_FALSE(nobody.Data.IsDispatch());
+    EXPECT_THROW(CompanyData(nobody, server::hostdata::Programs), EOleError);
+}
+
+TEST(HostDataFailover, TheSessionIsOpenedAgainOnTheNextServer) {
+    test::TempDir dir;
+    DemoDatabase(dir.Folder());
+    std::optional<ServedFolder> first;
+    first.emplace(dir.Folder());
+    ServedFolder second(dir.Folder(), "127.0.0.2", first->Port);
+    data::SetProcessLogin("DS", server::kDemoPassword, "DEMO");
+    struct Logout {
+        ~Logout() { data::SetProcessLogin("", "", ""); }
+    } logout;
+    Session session;
+    session.User = "DS";
+    session.Company = "DEMO";
+    session.DBName = "DEMO";
+    ASSERT_EQ(OpenCompanyData(session, data::GrpcRemote::Connect(std::vector<std::string>{"127.0.0.1", "127.0.0.2"},
+                                                                 first->Port, std::string(server::HostDataClass),
+                                                                 data::DefaultClientOptions())),
+              server::kConnectOk);
+    const auto firstType = [&session] {
+        const Variant rows = RunSimpleSql(session, "SELECT NA001 FROM PALNA ORDER BY NA001", "NA001");
+        return rows.IsArray() ? VarToStr(rows.At(0).At(0)) : std::string();
+    };
+    EXPECT_EQ(firstType(), "01");
+    first.reset();
+    EXPECT_EQ(firstType(), "01");
+}
+
+INSTANTIATE_TEST_SUITE_P(Routes, HostDataRoutes, testing::Values(Route::InProcess, Route::Network),
+                         [](const testing::TestParamInfo<Route>& info) {
+                             return info.param == Route::Network ? "Network" : "InProcess";
+                         });
+
+} // namespace
+} // namespace corvane::host
