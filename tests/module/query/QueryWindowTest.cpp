@@ -17,6 +17,7 @@
 #include "workcenter/HostServices.h"
 
 #include "tests/module/data/DataTestSupport.h"
+#include "tests/workcenter/HostTestSupport.h"
 
 #include <gtest/gtest.h>
 
@@ -41,7 +42,7 @@ class QueryWindow : public ::testing::TestWithParam<test::Transport> {
         session->Company = "DEMO";
         session->DBName = "DEMO";
         session->ClientPath = site.ClientFolder();
-        session->Db = std::make_unique<server::Database>(site.DatabasePath());
+        host::OpenDemoCompany(*session);
     }
     ~QueryWindow() override {
         for (const QPointer<TfrmRovi18>& window : m_windows) {
