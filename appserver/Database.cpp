@@ -830,7 +830,7 @@ Database::Confined::Confined(Database& db, std::string_view sql, std::set<std::s
                 db.m_pgReader->Exec("ROLLBACK");
             }
             if (allowWrites && !db.IsInTransaction()) {
-                db.m_pg->Exec("SET statement_timeout = 0");
+                db.m_pg->Exec("RESET statement_timeout");
             }
             throw;
         }
@@ -889,7 +889,7 @@ Database::Confined::~Confined() {
                     // The caller rolls its transaction back; the limit goes with the session's next statement.
                     return;
                 }
-                m_db.m_pg->Exec("SET statement_timeout = 0");
+                m_db.m_pg->Exec("RESET statement_timeout");
             } else if (m_pgBegan && m_db.m_pgReader && m_db.m_pgReader->InTransaction()) {
                 m_db.m_pgReader->Exec("ROLLBACK");
             }
