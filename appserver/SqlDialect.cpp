@@ -265,7 +265,7 @@ std::vector<std::string> SplitStatements(std::string_view script) {
     for (const Token& token : Tokenize(script)) {
         if (token.Text == ";") {
             if (!Trim(current).empty()) {
-                statements.push_back(current);
+                statements.push_back(Trim(current));
             }
             current.clear();
         } else if (token.Type != Token::Comment) {
@@ -273,7 +273,7 @@ std::vector<std::string> SplitStatements(std::string_view script) {
         }
     }
     if (!Trim(current).empty()) {
-        statements.push_back(current);
+        statements.push_back(Trim(current));
     }
     return statements;
 }
@@ -288,6 +288,8 @@ std::string ToPostgres(std::string_view sql, int* parameters) {
     bool ignoreConflicts = false;
     std::string replaceWith;
     size_t lastWord = std::string::npos;
+    size_t wordBefore = std::string::npos;
+    size_t lastWordAt = 0;
     for (size_t i = 0; i < tokens.size(); ++i) {
         const Token& token = tokens[i];
         if (token.Type == Token::Word) {
@@ -321,6 +323,8 @@ std::string ToPostgres(std::string_view sql, int* parameters) {
                     }
                 }
             }
+            wordBefore = lastWord;
+            lastWordAt = out.size();
             if (SameText(token.Text, "IFNULL")) {
                 out += "COALESCE";
             } else if (SameText(token.Text, "BLOB")) {
@@ -333,10 +337,15 @@ std::string ToPostgres(std::string_view sql, int* parameters) {
         }
         if (token.Text == "?") {
             ++count;
-            // "x IS ?" compares nulls as equal in SQLite.
-            if (lastWord != std::string::npos && SameText(tokens[lastWord].Text, "IS") &&
-                SkipBlanks(tokens, lastWord + 1) == i) {
-                out += "NOT DISTINCT FROM ";
+            // "x IS ?" and "x IS NOT ?" compare nulls as values in SQLite.
+            if (lastWord != std::string::npos && SkipBlanks(tokens, lastWord + 1) == i) {
+                if (SameText(tokens[lastWord].Text, "IS")) {
+                    out += "NOT DISTINCT FROM ";
+                } else if (SameText(tokens[lastWord].Text, "NOT") && wordBefore != std::string::npos &&
+                           SameText(tokens[wordBefore].Text, "IS") && SkipBlanks(tokens, wordBefore + 1) == lastWord) {
+                    out.resize(lastWordAt);
+                    out += "DISTINCT FROM ";
+                }
             }
             out += "$" + std::to_string(count);
             continue;

@@ -739,6 +739,31 @@ INSTANTIATE_TEST_SUITE_P(
         return name;
     });
 
+TEST_P(CompanyOn, ConditionsInTheSuitesDialectReadTheSameRows) {
+    ASSERT_EQ(server->Connect(Login()), kConnectOk);
+    struct Case {
+        std::u16string Condition;
+        int Rows;
+    } cases[] = {
+        {u"NA002 LIKE '%临时%'", 1},
+        {u"IFNULL(NA003, '') = ''", 2},
+        {u"SUBSTRING(NA001, 2, 1) = '2'", 1},
+        {u"SUBSTRING(NA002, 0, 3) = '正式'", 1},
+        // Widths in bytes of code page 936: a Chinese character takes two and is not cut.
+        {u"RPAD(NA002, 3) = '正 '", 1},
+        {u"RPAD(NA001, 4, '*') = '01**' OR LPAD(NA001, 3, '0') = '003'", 2},
+        {u"INSTR(NA002, '员工') = 3", 3},
+        {u"IIF(NA001 = '02', 1, 0) = 1", 1},
+        {u"NA001 IN (SELECT TOP 1 NB001 FROM $$PALNB (nolock) ORDER BY NB001 DESC)", 1},
+        {u"NA001 IN (SELECT NB001 FROM DEMO..PALNB WHERE NB003 > 0.25)", 1},
+        {u"CAST(FLAG AS INTEGER) = 0 AND LENGTH(NA001) = 2", 3},
+    };
+    for (const Case& c : cases) {
+        server->DataRequest("pvdMain", VarArrayOf({Variant(c.Condition), ""}));
+        EXPECT_EQ(server->GetRecordCount("pvdMain"), c.Rows) << codepage::Utf16ToUtf8(c.Condition);
+    }
+}
+
 TEST_P(CompanyOn, AQueryPastItsTimeLimitIsStoppedAndTheServerGoesOn) {
     test::ScopedEnv limit("CORVANE_QUERY_LIMIT_MS", "300");
     auto limited = NewServer();
@@ -918,6 +943,34 @@ TEST(DatabaseSettings, AServerConfiguredForPostgreSQLServesTheCompanyThere) {
     ASSERT_EQ(server->Connect(Login()), kConnectOk);
     EXPECT_EQ(server->CompanyDatabase()->Kind(), Backend::PostgreSQL);
     EXPECT_EQ(server->GetRecordCount("pvdMain"), 3);
+}
+
+TEST(SqlDialect, TheServersStatementsAreTranslatedForPostgreSQL) {
+    struct Case {
+        const char* In;
+        const char* Out;
+        int Parameters;
+    } cases[] = {
+        {"SELECT 1 FROM PALNA WHERE NA001=? AND NA002 IS ?",
+         "SELECT 1 FROM PALNA WHERE NA001=$1 AND NA002 IS NOT DISTINCT FROM $2", 2},
+        {"SELECT '?', \"?\" FROM T -- ?\nWHERE A = ?", "SELECT '?', \"?\" FROM T -- ?\nWHERE A = $1", 1},
+        {"INSERT OR IGNORE INTO PHRASE (USER_ID, PHRASE) VALUES (?,?);",
+         "INSERT INTO PHRASE (USER_ID, PHRASE) VALUES ($1,$2) ON CONFLICT DO NOTHING", 2},
+        {"INSERT OR REPLACE INTO SEQNO (PROGRAM, LASTNO) VALUES (?, ?)",
+         "INSERT INTO SEQNO (PROGRAM, LASTNO) VALUES ($1, $2) ON CONFLICT ON CONSTRAINT seqno_pkey DO UPDATE SET "
+         "PROGRAM = EXCLUDED.PROGRAM, LASTNO = EXCLUDED.LASTNO", 2},
+        {"UPDATE T SET A = IFNULL(B, 'IFNULL') WHERE C IS NOT ?",
+         "UPDATE T SET A = COALESCE(B, 'IFNULL') WHERE C IS DISTINCT FROM $1", 1},
+        {"CREATE TABLE K (R BLOB NOT NULL)", "CREATE TABLE K (R BYTEA NOT NULL)", 0},
+    };
+    for (const Case& c : cases) {
+        int parameters = -1;
+        EXPECT_EQ(ToPostgres(c.In, &parameters), c.Out) << c.In;
+        EXPECT_EQ(parameters, c.Parameters) << c.In;
+    }
+    // A script loses the statements that only tidy SQLite databases up.
+    EXPECT_EQ(PostgresScript("DELETE FROM P WHERE rowid NOT IN (SELECT MIN(rowid) FROM P); CREATE INDEX I ON P (A);"),
+              (std::vector<std::string>{"CREATE INDEX I ON P (A)"}));
 }
 
 TEST(SqlDialect, RewritesTheSuitesForms) {
