@@ -15,6 +15,7 @@
 #include <mutex>
 
 #include <map>
+#include <optional>
 
 namespace corvane::server {
 
@@ -670,24 +671,43 @@ std::string AppServer::ApplyUpdatesOnce(std::string_view provider, std::string_v
         throw EOleError("An apply key is at most 128 characters");
     }
     m_db->Exec(kApplyKeysSql);
-    {
+    const auto savedResult = [&]() -> std::optional<std::string> {
         Statement saved(*m_db, "SELECT RESULT FROM APPLYKEYS WHERE APPLY_KEY=?");
         saved.Bind(1, key);
-        if (saved.Step()) {
-            return saved.Blob(0);
-        }
+        return saved.Step() ? std::optional<std::string>(saved.Blob(0)) : std::nullopt;
+    };
+    if (auto saved = savedResult()) {
+        return *saved;
     }
     struct Unhook {
         TableProvider* Provider;
-        ~Unhook() { Provider->BeforeCommit = nullptr; }
+        ~Unhook() {
+            Provider->BeforeCommit = nullptr;
+            Provider->AfterBegin = nullptr;
+        }
     } unhook{target};
+    // Another server may have saved the same apply (sent again after its
+    // answer was lost) between the look above and this apply taking the
+    // writer lock: looked at again under the lock, it is answered as saved.
+    struct SavedMeanwhile {};
+    std::optional<std::string> meanwhile;
+    target->AfterBegin = [&] {
+        meanwhile = savedResult();
+        if (meanwhile) {
+            throw SavedMeanwhile{};
+        }
+    };
     target->BeforeCommit = [this, &key](const data::ApplyResult& result) {
         Statement keep(*m_db, "INSERT INTO APPLYKEYS (APPLY_KEY, RESULT) VALUES (?, ?)");
         keep.Bind(1, key);
         keep.BindBlob(2, data::EncodeApplyResult(result));
         keep.Step();
     };
-    return data::EncodeApplyResult(target->Apply(data::DecodeDelta(delta), maxErrors));
+    try {
+        return data::EncodeApplyResult(target->Apply(data::DecodeDelta(delta), maxErrors));
+    } catch (const SavedMeanwhile&) {
+        return *meanwhile;
+    }
 }
 
 // The lookup server: pvdF2Win over one lookup table chosen by the data request [table, condition, order].

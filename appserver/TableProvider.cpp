@@ -607,6 +607,9 @@ data::ApplyResult TableProvider::Apply(const data::Delta& delta, int maxErrors) 
     // savepoint; only a deleted document, whose lines go before it, takes one.
     m_db.Exec("BEGIN IMMEDIATE");
     try {
+        if (AfterBegin) {
+            AfterBegin();
+        }
         for (const data::DeltaRow& row : delta.Rows) {
             const std::vector<data::DeltaRow>* lines = linesOf(row);
             if (row.Status == UpdateStatus::Deleted) {

@@ -92,6 +92,9 @@ public:
     // result; what it writes commits with the changes, and when it throws
     // nothing of the apply is saved.
     std::function<void(const data::ApplyResult& result)> BeforeCommit;
+    // Called first inside the apply's transaction, once it holds the
+    // database's writer lock; when it throws nothing is applied.
+    std::function<void()> AfterBegin;
 
     const std::vector<data::FieldDef>& Layout() const { return m_layout; }
     void SetTopRow(int rows) { m_topRow = rows; }

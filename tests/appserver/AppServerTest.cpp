@@ -33,6 +33,12 @@ Variant Login(const char* program = "ROVI18", const char* user = "DS", const cha
     return VarArrayOf({program, user, company, db, true, false});
 }
 
+int64_t Count(const std::string& locator, const std::string& sql) {
+    Database db(locator);
+    Statement statement(db, sql);
+    return statement.Step() ? statement.Int(0) : -1;
+}
+
 // The i-th of 312 keys of two characters (the width of NA001), after the demo's.
 std::string Key(int i) { return {static_cast<char>('A' + i / 26), static_cast<char>('a' + i % 26)}; }
 
@@ -888,6 +894,95 @@ TEST_F(Company, TextsCrossInTheCodePageOfTheServerConfiguration) {
     ASSERT_EQ(master.RecordCount(), 1);
     EXPECT_EQ(master.FieldByName("NA002").AsString(), codepage::FromUtf8("臺灣員工", "950"));
     EXPECT_EQ(ServerDatabaseCodePage(), "950");
+}
+
+// Passes the client's requests on and keeps the delta of its save instead of applying it.
+class DeltaKeeper : public data::IProviderConnection {
+public:
+    explicit DeltaKeeper(std::shared_ptr<AppServer> server) : m_server(std::move(server)) {}
+    Variant DataRequest(std::string_view provider, const Variant& data) override {
+        return m_server->DataRequest(provider, data);
+    }
+    std::string GetRecords(std::string_view provider, int count, bool reset) override {
+        return m_server->GetRecords(provider, count, reset);
+    }
+    int GetRecordCount(std::string_view provider) override { return m_server->GetRecordCount(provider); }
+    std::string ApplyUpdates(std::string_view, std::string_view delta, int) override {
+        Delta = delta;
+        return data::EncodeApplyResult({});
+    }
+    std::string Delta;
+
+private:
+    std::shared_ptr<AppServer> m_server;
+};
+
+// A save sent again to a second server while the first one is still saving
+// it: the second waits for the writer lock, finds the first's save under it
+// and answers that, instead of applying it once more.
+TEST(ApplyKeys, ASaveSentAgainWhileTheFirstServerStillSavesItIsAnsweredOnce) {
+    if (!test::PgScratch::Available()) {
+        GTEST_SKIP() << test::PgScratch::kSkipReason;
+    }
+    test::PgScratch pg;
+    InitDemoDatabase(pg.Locator());
+    auto second = std::make_shared<AppServer>([&](const std::string&) { return pg.Locator(); });
+    ASSERT_EQ(second->Connect(Login()), kConnectOk);
+    auto keeper = std::make_shared<DeltaKeeper>(second);
+    data::ClientDataSet master("cdsMain"), body("cdsBody1");
+    master.SetRemoteServer(keeper);
+    master.SetProviderName("pvdMain");
+    master.DataRequest(VarArrayOf({Variant(u"1=2"), ""}));
+    master.Open();
+    body.SetDataSetField(&master.FieldByName("qryBody"));
+    body.Open();
+    master.Append();
+    master.FieldByName("NA001").SetAsString("05");
+    master.FieldByName("NA002").SetAsString("Once");
+    master.FieldByName("FLAG").SetAsFloat(0);
+    body.Append();
+    body.FieldByName("NB001").SetAsString("05");
+    body.FieldByName("NB002").SetAsString("A001");
+    body.Post();
+    master.Post();
+    ASSERT_EQ(master.ApplyUpdates(0), 0);
+    ASSERT_FALSE(keeper->Delta.empty());
+
+    // The first server's save, not yet committed: the document and its key.
+    const std::string firstAnswer = data::EncodeApplyResult({});
+    Database first(pg.Locator());
+    first.Exec("BEGIN IMMEDIATE");
+    first.Exec("INSERT INTO PALNA (NA001, NA002, FLAG) VALUES ('05', 'Once', 0)");
+    first.Exec("INSERT INTO PALNB (NB001, NB002) VALUES ('05', 'A001')");
+    {
+        Statement keep(first, "INSERT INTO APPLYKEYS (APPLY_KEY, RESULT) VALUES (?, ?)");
+        keep.Bind(1, "save-1");
+        keep.BindBlob(2, firstAnswer);
+        keep.Step();
+    }
+    std::string answer;
+    std::string failure;
+    std::thread again([&] {
+        try {
+            answer = second->ApplyUpdatesOnce("pvdMain", keeper->Delta, 0, "save-1");
+        } catch (const std::exception& error) {
+            failure = error.what();
+        }
+    });
+    // The first commits once the second waits for the writer lock.
+    Database watcher(pg.Locator());
+    const auto giveUp = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+    for (bool waiting = false; !waiting && std::chrono::steady_clock::now() < giveUp;) {
+        Statement locks(watcher, "SELECT COUNT(*) FROM pg_locks WHERE locktype = 'advisory' AND NOT granted");
+        waiting = locks.Step() && locks.Int(0) > 0;
+        std::this_thread::yield();
+    }
+    first.Exec("COMMIT");
+    again.join();
+    EXPECT_EQ(failure, "");
+    EXPECT_EQ(answer, firstAnswer);
+    EXPECT_EQ(Count(pg.Locator(), "SELECT COUNT(*) FROM PALNA WHERE NA001='05'"), 1);
+    EXPECT_EQ(Count(pg.Locator(), "SELECT COUNT(*) FROM PALNB WHERE NB001='05'"), 1);
 }
 
 TEST(DatabaseSettings, TheServerFileChoosesTheDatabases) {
