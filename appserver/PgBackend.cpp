@@ -24,8 +24,7 @@ constexpr Oid kFloat8 = 701;
 constexpr Oid kNumeric = 1700;
 
 // The SQLite result code nearest to a SQLSTATE.
-int NearestCode(const char* state) {
-    const std::string code = state ? state : "";
+int NearestCode(const std::string& code) {
     if (code.size() != 5) {
         return SQLITE_IOERR;
     }
@@ -160,15 +159,18 @@ void Connection::Check(PGresult* result, std::string_view sql) {
         }
         return;
     }
-    const char* state = result ? PQresultErrorField(result, PG_DIAG_SQLSTATE) : nullptr;
-    std::string message = result ? PQresultErrorField(result, PG_DIAG_MESSAGE_PRIMARY) ? PQresultErrorField(result, PG_DIAG_MESSAGE_PRIMARY) : ""
-                                 : "";
+    // The fields live in the result: copied before it goes.
+    const auto field = [result](int code) {
+        const char* text = result ? PQresultErrorField(result, code) : nullptr;
+        return std::string(text ? text : "");
+    };
+    const std::string state = field(PG_DIAG_SQLSTATE);
+    std::string message = field(PG_DIAG_MESSAGE_PRIMARY);
     if (message.empty()) {
         message = Trim(PQerrorMessage(m_conn));
     }
-    const char* detail = result ? PQresultErrorField(result, PG_DIAG_MESSAGE_DETAIL) : nullptr;
-    if (detail) {
-        message += std::string(" (") + detail + ")";
+    if (const std::string detail = field(PG_DIAG_MESSAGE_DETAIL); !detail.empty()) {
+        message += " (" + detail + ")";
     }
     PQclear(result);
     int code = NearestCode(state);
@@ -185,7 +187,9 @@ void Connection::Check(PGresult* result, std::string_view sql) {
 
 void Connection::Exec(std::string_view sql) {
     const std::string text(sql);
-    Check(PQexec(m_conn, text.c_str()), sql);
+    PGresult* result = PQexec(m_conn, text.c_str());
+    Check(result, sql);
+    PQclear(result);
 }
 
 PGresult* Connection::Run(const std::string& sql, const std::vector<std::optional<std::string>>& parameters) {

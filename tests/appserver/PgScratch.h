@@ -8,8 +8,18 @@
 
 #include <atomic>
 #include <cstdlib>
+#include <ostream>
 #include <string>
 #include <unistd.h>
+
+namespace corvane::server {
+
+// The database a parameterised test runs on, as test names show it.
+inline void PrintTo(Backend backend, std::ostream* os) {
+    *os << (backend == Backend::SQLite ? "SQLite" : "PostgreSQL");
+}
+
+} // namespace corvane::server
 
 namespace corvane::test {
 
