@@ -360,6 +360,43 @@ TEST(Confinement, ASortPastTheTemporaryFileCapStopsWithItsReasonAndLittleMemory)
     EXPECT_LT(sqlite3_memory_highwater(0), kEntryHeapBound);
 }
 
+// The wall behind the checks of client SQL on PostgreSQL: the role it reads
+// as may read the company's tables but not the kept apply results, and in
+// its read-only transaction it can change nothing.
+TEST(PgReadingRole, ReadsOnlyTheCompanyTablesAndChangesNothing) {
+    if (!test::PgScratch::Available()) {
+        GTEST_SKIP() << test::PgScratch::kSkipReason;
+    }
+    test::PgScratch pg;
+    InitDemoDatabase(pg.Locator());
+    const std::string role = Database(pg.Locator()).ReaderRole();
+    pg::Connection reader(pg::ConnectionString(pg.Locator()));
+    struct Case {
+        const char* Sql;
+        bool Allowed;
+    } cases[] = {
+        {"SELECT COUNT(*) FROM PALNA", true},
+        {"SELECT COUNT(*) FROM ADMUSER", true},
+        {"SELECT COUNT(*) FROM APPLYKEYS", false},
+        {"UPDATE PALNA SET NA002 = 'x'", false},
+        {"CREATE TABLE SPY (X INTEGER)", false},
+        {"SELECT pg_read_file('PG_VERSION')", false},
+        {"SELECT COUNT(*) FROM pg_authid", false},
+    };
+    for (const Case& c : cases) {
+        reader.Exec("BEGIN READ ONLY");
+        reader.Exec("SET LOCAL ROLE " + role);
+        bool ran = true;
+        try {
+            reader.Exec(c.Sql);
+        } catch (const EDatabaseFailure&) {
+            ran = false;
+        }
+        reader.Exec("ROLLBACK");
+        EXPECT_EQ(ran, c.Allowed) << c.Sql;
+    }
+}
+
 INSTANTIATE_TEST_SUITE_P(Paths, HostileCorpus,
                          testing::Combine(testing::Values(Backend::SQLite, Backend::PostgreSQL),
                                           testing::Values(PathCase{"pvdMain", Path::Main},
