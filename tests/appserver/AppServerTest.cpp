@@ -794,7 +794,7 @@ TEST_P(CompanyOn, AQueryPastItsTimeLimitIsStoppedAndTheServerGoesOn) {
     EXPECT_EQ(limited->GetRecordCount("pvdMain"), 1);
 }
 
-TEST_F(Company, AProcessKilledWhileSavingLeavesAllOrNothing) {
+TEST_P(CompanyOn, AProcessKilledWhileSavingLeavesAllOrNothing) {
     constexpr int kLines = 9000;
     int ready[2];
     ASSERT_EQ(pipe(ready), 0);
@@ -832,7 +832,9 @@ TEST_F(Company, AProcessKilledWhileSavingLeavesAllOrNothing) {
     const int64_t lines = Count("SELECT COUNT(*) FROM PALNB WHERE NB001='77'");
     const int64_t masters = Count("SELECT COUNT(*) FROM PALNA WHERE NA001='77'");
     EXPECT_TRUE((lines == 0 && masters == 0) || (lines == kLines && masters == 1)) << masters << " " << lines;
-    EXPECT_EQ(Text("PRAGMA integrity_check"), "ok");
+    if (GetParam() == Backend::SQLite) {
+        EXPECT_EQ(Text("PRAGMA integrity_check"), "ok");
+    }
 }
 
 TEST(Schema, InitBringsAnOlderDatabaseUpAndRunsTwice) {
