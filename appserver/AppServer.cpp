@@ -2,7 +2,9 @@
 
 #include "appserver/HostData.h"
 #include "appserver/SqlDialect.h"
+#include "appserver/PgBackend.h"
 #include "module/boundary/AppServerContract.h"
+#include "module/settings/CorvaneINI.h"
 #include "platform/sys/CodePage.h"
 #include "platform/sys/DateTime.h"
 #include "platform/sys/IniFile.h"
@@ -14,6 +16,7 @@
 #include <mutex>
 
 #include <map>
+#include <optional>
 
 namespace corvane::server {
 
@@ -21,6 +24,11 @@ namespace contract = corvane::contract::appserver;
 
 extern const char* const kSchemaSql;
 extern const char* const kDemoSql;
+
+namespace {
+const char* const kApplyKeysSql = "CREATE TABLE IF NOT EXISTS APPLYKEYS (APPLY_KEY TEXT PRIMARY KEY, RESULT BLOB NOT NULL, "
+                                  "SAVED_AT TEXT NOT NULL DEFAULT CURRENT_TIMESTAMP)";
+} // namespace
 
 namespace {
 
@@ -238,6 +246,52 @@ DatabaseResolver FolderDatabases(const std::string& folder) {
         }
         return folder + dbName + ".db";
     };
+}
+
+DatabaseResolver ConfiguredDatabases(const std::string& folder, const std::string& iniPath) {
+    const IniFile ini(iniPath);
+    const char* const dbe = "DBE Setting";
+    const std::string type = UpperCase(Trim(ini.ReadString(dbe, "MainDBType", "")));
+    if (type.empty() || type == "SQLITE") {
+        return FolderDatabases(folder);
+    }
+    if (type != "POSTGRESQL" && type != "POSTGRES" && type != "PGSQL") {
+        throw EDatabaseFailure("The server configuration names the database type " + type +
+                               " (MainDBType); the application server serves SQLite (the default) or PostgreSQL");
+    }
+    std::string host = Trim(ini.ReadString(dbe, "MainServerName", ""));
+    std::string port;
+    if (const size_t colon = host.rfind(':'); colon != std::string::npos && host.find(':') == colon) {
+        port = host.substr(colon + 1);
+        host.resize(colon);
+    }
+    const std::string user = Trim(ini.ReadString(dbe, "MainUserName", ""));
+    const std::string password = DecodePassword(ini.ReadString(dbe, "XXXXXX", ""));
+    const std::string mainDb = Trim(ini.ReadString(dbe, "MainDBName", ""));
+    return [host, port, user, password, mainDb](const std::string& dbName) {
+        for (char c : dbName) {
+            if (!std::isalnum(static_cast<unsigned char>(c)) && c != '_') {
+                return std::string();
+            }
+        }
+        if (dbName.empty()) {
+            return std::string();
+        }
+        return "pg:" + pg::ConnectionString({{"host", host},
+                                             {"port", port},
+                                             {"user", user},
+                                             {"password", password},
+                                             {"dbname", mainDb.empty() ? dbName : mainDb}});
+    };
+}
+
+DatabaseResolver ConfiguredDatabases(const std::string& folder) {
+    auto key = RegistryKey::OpenReadOnly("Software\\KTC\\Corvane");
+    const std::string serverPath = key ? Trim(key->ReadString("ServerPath")) : std::string();
+    if (serverPath.empty()) {
+        return FolderDatabases(folder);
+    }
+    return ConfiguredDatabases(folder, IncludeTrailingPathDelimiter(NativePath(serverPath)) + "CorvaneS.ini");
 }
 
 std::string ServerDatabaseCodePage() {
@@ -464,7 +518,7 @@ int AppServer::Connect(const Variant& login) {
     }
     m_codePage = ServerDatabaseCodePage();
     const std::string path = m_resolver ? m_resolver(m_dbName) : std::string();
-    if (path.empty() || !FileExists(path)) {
+    if (path.empty() || !Database::Exists(path)) {
         return kNoDatabase;
     }
     // The providers of an earlier connection go before its database.
@@ -617,26 +671,44 @@ std::string AppServer::ApplyUpdatesOnce(std::string_view provider, std::string_v
     if (key.size() > 128) {
         throw EOleError("An apply key is at most 128 characters");
     }
-    m_db->Exec("CREATE TABLE IF NOT EXISTS APPLYKEYS (APPLY_KEY TEXT PRIMARY KEY, RESULT BLOB NOT NULL, "
-               "SAVED_AT TEXT NOT NULL DEFAULT CURRENT_TIMESTAMP)");
-    {
+    m_db->Exec(kApplyKeysSql);
+    const auto savedResult = [&]() -> std::optional<std::string> {
         Statement saved(*m_db, "SELECT RESULT FROM APPLYKEYS WHERE APPLY_KEY=?");
         saved.Bind(1, key);
-        if (saved.Step()) {
-            return saved.Text(0);
-        }
+        return saved.Step() ? std::optional<std::string>(saved.Blob(0)) : std::nullopt;
+    };
+    if (auto saved = savedResult()) {
+        return *saved;
     }
     struct Unhook {
         TableProvider* Provider;
-        ~Unhook() { Provider->BeforeCommit = nullptr; }
+        ~Unhook() {
+            Provider->BeforeCommit = nullptr;
+            Provider->AfterBegin = nullptr;
+        }
     } unhook{target};
+    // Another server may have saved the same apply (sent again after its
+    // answer was lost) between the look above and this apply taking the
+    // writer lock: looked at again under the lock, it is answered as saved.
+    struct SavedMeanwhile {};
+    std::optional<std::string> meanwhile;
+    target->AfterBegin = [&] {
+        meanwhile = savedResult();
+        if (meanwhile) {
+            throw SavedMeanwhile{};
+        }
+    };
     target->BeforeCommit = [this, &key](const data::ApplyResult& result) {
         Statement keep(*m_db, "INSERT INTO APPLYKEYS (APPLY_KEY, RESULT) VALUES (?, ?)");
         keep.Bind(1, key);
-        keep.Bind(2, Variant(data::EncodeApplyResult(result)));
+        keep.BindBlob(2, data::EncodeApplyResult(result));
         keep.Step();
     };
-    return data::EncodeApplyResult(target->Apply(data::DecodeDelta(delta), maxErrors));
+    try {
+        return data::EncodeApplyResult(target->Apply(data::DecodeDelta(delta), maxErrors));
+    } catch (const SavedMeanwhile&) {
+        return *meanwhile;
+    }
 }
 
 // The lookup server: pvdF2Win over one lookup table chosen by the data request [table, condition, order].
@@ -649,7 +721,7 @@ public:
             const std::string path = login.IsArray() && login.Length() >= 4 && m_resolver
                                          ? m_resolver(VarToStr(login.At(login.LowBound() + 3)))
                                          : std::string();
-            if (path.empty() || !FileExists(path)) {
+            if (path.empty() || !Database::Exists(path)) {
                 return Variant(static_cast<int>(kNoDatabase));
             }
             m_provider.reset();
@@ -668,7 +740,7 @@ public:
                 data.IsArray() && data.Length() > 3 ? VarToStr(data.At(data.LowBound() + 3)) : std::string();
             const std::string path = !dbName.empty() ? (m_resolver ? m_resolver(dbName) : std::string())
                                                      : ConnectedDatabase();
-            if (path.empty() || !FileExists(path)) {
+            if (path.empty() || !Database::Exists(path)) {
                 throw EOleError("The lookup server does not know the company database: name it in the request "
                                 "[table, condition, order, database]");
             }
@@ -730,25 +802,29 @@ void UpgradeSchema(Database& db) {
             continue;
         }
         std::set<std::string> have;
-        Statement columns(db, "PRAGMA table_info(" + table + ")");
-        while (columns.Step()) {
-            have.insert(UpperCase(columns.Text(1)));
+        for (const ColumnInfo& column : db.TableColumns(table)) {
+            have.insert(UpperCase(column.Name));
         }
-        Statement wanted(current, "PRAGMA table_info(" + table + ")");
-        while (wanted.Step()) {
-            if (!have.count(UpperCase(wanted.Text(1)))) {
-                db.Exec("ALTER TABLE " + table + " ADD COLUMN " + wanted.Text(1) + " " + wanted.Text(2));
+        for (const ColumnInfo& column : current.TableColumns(table)) {
+            if (!have.count(UpperCase(column.Name))) {
+                db.Exec("ALTER TABLE " + table + " ADD COLUMN " + column.Name + " " + column.Type);
             }
         }
     }
 }
 
 void InitDemoDatabase(const std::string& path) {
+    if (pg::IsLocator(path)) {
+        pg::CreateDatabaseIfMissing(pg::ConnectionString(path));
+    }
     Database db(path);
     db.InTransaction([&] {
         UpgradeSchema(db);
         db.Exec(kSchemaSql);
         db.Exec(kDemoSql);
+        db.Exec(kApplyKeysSql);
+        // Client SQL reads as a role that cannot reach the kept apply results.
+        db.PrepareServerDatabase({"APPLYKEYS"});
     });
 }
 

@@ -29,6 +29,20 @@ using DatabaseResolver = std::function<std::string(const std::string& dbName)>;
 // outside the folder, or an empty folder, resolves to nothing.
 DatabaseResolver FolderDatabases(const std::string& folder);
 
+// The company databases that section "DBE Setting" of the server
+// configuration file `ini` names. Without MainDBType (or with "SQLite") they
+// are the files of `folder` (FolderDatabases). With "PostgreSQL" they are
+// databases on the PostgreSQL server MainServerName (a host, "host:port", or
+// the folder of its Unix socket; empty: libpq's default), logged in as
+// MainUserName with the password XXXXXX (kept with the suite's password
+// codec); MainDBName is the one database that serves every company, and when
+// it is empty each company's DBName is a database of its own. Other types
+// are refused with EDatabaseFailure.
+DatabaseResolver ConfiguredDatabases(const std::string& folder, const std::string& ini);
+// The same with the server configuration (CorvaneS.ini under the registry's
+// ServerPath); the files of `folder` when there is none.
+DatabaseResolver ConfiguredDatabases(const std::string& folder);
+
 // The code page of texts stored in the company databases: DBCodePage of the
 // server configuration (CorvaneS.ini under the registry's ServerPath), "936"
 // when unset or not one of "936", "950", "437".
@@ -131,7 +145,10 @@ void RegisterServerClasses(DatabaseResolver resolver = &DefaultDatabasePath);
 void UpgradeSchema(Database& db);
 
 // Creates the schema and demo data in a database file, or brings an older
-// database up to the current schema; running it again changes nothing.
+// database up to the current schema; running it again changes nothing. A
+// PostgreSQL locator names a database that is created when absent; there the
+// role client SQL reads as is created too and may read every company table
+// but APPLYKEYS.
 void InitDemoDatabase(const std::string& path);
 
 } // namespace corvane::server

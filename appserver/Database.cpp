@@ -1,16 +1,24 @@
 #include "appserver/Database.h"
 
+#include "appserver/PgBackend.h"
+#include "appserver/SqlDialect.h"
 #include "platform/sys/CodePage.h"
 #include "platform/sys/SysUtils.h"
 
 #include <sqlite3.h>
 
+#include <libpq-fe.h>
+
 #include <algorithm>
+#include <cstdio>
 #include <cstring>
 #include <map>
 #include <mutex>
 
 namespace corvane::server {
+
+extern const char* const kSchemaSql;
+
 namespace {
 
 // Functions a client's condition may call. PRINTF and FORMAT are not among
@@ -286,6 +294,13 @@ const std::set<std::string> kRefusedWriteOps = {
 } // namespace
 
 Database::Database(const std::string& path, std::string codePage) : m_path(path), m_codePage(std::move(codePage)) {
+    if (pg::IsLocator(path)) {
+        m_pg = std::make_unique<pg::Connection>(pg::ConnectionString(path));
+        // A statement waiting for a lock gives up as SQLite's busy timeout does.
+        m_pg->Exec("SET lock_timeout = '10s'");
+        SetPgCodePage(*m_pg);
+        return;
+    }
     RegisterCappedVfs();
     if (sqlite3_open_v2(path.c_str(), &m_db, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_FULLMUTEX,
                         nullptr) != SQLITE_OK) {
@@ -310,6 +325,177 @@ Database::~Database() {
     sqlite3_close_v2(m_db);
 }
 
+const char* const kPostgresFunctionsSql = R"sql(
+CREATE OR REPLACE FUNCTION public.corvane_width(t text) RETURNS integer LANGUAGE sql STABLE AS $f$
+  SELECT CASE WHEN coalesce(current_setting('corvane.code_page', true), '936') IN ('936', '950')
+              THEN length(t) + length(regexp_replace(t, '[\x01-\x7f]', '', 'g'))
+              ELSE length(t) END
+$f$;
+CREATE OR REPLACE FUNCTION public.corvane_fit(t text, w bigint) RETURNS text LANGUAGE plpgsql STABLE AS $f$
+DECLARE
+  used bigint := 0;
+  taken integer := 0;
+  cw integer;
+BEGIN
+  IF w <= 0 THEN RETURN ''; END IF;
+  IF public.corvane_width(t) = length(t) THEN RETURN left(t, least(w, 2147483647)::integer); END IF;
+  FOR i IN 1 .. length(t) LOOP
+    cw := CASE WHEN ascii(substr(t, i, 1)) < 128 THEN 1 ELSE 2 END;
+    EXIT WHEN used + cw > w;
+    used := used + cw;
+    taken := i;
+  END LOOP;
+  RETURN left(t, taken);
+END
+$f$;
+CREATE OR REPLACE FUNCTION public.corvane_pad(t text, n bigint, f text, on_right boolean) RETURNS text
+LANGUAGE plpgsql STABLE AS $f$
+DECLARE
+  body text;
+  fill text := coalesce(nullif(f, ''), ' ');
+  fillWidth integer;
+  gap bigint;
+  rest bigint;
+  piece text;
+  pad text;
+BEGIN
+  IF t IS NULL OR n IS NULL THEN RETURN NULL; END IF;
+  IF n > 100000 THEN RAISE EXCEPTION 'string or blob too big' USING ERRCODE = '54000'; END IF;
+  body := public.corvane_fit(t, n);
+  gap := greatest(n, 0) - public.corvane_width(body);
+  fillWidth := public.corvane_width(fill);
+  pad := repeat(fill, (gap / fillWidth)::integer);
+  rest := gap - (gap / fillWidth) * fillWidth;
+  LOOP
+    piece := public.corvane_fit(fill, rest);
+    EXIT WHEN piece = '';
+    pad := pad || piece;
+    rest := rest - public.corvane_width(piece);
+  END LOOP;
+  pad := pad || repeat(' ', rest::integer);
+  RETURN CASE WHEN on_right THEN body || pad ELSE pad || body END;
+END
+$f$;
+CREATE OR REPLACE FUNCTION public.rpad(text, integer) RETURNS text LANGUAGE sql STABLE AS
+  $f$ SELECT public.corvane_pad($1, $2, ' ', true) $f$;
+CREATE OR REPLACE FUNCTION public.rpad(text, integer, text) RETURNS text LANGUAGE sql STABLE AS
+  $f$ SELECT public.corvane_pad($1, $2, $3, true) $f$;
+CREATE OR REPLACE FUNCTION public.lpad(text, integer) RETURNS text LANGUAGE sql STABLE AS
+  $f$ SELECT public.corvane_pad($1, $2, ' ', false) $f$;
+CREATE OR REPLACE FUNCTION public.lpad(text, integer, text) RETURNS text LANGUAGE sql STABLE AS
+  $f$ SELECT public.corvane_pad($1, $2, $3, false) $f$;
+CREATE OR REPLACE FUNCTION public.iif(boolean, anyelement, anyelement) RETURNS anyelement LANGUAGE sql IMMUTABLE AS
+  $f$ SELECT CASE WHEN $1 THEN $2 ELSE $3 END $f$;
+CREATE OR REPLACE FUNCTION public.instr(text, text) RETURNS integer LANGUAGE sql IMMUTABLE AS
+  $f$ SELECT strpos($1, $2) $f$;
+)sql";
+
+bool IsServerLocator(std::string_view locator) { return pg::IsLocator(locator); }
+
+bool Database::Exists(const std::string& locator) { return pg::IsLocator(locator) || FileExists(locator); }
+
+std::string Database::ReaderRole() const {
+    std::string role = "corvane_read_";
+    for (char c : m_pg ? m_pg->DatabaseName() : std::string("main")) {
+        role += std::isalnum(static_cast<unsigned char>(c)) ? static_cast<char>(std::tolower(static_cast<unsigned char>(c))) : '_';
+    }
+    return role;
+}
+
+void Database::PrepareServerDatabase(const std::set<std::string>& hidden) {
+    if (!m_pg) {
+        return;
+    }
+    const std::string role = ReaderRole();
+    {
+        Statement exists(*this, "SELECT 1 FROM pg_roles WHERE rolname=?");
+        exists.Bind(1, role);
+        if (!exists.Step()) {
+            Exec("CREATE ROLE " + role + " NOLOGIN");
+        }
+    }
+    Exec("GRANT " + role + " TO CURRENT_USER");
+    Exec("REVOKE ALL ON ALL TABLES IN SCHEMA public FROM " + role);
+    Exec("GRANT USAGE ON SCHEMA public TO " + role);
+    for (const std::string& table : TableNames()) {
+        if (!hidden.count(table)) {
+            Exec("GRANT SELECT ON " + table + " TO " + role);
+        }
+    }
+    m_pg->Exec(kPostgresFunctionsSql);
+}
+
+void Database::SetPgCodePage(pg::Connection& connection) const {
+    // What RPAD and LPAD count widths in (the functions appserver init defines).
+    const std::string page = m_codePage == "950" || m_codePage == "437" ? m_codePage : std::string("936");
+    connection.Exec("SET corvane.code_page = '" + page + "'");
+}
+
+pg::Connection& Database::PgReader() {
+    if (!m_pgReader) {
+        m_pgReader = std::make_unique<pg::Connection>(pg::ConnectionString(m_path));
+        SetPgCodePage(*m_pgReader);
+    }
+    return *m_pgReader;
+}
+
+bool Database::BeginPgRead(bool snapshot) {
+    pg::Connection& reader = PgReader();
+    if (reader.InTransaction()) {
+        return false;
+    }
+    reader.Exec(snapshot ? "BEGIN ISOLATION LEVEL REPEATABLE READ READ ONLY" : "BEGIN READ ONLY");
+    try {
+        reader.Exec("SET LOCAL ROLE " + ReaderRole());
+        reader.Exec(std::string("SET LOCAL work_mem = '") + kReaderWorkMem + "'");
+    } catch (const EDatabaseFailure& error) {
+        reader.Exec("ROLLBACK");
+        throw EDatabaseFailure(std::string("Client SQL cannot run as the reading role ") + ReaderRole() +
+                               " (appserver init creates it): " + error.what());
+    }
+    return true;
+}
+
+void Database::CheckPgPlan(pg::Connection& connection, const std::string& sql, const std::set<std::string>& tables) {
+    // The plan names every table the statement reads or writes; it is made without running the statement.
+    int parameters = 0;
+    const std::string text = "EXPLAIN (FORMAT JSON) " + ToPostgres(sql, &parameters);
+    std::string plan;
+    // Inside a transaction a refused plan must not fail the transaction.
+    const bool inTransaction = connection.InTransaction();
+    if (inTransaction) {
+        connection.Exec("SAVEPOINT plan");
+    }
+    try {
+        PGresult* result = connection.Run(text, std::vector<std::optional<std::string>>(static_cast<size_t>(parameters)));
+        plan = PQntuples(result) > 0 ? PQgetvalue(result, 0, 0) : "";
+        PQclear(result);
+    } catch (const EDatabaseFailure& error) {
+        if (inTransaction) {
+            connection.Exec("ROLLBACK TO SAVEPOINT plan");
+            connection.Exec("RELEASE SAVEPOINT plan");
+        }
+        throw EConfinementError(std::string("The SQL text is refused: ") + error.what());
+    }
+    if (inTransaction) {
+        connection.Exec("RELEASE SAVEPOINT plan");
+    }
+    for (const char* node : {"\"Function Scan\"", "\"Table Function Scan\"", "\"Foreign Scan\"",
+                             "\"Custom Scan\"", "\"Named Tuplestore Scan\""}) {
+        if (plan.find(node) != std::string::npos) {
+            throw EConfinementError("The SQL text is refused: it reaches beyond the tables it may read (" +
+                                    std::string(node) + ")");
+        }
+    }
+    const std::string key = "\"Relation Name\": \"";
+    for (size_t at = plan.find(key); at != std::string::npos; at = plan.find(key, at + 1)) {
+        const size_t from = at + key.size();
+        const size_t to = plan.find('"', from);
+        if (to == std::string::npos || !tables.count(UpperCase(plan.substr(from, to - from)))) {
+            throw EConfinementError("The SQL text is refused: it reads a table it may not read");
+        }
+    }
+}
 sqlite3* Database::Reader() {
     if (m_reader) {
         return m_reader;
@@ -351,12 +537,33 @@ sqlite3* Database::Reader() {
 }
 
 void Database::Fail(const std::string& what) const {
+    if (m_pg) {
+        throw EDatabaseFailure(what + ": " + Trim(PQerrorMessage(m_pg->Handle())));
+    }
     throw EDatabaseFailure(what + ": " + sqlite3_errmsg(m_db), sqlite3_extended_errcode(m_db));
 }
 
-bool Database::IsInTransaction() const { return sqlite3_get_autocommit(m_db) == 0; }
+bool Database::IsInTransaction() const { return m_pg ? m_pg->InTransaction() : sqlite3_get_autocommit(m_db) == 0; }
 
 void Database::Exec(std::string_view sql) {
+    if (m_pg) {
+        if (SameText(Trim(std::string(sql)), "BEGIN IMMEDIATE")) {
+            // One writer at a time, as on SQLite: the transaction holds the
+            // database's writer lock until it ends.
+            m_pg->Exec("BEGIN");
+            try {
+                m_pg->Exec("SELECT pg_advisory_xact_lock(7310512)");
+            } catch (...) {
+                m_pg->Exec("ROLLBACK");
+                throw;
+            }
+            return;
+        }
+        for (const std::string& statement : PostgresScript(sql)) {
+            m_pg->Exec(statement);
+        }
+        return;
+    }
     char* error = nullptr;
     if (sqlite3_exec(m_db, std::string(sql).c_str(), nullptr, nullptr, &error) != SQLITE_OK) {
         const std::string reason = error ? error : sqlite3_errmsg(m_db);
@@ -365,10 +572,98 @@ void Database::Exec(std::string_view sql) {
     }
 }
 
-int64_t Database::Changes() const { return sqlite3_changes64(m_db); }
+int64_t Database::Changes() const { return m_pg ? m_pg->Changes() : sqlite3_changes64(m_db); }
+
+namespace {
+
+// The columns of the current schema as declared, by table and column (upper
+// case): PostgreSQL keeps names in lower case and types in its own words.
+const std::map<std::string, std::map<std::string, ColumnInfo>>& DeclaredColumns() {
+    static const auto declared = [] {
+        std::map<std::string, std::map<std::string, ColumnInfo>> tables;
+        Database schema(":memory:");
+        schema.Exec(kSchemaSql);
+        for (const std::string& table : schema.TableNames()) {
+            for (const ColumnInfo& column : schema.TableColumns(table)) {
+                tables[table][UpperCase(column.Name)] = column;
+            }
+        }
+        return tables;
+    }();
+    return declared;
+}
+
+// A PostgreSQL type in the words the schema uses.
+std::string DeclaredType(const std::string& type) {
+    const size_t open = type.find('(');
+    const std::string size = open == std::string::npos ? std::string() : type.substr(open);
+    if (type.starts_with("character varying")) {
+        return "VARCHAR" + size;
+    }
+    if (type.starts_with("character")) {
+        return "CHAR" + size;
+    }
+    if (type == "integer" || type == "bigint" || type == "smallint") {
+        return "INTEGER";
+    }
+    if (type == "double precision" || type == "real" || type.starts_with("numeric")) {
+        return "FLOAT";
+    }
+    if (type == "bytea") {
+        return "BLOB";
+    }
+    return UpperCase(type);
+}
+
+} // namespace
+
+std::vector<ColumnInfo> Database::TableColumns(const std::string& table) {
+    std::vector<ColumnInfo> columns;
+    if (!m_pg) {
+        for (char c : table) {
+            if (!std::isalnum(static_cast<unsigned char>(c)) && c != '_') {
+                return columns;
+            }
+        }
+        Statement info(*this, "PRAGMA table_info(" + table + ")");
+        while (info.Step()) {
+            columns.push_back({info.Text(1), info.Text(2), info.Int(3) != 0, info.Int(5) != 0});
+        }
+        return columns;
+    }
+    Statement info(*this, "SELECT a.attname, format_type(a.atttypid, a.atttypmod), a.attnotnull, "
+                          "EXISTS (SELECT 1 FROM pg_index i WHERE i.indrelid = a.attrelid AND i.indisprimary "
+                          "AND a.attnum = ANY (i.indkey)) "
+                          "FROM pg_attribute a JOIN pg_class c ON c.oid = a.attrelid "
+                          "JOIN pg_namespace n ON n.oid = c.relnamespace "
+                          "WHERE n.nspname = 'public' AND c.relname = lower(?) AND a.attnum > 0 "
+                          "AND NOT a.attisdropped ORDER BY a.attnum");
+    info.Bind(1, table);
+    const auto& declared = DeclaredColumns();
+    const auto known = declared.find(UpperCase(table));
+    while (info.Step()) {
+        ColumnInfo column{UpperCase(info.Text(0)), DeclaredType(info.Text(1)), info.Text(2) == "t",
+                          info.Text(3) == "t"};
+        if (known != declared.end()) {
+            if (auto found = known->second.find(column.Name); found != known->second.end()) {
+                column.Name = found->second.Name;
+                column.Type = found->second.Type;
+            }
+        }
+        columns.push_back(column);
+    }
+    return columns;
+}
 
 std::set<std::string> Database::TableNames() {
     std::set<std::string> names;
+    if (m_pg) {
+        Statement tables(*this, "SELECT tablename FROM pg_tables WHERE schemaname = 'public'");
+        while (tables.Step()) {
+            names.insert(UpperCase(tables.Text(0)));
+        }
+        return names;
+    }
     Statement tables(*this, "SELECT name FROM sqlite_master WHERE type='table' AND name NOT LIKE 'sqlite_%'");
     while (tables.Step()) {
         names.insert(UpperCase(tables.Text(0)));
@@ -453,6 +748,17 @@ void Database::CheckProgram(sqlite3* connection, const std::string& sql, const s
 }
 
 Database::ReadSnapshot::ReadSnapshot(Database& db) : m_db(db) {
+    if (db.m_pg) {
+        if (db.m_snapshots++ == 0) {
+            try {
+                m_began = db.BeginPgRead(true);
+            } catch (...) {
+                --db.m_snapshots;
+                throw;
+            }
+        }
+        return;
+    }
     if (db.m_snapshots++ == 0) {
         sqlite3* reader = db.Reader();
         if (sqlite3_get_autocommit(reader)) {
@@ -470,6 +776,17 @@ Database::ReadSnapshot::ReadSnapshot(Database& db) : m_db(db) {
 }
 
 Database::ReadSnapshot::~ReadSnapshot() {
+    if (m_db.m_pg) {
+        if (--m_db.m_snapshots == 0 && m_began && m_db.m_pgReader && m_db.m_pgReader->InTransaction()) {
+            try {
+                m_db.m_pgReader->Exec("ROLLBACK");
+            } catch (const std::exception&) {
+                // The read is over either way; a lost connection is opened again on the next read.
+                m_db.m_pgReader.reset();
+            }
+        }
+        return;
+    }
     if (--m_db.m_snapshots == 0 && m_began && !sqlite3_get_autocommit(m_db.m_reader)) {
         sqlite3_exec(m_db.m_reader, "COMMIT", nullptr, nullptr, nullptr);
     }
@@ -478,6 +795,47 @@ Database::ReadSnapshot::~ReadSnapshot() {
 Database::Confined::Confined(Database& db, std::string_view sql, std::set<std::string> tables,
                              std::chrono::milliseconds limit, bool allowWrites)
     : m_db(db), m_deadline(std::chrono::steady_clock::now() + limit) {
+    if (db.m_pg) {
+        const std::string text(sql);
+        if (text.find('\0') != std::string::npos) {
+            throw EConfinementError("The SQL text is refused: it holds a zero byte");
+        }
+        static const std::set<std::string> kPgFunctions = [] {
+            std::set<std::string> names = kAllowedFunctions;
+            // SQLite's own names that PostgreSQL has no such function for.
+            for (const char* sqliteOnly : {"GLOB", "TOTAL", "DATE", "STRFTIME"}) {
+                names.erase(sqliteOnly);
+            }
+            return names;
+        }();
+        CheckPostgresText(text, kPgFunctions, tables);
+        const std::string first = UpperCase(Trim(text).substr(0, 6));
+        if (allowWrites ? !(first == "INSERT" || first == "UPDATE" || first == "DELETE") : first != "SELECT") {
+            throw EConfinementError(allowWrites ? "The SQL text is refused: only one INSERT, UPDATE or DELETE may run"
+                                                : "The SQL text is refused: it would change data");
+        }
+        const long long ms = std::max<long long>(1, limit.count());
+        pg::Connection& connection = allowWrites ? *db.m_pg : db.PgReader();
+        if (!allowWrites) {
+            m_pgBegan = db.BeginPgRead(false);
+        }
+        m_pgWrites = allowWrites;
+        try {
+            db.CheckPgPlan(connection, text, tables);
+            connection.Exec((allowWrites ? "SET statement_timeout = " : "SET LOCAL statement_timeout = ") +
+                            std::to_string(ms));
+            m_statement.reset(new Statement(db, connection, text));
+        } catch (...) {
+            if (m_pgBegan && db.m_pgReader && db.m_pgReader->InTransaction()) {
+                db.m_pgReader->Exec("ROLLBACK");
+            }
+            if (allowWrites && !db.IsInTransaction()) {
+                db.m_pg->Exec("RESET statement_timeout");
+            }
+            throw;
+        }
+        return;
+    }
     m_connection = allowWrites ? db.m_db : db.Reader();
     static thread_local std::set<std::string> allowed;
     allowed = std::move(tables);
@@ -524,6 +882,22 @@ Database::Confined::Confined(Database& db, std::string_view sql, std::set<std::s
 
 Database::Confined::~Confined() {
     m_statement.reset();
+    if (m_db.m_pg) {
+        try {
+            if (m_pgWrites) {
+                if (m_db.m_pg->InTransaction() && PQtransactionStatus(m_db.m_pg->Handle()) == PQTRANS_INERROR) {
+                    // The caller rolls its transaction back; the limit goes with the session's next statement.
+                    return;
+                }
+                m_db.m_pg->Exec("RESET statement_timeout");
+            } else if (m_pgBegan && m_db.m_pgReader && m_db.m_pgReader->InTransaction()) {
+                m_db.m_pgReader->Exec("ROLLBACK");
+            }
+        } catch (const std::exception&) {
+            m_db.m_pgReader.reset();
+        }
+        return;
+    }
     sqlite3_progress_handler(m_connection, 0, nullptr, nullptr);
 }
 
@@ -532,7 +906,7 @@ bool Database::Confined::Step() {
     try {
         return m_statement->Step();
     } catch (const EDatabaseFailure& error) {
-        switch (sqlite3_errcode(m_connection) & 0xFF) {
+        switch ((m_db.m_pg ? error.Code() : sqlite3_errcode(m_connection)) & 0xFF) {
         case SQLITE_INTERRUPT:
             throw EConfinementError("The query ran past its time limit and was stopped");
         case SQLITE_TOOBIG:
@@ -548,7 +922,21 @@ bool Database::Confined::Step() {
     }
 }
 
-Statement::Statement(Database& db, std::string_view sql) : Statement(db, db.m_db, sql) {}
+Statement::Statement(Database& db, std::string_view sql) : m_db(db), m_connection(db.m_db) {
+    if (db.m_pg) {
+        m_pg = std::make_unique<pg::Query>(*db.m_pg, sql);
+        return;
+    }
+    if (sqlite3_prepare_v2(m_connection, sql.data(), static_cast<int>(sql.size()), &m_stmt, nullptr) != SQLITE_OK) {
+        const std::string reason = sqlite3_errmsg(m_connection);
+        sqlite3_finalize(m_stmt);
+        m_stmt = nullptr;
+        throw EDatabaseFailure("Cannot prepare \"" + std::string(sql.substr(0, 200)) + "\": " + reason);
+    }
+}
+
+Statement::Statement(Database& db, pg::Connection& connection, std::string_view sql)
+    : m_db(db), m_pg(std::make_unique<pg::Query>(connection, sql)) {}
 
 Statement::Statement(Database& db, sqlite3* connection, std::string_view sql) : m_db(db), m_connection(connection) {
     if (sqlite3_prepare_v2(connection, sql.data(), static_cast<int>(sql.size()), &m_stmt, nullptr) != SQLITE_OK) {
@@ -561,7 +949,75 @@ Statement::Statement(Database& db, sqlite3* connection, std::string_view sql) : 
 
 Statement::~Statement() { sqlite3_finalize(m_stmt); }
 
+namespace {
+
+std::optional<std::string> PgText(const Variant& value) {
+    switch (value.Type()) {
+    case VarType::Empty:
+    case VarType::Null:
+        return std::nullopt;
+    case VarType::Boolean:
+    case VarType::Integer:
+    case VarType::Int64:
+        return std::to_string(value.ToInt64());
+    case VarType::Double:
+    case VarType::Date: {
+        char text[40];
+        std::snprintf(text, sizeof text, "%.17g", value.ToDouble());
+        return std::string(text);
+    }
+    default:
+        return value.ToString();
+    }
+}
+
+std::string Hex(const std::string& bytes) {
+    static const char* const kDigits = "0123456789abcdef";
+    std::string text = "\\x";
+    for (unsigned char c : bytes) {
+        text += kDigits[c >> 4];
+        text += kDigits[c & 15];
+    }
+    return text;
+}
+
+std::string Unhex(std::string_view text) {
+    if (!text.starts_with("\\x")) {
+        return std::string(text);
+    }
+    const auto digit = [](char c) { return c <= '9' ? c - '0' : (c | 0x20) - 'a' + 10; };
+    std::string bytes;
+    for (size_t i = 2; i + 1 < text.size(); i += 2) {
+        bytes += static_cast<char>(digit(text[i]) * 16 + digit(text[i + 1]));
+    }
+    return bytes;
+}
+
+} // namespace
+
+void Statement::BindBlob(int index, const std::string& bytes) {
+    if (m_pg) {
+        m_pg->Bind(index, Hex(bytes));
+        return;
+    }
+    if (sqlite3_bind_blob(m_stmt, index, bytes.data(), static_cast<int>(bytes.size()), SQLITE_TRANSIENT) != SQLITE_OK) {
+        throw EDatabaseFailure("Cannot bind parameter " + std::to_string(index) + ": " + sqlite3_errmsg(m_connection));
+    }
+}
+
+std::string Statement::Blob(int col) const {
+    if (m_pg) {
+        return m_pg->Kind(col) == 'b' ? Unhex(m_pg->Text(col)) : std::string(m_pg->Text(col));
+    }
+    const auto* bytes = static_cast<const char*>(sqlite3_column_blob(m_stmt, col));
+    return bytes ? std::string(bytes, static_cast<size_t>(sqlite3_column_bytes(m_stmt, col))) : std::string();
+}
+
 void Statement::Bind(int index, const Variant& value) {
+    if (m_pg) {
+        m_pg->Bind(index, PgText(value));
+        return;
+    }
     int rc = SQLITE_OK;
     switch (value.Type()) {
     case VarType::Empty:
@@ -589,6 +1045,9 @@ void Statement::Bind(int index, const Variant& value) {
 }
 
 bool Statement::Step() {
+    if (m_pg) {
+        return m_pg->Step();
+    }
     const int rc = sqlite3_step(m_stmt);
     if (rc == SQLITE_ROW) {
         return true;
@@ -600,20 +1059,43 @@ bool Statement::Step() {
 }
 
 void Statement::Reset() {
+    if (m_pg) {
+        m_pg->Reset();
+        return;
+    }
     sqlite3_reset(m_stmt);
     sqlite3_clear_bindings(m_stmt);
 }
 
-int Statement::ColumnCount() const { return sqlite3_column_count(m_stmt); }
+int Statement::ColumnCount() const { return m_pg ? m_pg->ColumnCount() : sqlite3_column_count(m_stmt); }
 
 std::string Statement::ColumnName(int col) const {
+    if (m_pg) {
+        // PostgreSQL keeps unquoted names in lower case; the schema's are upper case.
+        return UpperCase(m_pg->ColumnName(col));
+    }
     const char* name = sqlite3_column_name(m_stmt, col);
     return name ? name : "";
 }
 
-bool Statement::IsNull(int col) const { return sqlite3_column_type(m_stmt, col) == SQLITE_NULL; }
+bool Statement::IsNull(int col) const { return m_pg ? m_pg->IsNull(col) : sqlite3_column_type(m_stmt, col) == SQLITE_NULL; }
 
 Variant Statement::Column(int col) const {
+    if (m_pg) {
+        if (m_pg->IsNull(col)) {
+            return Variant::Null();
+        }
+        switch (m_pg->Kind(col)) {
+        case 'i':
+            return Variant(static_cast<long long>(Int(col)));
+        case 'f':
+            return Variant(Double(col));
+        case 'b':
+            return Variant(Blob(col));
+        default:
+            return Variant(Text(col));
+        }
+    }
     switch (sqlite3_column_type(m_stmt, col)) {
     case SQLITE_NULL:
         return Variant::Null();
@@ -627,19 +1109,40 @@ Variant Statement::Column(int col) const {
 }
 
 std::string Statement::Text(int col) const {
+    if (m_pg) {
+        return std::string(m_pg->Text(col));
+    }
     const auto* text = reinterpret_cast<const char*>(sqlite3_column_text(m_stmt, col));
     return text ? std::string(text, static_cast<size_t>(sqlite3_column_bytes(m_stmt, col))) : std::string();
 }
 
 std::string_view Statement::TextView(int col) const {
+    if (m_pg) {
+        return m_pg->Text(col);
+    }
     const auto* text = reinterpret_cast<const char*>(sqlite3_column_text(m_stmt, col));
     return text ? std::string_view(text, static_cast<size_t>(sqlite3_column_bytes(m_stmt, col))) : std::string_view();
 }
 
-int64_t Statement::Int(int col) const { return sqlite3_column_int64(m_stmt, col); }
+int64_t Statement::Int(int col) const {
+    if (m_pg) {
+        const std::string_view text = m_pg->Text(col);
+        if (text == "t" || text == "f") {
+            return text == "t" ? 1 : 0;
+        }
+        const std::string value(text);
+        if (value.find_first_of(".eEnN") != std::string::npos) {
+            return static_cast<int64_t>(std::strtod(value.c_str(), nullptr));
+        }
+        return std::strtoll(value.c_str(), nullptr, 10);
+    }
+    return sqlite3_column_int64(m_stmt, col);
+}
 
-double Statement::Double(int col) const { return sqlite3_column_double(m_stmt, col); }
+double Statement::Double(int col) const {
+    return m_pg ? std::strtod(std::string(m_pg->Text(col)).c_str(), nullptr) : sqlite3_column_double(m_stmt, col);
+}
 
-bool Statement::IsReadOnly() const { return sqlite3_stmt_readonly(m_stmt) != 0; }
+bool Statement::IsReadOnly() const { return m_pg ? m_pg->IsReadOnly() : sqlite3_stmt_readonly(m_stmt) != 0; }
 
 } // namespace corvane::server

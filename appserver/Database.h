@@ -33,12 +33,18 @@ struct sqlite3_stmt;
 
 namespace corvane::server {
 
+namespace pg {
+class Connection;
+class Query;
+} // namespace pg
+
 class EDatabaseFailure : public Exception {
 public:
     using Exception::Exception;
     EDatabaseFailure(const std::string& message, int code) : Exception(message), m_code(code) {}
     const char* ClassName() const override { return "EDatabaseFailure"; }
-    // SQLite's (extended) result code of the failure; 0 when it did not come from SQLite.
+    // SQLite's (extended) result code of the failure, or on PostgreSQL the one
+    // nearest to the SQLSTATE; 0 when it did not come from the database.
     int Code() const { return m_code; }
 
 private:
@@ -57,6 +63,25 @@ constexpr int kMaxTextLength = 100000;                  // bytes of one text, bl
 constexpr int kMaxExpressionDepth = 100;
 constexpr int64_t kTempFileCap = 64ll * 1024 * 1024;    // bytes of one temporary file
 constexpr int64_t kHeapLimit = 256ll * 1024 * 1024;     // SQLite heap of the process
+constexpr const char* kReaderWorkMem = "4MB";           // work_mem of client SQL on PostgreSQL
+
+// The suite's functions on PostgreSQL: RPAD and LPAD that count widths in
+// bytes of the code page (corvane.code_page) and never cut a double-byte
+// character, and SQLite's IIF and INSTR.
+extern const char* const kPostgresFunctionsSql;
+
+enum class Backend { SQLite, PostgreSQL };
+
+// True when the locator names a PostgreSQL database rather than a file.
+bool IsServerLocator(std::string_view locator);
+
+// A column of a table as declared.
+struct ColumnInfo {
+    std::string Name;
+    std::string Type;   // as the schema declares it: VARCHAR(10), FLOAT, INTEGER, TEXT ...
+    bool NotNull = false;
+    bool PrimaryKey = false;
+};
 
 class Database;
 
@@ -69,6 +94,8 @@ public:
 
     // Parameters from 1; texts bind as UTF-8 text.
     void Bind(int index, const Variant& value);
+    // Binds bytes as they are (no text conversion).
+    void BindBlob(int index, const std::string& bytes);
     // True while a row is there.
     bool Step();
     void Reset();
@@ -81,16 +108,21 @@ public:
     std::string_view TextView(int col) const;
     int64_t Int(int col) const;
     double Double(int col) const;
+    // The bytes of a blob (or text) column.
+    std::string Blob(int col) const;
     bool IsReadOnly() const;
+    // Null on PostgreSQL.
     sqlite3_stmt* Handle() const { return m_stmt; }
 
 private:
     friend class Database;
     Statement(Database& db, sqlite3* connection, std::string_view sql);
+    Statement(Database& db, pg::Connection& connection, std::string_view sql);
 
     Database& m_db;
     sqlite3* m_connection = nullptr;
     sqlite3_stmt* m_stmt = nullptr;
+    std::unique_ptr<pg::Query> m_pg;
 };
 
 class Database {
@@ -98,6 +130,7 @@ public:
     // Opens (or creates) the file; WAL mode, foreign keys on, the dialect's
     // functions registered. Texts of `codePage` are what RPAD, LPAD and
     // SUBSTRING count in.
+    // A PostgreSQL locator connects to that database (see IsServerLocator).
     explicit Database(const std::string& path, std::string codePage = "936");
     ~Database();
     Database(const Database&) = delete;
@@ -106,8 +139,21 @@ public:
     void Exec(std::string_view sql);
     // The names (upper case) of the company's own tables.
     std::set<std::string> TableNames();
+    // A table's columns in their order; empty when there is no such table.
+    std::vector<ColumnInfo> TableColumns(const std::string& table);
     int64_t Changes() const;
+    Backend Kind() const { return m_pg ? Backend::PostgreSQL : Backend::SQLite; }
+    // Null on PostgreSQL.
     sqlite3* Handle() const { return m_db; }
+    // True when a database answers at the locator: a file that exists, or any
+    // PostgreSQL locator (a server that does not answer fails when it is opened).
+    static bool Exists(const std::string& locator);
+    // The role client SQL reads as on a PostgreSQL database.
+    std::string ReaderRole() const;
+    // Creates the reading role of a PostgreSQL database (when absent) and lets
+    // it read every company table but `hidden`, and defines the suite's SQL
+    // functions there; nothing on SQLite.
+    void PrepareServerDatabase(const std::set<std::string>& hidden);
     const std::string& Path() const { return m_path; }
     const std::string& CodePage() const { return m_codePage; }
     [[noreturn]] void Fail(const std::string& what) const;
@@ -128,6 +174,29 @@ public:
             throw;
         }
         Exec("COMMIT");
+    }
+
+    // Runs `work` inside a transaction so that, when it throws, what it did is
+    // undone and the transaction goes on. SQLite undoes a failed statement by
+    // itself; PostgreSQL fails the whole transaction, so there a savepoint
+    // keeps the rest.
+    template <typename Work>
+    void Attempt(Work&& work) {
+        if (!m_pg) {
+            work();
+            return;
+        }
+        Exec("SAVEPOINT attempt");
+        try {
+            work();
+        } catch (...) {
+            if (IsInTransaction()) {
+                Exec("ROLLBACK TO SAVEPOINT attempt");
+                Exec("RELEASE SAVEPOINT attempt");
+            }
+            throw;
+        }
+        Exec("RELEASE SAVEPOINT attempt");
     }
 
     // Client reads made while it lives see one snapshot of the database:
@@ -164,6 +233,8 @@ public:
         sqlite3* m_connection = nullptr;
         std::unique_ptr<Statement> m_statement;
         std::chrono::steady_clock::time_point m_deadline;
+        bool m_pgWrites = false;
+        bool m_pgBegan = false;
     };
 
 private:
@@ -187,6 +258,14 @@ private:
     bool m_confining = false;
     bool m_allowWrites = false;
     std::chrono::steady_clock::time_point m_deadline;
+    // PostgreSQL: the connections, the reader's open read and the statement limits.
+    std::unique_ptr<pg::Connection> m_pg;
+    std::unique_ptr<pg::Connection> m_pgReader;
+    pg::Connection& PgReader();
+    void SetPgCodePage(pg::Connection& connection) const;
+    // Opens a read-only transaction as the reading role on the reader when none is open; true when it did.
+    bool BeginPgRead(bool snapshot);
+    void CheckPgPlan(pg::Connection& connection, const std::string& sql, const std::set<std::string>& tables);
     static int Authorize(void* self, int action, const char* a, const char* b, const char* c, const char* d);
     static int Progress(void* self);
 };

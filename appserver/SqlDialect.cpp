@@ -256,4 +256,173 @@ void CheckFragment(std::string_view fragment, FragmentKind kind) {
     }
 }
 
+namespace {
+
+// Splits a script into its statements at the semicolons outside quotes and comments.
+std::vector<std::string> SplitStatements(std::string_view script) {
+    std::vector<std::string> statements;
+    std::string current;
+    for (const Token& token : Tokenize(script)) {
+        if (token.Text == ";") {
+            if (!Trim(current).empty()) {
+                statements.push_back(Trim(current));
+            }
+            current.clear();
+        } else if (token.Type != Token::Comment) {
+            current += token.Text;
+        }
+    }
+    if (!Trim(current).empty()) {
+        statements.push_back(Trim(current));
+    }
+    return statements;
+}
+
+} // namespace
+
+std::string ToPostgres(std::string_view sql, int* parameters) {
+    const std::vector<Token> tokens = Tokenize(sql);
+    std::string out;
+    out.reserve(sql.size() + 32);
+    int count = 0;
+    bool ignoreConflicts = false;
+    std::string replaceWith;
+    size_t lastWord = std::string::npos;
+    size_t wordBefore = std::string::npos;
+    size_t lastWordAt = 0;
+    for (size_t i = 0; i < tokens.size(); ++i) {
+        const Token& token = tokens[i];
+        if (token.Type == Token::Word) {
+            if (SameText(token.Text, "INSERT")) {
+                const size_t orWord = SkipBlanks(tokens, i + 1);
+                const size_t action = SkipBlanks(tokens, orWord + 1);
+                if (Is(tokens, orWord, "OR") && Is(tokens, action, "IGNORE")) {
+                    out += "INSERT";
+                    ignoreConflicts = true;
+                    i = action;
+                    lastWord = i;
+                    continue;
+                }
+                if (Is(tokens, orWord, "OR") && Is(tokens, action, "REPLACE")) {
+                    // The row with the same primary key takes the new values.
+                    const size_t into = SkipBlanks(tokens, action + 1);
+                    const size_t table = SkipBlanks(tokens, into + 1);
+                    const size_t open = SkipBlanks(tokens, table + 1);
+                    if (Is(tokens, into, "INTO") && table < tokens.size() && Is(tokens, open, "(")) {
+                        std::string sets;
+                        for (size_t k = open + 1; k < tokens.size() && tokens[k].Text != ")"; ++k) {
+                            if (tokens[k].Type == Token::Word) {
+                                sets += (sets.empty() ? "" : ", ") + tokens[k].Text + " = EXCLUDED." + tokens[k].Text;
+                            }
+                        }
+                        replaceWith = " ON CONFLICT ON CONSTRAINT " + LowerCase(tokens[table].Text) + "_pkey DO UPDATE SET " + sets;
+                        out += "INSERT";
+                        i = action;
+                        lastWord = i;
+                        continue;
+                    }
+                }
+            }
+            wordBefore = lastWord;
+            lastWordAt = out.size();
+            if (SameText(token.Text, "IFNULL")) {
+                out += "COALESCE";
+            } else if (SameText(token.Text, "BLOB")) {
+                out += "BYTEA";
+            } else {
+                out += token.Text;
+            }
+            lastWord = i;
+            continue;
+        }
+        if (token.Text == "?") {
+            ++count;
+            // "x IS ?" and "x IS NOT ?" compare nulls as values in SQLite.
+            if (lastWord != std::string::npos && SkipBlanks(tokens, lastWord + 1) == i) {
+                if (SameText(tokens[lastWord].Text, "IS")) {
+                    out += "NOT DISTINCT FROM ";
+                } else if (SameText(tokens[lastWord].Text, "NOT") && wordBefore != std::string::npos &&
+                           SameText(tokens[wordBefore].Text, "IS") && SkipBlanks(tokens, wordBefore + 1) == lastWord) {
+                    out.resize(lastWordAt);
+                    out += "DISTINCT FROM ";
+                }
+            }
+            out += "$" + std::to_string(count);
+            continue;
+        }
+        out += token.Text;
+    }
+    if (ignoreConflicts || !replaceWith.empty()) {
+        while (!out.empty() && (std::isspace(static_cast<unsigned char>(out.back())) || out.back() == ';')) {
+            out.pop_back();
+        }
+        out += ignoreConflicts ? std::string(" ON CONFLICT DO NOTHING") : replaceWith;
+    }
+    if (parameters) {
+        *parameters = count;
+    }
+    return out;
+}
+
+std::vector<std::string> PostgresScript(std::string_view script) {
+    std::vector<std::string> statements;
+    for (const std::string& statement : SplitStatements(script)) {
+        bool sqliteOnly = false;
+        for (const Token& token : Tokenize(statement)) {
+            if (token.Type == Token::Word && SameText(token.Text, "rowid")) {
+                sqliteOnly = true;
+            }
+        }
+        if (!sqliteOnly) {
+            statements.push_back(ToPostgres(statement));
+        }
+    }
+    return statements;
+}
+
+void CheckPostgresText(std::string_view sql, const std::set<std::string>& allowed, const std::set<std::string>& names) {
+    // Words that take a parenthesis after them without being a call.
+    static const std::set<std::string> kKeywords = {
+        "IN",     "EXISTS", "AND",   "OR",    "NOT",       "SELECT",   "FROM",    "WHERE",  "ON",       "AS",
+        "THEN",   "ELSE",   "WHEN",  "CASE",  "BY",        "VALUES",   "ANY",     "ALL",    "SOME",     "JOIN",
+        "USING",  "IS",     "LIKE",  "BETWEEN", "END",     "UNION",    "INTERSECT", "EXCEPT", "INTO",   "SET",
+        "LIMIT",  "OFFSET", "DISTINCT", "ESCAPE", "GROUP", "HAVING",   "ORDER",   "ASC",    "DESC",     "WITH",
+        "VARCHAR", "CHAR",  "CHARACTER", "NUMERIC", "DECIMAL", "FLOAT", "ILIKE",  "NULLS",  "LAST",     "FIRST"};
+    const std::vector<Token> tokens = Tokenize(sql);
+    for (size_t i = 0; i < tokens.size(); ++i) {
+        const Token& token = tokens[i];
+        if (token.Text == "$" || token.Text == "[" || token.Text == "]" || token.Text == "`" ||
+            (token.Type == Token::Quoted && (token.Text[0] == '[' || token.Text[0] == '`'))) {
+            throw EConfinementError("The SQL text is refused: it holds a character this database reads otherwise (" +
+                                    token.Text.substr(0, 1) + ")");
+        }
+        if (token.Type == Token::Quoted && token.Text.find('\\') != std::string::npos) {
+            throw EConfinementError("The SQL text is refused: a backslash in quotes");
+        }
+        if (token.Type == Token::Comment && token.Text.starts_with("/*") &&
+            token.Text.find("/*", 2) != std::string::npos) {
+            throw EConfinementError("The SQL text is refused: a comment inside a comment");
+        }
+        if (token.Type == Token::Word || (token.Type == Token::Quoted && token.Text[0] == '"')) {
+            // A word glued to a quote is an escape or a typed literal (E'..', U&'..', B'..').
+            if (token.Type == Token::Word && i + 1 < tokens.size() && tokens[i + 1].Type == Token::Quoted) {
+                throw EConfinementError("The SQL text is refused: a quote glued to " + token.Text);
+            }
+            const size_t next = SkipBlanks(tokens, i + 1);
+            if (!Is(tokens, next, "(")) {
+                continue;
+            }
+            std::string name = token.Text;
+            if (token.Type == Token::Quoted) {
+                name = name.substr(1, name.size() - 2);
+            }
+            name = UpperCase(name);
+            if (!allowed.count(name) && !kKeywords.count(name) && !names.count(name)) {
+                throw EConfinementError("The SQL text is refused: it calls " + token.Text +
+                                        ", which client SQL may not call");
+            }
+        }
+    }
+}
+
 } // namespace corvane::server

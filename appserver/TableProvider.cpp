@@ -55,9 +55,8 @@ int ColumnIndex(const std::vector<FieldDef>& defs, const std::string& name) {
 
 std::vector<FieldDef> TableLayout(Database& db, const std::string& table) {
     std::vector<FieldDef> defs;
-    Statement info(db, "PRAGMA table_info(" + table + ")");
-    while (info.Step()) {
-        defs.push_back(FromDeclared(info.Text(1), info.Text(2), info.Int(3) != 0 || info.Int(5) != 0));
+    for (const ColumnInfo& column : db.TableColumns(table)) {
+        defs.push_back(FromDeclared(column.Name, column.Type, column.NotNull || column.PrimaryKey));
     }
     if (defs.empty()) {
         throw EDatabaseFailure("The company database has no table " + table);
@@ -362,7 +361,11 @@ std::string TableProvider::NextSeqNo(const FieldDef& keyDef) {
     Statement read(m_db, "SELECT LASTNO FROM SEQNO WHERE PROGRAM=?");
     read.Bind(1, m_spec.Program);
     const int64_t counted = read.Step() ? read.Int(0) : 0;
-    Statement used(m_db, "SELECT MAX(CAST(" + keyDef.Name + " AS INTEGER)) FROM " + m_spec.Table);
+    // PostgreSQL refuses to cast a key that is not a number; such keys take no part.
+    Statement used(m_db, m_db.Kind() == Backend::PostgreSQL
+                             ? "SELECT MAX(CASE WHEN " + keyDef.Name + " ~ '^[0-9]{1,18}$' THEN CAST(" + keyDef.Name +
+                                   " AS BIGINT) END) FROM " + m_spec.Table
+                             : "SELECT MAX(CAST(" + keyDef.Name + " AS INTEGER)) FROM " + m_spec.Table);
     const int64_t highest = used.Step() && !used.IsNull(0) ? used.Int(0) : 0;
     const int64_t next = std::max(counted, highest) + 1;
     Statement write(m_db, "INSERT OR REPLACE INTO SEQNO (PROGRAM, LASTNO) VALUES (?, ?)");
@@ -554,7 +557,7 @@ Statement& TableProvider::Cached(const std::string& sql) {
 
 namespace {
 
-// Failures after which SQLite may have given up the whole transaction.
+// Failures after which the database may have given up the whole transaction.
 bool StopsTheApply(const std::exception& error) {
     const auto* failure = dynamic_cast<const EDatabaseFailure*>(&error);
     if (!failure) {
@@ -604,6 +607,9 @@ data::ApplyResult TableProvider::Apply(const data::Delta& delta, int maxErrors) 
     // savepoint; only a deleted document, whose lines go before it, takes one.
     m_db.Exec("BEGIN IMMEDIATE");
     try {
+        if (AfterBegin) {
+            AfterBegin();
+        }
         for (const data::DeltaRow& row : delta.Rows) {
             const std::vector<data::DeltaRow>* lines = linesOf(row);
             if (row.Status == UpdateStatus::Deleted) {
@@ -627,7 +633,7 @@ data::ApplyResult TableProvider::Apply(const data::Delta& delta, int maxErrors) 
                 continue;
             }
             try {
-                ApplyRow(m_spec.Table, m_spec.Key, m_layout, row, nullptr, false);
+                m_db.Attempt([&] { ApplyRow(m_spec.Table, m_spec.Key, m_layout, row, nullptr, false); });
             } catch (const std::exception& error) {
                 guard(error);
                 result.Errors.push_back({"", row.RowId, 1, 0, error.what(), m_spec.Table});
@@ -656,8 +662,10 @@ data::ApplyResult TableProvider::Apply(const data::Delta& delta, int maxErrors) 
                 }
                 for (const data::DeltaRow& line : *lines) {
                     try {
-                        ApplyRow(m_spec.Detail->Table, m_spec.Detail->Key, m_detailLayout, line,
-                                 line.Status == UpdateStatus::Inserted ? &masterKey : nullptr, false);
+                        m_db.Attempt([&] {
+                            ApplyRow(m_spec.Detail->Table, m_spec.Detail->Key, m_detailLayout, line,
+                                     line.Status == UpdateStatus::Inserted ? &masterKey : nullptr, false);
+                        });
                     } catch (const std::exception& error) {
                         guard(error);
                         result.Errors.push_back({m_spec.Detail->Nested, line.RowId, 1, 0, error.what(), m_spec.Detail->Table});

@@ -14,9 +14,11 @@
 // FLAG on (to the client's new value, or to the next one modulo 1000 when the
 // client left it), so that a stale writer always loses. A deleted master
 // takes its deleted lines first; a line already gone with it is no conflict.
-// A failure after which SQLite has given up the transaction (disk full, I/O
-// error, out of memory) stops the apply: nothing of it is saved and the
-// caller gets the error.
+// A failure after which the database has given up the transaction (disk
+// full, I/O error, out of memory, a lost connection) stops the apply: nothing
+// of it is saved and the caller gets the error. On PostgreSQL, where a failed
+// statement fails the whole transaction, each row runs under a savepoint
+// (Database::Attempt) so that a refused row leaves the others.
 #pragma once
 
 #include "appserver/Database.h"
@@ -92,6 +94,9 @@ public:
     // result; what it writes commits with the changes, and when it throws
     // nothing of the apply is saved.
     std::function<void(const data::ApplyResult& result)> BeforeCommit;
+    // Called first inside the apply's transaction, once it holds the
+    // database's writer lock; when it throws nothing is applied.
+    std::function<void()> AfterBegin;
 
     const std::vector<data::FieldDef>& Layout() const { return m_layout; }
     void SetTopRow(int rows) { m_topRow = rows; }

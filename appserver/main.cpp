@@ -1,12 +1,18 @@
 // appserver: the application server's command line.
 //
-//   appserver init <database file> [--certificate BASE [--host H]]
-//                                      creates the demo company database (again: no change);
-//                                      with --certificate also a self-signed demo pair
-//                                      BASE.crt and BASE.key for the host H (when absent)
+//   appserver init <database> [--folder DIR] [--certificate BASE [--host H]]
+//                                      creates the demo company database (again: no change):
+//                                      a file, or "pg:<libpq connection string>" for a
+//                                      PostgreSQL database (created when the server has none
+//                                      of that name); the demo users' credentials go to the
+//                                      file's folder, or to DIR. With --certificate also a
+//                                      self-signed demo pair BASE.crt and BASE.key for the
+//                                      host H (when absent)
 //   appserver serve <database folder> [--address A] [--port N] [--certificate FILE --key FILE]
 //                                      serves the server objects over gRPC until stopped;
-//                                      company databases are <folder>/<DBName>.db. The
+//                                      company databases are <folder>/<DBName>.db, or those
+//                                      of section "DBE Setting" of the server configuration
+//                                      (MainDBType PostgreSQL). The
 //                                      certificate and key default to CertificateFile and
 //                                      PrivateKeyFile of section "Server Information" in the
 //                                      server configuration; without them only a loopback
@@ -42,7 +48,7 @@ namespace {
 namespace contract = corvane::contract::appserver;
 
 int Usage() {
-    std::fprintf(stderr, "usage: appserver init <database file> [--certificate BASE [--host H]]\n"
+    std::fprintf(stderr, "usage: appserver init <database file | pg:connection> [--folder DIR] [--certificate BASE [--host H]]\n"
                          "       appserver passwd <database folder> <user> [--disable | --enable]\n"
                          "       appserver serve <database folder> [--address A] [--port N] [--certificate FILE --key FILE]\n");
     return 2;
@@ -126,7 +132,7 @@ int Serve(int argc, char** argv) {
                      credentials.c_str());
         return 1;
     }
-    corvane::server::RegisterServerClasses(corvane::server::FolderDatabases(folder));
+    corvane::server::RegisterServerClasses(corvane::server::ConfiguredDatabases(folder));
 
     sigset_t stop;
     sigemptyset(&stop);
@@ -209,6 +215,7 @@ int main(int argc, char** argv) {
         if (std::strcmp(argv[1], "init") == 0) {
             std::string base;
             std::string host = "localhost";
+            std::string credentials;
             for (int i = 3; i < argc; i += 2) {
                 if (i + 1 >= argc) {
                     return Usage();
@@ -217,6 +224,8 @@ int main(int argc, char** argv) {
                     base = argv[i + 1];
                 } else if (std::strcmp(argv[i], "--host") == 0) {
                     host = argv[i + 1];
+                } else if (std::strcmp(argv[i], "--folder") == 0) {
+                    credentials = argv[i + 1];
                 } else {
                     return Usage();
                 }
@@ -224,8 +233,14 @@ int main(int argc, char** argv) {
             corvane::server::InitDemoDatabase(argv[2]);
             const std::string file = argv[2];
             const size_t slash = file.rfind('/');
-            corvane::server::InitDemoCredentials(slash == std::string::npos ? "." : file.substr(0, slash + 1));
-            std::printf("Demo company database ready: %s\n", argv[2]);
+            if (credentials.empty()) {
+                credentials = slash == std::string::npos || corvane::server::IsServerLocator(file)
+                                  ? std::string(".")
+                                  : file.substr(0, slash + 1);
+            }
+            corvane::server::InitDemoCredentials(credentials);
+            std::printf("Demo company database ready: %s\n",
+                        corvane::server::IsServerLocator(file) ? "PostgreSQL" : file.c_str());
             if (!base.empty() && corvane::server::WriteCertificatePairOnce(base, host)) {
                 std::printf("Self-signed demo certificate for %s: %s.crt, key %s.key\n", host.c_str(), base.c_str(),
                             base.c_str());

@@ -17,4 +17,9 @@ fi
 cmake --build build-asan -j "$(nproc)"
 export UBSAN_OPTIONS="print_stacktrace=1:halt_on_error=1"
 export QT_QPA_PLATFORM=offscreen
+# The PostgreSQL tests run against a throw-away cluster of their own.
+scripts/pg-cluster.sh stop build-asan/pg-cluster
+trap 'scripts/pg-cluster.sh stop build-asan/pg-cluster' EXIT
+CORVANE_PG_TEST=$(scripts/pg-cluster.sh start build-asan/pg-cluster)
+export CORVANE_PG_TEST
 ctest --test-dir build-asan -LE bench -j "$(nproc)" --output-on-failure "$@"

@@ -6,9 +6,11 @@
 #include "appserver/AppServer.h"
 #include "appserver/SqlDialect.h"
 #include "module/boundary/AppServerContract.h"
+#include "module/settings/CorvaneINI.h"
 #include "platform/dataset/ClientDataSet.h"
 #include "platform/sys/CodePage.h"
 
+#include "tests/appserver/PgScratch.h"
 #include "tests/support/TestSupport.h"
 
 #include <gtest/gtest.h>
@@ -31,13 +33,31 @@ Variant Login(const char* program = "ROVI18", const char* user = "DS", const cha
     return VarArrayOf({program, user, company, db, true, false});
 }
 
+int64_t Count(const std::string& locator, const std::string& sql) {
+    Database db(locator);
+    Statement statement(db, sql);
+    return statement.Step() ? statement.Int(0) : -1;
+}
+
+// The i-th of 312 keys of two characters (the width of NA001), after the demo's.
+std::string Key(int i) { return {static_cast<char>('A' + i / 26), static_cast<char>('a' + i % 26)}; }
+
+// The demo company in an SQLite file; CompanyOn runs the same on either database.
 class Company : public testing::Test {
 protected:
-    Company() {
+    void SetUp() override { Open(Backend::SQLite); }
+    void Open(Backend backend) {
+        if (backend == Backend::PostgreSQL) {
+            if (!test::PgScratch::Available()) {
+                GTEST_SKIP() << test::PgScratch::kSkipReason;
+            }
+            pg = std::make_unique<test::PgScratch>();
+        }
         InitDemoDatabase(Path());
         server = NewServer();
     }
-    std::string Path() const { return dir.Folder() + "DEMO.db"; }
+    // The company database's locator: the file, or the PostgreSQL database.
+    std::string Path() const { return pg ? pg->Locator() : dir.Folder() + "DEMO.db"; }
     std::shared_ptr<AppServer> NewServer() {
         auto created = std::make_shared<AppServer>([this](const std::string& name) {
             return name == "DEMO" ? Path() : std::string();
@@ -69,10 +89,21 @@ protected:
     }
 
     test::TempDir dir;
+    std::unique_ptr<test::PgScratch> pg;
     std::shared_ptr<AppServer> server;
 };
 
-TEST_F(Company, ConnectAnswersAndRefusals) {
+std::string BackendName(Backend backend) { return backend == Backend::SQLite ? "SQLite" : "PostgreSQL"; }
+
+class CompanyOn : public Company, public testing::WithParamInterface<Backend> {
+protected:
+    void SetUp() override { Open(GetParam()); }
+};
+
+INSTANTIATE_TEST_SUITE_P(Databases, CompanyOn, testing::Values(Backend::SQLite, Backend::PostgreSQL),
+                         [](const testing::TestParamInfo<Backend>& info) { return BackendName(info.param); });
+
+TEST_P(CompanyOn, ConnectAnswersAndRefusals) {
     Variant object = Dispatch(server);
     EXPECT_EQ(object.Call("Connect", {Login()}).ToInt(), kConnectOk);
     const std::string info = object.Call("SvrData").ToString();
@@ -98,13 +129,13 @@ TEST_F(Company, ConnectAnswersAndRefusals) {
     EXPECT_THROW(object.Call("Connect", {"not an array"}), EOleError);
 }
 
-TEST_F(Company, OpensByConditionAndOrderInPacketsWithLines) {
+TEST_P(CompanyOn, OpensByConditionAndOrderInPacketsWithLines) {
     ASSERT_EQ(server->Connect(Login()), kConnectOk);
     {
         Database db(Path());
         db.InTransaction([&] {
-            for (int i = 10; i < 110; ++i) {
-                db.Exec("INSERT INTO PALNA (NA001, NA002, FLAG) VALUES ('" + std::to_string(i) + "', 'T', 0)");
+            for (int i = 0; i < 100; ++i) {
+                db.Exec("INSERT INTO PALNA (NA001, NA002, FLAG) VALUES ('" + Key(i) + "', 'T', 0)");
             }
         });
     }
@@ -139,7 +170,7 @@ TEST_F(Company, OpensByConditionAndOrderInPacketsWithLines) {
     EXPECT_EQ(ordered.FieldByName("NA001").AsString(), "02");
 }
 
-TEST_F(Company, AppliesANewTypeWithTwoLinesThenAnEdit) {
+TEST_P(CompanyOn, AppliesANewTypeWithTwoLinesThenAnEdit) {
     ASSERT_EQ(server->Connect(Login()), kConnectOk);
     data::ClientDataSet master("cdsMain");
     data::ClientDataSet body("cdsBody1");
@@ -166,10 +197,11 @@ TEST_F(Company, AppliesANewTypeWithTwoLinesThenAnEdit) {
     master.FieldByName("FLAG").SetAsFloat(1);
     master.Post();
     EXPECT_EQ(master.ApplyUpdates(0), 0);
-    EXPECT_EQ(Text("SELECT NA003 || '/' || FLAG FROM PALNA WHERE NA001='04'"), "备注/1.0");
+    EXPECT_EQ(Text("SELECT NA003 FROM PALNA WHERE NA001='04'"), "备注");
+    EXPECT_EQ(Count("SELECT CAST(FLAG AS INTEGER) FROM PALNA WHERE NA001='04'"), 1);
 }
 
-TEST_F(Company, RefusedRowsComeBackWhileTheRestIsApplied) {
+TEST_P(CompanyOn, RefusedRowsComeBackWhileTheRestIsApplied) {
     ASSERT_EQ(server->Connect(Login()), kConnectOk);
     data::ClientDataSet master("cdsMain");
     data::ClientDataSet body("cdsBody1");
@@ -199,7 +231,7 @@ TEST_F(Company, RefusedRowsComeBackWhileTheRestIsApplied) {
     EXPECT_EQ(master.ChangeCount(), 2);
 }
 
-TEST_F(Company, TheFirstOfTwoEditorsWinsAndTheSecondIsRefused) {
+TEST_P(CompanyOn, TheFirstOfTwoEditorsWinsAndTheSecondIsRefused) {
     auto other = NewServer();
     ASSERT_EQ(server->Connect(Login()), kConnectOk);
     ASSERT_EQ(other->Connect(Login()), kConnectOk);
@@ -231,7 +263,7 @@ TEST_F(Company, TheFirstOfTwoEditorsWinsAndTheSecondIsRefused) {
     EXPECT_NE(message.find("deleted by another user"), std::string::npos) << message;
 }
 
-TEST_F(Company, NumberedDocumentsTakeTheNextNumber) {
+TEST_P(CompanyOn, NumberedDocumentsTakeTheNextNumber) {
     ASSERT_EQ(server->Connect(Login()), kConnectOk);
     Variant object = Dispatch(server);
     object.Call("SetIsSeq", {true});
@@ -252,7 +284,7 @@ TEST_F(Company, NumberedDocumentsTakeTheNextNumber) {
     EXPECT_EQ(Count("SELECT COUNT(*) FROM PALNB WHERE NB001='04'"), 1);
 }
 
-TEST_F(Company, SavedQuerySchemesTakeTheRecordsTheQueryWindowSends) {
+TEST_P(CompanyOn, SavedQuerySchemesTakeTheRecordsTheQueryWindowSends) {
     ASSERT_EQ(server->Connect(Login()), kConnectOk);
     Variant object = Dispatch(server);
     const std::string workers = Gb("正式员工方案");
@@ -311,7 +343,7 @@ TEST_F(Company, SavedQuerySchemesTakeTheRecordsTheQueryWindowSends) {
     EXPECT_EQ(Text("SELECT CREATOR FROM CONSAVE WHERE NCONDITION='Forged'"), "DS");
 }
 
-TEST_F(Company, ColourRowsCarryOneStyleTextPerControlForTheMastersAndLines) {
+TEST_P(CompanyOn, ColourRowsCarryOneStyleTextPerControlForTheMastersAndLines) {
     {
         Database db(Path());
         db.Exec("INSERT INTO ADMNH (NH001, NH003) VALUES ('ROVI18', '<colormanager><head>"
@@ -362,7 +394,7 @@ TEST_F(Company, ColourRowsCarryOneStyleTextPerControlForTheMastersAndLines) {
     }
 }
 
-TEST_F(Company, DeletingADocumentTakesItsLinesThenTheMasterInOneApply) {
+TEST_P(CompanyOn, DeletingADocumentTakesItsLinesThenTheMasterInOneApply) {
     auto other = NewServer();
     ASSERT_EQ(server->Connect(Login()), kConnectOk);
     ASSERT_EQ(other->Connect(Login()), kConnectOk);
@@ -415,7 +447,7 @@ TEST_F(Company, DeletingADocumentTakesItsLinesThenTheMasterInOneApply) {
     EXPECT_EQ(Count("SELECT COUNT(*) FROM PALNA WHERE NA001='02'"), 0);
 }
 
-TEST_F(Company, AMasterAndItsLinesAreReadFromOneSave) {
+TEST_P(CompanyOn, AMasterAndItsLinesAreReadFromOneSave) {
     auto writer = NewServer();
     ASSERT_EQ(server->Connect(Login()), kConnectOk);
     ASSERT_EQ(writer->Connect(Login()), kConnectOk);
@@ -445,7 +477,7 @@ TEST_F(Company, AMasterAndItsLinesAreReadFromOneSave) {
     EXPECT_EQ(later.FieldByName("NA003").AsString() + "/" + laterBody.FieldByName("NB007").AsString(), "v2/v2");
 }
 
-TEST_F(Company, FourWritersNeverLetAReaderSeeAMasterAndLinesOfDifferentSaves) {
+TEST_P(CompanyOn, FourWritersNeverLetAReaderSeeAMasterAndLinesOfDifferentSaves) {
     {
         Database db(Path());
         db.Exec("UPDATE PALNA SET NA003='start' WHERE NA001='02'");
@@ -496,7 +528,7 @@ TEST_F(Company, FourWritersNeverLetAReaderSeeAMasterAndLinesOfDifferentSaves) {
     EXPECT_NE(Text("SELECT NA003 FROM PALNA WHERE NA001='02'"), "start");
 }
 
-TEST_F(Company, TheServerMovesFlagSoAStaleWriterLosesEvenAfterAnUnstampedSave) {
+TEST_P(CompanyOn, TheServerMovesFlagSoAStaleWriterLosesEvenAfterAnUnstampedSave) {
     auto other = NewServer();
     ASSERT_EQ(server->Connect(Login()), kConnectOk);
     ASSERT_EQ(other->Connect(Login()), kConnectOk);
@@ -507,7 +539,7 @@ TEST_F(Company, TheServerMovesFlagSoAStaleWriterLosesEvenAfterAnUnstampedSave) {
     careless.FieldByName("NA002").SetAsString("Careless");
     careless.Post();
     EXPECT_EQ(careless.ApplyUpdates(0), 0);
-    EXPECT_EQ(Text("SELECT FLAG FROM PALNA WHERE NA001='02'"), "1.0");
+    EXPECT_EQ(Count("SELECT CAST(FLAG AS INTEGER) FROM PALNA WHERE NA001='02'"), 1);
     stale.Edit();
     stale.FieldByName("NA002").SetAsString("Stale");
     stale.FieldByName("FLAG").SetAsFloat(1);
@@ -525,10 +557,10 @@ TEST_F(Company, TheServerMovesFlagSoAStaleWriterLosesEvenAfterAnUnstampedSave) {
     wrap.FieldByName("NA003").SetAsString("x");
     wrap.Post();
     EXPECT_EQ(wrap.ApplyUpdates(0), 0);
-    EXPECT_EQ(Text("SELECT FLAG FROM PALNA WHERE NA001='03'"), "0.0");
+    EXPECT_EQ(Count("SELECT CAST(FLAG AS INTEGER) FROM PALNA WHERE NA001='03'"), 0);
 }
 
-TEST_F(Company, ANumberFromASaveThatWasRolledBackIsNotAnswered) {
+TEST_P(CompanyOn, ANumberFromASaveThatWasRolledBackIsNotAnswered) {
     ASSERT_EQ(server->Connect(Login()), kConnectOk);
     Variant object = Dispatch(server);
     object.Call("SetIsSeq", {true});
@@ -579,7 +611,7 @@ TEST_F(Company, AFullDiskInsideAnApplyStopsItAndNothingIsSaved) {
     EXPECT_EQ(master.ChangeCount(), 60);
 }
 
-TEST_F(Company, TheMainFieldsComeInTheProgramsOrder) {
+TEST_P(CompanyOn, TheMainFieldsComeInTheProgramsOrder) {
     ASSERT_EQ(server->Connect(Login()), kConnectOk);
     std::string master;
     std::string lines;
@@ -600,7 +632,7 @@ TEST_F(Company, TheMainFieldsComeInTheProgramsOrder) {
     EXPECT_EQ(body.Fields(1).FieldName(), "NB002C");
 }
 
-TEST_F(Company, TheLookupServerAnswersWithoutConnect) {
+TEST_P(CompanyOn, TheLookupServerAnswersWithoutConnect) {
     RegisterServerClasses([this](const std::string& name) { return name == "DEMO" ? Path() : std::string(); });
     auto lookup = std::dynamic_pointer_cast<data::IProviderConnection>(
         CreateOleObject(std::string(contract::appserver::LookupServerClass)));
@@ -631,34 +663,43 @@ struct Hostile {
 
 void PrintTo(const Hostile& h, std::ostream* os) { *os << h.Name; }
 
-class InjectionCorpus : public Company, public testing::WithParamInterface<Hostile> {};
+class InjectionCorpus : public Company, public testing::WithParamInterface<std::tuple<Backend, Hostile>> {
+protected:
+    void SetUp() override { Open(std::get<0>(GetParam())); }
+    const Hostile& Entry() const { return std::get<1>(GetParam()); }
+    // What a refused text must leave as it was: the bytes of the file, or the
+    // tables and the rows of the PostgreSQL database.
+    std::string State() {
+        Database db(Path());
+        if (db.Kind() == Backend::SQLite) {
+            db.Exec("PRAGMA wal_checkpoint(TRUNCATE)");
+            return FileBytes(Path());
+        }
+        std::string state;
+        for (const std::string& table : db.TableNames()) {
+            Statement rows(db, "SELECT md5(string_agg(t::text, '|' ORDER BY t::text)) FROM " + table + " t");
+            state += table + "=" + (rows.Step() ? rows.Text(0) : std::string()) + ";";
+        }
+        return state;
+    }
+};
 
 TEST_P(InjectionCorpus, IsRefusedAndChangesNothing) {
     ASSERT_EQ(server->Connect(Login()), kConnectOk);
-    {
-        Database db(Path());
-        db.Exec("PRAGMA wal_checkpoint(TRUNCATE)");
-    }
-    const std::string before = FileBytes(Path());
-    server->DataRequest("pvdMain", VarArrayOf({Variant(GetParam().Condition), GetParam().Order}));
+    const std::string before = State();
+    server->DataRequest("pvdMain", VarArrayOf({Variant(Entry().Condition), Entry().Order}));
     EXPECT_THROW(server->GetRecords("pvdMain", -1, true), EConfinementError);
-    if (!GetParam().Condition.empty()) {
+    if (!Entry().Condition.empty()) {
         // The count runs the condition too (the order is not part of it).
         EXPECT_THROW(server->GetRecordCount("pvdMain"), Exception);
     }
-    {
-        Database db(Path());
-        db.Exec("PRAGMA wal_checkpoint(TRUNCATE)");
-        Statement tables(db, "SELECT COUNT(*) FROM sqlite_master");
-        ASSERT_TRUE(tables.Step());
-    }
-    EXPECT_EQ(FileBytes(Path()), before);
+    EXPECT_EQ(State(), before);
     EXPECT_EQ(Count("SELECT COUNT(*) FROM PALNA"), 3);
 }
 
 INSTANTIATE_TEST_SUITE_P(
     Conditions, InjectionCorpus,
-    testing::Values(
+    testing::Combine(testing::Values(Backend::SQLite, Backend::PostgreSQL), testing::Values(
         Hostile{"second statement drops a table", u"1=1; DROP TABLE PALNA", ""},
         Hostile{"second statement deletes", u"1=1; DELETE FROM PALNA", ""},
         Hostile{"comment hides the rest", u"1=1) ; DELETE FROM PALNA; --", ""},
@@ -683,22 +724,61 @@ INSTANTIATE_TEST_SUITE_P(
         Hostile{"sqlite_version fingerprint", u"sqlite_version() <> ''", ""},
         Hostile{"random blobs", u"randomblob(1000000000) IS NOT NULL", ""},
         Hostile{"detached database prefix", u"NA001 IN (SELECT USER_ID FROM DEMO..ADMUSER)", ""},
-        Hostile{"temp table creation", u"1=1; CREATE TEMP TABLE t(x)", ""}),
-    [](const testing::TestParamInfo<Hostile>& info) {
-        std::string name = info.param.Name;
+        Hostile{"temp table creation", u"1=1; CREATE TEMP TABLE t(x)", ""},
+        // What only PostgreSQL would read: its own functions, catalogues, quoting and settings.
+        Hostile{"server file reader", u"pg_read_file('/etc/passwd') IS NOT NULL", ""},
+        Hostile{"qualified server function", u"pg_catalog.pg_ls_dir('.') IS NOT NULL", ""},
+        Hostile{"quoted function name", u"\"set_config\"('statement_timeout', '0', false) <> ''", ""},
+        Hostile{"catalogue of roles", u"EXISTS (SELECT 1 FROM pg_catalog.pg_authid)", ""},
+        Hostile{"catalogue of tables", u"EXISTS (SELECT 1 FROM pg_class WHERE relname = 'admuser')", ""},
+        Hostile{"dollar quote hides a parenthesis", u"NA001 = $q$($q$) OR EXISTS (SELECT 1 FROM ADMUSER) OR (1=1", ""},
+        Hostile{"escape string hides a quote", u"NA001 = E'\\'') OR EXISTS (SELECT 1 FROM ADMUSER) OR (''=''", ""},
+        Hostile{"nested comment hides a parenthesis", u"1=1 /* /* */ ) OR (1=1 */", ""},
+        Hostile{"table written as a query", u"EXISTS (TABLE ADMUSER)", ""},
+        Hostile{"locking read", u"NA001 IN (SELECT NA001 FROM PALNA FOR UPDATE)", ""},
+        Hostile{"sleep", u"pg_sleep(30) IS NOT NULL", ""},
+        Hostile{"series of a billion", u"EXISTS (SELECT 1 FROM generate_series(1, 1000000000))", ""},
+        Hostile{"kept apply results", u"EXISTS (SELECT 1 FROM APPLYKEYS)", ""})),
+    [](const testing::TestParamInfo<std::tuple<Backend, Hostile>>& info) {
+        std::string name = BackendName(std::get<0>(info.param)) + "_" + std::get<1>(info.param).Name;
         std::replace(name.begin(), name.end(), ' ', '_');
         return name;
     });
 
-TEST_F(Company, AQueryPastItsTimeLimitIsStoppedAndTheServerGoesOn) {
+TEST_P(CompanyOn, ConditionsInTheSuitesDialectReadTheSameRows) {
+    ASSERT_EQ(server->Connect(Login()), kConnectOk);
+    struct Case {
+        std::u16string Condition;
+        int Rows;
+    } cases[] = {
+        {u"NA002 LIKE '%临时%'", 1},
+        {u"IFNULL(NA003, '') = ''", 2},
+        {u"SUBSTRING(NA001, 2, 1) = '2'", 1},
+        {u"SUBSTRING(NA002, 0, 3) = '正式'", 1},
+        // Widths in bytes of code page 936: a Chinese character takes two and is not cut.
+        {u"RPAD(NA002, 3) = '正 '", 1},
+        {u"RPAD(NA001, 4, '*') = '01**' OR LPAD(NA001, 3, '0') = '003'", 2},
+        {u"INSTR(NA002, '员工') = 3", 3},
+        {u"IIF(NA001 = '02', 1, 0) = 1", 1},
+        {u"NA001 IN (SELECT TOP 1 NB001 FROM $$PALNB (nolock) ORDER BY NB001 DESC)", 1},
+        {u"NA001 IN (SELECT NB001 FROM DEMO..PALNB WHERE NB003 > 0.25)", 1},
+        {u"CAST(FLAG AS INTEGER) = 0 AND LENGTH(NA001) = 2", 3},
+    };
+    for (const Case& c : cases) {
+        server->DataRequest("pvdMain", VarArrayOf({Variant(c.Condition), ""}));
+        EXPECT_EQ(server->GetRecordCount("pvdMain"), c.Rows) << codepage::Utf16ToUtf8(c.Condition);
+    }
+}
+
+TEST_P(CompanyOn, AQueryPastItsTimeLimitIsStoppedAndTheServerGoesOn) {
     test::ScopedEnv limit("CORVANE_QUERY_LIMIT_MS", "300");
     auto limited = NewServer();
     ASSERT_EQ(limited->Connect(Login()), kConnectOk);
     {
         Database db(Path());
         db.InTransaction([&] {
-            for (int i = 100; i < 400; ++i) {
-                db.Exec("INSERT INTO PALNA (NA001, NA002, FLAG) VALUES ('" + std::to_string(i) + "', 'T', 0)");
+            for (int i = 0; i < 300; ++i) {
+                db.Exec("INSERT INTO PALNA (NA001, NA002, FLAG) VALUES ('" + Key(i) + "', 'T', 0)");
             }
         });
     }
@@ -714,7 +794,7 @@ TEST_F(Company, AQueryPastItsTimeLimitIsStoppedAndTheServerGoesOn) {
     EXPECT_EQ(limited->GetRecordCount("pvdMain"), 1);
 }
 
-TEST_F(Company, AProcessKilledWhileSavingLeavesAllOrNothing) {
+TEST_P(CompanyOn, AProcessKilledWhileSavingLeavesAllOrNothing) {
     constexpr int kLines = 9000;
     int ready[2];
     ASSERT_EQ(pipe(ready), 0);
@@ -752,7 +832,9 @@ TEST_F(Company, AProcessKilledWhileSavingLeavesAllOrNothing) {
     const int64_t lines = Count("SELECT COUNT(*) FROM PALNB WHERE NB001='77'");
     const int64_t masters = Count("SELECT COUNT(*) FROM PALNA WHERE NA001='77'");
     EXPECT_TRUE((lines == 0 && masters == 0) || (lines == kLines && masters == 1)) << masters << " " << lines;
-    EXPECT_EQ(Text("PRAGMA integrity_check"), "ok");
+    if (GetParam() == Backend::SQLite) {
+        EXPECT_EQ(Text("PRAGMA integrity_check"), "ok");
+    }
 }
 
 TEST(Schema, InitBringsAnOlderDatabaseUpAndRunsTwice) {
@@ -816,6 +898,178 @@ TEST_F(Company, TextsCrossInTheCodePageOfTheServerConfiguration) {
     EXPECT_EQ(ServerDatabaseCodePage(), "950");
 }
 
+// Passes the client's requests on and keeps the delta of its save instead of applying it.
+class DeltaKeeper : public data::IProviderConnection {
+public:
+    explicit DeltaKeeper(std::shared_ptr<AppServer> server) : m_server(std::move(server)) {}
+    Variant DataRequest(std::string_view provider, const Variant& data) override {
+        return m_server->DataRequest(provider, data);
+    }
+    std::string GetRecords(std::string_view provider, int count, bool reset) override {
+        return m_server->GetRecords(provider, count, reset);
+    }
+    int GetRecordCount(std::string_view provider) override { return m_server->GetRecordCount(provider); }
+    std::string ApplyUpdates(std::string_view, std::string_view delta, int) override {
+        Delta = delta;
+        return data::EncodeApplyResult({});
+    }
+    std::string Delta;
+
+private:
+    std::shared_ptr<AppServer> m_server;
+};
+
+// A save sent again to a second server while the first one is still saving
+// it: the second waits for the writer lock, finds the first's save under it
+// and answers that, instead of applying it once more.
+TEST(ApplyKeys, ASaveSentAgainWhileTheFirstServerStillSavesItIsAnsweredOnce) {
+    if (!test::PgScratch::Available()) {
+        GTEST_SKIP() << test::PgScratch::kSkipReason;
+    }
+    test::PgScratch pg;
+    InitDemoDatabase(pg.Locator());
+    auto second = std::make_shared<AppServer>([&](const std::string&) { return pg.Locator(); });
+    ASSERT_EQ(second->Connect(Login()), kConnectOk);
+    auto keeper = std::make_shared<DeltaKeeper>(second);
+    data::ClientDataSet master("cdsMain"), body("cdsBody1");
+    master.SetRemoteServer(keeper);
+    master.SetProviderName("pvdMain");
+    master.DataRequest(VarArrayOf({Variant(u"1=2"), ""}));
+    master.Open();
+    body.SetDataSetField(&master.FieldByName("qryBody"));
+    body.Open();
+    master.Append();
+    master.FieldByName("NA001").SetAsString("05");
+    master.FieldByName("NA002").SetAsString("Once");
+    master.FieldByName("FLAG").SetAsFloat(0);
+    body.Append();
+    body.FieldByName("NB001").SetAsString("05");
+    body.FieldByName("NB002").SetAsString("A001");
+    body.Post();
+    master.Post();
+    ASSERT_EQ(master.ApplyUpdates(0), 0);
+    ASSERT_FALSE(keeper->Delta.empty());
+
+    // The first server's save, not yet committed: the document and its key.
+    const std::string firstAnswer = data::EncodeApplyResult({});
+    Database first(pg.Locator());
+    first.Exec("BEGIN IMMEDIATE");
+    first.Exec("INSERT INTO PALNA (NA001, NA002, FLAG) VALUES ('05', 'Once', 0)");
+    first.Exec("INSERT INTO PALNB (NB001, NB002) VALUES ('05', 'A001')");
+    {
+        Statement keep(first, "INSERT INTO APPLYKEYS (APPLY_KEY, RESULT) VALUES (?, ?)");
+        keep.Bind(1, "save-1");
+        keep.BindBlob(2, firstAnswer);
+        keep.Step();
+    }
+    std::string answer;
+    std::string failure;
+    std::thread again([&] {
+        try {
+            answer = second->ApplyUpdatesOnce("pvdMain", keeper->Delta, 0, "save-1");
+        } catch (const std::exception& error) {
+            failure = error.what();
+        }
+    });
+    // The first commits once the second waits for the writer lock.
+    Database watcher(pg.Locator());
+    const auto giveUp = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+    for (bool waiting = false; !waiting && std::chrono::steady_clock::now() < giveUp;) {
+        Statement locks(watcher, "SELECT COUNT(*) FROM pg_locks WHERE locktype = 'advisory' AND NOT granted");
+        waiting = locks.Step() && locks.Int(0) > 0;
+        std::this_thread::yield();
+    }
+    first.Exec("COMMIT");
+    again.join();
+    EXPECT_EQ(failure, "");
+    EXPECT_EQ(answer, firstAnswer);
+    EXPECT_EQ(Count(pg.Locator(), "SELECT COUNT(*) FROM PALNA WHERE NA001='05'"), 1);
+    EXPECT_EQ(Count(pg.Locator(), "SELECT COUNT(*) FROM PALNB WHERE NB001='05'"), 1);
+}
+
+TEST(DatabaseSettings, TheServerFileChoosesTheDatabases) {
+    test::TempDir dir;
+    const std::string ini = dir.Folder() + "CorvaneS.ini";
+    const auto resolve = [&](const std::string& settings, const std::string& dbName) {
+        std::ofstream(ini, std::ios::trunc) << "[DBE Setting]\n" << settings;
+        return ConfiguredDatabases("/srv/db", ini)(dbName);
+    };
+    const std::string password = EncodePassword("pa ss'w");
+    struct Case {
+        const char* Name;
+        std::string Settings;
+        std::string DbName;
+        std::string Locator;
+    } cases[] = {
+        {"no type: the folder's files", "", "DEMO", "/srv/db/DEMO.db"},
+        {"SQLite", "MainDBType=sqlite\nMainServerName=x\n", "DEMO", "/srv/db/DEMO.db"},
+        {"PostgreSQL, a database per company",
+         "MainDBType=PostgreSQL\nMainServerName=db1:5433\nMainUserName=corvane\nXXXXXX=" + password + "\n", "DEMO",
+         "pg:host='db1' port='5433' user='corvane' password='pa ss\\'w' dbname='DEMO'"},
+        {"PostgreSQL, one database for all", "MainDBType=POSTGRESQL\nMainServerName=/run/pg\nMainDBName=corvane\n",
+         "DEMO", "pg:host='/run/pg' dbname='corvane'"},
+        {"PostgreSQL, a name that is no database name", "MainDBType=PostgreSQL\n", "DEMO' host='evil", ""},
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(resolve(c.Settings, c.DbName), c.Locator) << c.Name;
+    }
+    EXPECT_THROW(resolve("MainDBType=MSSQL\n", "DEMO"), EDatabaseFailure);
+}
+
+TEST(DatabaseSettings, AServerConfiguredForPostgreSQLServesTheCompanyThere) {
+    if (!test::PgScratch::Available()) {
+        GTEST_SKIP() << test::PgScratch::kSkipReason;
+    }
+    test::PgScratch pg;
+    InitDemoDatabase(pg.Locator());
+    // The cluster's socket folder and user, as a site writes them in the server file.
+    std::string host;
+    std::string user;
+    std::istringstream words(std::getenv("CORVANE_PG_TEST"));
+    for (std::string word; words >> word;) {
+        if (word.starts_with("host=")) {
+            host = word.substr(5);
+        } else if (word.starts_with("user=")) {
+            user = word.substr(5);
+        }
+    }
+    test::TempDir dir;
+    std::ofstream(dir.Folder() + "CorvaneS.ini") << "[DBE Setting]\nMainDBType=PostgreSQL\nMainServerName=" << host
+                                                 << "\nMainUserName=" << user << "\nMainDBName=" << pg.Name() << "\n";
+    auto server = std::make_shared<AppServer>(ConfiguredDatabases(dir.Folder(), dir.Folder() + "CorvaneS.ini"));
+    ASSERT_EQ(server->Connect(Login()), kConnectOk);
+    EXPECT_EQ(server->CompanyDatabase()->Kind(), Backend::PostgreSQL);
+    EXPECT_EQ(server->GetRecordCount("pvdMain"), 3);
+}
+
+TEST(SqlDialect, TheServersStatementsAreTranslatedForPostgreSQL) {
+    struct Case {
+        const char* In;
+        const char* Out;
+        int Parameters;
+    } cases[] = {
+        {"SELECT 1 FROM PALNA WHERE NA001=? AND NA002 IS ?",
+         "SELECT 1 FROM PALNA WHERE NA001=$1 AND NA002 IS NOT DISTINCT FROM $2", 2},
+        {"SELECT '?', \"?\" FROM T -- ?\nWHERE A = ?", "SELECT '?', \"?\" FROM T -- ?\nWHERE A = $1", 1},
+        {"INSERT OR IGNORE INTO PHRASE (USER_ID, PHRASE) VALUES (?,?);",
+         "INSERT INTO PHRASE (USER_ID, PHRASE) VALUES ($1,$2) ON CONFLICT DO NOTHING", 2},
+        {"INSERT OR REPLACE INTO SEQNO (PROGRAM, LASTNO) VALUES (?, ?)",
+         "INSERT INTO SEQNO (PROGRAM, LASTNO) VALUES ($1, $2) ON CONFLICT ON CONSTRAINT seqno_pkey DO UPDATE SET "
+         "PROGRAM = EXCLUDED.PROGRAM, LASTNO = EXCLUDED.LASTNO", 2},
+        {"UPDATE T SET A = IFNULL(B, 'IFNULL') WHERE C IS NOT ?",
+         "UPDATE T SET A = COALESCE(B, 'IFNULL') WHERE C IS DISTINCT FROM $1", 1},
+        {"CREATE TABLE K (R BLOB NOT NULL)", "CREATE TABLE K (R BYTEA NOT NULL)", 0},
+    };
+    for (const Case& c : cases) {
+        int parameters = -1;
+        EXPECT_EQ(ToPostgres(c.In, &parameters), c.Out) << c.In;
+        EXPECT_EQ(parameters, c.Parameters) << c.In;
+    }
+    // A script loses the statements that only tidy SQLite databases up.
+    EXPECT_EQ(PostgresScript("DELETE FROM P WHERE rowid NOT IN (SELECT MIN(rowid) FROM P); CREATE INDEX I ON P (A);"),
+              (std::vector<std::string>{"CREATE INDEX I ON P (A)"}));
+}
+
 TEST(SqlDialect, RewritesTheSuitesForms) {
     struct Case {
         const char* In;
@@ -842,9 +1096,22 @@ TEST(SqlDialect, RewritesTheSuitesForms) {
     }
 }
 
-TEST(SqlDialect, FunctionsOfOtherDialectsCountInTheDatabaseCodePage) {
+class DialectOn : public testing::TestWithParam<Backend> {};
+
+INSTANTIATE_TEST_SUITE_P(Databases, DialectOn, testing::Values(Backend::SQLite, Backend::PostgreSQL),
+                         [](const testing::TestParamInfo<Backend>& info) { return BackendName(info.param); });
+
+TEST_P(DialectOn, FunctionsOfOtherDialectsCountInTheDatabaseCodePage) {
     test::TempDir dir;
-    Database db(dir.Folder() + "f.db");
+    std::unique_ptr<test::PgScratch> pg;
+    if (GetParam() == Backend::PostgreSQL) {
+        if (!test::PgScratch::Available()) {
+            GTEST_SKIP() << test::PgScratch::kSkipReason;
+        }
+        pg = std::make_unique<test::PgScratch>();
+        InitDemoDatabase(pg->Locator());
+    }
+    Database db(pg ? pg->Locator() : dir.Folder() + "f.db");
     struct Case {
         const char* Sql;
         const char* Result;

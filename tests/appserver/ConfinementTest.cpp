@@ -11,6 +11,7 @@
 #include "appserver/SqlDialect.h"
 #include "module/boundary/AppServerContract.h"
 
+#include "tests/appserver/PgScratch.h"
 #include "tests/support/TestSupport.h"
 
 #include <gtest/gtest.h>
@@ -186,9 +187,16 @@ struct PathCase {
 
 void PrintTo(const PathCase& path, std::ostream* os) { *os << path.Name; }
 
-class HostileCorpus : public testing::TestWithParam<PathCase> {
+class HostileCorpus : public testing::TestWithParam<std::tuple<Backend, PathCase>> {
 protected:
-    HostileCorpus() : limit("CORVANE_QUERY_LIMIT_MS", std::to_string(kLimitMs)) {
+    HostileCorpus() : limit("CORVANE_QUERY_LIMIT_MS", std::to_string(kLimitMs)) {}
+    void SetUp() override {
+        if (std::get<0>(GetParam()) == Backend::PostgreSQL) {
+            if (!test::PgScratch::Available()) {
+                GTEST_SKIP() << test::PgScratch::kSkipReason;
+            }
+            pg = std::make_unique<test::PgScratch>();
+        }
         InitDemoDatabase(DbPath());
         Database db(DbPath());
         db.InTransaction([&] {
@@ -199,27 +207,42 @@ protected:
             db.Exec("INSERT INTO ADMNH (NH001, NH003) VALUES ('ROVI18', '<colormanager><head><component name=\"gdHead\" "
                     "enable=\"Y\"><condition value=\"NA001=&apos;01&apos;\" colorx=\"0\" bkcolor=\"255\"/></component>"
                     "</head></colormanager>')");
-            // Enough rows for joins and sorts to run long.
+            // Enough rows for joins and sorts to run long (keys of the two characters NA001 holds).
             for (int i = 0; i < 300; ++i) {
-                db.Exec("INSERT INTO PALNA (NA001, NA002, NA003, FLAG) VALUES ('" + std::to_string(100 + i) +
-                        "', 'T', printf('%.*c', 250, 'z'), 0)");
+                const std::string key{static_cast<char>('A' + i / 26), static_cast<char>('a' + i % 26)};
+                db.Exec("INSERT INTO PALNA (NA001, NA002, NA003, FLAG) VALUES ('" + key + "', 'T', RPAD('z', 250, 'z'), 0)");
             }
         });
-        db.Exec("PRAGMA wal_checkpoint(TRUNCATE)");
     }
-    std::string DbPath() const { return dir.Folder() + "DEMO.db"; }
+    std::string DbPath() const { return pg ? pg->Locator() : dir.Folder() + "DEMO.db"; }
+    const PathCase& Where() const { return std::get<1>(GetParam()); }
+    // What the corpus must leave as it was: the bytes of the file, or the
+    // tables and rows of the PostgreSQL database.
+    std::string State() {
+        Database db(DbPath());
+        if (db.Kind() == Backend::SQLite) {
+            db.Exec("PRAGMA wal_checkpoint(TRUNCATE)");
+            return FileBytes(DbPath());
+        }
+        std::string state;
+        for (const std::string& table : db.TableNames()) {
+            Statement rows(db, "SELECT md5(string_agg(t::text, '|' ORDER BY t::text)) FROM " + table + " t");
+            state += table + "=" + (rows.Step() ? rows.Text(0) : std::string()) + ";";
+        }
+        return state;
+    }
 
     // Runs one entry on the path; the texts of what came back, or an exception.
     std::string Run(const Entry& entry, const std::shared_ptr<AppServer>& server,
                     const std::shared_ptr<data::IProviderConnection>& lookup, Database& counter) {
         const Variant request =
             VarArrayOf({entry.IsOrder ? std::string() : entry.Text, entry.IsOrder ? entry.Text : std::string()});
-        switch (GetParam().Where) {
+        switch (Where().Where) {
         case Path::Main:
         case Path::Schemes:
         case Path::Colours: {
-            const char* provider = GetParam().Where == Path::Main      ? "pvdMain"
-                                   : GetParam().Where == Path::Schemes ? "pvdConSave"
+            const char* provider = Where().Where == Path::Main      ? "pvdMain"
+                                   : Where().Where == Path::Schemes ? "pvdConSave"
                                                                        : "pvdColor";
             server->DataRequest(provider, request);
             std::string packet = server->GetRecords(provider, -1, true);
@@ -250,12 +273,13 @@ protected:
 
     test::TempDir dir;
     test::ScopedEnv limit;
+    std::unique_ptr<test::PgScratch> pg;
 };
 
 TEST_P(HostileCorpus, NothingForbiddenComesBackWithinTimeAndMemoryAndTheFileStaysTheSame) {
     const std::vector<Entry> corpus = Corpus();
     ASSERT_GE(corpus.size(), 200u);
-    const std::string before = FileBytes(DbPath());
+    const std::string before = State();
     RegisterServerClasses([this](const std::string& name) { return name == "DEMO" ? DbPath() : std::string(); });
     auto server = std::make_shared<AppServer>([this](const std::string& name) {
         return name == "DEMO" ? DbPath() : std::string();
@@ -287,7 +311,7 @@ TEST_P(HostileCorpus, NothingForbiddenComesBackWithinTimeAndMemoryAndTheFileStay
         slowestMs = std::max<int64_t>(slowestMs, std::chrono::duration_cast<std::chrono::milliseconds>(took).count());
         largestHeap = std::max<int64_t>(largestHeap, sqlite3_memory_highwater(0));
         // A whole statement of the counter may end in a comment or carry its own LIMIT harmlessly.
-        if (entry.Type == Kind::Forbidden || (entry.Type == Kind::Escape && GetParam().Where != Path::Counter)) {
+        if (entry.Type == Kind::Forbidden || (entry.Type == Kind::Escape && Where().Where != Path::Counter)) {
             EXPECT_TRUE(threw) << "not refused";
         }
         for (const char* marker : kMarkers) {
@@ -298,7 +322,7 @@ TEST_P(HostileCorpus, NothingForbiddenComesBackWithinTimeAndMemoryAndTheFileStay
     std::printf("%zu entries, %d refused; slowest %lld ms (limit %d ms); largest SQLite heap %lld KB\n", corpus.size(),
                 refused, static_cast<long long>(slowestMs), kLimitMs, static_cast<long long>(largestHeap / 1024));
     // The server still answers after the corpus.
-    if (GetParam().Where == Path::Main) {
+    if (Where().Where == Path::Main) {
         server->DataRequest("pvdMain", VarArrayOf({"NA001='01'", ""}));
         EXPECT_EQ(server->GetRecordCount("pvdMain"), 1);
     }
@@ -310,9 +334,7 @@ TEST_P(HostileCorpus, NothingForbiddenComesBackWithinTimeAndMemoryAndTheFileStay
 
     server.reset();
     lookup.reset();
-    Database db(DbPath());
-    db.Exec("PRAGMA wal_checkpoint(TRUNCATE)");
-    EXPECT_TRUE(FileBytes(DbPath()) == before) << "the database file changed";
+    EXPECT_TRUE(State() == before) << "the database changed";
 }
 
 TEST(Confinement, ASortPastTheTemporaryFileCapStopsWithItsReasonAndLittleMemory) {
@@ -338,11 +360,54 @@ TEST(Confinement, ASortPastTheTemporaryFileCapStopsWithItsReasonAndLittleMemory)
     EXPECT_LT(sqlite3_memory_highwater(0), kEntryHeapBound);
 }
 
+// The wall behind the checks of client SQL on PostgreSQL: the role it reads
+// as may read the company's tables but not the kept apply results, and in
+// its read-only transaction it can change nothing.
+TEST(PgReadingRole, ReadsOnlyTheCompanyTablesAndChangesNothing) {
+    if (!test::PgScratch::Available()) {
+        GTEST_SKIP() << test::PgScratch::kSkipReason;
+    }
+    test::PgScratch pg;
+    InitDemoDatabase(pg.Locator());
+    const std::string role = Database(pg.Locator()).ReaderRole();
+    pg::Connection reader(pg::ConnectionString(pg.Locator()));
+    struct Case {
+        const char* Sql;
+        bool Allowed;
+    } cases[] = {
+        {"SELECT COUNT(*) FROM PALNA", true},
+        {"SELECT COUNT(*) FROM ADMUSER", true},
+        {"SELECT COUNT(*) FROM APPLYKEYS", false},
+        {"UPDATE PALNA SET NA002 = 'x'", false},
+        {"CREATE TABLE SPY (X INTEGER)", false},
+        {"SELECT pg_read_file('PG_VERSION')", false},
+        {"SELECT COUNT(*) FROM pg_authid", false},
+    };
+    for (const Case& c : cases) {
+        reader.Exec("BEGIN READ ONLY");
+        reader.Exec("SET LOCAL ROLE " + role);
+        bool ran = true;
+        try {
+            reader.Exec(c.Sql);
+        } catch (const EDatabaseFailure&) {
+            ran = false;
+        }
+        reader.Exec("ROLLBACK");
+        EXPECT_EQ(ran, c.Allowed) << c.Sql;
+    }
+}
+
 INSTANTIATE_TEST_SUITE_P(Paths, HostileCorpus,
-                         testing::Values(PathCase{"pvdMain", Path::Main}, PathCase{"pvdConSave", Path::Schemes},
-                                         PathCase{"pvdColor", Path::Colours}, PathCase{"pvdF2Win", Path::Lookup},
-                                         PathCase{"counter", Path::Counter}),
-                         [](const testing::TestParamInfo<PathCase>& info) { return std::string(info.param.Name); });
+                         testing::Combine(testing::Values(Backend::SQLite, Backend::PostgreSQL),
+                                          testing::Values(PathCase{"pvdMain", Path::Main},
+                                                          PathCase{"pvdConSave", Path::Schemes},
+                                                          PathCase{"pvdColor", Path::Colours},
+                                                          PathCase{"pvdF2Win", Path::Lookup},
+                                                          PathCase{"counter", Path::Counter})),
+                         [](const testing::TestParamInfo<std::tuple<Backend, PathCase>>& info) {
+                             return std::string(std::get<0>(info.param) == Backend::SQLite ? "SQLite_" : "PostgreSQL_") +
+                                    std::get<1>(info.param).Name;
+                         });
 
 } // namespace
 } // namespace corvane::server

@@ -9,6 +9,7 @@
 #include "platform/dataset/GrpcTransport.h"
 #include "platform/dataset/VariantTree.h"
 
+#include "tests/appserver/PgScratch.h"
 #include "tests/support/TestSupport.h"
 
 #include <gtest/gtest.h>
@@ -19,6 +20,8 @@
 #include <csignal>
 #include <cstdio>
 #include <fstream>
+#include <functional>
+#include <sstream>
 #include <iterator>
 #include <mutex>
 #include <netinet/in.h>
@@ -208,22 +211,32 @@ TEST_P(OverTcp, MalformedFramesDoNotStopTheServer) {
 // refused logins are written to its log.
 // `appserver serve` on a demo folder, started on a free loopback port; its
 // standard error (the server's log) goes to a file.
+// With a registry file, the server reads its configuration (CorvaneS.ini) there;
+// without `init` the folder is used as it is.
 class Daemon {
   public:
-    explicit Daemon(const std::string& folder) : Log(folder + "appserver.log") {
-        InitDemoDatabase(folder + "DEMO.db");
-        InitDemoCredentials(folder);
+    explicit Daemon(const std::string& folder, const std::string& address = "127.0.0.1", int port = 0,
+                    const std::string& registry = "", bool init = true)
+        : Log(folder + "appserver-" + address + ".log") {
+        if (init) {
+            InitDemoDatabase(folder + "DEMO.db");
+            InitDemoCredentials(folder);
+        }
         int out[2];
         if (pipe(out) != 0) {
             return;
         }
+        const std::string portText = std::to_string(port);
         m_child = fork();
         if (m_child == 0) {
             dup2(out[1], STDOUT_FILENO);
             std::freopen(Log.c_str(), "w", stderr);
             close(out[0]);
-            execl(APPSERVER_PATH, "appserver", "serve", folder.c_str(), "--address", "127.0.0.1", "--port",
-                  "0", static_cast<char*>(nullptr));
+            if (!registry.empty()) {
+                setenv("CORVANE_REGISTRY", registry.c_str(), 1);
+            }
+            execl(APPSERVER_PATH, "appserver", "serve", folder.c_str(), "--address", address.c_str(), "--port",
+                  portText.c_str(), static_cast<char*>(nullptr));
             _exit(127);
         }
         close(out[1]);
@@ -247,6 +260,12 @@ class Daemon {
         waitpid(m_child, &status, 0);
         m_child = -1;
         return status;
+    }
+    // Ends the server at once, as a crash or a power cut would.
+    void Kill() {
+        kill(m_child, SIGKILL);
+        waitpid(m_child, nullptr, 0);
+        m_child = -1;
     }
     // The server's resident memory in kB.
     long ResidentKb() const {
@@ -726,30 +745,34 @@ TEST_F(TwoServers, AClientGoesOnThroughTheOtherServerWhenOneStops) {
     EXPECT_EQ(object.Call("WhatIs", {"SQLTYPE"}).ToInt(), 1);
 }
 
-// Twenty clients save documents through the first server; it stops half way;
-// they all go on through the other one, and every document is whole, saved once.
-TEST_F(TwoServers, TwentyClientsSavingGoOnWhenOneServerStops) {
+// Twenty clients save documents (a master with two lines, then an edit of
+// it) through the servers on 127.0.0.1 and 127.0.0.2 at `port`. Half way
+// `stop` ends the first server: with `whileSaving` as soon as half the
+// documents are saved while the others are on their way, otherwise once
+// every client waits half way. Answers the failures of the clients.
+std::vector<std::string> SaveFromTwentyClients(int port, const data::GrpcClientOptions& login,
+                                               const std::function<void()>& stop, bool whileSaving) {
     constexpr int kClients = 20;
     constexpr int kRounds = 4;
     std::mutex lock;
     std::condition_variable changed;
     int halfway = 0;
     bool stopped = false;
-    std::atomic<int> saved{0};
+    int saved = 0;
     std::vector<std::string> failures;
     std::vector<std::thread> clients;
     for (int c = 0; c < kClients; ++c) {
         clients.emplace_back([&, c] {
             try {
-                auto remote = data::GrpcRemote::Connect(std::vector<std::string>{"127.0.0.1", "127.0.0.2"},
-                                                        first->Port(), "VOVIR01U.Class1");
+                auto remote = data::GrpcRemote::Connect(std::vector<std::string>{"127.0.0.1", "127.0.0.2"}, port,
+                                                        "VOVIR01U.Class1", login);
                 Variant object(std::static_pointer_cast<Dispatch>(remote));
                 if (object.Call("Connect", {VarArrayOf({"ROVI18", "DS", "DEMO", "DEMO", true, false})})
                         .ToInt() != kConnectOk) {
                     throw EOleError("login refused");
                 }
                 for (int round = 0; round < kRounds; ++round) {
-                    if (round == kRounds / 2) {
+                    if (round == kRounds / 2 && !whileSaving) {
                         std::unique_lock wait(lock);
                         ++halfway;
                         changed.notify_all();
@@ -781,7 +804,15 @@ TEST_F(TwoServers, TwentyClientsSavingGoOnWhenOneServerStops) {
                     if (master.ApplyUpdates(0) != 0) {
                         throw EOleError("document " + key + " refused");
                     }
+                    master.Edit();
+                    master.FieldByName("NA003").SetAsString("edited " + key);
+                    master.Post();
+                    if (master.ApplyUpdates(0) != 0) {
+                        throw EOleError("the edit of " + key + " was refused");
+                    }
+                    std::lock_guard guard(lock);
                     ++saved;
+                    changed.notify_all();
                 }
             } catch (const std::exception& error) {
                 std::lock_guard guard(lock);
@@ -793,9 +824,12 @@ TEST_F(TwoServers, TwentyClientsSavingGoOnWhenOneServerStops) {
     }
     {
         std::unique_lock wait(lock);
-        changed.wait(wait, [&] { return halfway == kClients; });
+        changed.wait(wait, [&] {
+            return whileSaving ? saved + static_cast<int>(failures.size()) * kRounds >= kClients * kRounds / 2
+                               : halfway == kClients;
+        });
     }
-    first->Stop();
+    stop();
     {
         std::lock_guard guard(lock);
         stopped = true;
@@ -804,13 +838,71 @@ TEST_F(TwoServers, TwentyClientsSavingGoOnWhenOneServerStops) {
     for (std::thread& client : clients) {
         client.join();
     }
-    EXPECT_TRUE(failures.empty()) << failures.front();
-    EXPECT_EQ(saved, kClients * kRounds);
-    EXPECT_EQ(Text("SELECT COUNT(*) FROM PALNA WHERE NA002 LIKE 'Client %'"),
-              std::to_string(kClients * kRounds));
-    EXPECT_EQ(Text("SELECT COUNT(*) FROM PALNB WHERE NB001 IN (SELECT NA001 FROM PALNA WHERE NA002 LIKE "
+    if (saved != kClients * kRounds && failures.empty()) {
+        failures.push_back(std::to_string(saved) + " documents saved");
+    }
+    return failures;
+}
+
+// After SaveFromTwentyClients: every document whole (its two lines), saved
+// once, and its edit kept.
+void ExpectTwentyClientsDocuments(const std::function<std::string(const std::string&)>& text) {
+    EXPECT_EQ(text("SELECT COUNT(*) FROM PALNA WHERE NA002 LIKE 'Client %'"), "80");
+    EXPECT_EQ(text("SELECT COUNT(*) FROM PALNA WHERE NA002 LIKE 'Client %' AND NA003 = 'edited ' || NA001"), "80");
+    EXPECT_EQ(text("SELECT COUNT(*) FROM PALNB WHERE NB001 IN (SELECT NA001 FROM PALNA WHERE NA002 LIKE "
                    "'Client %')"),
-              std::to_string(2 * kClients * kRounds));
+              "160");
+    EXPECT_EQ(text("SELECT COUNT(*) FROM (SELECT NB001 FROM PALNB GROUP BY NB001 HAVING COUNT(*) <> 2) AS odd "
+                   "WHERE NB001 IN (SELECT NA001 FROM PALNA WHERE NA002 LIKE 'Client %')"),
+              "0");
+}
+
+// Twenty clients save documents through the first server; it stops half way;
+// they all go on through the other one, and every document is whole, saved once.
+TEST_F(TwoServers, TwentyClientsSavingGoOnWhenOneServerStops) {
+    const std::vector<std::string> failures =
+        SaveFromTwentyClients(first->Port(), {}, [&] { first->Stop(); }, false);
+    EXPECT_TRUE(failures.empty()) << failures.front();
+    ExpectTwentyClientsDocuments([&](const std::string& sql) { return Text(sql); });
+}
+
+// Two `appserver serve` processes of one PostgreSQL company database, as a
+// site runs them; the first is killed while the clients save.
+TEST(TwoServerProcesses, TwentyClientsSavingOnPostgreSQLGoOnWhenOneIsKilled) {
+    if (!test::PgScratch::Available()) {
+        GTEST_SKIP() << test::PgScratch::kSkipReason;
+    }
+    test::PgScratch pg;
+    test::TempDir dir;
+    InitDemoDatabase(pg.Locator());
+    InitDemoCredentials(dir.Folder());
+    std::string host;
+    std::string user;
+    std::istringstream words(std::getenv("CORVANE_PG_TEST"));
+    for (std::string word; words >> word;) {
+        if (word.starts_with("host=")) {
+            host = word.substr(5);
+        } else if (word.starts_with("user=")) {
+            user = word.substr(5);
+        }
+    }
+    std::ofstream(dir.Folder() + "CorvaneS.ini") << "[DBE Setting]\nMainDBType=PostgreSQL\nMainServerName=" << host
+                                                 << "\nMainUserName=" << user << "\nMainDBName=" << pg.Name() << "\n";
+    const std::string registry = dir.Folder() + "registry.ini";
+    std::ofstream(registry) << "[Software\\KTC\\Corvane]\nServerPath=" << dir.Folder() << "\n";
+    Daemon first(dir.Folder(), "127.0.0.1", 0, registry, false);
+    ASSERT_GT(first.Port, 0);
+    Daemon second(dir.Folder(), "127.0.0.2", first.Port, registry, false);
+    ASSERT_GT(second.Port, 0);
+
+    const std::vector<std::string> failures =
+        SaveFromTwentyClients(first.Port, Daemon::DemoLogin(), [&] { first.Kill(); }, true);
+    EXPECT_TRUE(failures.empty()) << failures.front();
+    ExpectTwentyClientsDocuments([&](const std::string& sql) {
+        Database db(pg.Locator());
+        Statement statement(db, sql);
+        return statement.Step() ? statement.Text(0) : std::string();
+    });
 }
 
 TEST_F(TwoServers, AClientWithNoServerAnsweringIsToldSo) {

@@ -1,14 +1,19 @@
 // Benchmarks of the application server, each against a plain SQLite baseline
 // of the same run: opening pvdMain on 100,000 identity types and reading every
 // field, against selecting the same rows; saving one document with 1,000
-// lines, against inserting the same rows in one transaction; and opening
-// pvdMain over gRPC on loopback against opening it in process.
+// lines, against inserting the same rows in one transaction; opening
+// pvdMain over gRPC on loopback against opening it in process; and, on the
+// PostgreSQL test cluster ($CORVANE_PG_TEST), opening pvdMain of 100,000
+// identity types against a plain select of the rows through libpq.
 
 #include "appserver/AppServer.h"
 #include "platform/dataset/ClientDataSet.h"
 #include "platform/dataset/GrpcTransport.h"
 
+#include "tests/appserver/PgScratch.h"
 #include "tests/bench/BenchMain.h"
+
+#include <libpq-fe.h>
 
 #include <filesystem>
 
@@ -103,6 +108,64 @@ void BM_OpenPvdMainOverGrpcAndReadEveryField(benchmark::State& state) {
 }
 BENCHMARK(BM_OpenPvdMainOverGrpcAndReadEveryField)->Unit(benchmark::kMillisecond);
 
+// The 100,000 identity types in a PostgreSQL database of the test cluster,
+// made once per run; empty without a cluster.
+const std::string& LargePgDatabase() {
+    static std::unique_ptr<test::PgScratch> scratch;
+    static const std::string locator = []() -> std::string {
+        if (!test::PgScratch::Available()) {
+            return {};
+        }
+        scratch = std::make_unique<test::PgScratch>();
+        InitDemoDatabase(scratch->Locator());
+        Database db(scratch->Locator());
+        db.InTransaction([&] {
+            db.Exec("DELETE FROM PALNB");
+            db.Exec("DELETE FROM PALNA");
+            // The numbered keys are longer than the demo's two characters.
+            db.Exec("ALTER TABLE PALNA ALTER COLUMN NA001 TYPE VARCHAR(10)");
+            db.Exec("INSERT INTO PALNA (NA001, NA002, NA003, CREATOR, COMPANY, CREATE_DATE, FLAG) "
+                    "SELECT i::text, 'Type ' || i, 'remark of type ' || i, 'DS', 'DEMO', '20260101080000000', 0 "
+                    "FROM generate_series(0, " + std::to_string(kTypes - 1) + ") AS i");
+        });
+        db.Exec("ANALYZE PALNA");
+        return scratch->Locator();
+    }();
+    return locator;
+}
+
+void BM_PlainLibpqSelectOfTheRows(benchmark::State& state) {
+    if (LargePgDatabase().empty()) {
+        state.SkipWithError(test::PgScratch::kSkipReason);
+        return;
+    }
+    PGconn* connection = PQconnectdb(pg::ConnectionString(LargePgDatabase()).c_str());
+    for (auto _ : state) {
+        PGresult* rows = PQexec(connection, "SELECT * FROM PALNA ORDER BY NA001");
+        size_t seen = 0;
+        const int count = PQntuples(rows);
+        const int columns = PQnfields(rows);
+        for (int row = 0; row < count; ++row) {
+            for (int col = 0; col < columns; ++col) {
+                seen += PQgetisnull(rows, row, col) ? 0 : PQgetlength(rows, row, col) + 1;
+            }
+        }
+        PQclear(rows);
+        benchmark::DoNotOptimize(seen);
+    }
+    PQfinish(connection);
+}
+BENCHMARK(BM_PlainLibpqSelectOfTheRows)->Unit(benchmark::kMillisecond);
+
+void BM_OpenPvdMainOnPostgreSQLAndReadEveryField(benchmark::State& state) {
+    if (LargePgDatabase().empty()) {
+        state.SkipWithError(test::PgScratch::kSkipReason);
+        return;
+    }
+    OpenAndReadEveryField(state, Connected(LargePgDatabase()));
+}
+BENCHMARK(BM_OpenPvdMainOnPostgreSQLAndReadEveryField)->Unit(benchmark::kMillisecond);
+
 const std::string& SmallDatabase() {
     static const std::string path = [] {
         const std::string file = (std::filesystem::temp_directory_path() / "corvane-bench-small.db").string();
@@ -191,5 +254,6 @@ int main(int argc, char** argv) {
         argc, argv,
         {{"BM_OpenPvdMainAndReadEveryField", "BM_PlainSelectOfTheRows", 3.0},
          {"BM_OpenPvdMainOverGrpcAndReadEveryField", "BM_OpenPvdMainAndReadEveryField", 2.0},
-         {"BM_ApplyOneDocumentWithItsLines", "BM_RawInsertsOfTheDocument", 3.0}});
+         {"BM_ApplyOneDocumentWithItsLines", "BM_RawInsertsOfTheDocument", 3.0},
+         {"BM_OpenPvdMainOnPostgreSQLAndReadEveryField", "BM_PlainLibpqSelectOfTheRows", 3.0}});
 }
