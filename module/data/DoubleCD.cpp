@@ -164,14 +164,21 @@ void TdmDouble::GetAutoNumberField(std::string& name) {
     name = AutoNumberField + "," + (position > 0 ? KeyEntry(BodyKey, position) : std::string());
 }
 
-void TdmDouble::CopyMasterKeyToBody() {
+std::vector<std::pair<Field*, Field*>> TdmDouble::BodyKeyPairs() const {
+    std::vector<std::pair<Field*, Field*>> pairs;
     const int count = std::min(EntryCount(MasterKey), EntryCount(BodyKey));
     for (int i = 1; i <= count; ++i) {
         Field* master = cdsMain.FindField(KeyEntry(MasterKey, i));
         Field* line = cdsBody1.FindField(KeyEntry(BodyKey, i));
-        if (!master || !line) {
-            continue;
+        if (master && line) {
+            pairs.emplace_back(master, line);
         }
+    }
+    return pairs;
+}
+
+void TdmDouble::CopyMasterKeyToBody() {
+    for (const auto& [master, line] : BodyKeyPairs()) {
         if (cdsBody1.State() == DataSetState::Browse) {
             cdsBody1.Edit();
         }
@@ -201,8 +208,15 @@ void TdmDouble::SyncBodyKeys() {
     });
     // An order that the key texts do not decide, so that the lines keep their places during the walk.
     cdsBody1.SetIndexFieldNames("FLAG");
+    const std::vector<std::pair<Field*, Field*>> keys = BodyKeyPairs();
     cdsBody1.First();
     while (!cdsBody1.Eof()) {
+        if (std::all_of(keys.begin(), keys.end(),
+                        [](const auto& pair) { return pair.second->Value() == pair.first->Value(); })) {
+            // A line that carries its master's key already is left as it is.
+            cdsBody1.Next();
+            continue;
+        }
         try {
             cdsBody1.Edit();
             CopyMasterKeyToBody();

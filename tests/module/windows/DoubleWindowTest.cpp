@@ -6,6 +6,7 @@
 #include "module/controls/ExtPageControl.h"
 #include "module/controls/FDBGrid.h"
 #include "module/programs/rovi18/Rovi18CD.h"
+#include "module/query/DocuConditionCF.h"
 #include "module/windows/DoubleCF.h"
 #include "platform/ui/DataControls.h"
 #include "platform/ui/Responder.h"
@@ -220,6 +221,118 @@ TEST_P(DoubleWindowBodyModes, ADocumentWithoutLinesIsRefusedOrWarnedByTheProgram
 INSTANTIATE_TEST_SUITE_P(Modes, DoubleWindowBodyModes,
                          ::testing::Values(BodyModeCase{0, ui::mrOk, true}, BodyModeCase{2, ui::mrOk, false},
                                            BodyModeCase{1, 1, true}, BodyModeCase{1, ui::mrNo, false}));
+
+TEST_F(DoubleWindow, RefreshShowsTheSavedDocumentThenTheDocumentsFromItsKeyOnward) {
+    test::MessageLog messages(ui::mrOk);
+    TfrmIdentityDouble* window = Start();
+    window->IsKeepOnAdd = false;
+    Press(window, Qt::Key_F5);
+    Type(window->edNA001, "00");
+    Type(window->edNA002, "刷新");
+    window->gdBody1->setFocus();
+    Press(window, Qt::Key_Insert, Qt::ControlModifier);
+    TypeCell(window, "NB002", "A001");
+    TypeCell(window, "NB005", "01");
+    Press(window, Qt::Key_F12);
+    ASSERT_EQ(window->State(), TEditState::Browse) << (messages.Texts.empty() ? "" : messages.Texts.front());
+    // The lines were saved with the key of their master, not with placeholders.
+    EXPECT_EQ(Lines("00"), 1);
+    data::ClientDataSet& main = window->Module().cdsMain;
+
+    window->RefreshData();
+    EXPECT_EQ(main.RecordCount(), 1);
+    EXPECT_EQ(main.FieldByName("NA001").AsString(), "00");
+    window->RefreshData();
+    EXPECT_EQ(main.RecordCount(), site.Count("SELECT COUNT(*) FROM PALNA WHERE NA001>='00'"));
+    EXPECT_GT(main.RecordCount(), 1);
+    // Within the query's own condition.
+    ASSERT_NE(window->QueryForm(), nullptr);
+    // An "or" of the query stays inside the query's condition.
+    window->QueryForm()->CurrentCondition = "PALNA.NA001='01' or PALNA.NA001>='00'";
+    main.First();
+    ASSERT_TRUE(main.Locate("NA001", Variant("02")));
+    window->RefreshData();
+    EXPECT_EQ(main.RecordCount(), site.Count("SELECT COUNT(*) FROM PALNA WHERE NA001>='02'"));
+    EXPECT_EQ(main.FieldByName("NA001").AsString(), "02");
+}
+
+TEST_F(DoubleWindow, CountersFollowThePageAndCtrlDeleteOnAnEmptyBodyDoesNothing) {
+    test::MessageLog messages(ui::mrOk);
+    TfrmIdentityDouble* window = Start();
+    window->ApplyCondition(window->Module().cdsMain, "PALNA.NA001>='01'", "PALNA.NA001");
+    window->pgHead->setCurrentWidget(window->tbsBrowse);
+    EXPECT_EQ(window->StatusText(2), test::Gb("单头笔数"));
+    EXPECT_EQ(window->StatusText(3), "1/" + std::to_string(site.Count("SELECT COUNT(*) FROM PALNA WHERE NA001>='01'")));
+    window->pgHead->setCurrentWidget(window->tbsHead1);
+    EXPECT_EQ(window->StatusText(2), test::Gb("单身笔数"));
+    EXPECT_EQ(window->StatusText(3), "1/" + std::to_string(Lines("01")));
+    window->Module().cdsBody1.Last();
+    EXPECT_EQ(window->StatusText(3), std::to_string(Lines("01")) + "/" + std::to_string(Lines("01")));
+
+    // A new document has no lines: Ctrl+Delete asks nothing and removes nothing.
+    Press(window, Qt::Key_F5);
+    ASSERT_EQ(window->State(), TEditState::Insert);
+    window->gdBody1->setFocus();
+    Press(window, Qt::Key_Delete, Qt::ControlModifier);
+    EXPECT_TRUE(messages.Texts.empty());
+    EXPECT_EQ(window->Module().cdsBody1.RecordCount(), 0);
+    EXPECT_EQ(window->State(), TEditState::Insert);
+}
+
+TEST_F(DoubleWindow, TheHeadPagesKeepTheHeightTheUserGaveThem) {
+    TfrmIdentityDouble* window = Start();
+    window->SetCallKind(10);
+    window->ApplyCondition(window->Module().cdsMain, "PALNA.NA001='01'", "");
+    window->pgHead->setCurrentWidget(window->tbsHead1);
+    window->pgHead->resize(window->pgHead->width(), 150);
+    EXPECT_EQ(window->HeadPageHeight, 150);
+    window->pgHead->setCurrentWidget(window->tbsBrowse);
+    EXPECT_NE(window->pgHead->height(), 150);
+    window->pgHead->setCurrentWidget(window->tbsHead1);
+    EXPECT_EQ(window->pgHead->height(), 150);
+}
+
+struct RangeCase {
+    const char* Name;
+    std::vector<TRefreshKey> Keys;
+    int SqlType;
+    const char* Condition;
+};
+
+class RefreshRange : public ::testing::TestWithParam<RangeCase> {};
+
+TEST_P(RefreshRange, ComparesTheKeysFromTheCurrentDocumentOnward) {
+    EXPECT_EQ(RefreshRangeCondition(GetParam().Keys, GetParam().SqlType), GetParam().Condition);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Keys, RefreshRange,
+    ::testing::Values(
+        RangeCase{"TwoTextKeysRpad",
+                  {{"PALNA.NA001", "01", false, 2}, {"PALNA.NA002", "AB", false, 4}},
+                  1,
+                  "PALNA.NA001='01' and PALNA.NA002>='AB' and "
+                  "RPAD(PALNA.NA001,2,' ')||RPAD(PALNA.NA002,4,' ')>='01AB  ' and "},
+        RangeCase{"TwoTextKeysPlus",
+                  {{"PALNA.NA001", "01", false, 2}, {"PALNA.NA002", "AB", false, 4}},
+                  0,
+                  "PALNA.NA001='01' and PALNA.NA002>='AB' and PALNA.NA001+PALNA.NA002>='01AB  ' and "},
+        RangeCase{"ANumericKeyDropsTheCombinedText",
+                  {{"DOC.NO", "5", true, 0}, {"DOC.SEQ", "A", false, 3}},
+                  1,
+                  "DOC.NO=5 and DOC.SEQ>='A' and "},
+        RangeCase{"OneQuotedTextKey",
+                  {{"NA001", "O'", false, 2}},
+                  0,
+                  "NA001>='O''' and NA001>='O''' and "}),
+    [](const ::testing::TestParamInfo<RangeCase>& info) { return std::string(info.param.Name); });
+
+TEST(MessageCentreNotice, LinksTheDocumentAndListsItsKeys) {
+    EXPECT_EQ(MessageCentreNotice("Types", "DEMO", "ROVI18", "PALNA.NA001='01'", {{"Type", "01"}, {"Line", "7"}}),
+              "Pendex:Types$$<font size=\"2\"><p>&nbsp</p> "
+              "<A href=\"pendex://Zenfor/DEMO/ROVI18/query/PALNA.NA001='01'\">"
+              "<p><p>Type : 01</p>Line : 7</p></font></A>");
+}
 
 TEST(DoubleWindowStamps, CodePage437ShowsTheEnglishStamps) {
     EXPECT_STREQ(TfrmDouble::StampNames("437")[0], "CONFIRM_ENG");
