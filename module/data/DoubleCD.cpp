@@ -195,6 +195,8 @@ void TdmDouble::SyncBodyKeys() {
     }
     cdsBody1.DisableControls();
     auto change = std::exchange(dsBody1.OnDataChange, nullptr);
+    // The counters of the status bar are written once, after the walk, not for every line passed.
+    auto scrolled = std::exchange(cdsBody1.AfterScroll, nullptr);
     const std::string indexName = cdsBody1.IndexName();
     const std::string indexFieldNames = cdsBody1.IndexFieldNames();
     TFinally restore([&] {
@@ -203,8 +205,10 @@ void TdmDouble::SyncBodyKeys() {
         } else {
             cdsBody1.SetIndexFieldNames(indexFieldNames);
         }
+        cdsBody1.AfterScroll = std::move(scrolled);
         dsBody1.OnDataChange = std::move(change);
         cdsBody1.EnableControls();
+        ShowRecordCounters(true);
     });
     // An order that the key texts do not decide, so that the lines keep their places during the walk.
     cdsBody1.SetIndexFieldNames("FLAG");

@@ -9,6 +9,7 @@
 #include "platform/ui/MessageDialog.h"
 
 #include "module/query/DocuConditionCF.h"
+#include "module/windows/RecordRights.h"
 #include "platform/sys/SysUtils.h"
 
 #include <QApplication>
@@ -305,6 +306,10 @@ bool TfrmDouble::DoSave() {
         return false;
     }
     const bool adding = State() == TEditState::Insert;
+    // The number the document was typed with, to tell whether the server gave it another.
+    const bool numbered = adding && dm->AutoNumber;
+    const data::Field* numberField = numbered ? dm->cdsMain.FindField(dm->AutoNumberField) : nullptr;
+    const std::string typedNumber = numberField ? numberField->AsString() : std::string();
     if (adding) {
         // The lines take the key the master has now, in place of their placeholders.
         dm->SyncBodyKeys();
@@ -315,10 +320,11 @@ bool TfrmDouble::DoSave() {
         // After a plain save the next refresh shows this document alone; after a save that
         // starts the next document, the refresh keeps showing the range.
         RefreshScope = adding && IsKeepOnAdd && !ReturnAfterSave;
-        if (State() == TEditState::Browse) {
-            // The lines were sent with placeholder keys and stamps the server completed: the document is
-            // read again, so that the next edit starts from what the database holds.
-            ReopenCurrentDocument();
+        const std::string assigned = Trim(dm->AssignedNumber);
+        if (State() == TEditState::Browse && numbered && numberField && !assigned.empty() &&
+            assigned != Trim(typedNumber)) {
+            // The document is stored under the number the server gave it: it is read again by that number.
+            ReopenCurrentDocument(dm->AutoNumberField, assigned);
         }
     }
     return saved;
@@ -371,12 +377,26 @@ std::string TfrmDouble::CurrentKeyCondition() const {
 
 std::string TfrmDouble::CurrentRangeCondition() const { return RefreshRangeCondition(CurrentKeys(), SqlType); }
 
-void TfrmDouble::ReopenCurrentDocument() {
+void TfrmDouble::ReopenCurrentDocument(std::string_view numberField, std::string_view number) {
     TdmDouble* dm = DoubleModule();
     if (!dm) {
         return;
     }
-    const std::string condition = CurrentKeyCondition();
+    std::string condition;
+    if (numberField.empty()) {
+        condition = CurrentKeyCondition();
+    } else {
+        // By the data module's master table, the number field taking the new number.
+        for (const std::string& name : KeyNames(dm->MasterKey)) {
+            const data::Field* field = dm->cdsMain.FindField(name);
+            if (!field) {
+                continue;
+            }
+            const std::string value = SameText(name, numberField) ? std::string(number) : field->AsString();
+            condition += (condition.empty() ? "" : " and ") + (dm->MasterTable.empty() ? "" : dm->MasterTable + ".") +
+                         name + "=" + (IsBareKeyType(field->DataType()) ? value : Quoted(value));
+        }
+    }
     if (!condition.empty()) {
         ApplyCondition(dm->cdsMain, condition, std::string());
     }
@@ -484,6 +504,37 @@ void TfrmDouble::pgHeadChange() {
         SetStatusText(3, recNo > 0 && count > 0 ? std::to_string(recNo) + "/" + std::to_string(count)
                                                 : std::string("0/0"));
     }
+}
+
+bool TfrmDouble::CheckRequired(data::DataSet& dataSet) {
+    TdmDouble* dm = DoubleModule();
+    if (!dm || &dataSet != &dm->cdsBody1 || State() == TEditState::Browse) {
+        return TfrmSingle::CheckRequired(dataSet);
+    }
+    // Every line of a save passes here: the lists are read once for as long as they stay the same.
+    const std::string source = dm->MasterKey + "|" + dm->BodyKey + "|" + RequiredFields;
+    if (source != m_bodyRequiredSource) {
+        m_bodyRequiredSource = source;
+        m_bodyRequired.clear();
+        const std::vector<std::string> lineKeys = KeyNames(dm->BodyKey);
+        for (size_t i = KeyNames(dm->MasterKey).size(); i < lineKeys.size(); ++i) {
+            m_bodyRequired.push_back(lineKeys[i]);
+        }
+        for (const std::string& name : RequiredFieldsOf(RequiredFields, dataSet.Name())) {
+            if (std::none_of(m_bodyRequired.begin(), m_bodyRequired.end(),
+                             [&](const std::string& known) { return SameText(known, name); })) {
+                m_bodyRequired.push_back(name);
+            }
+        }
+    }
+    for (const std::string& name : m_bodyRequired) {
+        const data::Field* field = dataSet.FindField(name);
+        if (field && !field->ReadOnly() && field->Visible() && field->IsDataField() && Trim(field->Text()).empty()) {
+            // Tells the user and shows the field.
+            return FindMissingField(dataSet, dataSet.Name() + ":" + name);
+        }
+    }
+    return true;
 }
 
 int TfrmDouble::ShownPart() const { return pgHead->currentWidget() == tbsBrowse ? 0 : 1; }

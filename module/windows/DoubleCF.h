@@ -100,6 +100,8 @@ public:
     void pgHeadChange() override;
     void RefreshData() override;
     int ShownPart() const override;
+    // A line needs the line keys after the master's and the program's required line fields.
+    bool CheckRequired(data::DataSet& dataSet) override;
     void ShowBodyStatus() override;
 
     // The condition on the key of the current document (qualified by the M11_TABLE setting).
@@ -121,8 +123,9 @@ public:
     bool DeleteBodyLine();
     // Ctrl+Insert on the body grid: appends a line. False when the key does not apply.
     bool InsertBodyLine();
-    // Opens the master again on the key of the current document (its lines with it).
-    void ReopenCurrentDocument();
+    // Opens the master again on the key of the current document (its lines with it); with a number
+    // field, on the number the server assigned in place of that field's value.
+    void ReopenCurrentDocument(std::string_view numberField = {}, std::string_view number = {});
 
 public slots:
     // The confirmation and attachment commands; their work comes with the confirmation and attachment
@@ -146,6 +149,9 @@ private:
     std::vector<TRefreshKey> CurrentKeys() const;
     void RestoreHeadHeight();
     bool m_keepingHeight = false;
+    // The required line fields, read from the lists they come from while those stay the same.
+    std::string m_bodyRequiredSource;
+    std::vector<std::string> m_bodyRequired;
 };
 
 } // namespace corvane

@@ -35,6 +35,14 @@ struct Site {
         session->DBName = "DEMO";
         session->ClientPath = demo.ClientFolder();
         session->Db = std::make_unique<server::Database>(demo.DatabasePath());
+    }
+
+    // The large type, written once by the first benchmark that reads it.
+    void EnsureLargeType() {
+        if (m_largeTypeWritten) {
+            return;
+        }
+        m_largeTypeWritten = true;
         demo.Exec(std::string("INSERT INTO PALNA (NA001, NA002, FLAG) VALUES ('") + kLargeType + "', 'Large', 1)");
         // Four-character item codes in base 36: enough for every line.
         demo.Exec(std::string("WITH RECURSIVE n(i) AS (SELECT 0 UNION ALL SELECT i + 1 FROM n WHERE i < ") +
@@ -71,6 +79,9 @@ struct Site {
     std::shared_ptr<host::HostObject> host = std::make_shared<host::HostObject>(session, pickers);
     // Every message is answered OK and kept from the screen.
     test::MessageLog messages;
+
+  private:
+    bool m_largeTypeWritten = false;
 };
 
 Site& TheSite() {
@@ -97,6 +108,7 @@ void RenderLines(TfrmRovi18& window, QImage& image) {
 // ---- opening ----
 
 void BM_OpenLargeTypeInTheModule(benchmark::State& state) {
+    TheSite().EnsureLargeType();
     test::Window client(TheSite().demo);
     auto module = client.Make<TdmRovi18>();
     if (!module->ConnectServer()) {
@@ -117,6 +129,7 @@ BENCHMARK(BM_OpenLargeTypeInTheModule)->Unit(benchmark::kMillisecond);
 
 // The window opens the type as a query does and shows its first screen of lines.
 void BM_OpenLargeTypeInTheWindow(benchmark::State& state) {
+    TheSite().EnsureLargeType();
     TfrmRovi18& window = TheWindow();
     QImage image(window.gdBody1->viewport()->size(), QImage::Format_ARGB32_Premultiplied);
     for (auto _ : state) {
@@ -133,6 +146,7 @@ BENCHMARK(BM_OpenLargeTypeInTheWindow)->Unit(benchmark::kMillisecond);
 // ---- scrolling ----
 
 void OpenLargeTypeOnce(TfrmRovi18& window) {
+    TheSite().EnsureLargeType();
     data::ClientDataSet& main = window.DoubleModule()->cdsMain;
     if (main.Active() && main.RecordCount() == 1 && main.FieldByName("NA001").AsString() == kLargeType &&
         window.DoubleModule()->cdsBody1.RecordCount() == kLargeLines) {
