@@ -18,6 +18,7 @@
 
 #include <QApplication>
 #include <QLineEdit>
+#include <QMouseEvent>
 #include <QPointer>
 #include <QTest>
 #include <QToolButton>
@@ -210,7 +211,10 @@ TEST_P(DoubleWindowBodyModes, ADocumentWithoutLinesIsRefusedOrWarnedByTheProgram
     Type(window->edNA002, "无单身");
     Press(window, Qt::Key_F12);
     EXPECT_EQ(Types("Q2"), c.Saved ? 1 : 0);
-    EXPECT_EQ(messages.Texts.size(), c.Mode == 1 || c.Mode == 2 ? 1u : 0u);
+    ASSERT_EQ(messages.Texts.size(), c.Mode == 1 || c.Mode == 2 ? 1u : 0u);
+    if (!messages.Texts.empty()) {
+        EXPECT_NE(messages.Texts.front().find("单身没有资料"), std::string::npos) << messages.Texts.front();
+    }
     if (!c.Saved) {
         // Nothing typed is lost: the document stays in Insert with its values.
         EXPECT_EQ(window->State(), TEditState::Insert);
@@ -220,7 +224,58 @@ TEST_P(DoubleWindowBodyModes, ADocumentWithoutLinesIsRefusedOrWarnedByTheProgram
 
 INSTANTIATE_TEST_SUITE_P(Modes, DoubleWindowBodyModes,
                          ::testing::Values(BodyModeCase{0, ui::mrOk, true}, BodyModeCase{2, ui::mrOk, false},
-                                           BodyModeCase{1, 1, true}, BodyModeCase{1, ui::mrNo, false}));
+                                           BodyModeCase{1, 1, true}, BodyModeCase{1, ui::mrNo, false}),
+                         [](const ::testing::TestParamInfo<BodyModeCase>& info) {
+                             return "Mode" + std::to_string(info.param.Mode) + "Answer" +
+                                    std::to_string(info.param.Answer);
+                         });
+
+TEST_F(DoubleWindow, LinkedLineCellsOfferTheirLinkWithCtrlWhileBrowsing) {
+    site.Exec("INSERT INTO ADMMR (MR001, MR004, MR005) VALUES ('ROVI18', 'NB002', 'NB002')");
+    TfrmIdentityDouble* window = Start();
+    window->ApplyCondition(window->Module().cdsMain, "PALNA.NA001='01'", "");
+    window->pgHead->setCurrentWidget(window->tbsHead1);
+    QApplication::processEvents();
+    ui::DBGrid& grid = *window->gdBody1;
+    auto columnOf = [&](const char* field) {
+        for (size_t c = 0; c < grid.Model().Columns().size(); ++c) {
+            if (grid.Model().Columns()[c].FieldName == field) {
+                return static_cast<int>(c);
+            }
+        }
+        return -1;
+    };
+    auto moveOver = [&](const char* field, Qt::KeyboardModifiers mods) {
+        const QPoint at = grid.visualRect(grid.Model().index(0, columnOf(field))).center();
+        QMouseEvent move(QEvent::MouseMove, at, grid.viewport()->mapToGlobal(at), Qt::NoButton, Qt::NoButton, mods);
+        QApplication::sendEvent(grid.viewport(), &move);
+    };
+    const struct {
+        const char* Field;
+        Qt::KeyboardModifiers Mods;
+        bool Hint;
+        bool Armed;
+    } cases[] = {
+        {"NB002", Qt::ControlModifier, true, true},
+        {"NB002", Qt::NoModifier, true, false},
+        {"NB007", Qt::ControlModifier, false, false},
+    };
+    for (const auto& c : cases) {
+        moveOver(c.Field, c.Mods);
+        EXPECT_EQ(grid.viewport()->toolTip().isEmpty(), !c.Hint) << c.Field;
+        EXPECT_EQ(window->LinkArmed, c.Armed) << c.Field;
+    }
+    EXPECT_EQ(grid.viewport()->toolTip(), QString());
+    moveOver("NB002", Qt::NoModifier);
+    EXPECT_EQ(grid.viewport()->toolTip(), U("按住CTRL并单击鼠标以跟踪链接"));
+    // While the document is edited a cell is only a cell.
+    Press(window, Qt::Key_F7);
+    ASSERT_EQ(window->State(), TEditState::Edit);
+    grid.viewport()->setToolTip(QString());
+    moveOver("NB002", Qt::ControlModifier);
+    EXPECT_FALSE(window->LinkArmed);
+    EXPECT_EQ(grid.viewport()->toolTip(), QString());
+}
 
 TEST_F(DoubleWindow, RefreshShowsTheSavedDocumentThenTheDocumentsFromItsKeyOnward) {
     test::MessageLog messages(ui::mrOk);
