@@ -389,8 +389,14 @@ void TdmDouble::ShowRecordCounters(bool lines) {
                                       : std::to_string(recNo) + "/" + std::to_string(TotalRecords));
     } else if (part == 1) {
         Owner()->SetStatusText(2, ToDisplay(LangText("TdmDouble", "sBodyRecCount", "单身笔数")));
-        const int recNo = cdsBody1.Active() ? cdsBody1.RecNo() : 0;
-        const int count = cdsBody1.Active() ? cdsBody1.RecordCount() : 0;
+        // A line being added counts where it stands among the lines.
+        const bool adding = cdsBody1.Active() && cdsBody1.State() == DataSetState::Insert;
+        const int recNo = !cdsBody1.Active() ? 0
+                          : adding         ? static_cast<int>(cdsBody1.DisplayPosition()) + 1
+                                           : cdsBody1.RecNo();
+        const int count = !cdsBody1.Active() ? 0
+                          : adding         ? static_cast<int>(cdsBody1.DisplayCount())
+                                           : cdsBody1.RecordCount();
         Owner()->SetStatusText(3, recNo <= 0 || count == 0
                                       ? std::string("0/0")
                                       : std::to_string(recNo) + "/" + std::to_string(count));

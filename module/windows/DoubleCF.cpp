@@ -248,6 +248,9 @@ void TfrmDouble::UpdateActions() {
     EnableCommand(btnUnConfirm, miUnConfirm, confirmable);
     EnableCommand(btnInvalid, miInvalid, confirmable);
     btnAttach->setEnabled(State() == TEditState::Browse && DataModule() && !DoubleModule()->cdsMain.IsEmpty());
+    // A notice tells of a saved document.
+    btnFlow->setEnabled(btnAttach->isEnabled());
+    KTPager->setEnabled(btnAttach->isEnabled());
 }
 
 void TfrmDouble::AllowBodyKeys(bool insert, bool remove) {
@@ -499,8 +502,10 @@ void TfrmDouble::pgHeadChange() {
         SetStatusText(3, recNo > 0 ? std::to_string(recNo) + "/" + std::to_string(count) : std::to_string(count));
     } else {
         SetStatusText(2, LangText("TfrmDouble", "sBodyRecCount", codepage::FromUtf8("单身笔数", "936")));
-        const int recNo = dm->cdsBody1.Active() ? dm->cdsBody1.RecNo() : 0;
-        const int count = dm->cdsBody1.Active() ? dm->cdsBody1.RecordCount() : 0;
+        data::ClientDataSet& body = dm->cdsBody1;
+        const bool adding = body.Active() && body.State() == DataSetState::Insert;
+        const int recNo = !body.Active() ? 0 : adding ? static_cast<int>(body.DisplayPosition()) + 1 : body.RecNo();
+        const int count = !body.Active() ? 0 : adding ? static_cast<int>(body.DisplayCount()) : body.RecordCount();
         SetStatusText(3, recNo > 0 && count > 0 ? std::to_string(recNo) + "/" + std::to_string(count)
                                                 : std::string("0/0"));
     }

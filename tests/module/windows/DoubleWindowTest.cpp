@@ -332,6 +332,9 @@ TEST_F(DoubleWindow, CountersFollowThePageAndCtrlDeleteOnAnEmptyBodyDoesNothing)
     EXPECT_TRUE(messages.Texts.empty());
     EXPECT_EQ(window->Module().cdsBody1.RecordCount(), 0);
     EXPECT_EQ(window->State(), TEditState::Insert);
+    // A line being added counts among the lines.
+    Press(window, Qt::Key_Insert, Qt::ControlModifier);
+    EXPECT_EQ(window->StatusText(3), "1/1");
 }
 
 TEST_F(DoubleWindow, TheHeadPagesKeepTheHeightTheUserGaveThem) {
