@@ -350,6 +350,17 @@ TEST_F(DoubleWindow, TheHeadPagesKeepTheHeightTheUserGaveThem) {
     EXPECT_EQ(window->pgHead->height(), 150);
 }
 
+TEST_F(DoubleWindow, TheNoticeOfADocumentTellsWhenNoMessageCentreTakesIt) {
+    test::MessageLog messages(ui::mrOk);
+    TfrmIdentityDouble* window = Start();
+    window->ApplyCondition(window->Module().cdsMain, "PALNA.NA001='01'", "");
+    ASSERT_TRUE(window->KTPager->isEnabled());
+    window->KTPager->trigger();
+    ASSERT_EQ(messages.Texts.size(), 1u);
+    EXPECT_NE(messages.Texts.front().find("目标窗口没找到！"), std::string::npos) << messages.Texts.front();
+    EXPECT_FALSE(window->isMinimized());
+}
+
 struct RangeCase {
     const char* Name;
     std::vector<TRefreshKey> Keys;
