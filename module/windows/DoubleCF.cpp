@@ -320,9 +320,11 @@ bool TfrmDouble::DoSave() {
     const bool saved = TfrmSingle::DoSave();
     if (saved) {
         AllowBodyKeys(false, false);
-        // After a plain save the next refresh shows this document alone; after a save that
-        // starts the next document, the refresh keeps showing the range.
-        RefreshScope = adding && IsKeepOnAdd && !ReturnAfterSave;
+        // After a plain save the next refresh shows this document alone; with the keep-on-add
+        // option the refresh keeps showing the range.
+        if (!ReturnAfterSave) {
+            RefreshScope = IsKeepOnAdd;
+        }
         const std::string assigned = Trim(dm->AssignedNumber);
         if (State() == TEditState::Browse && numbered && numberField && !assigned.empty() &&
             assigned != Trim(typedNumber)) {

@@ -309,6 +309,16 @@ TEST_F(DoubleWindow, RefreshShowsTheSavedDocumentThenTheDocumentsFromItsKeyOnwar
     window->RefreshData();
     EXPECT_EQ(main.RecordCount(), site.Count("SELECT COUNT(*) FROM PALNA WHERE NA001>='02'"));
     EXPECT_EQ(main.FieldByName("NA001").AsString(), "02");
+
+    // With the keep-on-add option a save leaves the refresh on the range.
+    window->IsKeepOnAdd = true;
+    Press(window, Qt::Key_F7);
+    ASSERT_EQ(window->State(), TEditState::Edit);
+    Type(window->edNA002, "改名");
+    Press(window, Qt::Key_F12);
+    ASSERT_EQ(window->State(), TEditState::Browse);
+    window->RefreshData();
+    EXPECT_EQ(main.RecordCount(), site.Count("SELECT COUNT(*) FROM PALNA WHERE NA001>='02'"));
 }
 
 TEST_F(DoubleWindow, CountersFollowThePageAndCtrlDeleteOnAnEmptyBodyDoesNothing) {
