@@ -77,6 +77,7 @@ INSERT OR IGNORE INTO ADMMSG VALUES ('Q', '000007', '资料已修改, 是否存�
 INSERT OR IGNORE INTO ADMMSG VALUES ('I', '000008', '存档完成!', '存檔完成!', 'Saved.');
 INSERT OR IGNORE INTO ADMMSG VALUES ('I', '000009', '没有符合条件的资料!', '沒有符合條件的資料!', 'No record matches.');
 INSERT OR IGNORE INTO ADMMSG VALUES ('E', '000032', '%s', '%s', '%s');
+INSERT OR IGNORE INTO ADMMSG VALUES ('W', '000001', '查询失败: %s', '查詢失敗: %s', 'The query failed: %s');
 INSERT OR IGNORE INTO ADMMSG VALUES ('E', '000038', '作业程序启动参数错误!', '作業程式啟動參數錯誤!', 'The program was started with wrong parameters!');
 INSERT OR IGNORE INTO ADMMSG VALUES ('E', '100002', '月份错误!', '月份錯誤!', 'The month is not valid!');
 INSERT OR IGNORE INTO ADMMSG VALUES ('E', '100012', '%s 不可小于零!', '%s 不可小於零!', '%s must not be below zero!');

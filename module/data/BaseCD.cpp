@@ -207,6 +207,12 @@ bool TdmBase::SetupDataSets() {
     if (!cdsMain.RemoteServer()) {
         cdsMain.SetRemoteServer(MIDAS.Providers());
     }
+    // The master opens with its fields and no rows: the list stays empty until the user queries, adds,
+    // or the host passes a filter. Fetching every record of the table at log-in would only be thrown
+    // away by the first query.
+    cdsMain.Close();
+    cdsMain.DataRequest(
+        VarArrayOf({AnsiVariantToWide(Variant(std::string(kNoRows)), "936"), Variant(std::string())}));
     cdsMain.Open();
     LabelStampFields(cdsMain);
     try {
@@ -286,12 +292,18 @@ void TdmBase::ReopenWithCondition(ClientDataSet& dataSet, std::string_view condi
             VarArrayOf({AnsiVariantToWide(Variant(where), "936"), Variant(std::string(order))}));
         dataSet.Open();
     } catch (const std::exception& error) {
+        // The list stays empty rather than showing the rows of the previous condition as if they were the
+        // answer to this one; the caller tells the user why (a refused condition, a lost connection).
         WriteAlertLog("knlBase-103", error.what(), "D");
         try {
             dataSet.Close();
         } catch (const std::exception&) {
             // Closed as far as it can be.
         }
+        if (&dataSet == &cdsMain) {
+            TotalRecords = 0;
+        }
+        throw;
     }
 }
 

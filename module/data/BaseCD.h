@@ -1,12 +1,12 @@
 // TdmBase: the first data module that owns a master dataset. cdsMain comes
 // from the application server's provider in packets of the server's
-// "MAX_RECORD" (at most 40), is reopened by a condition and an order, fetches
-// its next packet as the cursor reaches the end, stamps and checks its
-// records through its events, and is deleted together with its nested
-// lines. The module also finds empty required fields, asks the server which
-// records the user's basic-data rights allow, keeps the pieces of the
-// server's select texts that the windows reuse, and keeps each user's grid
-// layout in a view file per program.
+// "MAX_RECORD" (at most 40), opens empty at log-in, is reopened by a
+// condition and an order, fetches its next packet as the cursor reaches the
+// end, stamps and checks its records through its events, and is deleted
+// together with its nested lines. The module also finds empty required
+// fields, asks the server which records the user's basic-data rights allow,
+// keeps the pieces of the server's select texts that the windows reuse, and
+// keeps each user's grid layout in a view file per program.
 #pragma once
 
 #include "module/data/RadicalCD.h"
@@ -50,7 +50,13 @@ class TdmBase : public TdmRadical {
     bool SetupDataSets() override;
     virtual void ShowMasterStampFields(bool show);
 
+    // The condition that opens the master with its fields and no rows.
+    static constexpr std::string_view kNoRows = "1=2";
+
     // ---- operations ----
+    // Reopens the dataset with the rows of a condition ("All" for every row) in an order. A condition the
+    // server refuses, or any other failure, is written to the alert log and raised again; the dataset is
+    // then closed.
     void ReopenWithCondition(data::ClientDataSet& dataSet, std::string_view condition,
                              std::string_view order);
     void FetchMore(data::ClientDataSet& dataSet);

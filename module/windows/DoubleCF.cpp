@@ -2,6 +2,7 @@
 
 #include "module/controls/ExtPageControl.h"
 #include "module/controls/FDBGrid.h"
+#include "module/query/DocuConditionCF.h"
 #include "platform/sys/CodePage.h"
 #include "platform/sys/Exceptions.h"
 #include "platform/ui/AlignLayout.h"
@@ -211,6 +212,16 @@ void TfrmDouble::SetupForm() {
     RefreshScope = true;
     Stamps = StampNames(UICodePage());
     BodyRequiredMode = Broker().ProgramKind;
+    AfterQueryFormInit();
+}
+
+void TfrmDouble::AfterQueryFormInit() {
+    TdmDouble* dm = DoubleModule();
+    if (!dm || !QueryForm()) {
+        return;
+    }
+    QueryForm()->SetDetailContext(&dm->cdsBody1, Broker().ServerInfo.Value("D11_TABLE"), dm->DetailJoins,
+                                  dm->DetailSelectColumns, dm->BodyKey);
 }
 
 void TfrmDouble::ApplyLayout() {

@@ -108,6 +108,8 @@ public:
     std::string CurrentKeyCondition() const;
     // The refresh condition from the current document's key onward, without the query's condition.
     std::string CurrentRangeCondition() const;
+    // The query window learns the lines: their dataset, table, joins, extra columns and key list.
+    void AfterQueryFormInit() override;
 
     // The host's print request for the current document: [user, company, report program, window] and
     // [preview, the master's key values in key order].

@@ -590,8 +590,18 @@ bool TfrmSingle::DoQuery() {
 
 void TfrmSingle::ApplyCondition(data::ClientDataSet& dataSet, const std::string& condition,
                                 const std::string& order) {
-    TfrmBase::ApplyCondition(dataSet, condition, order);
-    if (TdmSingle* dm = SingleModule(); dm && &dataSet == &dm->cdsMain) {
+    TdmSingle* dm = SingleModule();
+    const bool master = dm && &dataSet == &dm->cdsMain;
+    try {
+        TfrmBase::ApplyCondition(dataSet, condition, order);
+    } catch (const std::exception&) {
+        // The list is empty now: the count and the rights follow it before the caller reports the failure.
+        if (master) {
+            AfterMasterScroll(dm->cdsMain);
+        }
+        throw;
+    }
+    if (master) {
         AfterMasterScroll(dm->cdsMain);
     }
 }

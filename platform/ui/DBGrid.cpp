@@ -1,5 +1,6 @@
 #include "platform/ui/DBGrid.h"
 
+#include "platform/dataset/ClientDataSet.h"
 #include "platform/dataset/DataSet.h"
 #include "platform/dataset/Field.h"
 #include "platform/ui/ErrorBoundary.h"
@@ -226,6 +227,13 @@ void DBGrid::RebuildColumns() {
     }
     data::DataSet* dataSet = m_model->DataSet();
     const bool open = dataSet && dataSet->Active();
+    if (!open && m_selected.isEmpty() && !m_model->Columns().empty()) {
+        // A closed dataset keeps its columns with their editors, lists and widths: reopened (by a query),
+        // the same fields come back to them.
+        std::vector<GridColumn> kept = m_model->Columns();
+        m_model->SetColumns(std::move(kept));
+        return;
+    }
     std::vector<GridColumn> columns;
     if (!m_selected.isEmpty()) {
         for (const QString& entry : m_selected) {
@@ -505,6 +513,16 @@ void DBGrid::mouseDoubleClickEvent(QMouseEvent* event) {
     }
 }
 
+namespace {
+// A client dataset with rows still on the server that it fetches from its scroll events, not through the
+// view (the view's own fetching covers the datasets that fetch on demand).
+bool FetchesAsCursorMoves(data::DataSet* dataSet) {
+    const auto* client = dynamic_cast<data::ClientDataSet*>(dataSet);
+    return client && client->Active() && !client->FetchOnDemand && !client->AllFetched() &&
+           client->State() == data::DataSetState::Browse;
+}
+} // namespace
+
 void DBGrid::keyPressEvent(QKeyEvent* event) {
     data::DataSet* dataSet = m_model->DataSet();
     const bool open = dataSet && dataSet->Active();
@@ -527,6 +545,29 @@ void DBGrid::keyPressEvent(QKeyEvent* event) {
             if (!freshInsert) {
                 dataSet->Append();
             }
+            return;
+        }
+        [[fallthrough]];
+    case Qt::Key_PageDown:
+        // Down or a page down from the last fetched row of a dataset that fetches its packets as its cursor
+        // moves: the move goes to the dataset, whose scroll events bring the next packet, onto its first row.
+        if (FetchesAsCursorMoves(dataSet) && event->modifiers() == Qt::NoModifier &&
+            m_model->CursorRow() == m_model->rowCount() - 1) {
+            event->accept();
+            RunGuarded([&] {
+                if (dataSet->Eof()) {
+                    // At the end after a move to the last row: standing on that row again lets the move go on.
+                    dataSet->SetRecNo(dataSet->RecNo());
+                }
+                dataSet->Next();
+            });
+            return;
+        }
+        break;
+    case Qt::Key_End:
+        if (FetchesAsCursorMoves(dataSet) && event->modifiers() == Qt::ControlModifier) {
+            event->accept();
+            RunGuarded([&] { dataSet->Last(); });
             return;
         }
         break;

@@ -60,7 +60,10 @@ TEST_P(BaseModule, ConnectsAndSetsUpFromTheServerInformation) {
               "(SELECT MB002 FROM PALMB WHERE MB001=PALNB.NB002) NB002C, (SELECT NC002 FROM PALNC WHERE "
               "NC001=PALNB.NB005) NB005C");
     EXPECT_EQ(module.DetailJoins, "");
-    EXPECT_EQ(module.TotalRecords, 3);
+    // The master opens with its fields and no rows: the list waits for a query.
+    EXPECT_TRUE(module.cdsMain.Active());
+    EXPECT_EQ(module.cdsMain.RecordCount(), 0);
+    EXPECT_EQ(module.TotalRecords, 0);
     EXPECT_EQ(module.cdsMain.FieldByName("CREATOR").DisplayLabel(), Gb("录入者"));
     EXPECT_EQ(module.cdsMain.FieldByName("FLAG").DisplayLabel(), Gb("标识"));
     module.RefreshToday();
@@ -70,7 +73,7 @@ TEST_P(BaseModule, ConnectsAndSetsUpFromTheServerInformation) {
     Open("NA001='01'");
     ASSERT_TRUE(Connect());
     EXPECT_TRUE(module.cdsMain.Active());
-    EXPECT_EQ(module.cdsMain.RecordCount(), 3);
+    EXPECT_EQ(module.cdsMain.RecordCount(), 0);
     Open("NA001='02'");
     EXPECT_EQ(module.cdsMain.FieldByName("NA002").AsString(), Gb("临时员工"));
 }
@@ -87,7 +90,9 @@ TEST_P(BaseModule, PacketSizeFollowsMaxRecordUpToForty) {
         EXPECT_EQ(module.cdsMain.PacketSize, packet) << value;
         EXPECT_EQ(module.cdsMainColor.PacketSize, packet) << value;
     }
+    Open("all");
     EXPECT_EQ(module.cdsMain.RecordCount(), 3) << "-1 fetches every record at once";
+    EXPECT_TRUE(module.cdsMain.AllFetched());
 }
 
 TEST_P(BaseModule, SelectPiecesAreParsedOnlyWhenSys150SaysSo) {
@@ -164,10 +169,14 @@ TEST_P(BaseModule, ReopensByConditionAndOrder) {
     EXPECT_EQ(module.cdsBody1.RecordCount(), 1);
     Open("1=2");
     EXPECT_EQ(module.cdsMain.RecordCount(), 0);
-    // A condition the server refuses leaves the master closed and is logged.
-    module.ReopenWithCondition(module.cdsMain, "NA001 = (SELECT", "");
+    // A condition the server refuses is logged and raised to the window, which tells the user; the master
+    // stays closed and counts nothing.
+    EXPECT_THROW(module.ReopenWithCondition(module.cdsMain, "NA001 = (SELECT", ""), std::exception);
     EXPECT_FALSE(module.cdsMain.Active());
+    EXPECT_EQ(module.TotalRecords, 0);
     EXPECT_NE(Log("knlBase-103"), "");
+    Open("NA001='03'");
+    EXPECT_EQ(module.cdsMain.RecordCount(), 1);
 }
 
 TEST_P(BaseModule, StampsRecordsAndCountsFlagThroughSaves) {

@@ -280,12 +280,16 @@ class QBEServer : public testing::Test {
         const query::TRecordInfo* info = model.Catalogue().FindName(name);
         return info ? info->Label : std::string();
     }
-    // The keys of the master rows a condition opens; "closed" when the master did not open.
+    // The keys of the master rows a condition opens; "closed" when the server refused it.
     std::string Keys(const std::string& condition, const std::string& order = "") {
         auto& main = Module().cdsMain;
-        Module().ReopenWithCondition(main, condition, model.ResultOrdering(order));
+        try {
+            Module().ReopenWithCondition(main, condition, model.ResultOrdering(order));
+        } catch (const std::exception&) {
+            return main.Active() ? "refused but open" : "closed";
+        }
         if (!main.Active()) {
-            return "closed";
+            return "open failed quietly";
         }
         std::string keys;
         for (main.First(); !main.Eof(); main.Next()) {

@@ -85,10 +85,18 @@ class QBEForm : public testing::Test {
         std::string order;
         form->Result(condition, order);
         auto& main = Module().cdsMain;
-        Module().ReopenWithCondition(main, condition, order);
+        bool refused = false;
+        try {
+            Module().ReopenWithCondition(main, condition, order);
+        } catch (const std::exception&) {
+            refused = true;
+        }
         Show();
+        if (refused) {
+            return main.Active() ? "refused but open" : "closed";
+        }
         if (!main.Active()) {
-            return "closed";
+            return "open failed quietly";
         }
         std::string keys;
         for (main.First(); !main.Eof(); main.Next()) {

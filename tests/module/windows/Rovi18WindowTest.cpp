@@ -100,6 +100,8 @@ protected:
         }
         return window;
     }
+    // The list is empty until queried: lists every type, as a query without a condition does.
+    static void ListAll(TfrmRovi18* window) { window->ApplyCondition(window->dm().cdsMain, "", ""); }
     static Variant HostArray() { return VarArrayOf({"DS", "DEMO", "DEMO", 0, ""}); }
 
     void ShowAndActivate(QWidget* window) {
@@ -184,6 +186,7 @@ TEST_F(Rovi18Window, EmptyPowerDataShowsE000004AndGrantsNothing) {
 TEST_F(Rovi18Window, F1AsksTheHostForTheTopicOfTheActiveControl) {
     TfrmRovi18* window = Start(HostArray());
     ShowAndActivate(window);
+    ListAll(window);
     window->pgHead->setCurrentWidget(window->tbsBrowse);
     window->gdHead->setFocus();
     window->gdHead->SetSelectedColumn(1);
@@ -199,6 +202,7 @@ TEST_F(Rovi18Window, F1AsksTheHostForTheTopicOfTheActiveControl) {
 TEST_F(Rovi18Window, FunctionKeysAndLookupRequestsReachTheirHandlers) {
     RecordingWindow* window = Start<RecordingWindow>(HostArray());
     ShowAndActivate(window);
+    ListAll(window);
     QTest::keyClick(window, Qt::Key_F7);
     window->edNA002->setFocus();
     for (const Qt::Key key : {Qt::Key_F2, Qt::Key_F3, Qt::Key_F4, Qt::Key_F11}) {
@@ -244,6 +248,7 @@ TEST_F(Rovi18Window, FunctionKeysAndLookupRequestsReachTheirHandlers) {
 TEST_F(Rovi18Window, TheLineGridLooksUpItemsAndBasesAndShowsTheTextsOfCodes) {
     TfrmRovi18* window = Start(HostArray());
     ShowAndActivate(window);
+    ListAll(window);
     ui::DBGrid& grid = *window->gdBody1;
     auto indexOf = [&](const char* field) {
         const auto& columns = grid.Model().Columns();
@@ -370,6 +375,7 @@ TEST_F(Rovi18Window, TheLineGridLooksUpItemsAndBasesAndShowsTheTextsOfCodes) {
 TEST_F(Rovi18Window, TypedLineCellsAreCheckedAsTheyAreLeft) {
     TfrmRovi18* window = Start(HostArray());
     ShowAndActivate(window);
+    ListAll(window);
     TdmRovi18& dm = window->dm();
     ui::DBGrid& grid = *window->gdBody1;
     ASSERT_FALSE(dm.cdsMain.IsEmpty());
@@ -442,6 +448,7 @@ TEST_F(Rovi18Window, PhrasesFillRemarksAndSeveralPickedItemsFillALineEach) {
     site.Exec("DELETE FROM USERDEFINE WHERE KIND = 'FORMAT'");
     TfrmRovi18* window = Start(HostArray());
     ShowAndActivate(window);
+    ListAll(window);
     TdmRovi18& dm = window->dm();
     ASSERT_FALSE(dm.cdsMain.IsEmpty());
     std::string phrase;
@@ -651,6 +658,8 @@ TEST_F(Rovi18Window, KeysAddEditAndDeleteAnIdentityTypeWithItsLines) {
 TEST_F(Rovi18Window, AStaleSaveOfADocumentIsRefusedAndKeepsWhatTheUserTyped) {
     TfrmRovi18* a = Start(HostArray());
     TfrmRovi18* b = Start(HostArray());
+    ListAll(a);
+    ListAll(b);
     const std::string type = a->dm().cdsMain.FieldByName("NA001").AsString();
     ASSERT_FALSE(type.empty());
     ASSERT_EQ(b->dm().cdsMain.FieldByName("NA001").AsString(), type);
@@ -748,6 +757,7 @@ TEST_F(Rovi18Window, AStaleSaveOfADocumentIsRefusedAndKeepsWhatTheUserTyped) {
 TEST_F(Rovi18Window, PrintAndPreviewAskTheHostForTheCurrentType) {
     TfrmRovi18* window = Start(HostArray());
     ShowAndActivate(window);
+    ListAll(window);
     std::vector<host::PrintRequest> printed;
     host->Print = [&](const host::PrintRequest& request) {
         printed.push_back(request);
@@ -796,6 +806,7 @@ TEST_F(Rovi18Window, TheCompanyLayoutDocumentIsAppliedWhenTheWindowShows) {
     EXPECT_TRUE(messages.Texts.empty());
 
     if (const char* folder = std::getenv("CORVANE_SCREENSHOT_DIR")) {
+        ListAll(window);
         window->resize(780, 480);
         QCoreApplication::processEvents();
         EXPECT_TRUE(window->grab().save(QString::fromLocal8Bit(folder) + "/rovi18-window.png"));

@@ -1,0 +1,167 @@
+// Opening identity types by a condition through the identity-type data
+// module over a company of 100,000 types, against the same over the demo
+// company's three: a condition on the key, and a condition matching every
+// type (the first packet of 40 and the count). Both open at once, so their
+// ratios stay small. The last figure compares the 100th packet of the list
+// with the second: what moving deep into a long list costs per packet.
+
+#include "appserver/AppServer.h"
+#include "appserver/Database.h"
+#include "module/programs/rovi18/Rovi18CD.h"
+#include "platform/dataset/ClientDataSet.h"
+
+#include "tests/bench/BenchMain.h"
+
+#include <cstdio>
+#include <filesystem>
+
+namespace corvane {
+namespace {
+
+class BrowsingWindow : public IDataModuleOwner {
+  public:
+    std::string ToDisplay(std::string_view text) const override { return std::string(text); }
+    std::string ToStorage(std::string_view text) const override { return std::string(text); }
+    std::string CodePage() const override { return "936"; }
+    std::string LangText(std::string_view, std::string_view, std::string_view text) const override {
+        return std::string(text);
+    }
+    int EditState() const override { return 0; }
+    bool CheckRequired(data::DataSet&) override { return true; }
+    void AfterMasterScroll(data::DataSet&) override {}
+    void FocusField(data::Field&) override {}
+};
+
+std::string FreshDatabase(const char* name) {
+    const std::string file = (std::filesystem::temp_directory_path() / name).string();
+    for (const char* suffix : {"", "-wal", "-shm"}) {
+        std::filesystem::remove(file + suffix);
+    }
+    server::InitDemoDatabase(file);
+    return file;
+}
+
+const std::string& DemoDatabase() {
+    static const std::string path = FreshDatabase("corvane-bench-query-demo.db");
+    return path;
+}
+
+// The demo company with 100,000 more types "T00000".."T99999", its type code widened to six characters.
+const std::string& LargeDatabase() {
+    static const std::string path = [] {
+        const std::string file = FreshDatabase("corvane-bench-query-large.db");
+        server::Database db(file);
+        std::string script;
+        for (const std::string table : {"PALNA", "PALNB"}) {
+            server::Statement query(db, "SELECT sql FROM sqlite_master WHERE type = 'table' AND name = '" +
+                                            table + "'");
+            query.Step();
+            std::string sql = query.Text(0);
+            const std::string column = (table == "PALNA" ? "NA001" : "NB001") + std::string(" VARCHAR(2)");
+            sql.replace(sql.find(column), column.size(), column.substr(0, 6) + "VARCHAR(6)");
+            sql.replace(sql.find(table), table.size(), table + "_WIDE");
+            script += sql + ";INSERT INTO " + table + "_WIDE SELECT * FROM " + table + ";";
+        }
+        db.Exec("PRAGMA foreign_keys=OFF");
+        db.Exec("BEGIN;" + script +
+                "DROP TABLE PALNB; DROP TABLE PALNA; ALTER TABLE PALNA_WIDE RENAME TO PALNA;"
+                "ALTER TABLE PALNB_WIDE RENAME TO PALNB; COMMIT");
+        db.Exec("PRAGMA foreign_keys=ON");
+        db.Exec("BEGIN");
+        server::Statement insert(db, "INSERT INTO PALNA (NA001, NA002, FLAG) VALUES (?, ?, 0)");
+        char key[8];
+        for (int i = 0; i < 100000; ++i) {
+            std::snprintf(key, sizeof key, "T%05d", i);
+            insert.Bind(1, Variant(std::string(key)));
+            insert.Bind(2, Variant("Type " + std::to_string(i)));
+            insert.Step();
+            insert.Reset();
+        }
+        db.Exec("COMMIT");
+        return file;
+    }();
+    return path;
+}
+
+// The identity-type module logged in on a company, its list in packets of 40.
+struct Browsing {
+    explicit Browsing(const std::string& path)
+        : appServer(std::make_shared<server::AppServer>([path](const std::string&) { return path; })) {
+        appServer->Connect(VarArrayOf({"ROVI18", "DS", "DEMO", "DEMO", true, false}));
+        module = std::make_unique<TdmRovi18>(nullptr, &window);
+        module->AppServer = Variant(std::static_pointer_cast<Dispatch>(appServer));
+        module->SetMasterKey("NA001");
+        module->cdsMain.SetRemoteServer(appServer);
+        module->cdsMain.PacketSize = 40;
+    }
+    BrowsingWindow window;
+    std::shared_ptr<server::AppServer> appServer;
+    std::unique_ptr<TdmRovi18> module;
+};
+
+void Open(benchmark::State& state, const std::string& path, const std::string& condition, int rows) {
+    Browsing browsing(path);
+    for (auto _ : state) {
+        browsing.module->ReopenWithCondition(browsing.module->cdsMain, condition, "");
+        if (browsing.module->cdsMain.RecordCount() != rows) {
+            state.SkipWithError("unexpected rows");
+        }
+    }
+}
+
+void BM_KeyOfThreeTypes(benchmark::State& state) {
+    Open(state, DemoDatabase(), "PALNA.NA001='02'", 1);
+}
+BENCHMARK(BM_KeyOfThreeTypes)->Unit(benchmark::kMicrosecond);
+
+void BM_KeyOfHundredThousandTypes(benchmark::State& state) {
+    Open(state, LargeDatabase(), "PALNA.NA001='T05000'", 1);
+}
+BENCHMARK(BM_KeyOfHundredThousandTypes)->Unit(benchmark::kMicrosecond);
+
+void BM_AllOfThreeTypes(benchmark::State& state) {
+    Open(state, DemoDatabase(), "", 3);
+}
+BENCHMARK(BM_AllOfThreeTypes)->Unit(benchmark::kMicrosecond);
+
+void BM_AllOfHundredThousandTypes(benchmark::State& state) {
+    Open(state, LargeDatabase(), "", 40);
+}
+BENCHMARK(BM_AllOfHundredThousandTypes)->Unit(benchmark::kMicrosecond);
+
+// The packet after `before` packets of the list of every type.
+void Packet(benchmark::State& state, int before) {
+    Browsing browsing(LargeDatabase());
+    auto& main = browsing.module->cdsMain;
+    for (auto _ : state) {
+        state.PauseTiming();
+        browsing.module->ReopenWithCondition(main, "", "");
+        for (int i = 1; i < before; ++i) {
+            main.GetNextPacket();
+        }
+        state.ResumeTiming();
+        if (main.GetNextPacket() != 40) {
+            state.SkipWithError("no full packet");
+        }
+    }
+}
+
+void BM_SecondPacket(benchmark::State& state) {
+    Packet(state, 1);
+}
+BENCHMARK(BM_SecondPacket)->Unit(benchmark::kMicrosecond);
+
+void BM_HundredthPacket(benchmark::State& state) {
+    Packet(state, 99);
+}
+BENCHMARK(BM_HundredthPacket)->Unit(benchmark::kMicrosecond);
+
+} // namespace
+} // namespace corvane
+
+int main(int argc, char** argv) {
+    return corvane::bench::RunWithRatios(argc, argv,
+                                         {{"BM_KeyOfHundredThousandTypes", "BM_KeyOfThreeTypes", 2.0},
+                                          {"BM_AllOfHundredThousandTypes", "BM_AllOfThreeTypes", 3.0},
+                                          {"BM_HundredthPacket", "BM_SecondPacket", 2.0}});
+}
