@@ -447,7 +447,9 @@ void TfrmDouble::RefreshData() {
         } else {
             condition.resize(condition.size() >= 4 ? condition.size() - 4 : 0);
         }
-        ApplyCondition(dm->cdsMain, ToServer(condition), order);
+        // The key values are the stored texts and the query's condition is kept as it is sent: the
+        // whole text is already in the database's code page.
+        ApplyCondition(dm->cdsMain, condition, order);
     }
     pgHeadChange();
 }
