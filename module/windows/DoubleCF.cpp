@@ -703,7 +703,31 @@ bool TfrmDouble::DeleteBodyLine() {
     return true;
 }
 
+void TfrmDouble::EnterBody() {
+    pgHeadChange();
+    if (gdBody1->isVisible() && gdBody1->isEnabled()) {
+        gdBody1->setFocus();
+        gdBody1->SetSelectedColumn(0);
+    }
+}
+
 void TfrmDouble::FormKeyDown(QKeyEvent* event, bool& handled) {
+    const Qt::KeyboardModifiers mods = event->modifiers() & ~Qt::KeypadModifier;
+    if (event->key() == Qt::Key_Down && mods == Qt::ControlModifier) {
+        // Ctrl+Down goes to the lines from anywhere.
+        handled = true;
+        EnterBody();
+        return;
+    }
+    QWidget* focus = QApplication::focusWidget();
+    if ((event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter) && mods == Qt::NoModifier &&
+        State() != TEditState::Browse && focus && focus == LastControl && !focus->inherits("QPlainTextEdit") &&
+        !focus->inherits("QTextEdit")) {
+        // After the last field of the head the user goes on with the lines.
+        handled = true;
+        EnterBody();
+        return;
+    }
     const bool inBody = ActiveGrid() == gdBody1;
     if (inBody && event->modifiers() == Qt::ControlModifier &&
         (event->key() == Qt::Key_Delete || event->key() == Qt::Key_Insert)) {

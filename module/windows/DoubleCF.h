@@ -148,6 +148,8 @@ private:
     bool BodyEditable() const;
     void AllowBodyKeys(bool insert, bool remove);
     bool IsLinkCell(int row, int column) const;
+    // Shows the lines and puts the focus on their first column when the grid can take it.
+    void EnterBody();
     std::vector<TRefreshKey> CurrentKeys() const;
     void RestoreHeadHeight();
     bool m_keepingHeight = false;

@@ -360,6 +360,24 @@ TEST_F(DoubleWindow, TheHeadPagesKeepTheHeightTheUserGaveThem) {
     EXPECT_EQ(window->pgHead->height(), 150);
 }
 
+TEST_F(DoubleWindow, EnterAfterTheLastHeadFieldAndCtrlDownGoToTheLines) {
+    test::MessageLog messages(ui::mrOk);
+    TfrmIdentityDouble* window = Start();
+    Press(window, Qt::Key_F5);
+    ASSERT_EQ(window->State(), TEditState::Insert);
+    Type(window->edNA001, "Q5");
+    ASSERT_NE(window->LastControl.data(), nullptr);
+    window->LastControl->setFocus();
+    Press(window, Qt::Key_Return);
+    EXPECT_EQ(window->State(), TEditState::Insert) << "Enter does not save the document";
+    EXPECT_EQ(QApplication::focusWidget(), window->gdBody1);
+    EXPECT_EQ(Types("Q5"), 0);
+    window->edNA001->setFocus();
+    Press(window, Qt::Key_Down, Qt::ControlModifier);
+    EXPECT_EQ(QApplication::focusWidget(), window->gdBody1);
+    EXPECT_TRUE(messages.Texts.empty());
+}
+
 TEST_F(DoubleWindow, TheNoticeOfADocumentTellsWhenNoMessageCentreTakesIt) {
     test::MessageLog messages(ui::mrOk);
     TfrmIdentityDouble* window = Start();
