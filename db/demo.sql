@@ -82,6 +82,7 @@ INSERT OR IGNORE INTO ADMMSG VALUES ('E', '000038', '作业程序启动参数错
 INSERT OR IGNORE INTO ADMMSG VALUES ('E', '100002', '月份错误!', '月份錯誤!', 'The month is not valid!');
 INSERT OR IGNORE INTO ADMMSG VALUES ('E', '100012', '%s 不可小于零!', '%s 不可小於零!', '%s must not be below zero!');
 INSERT OR IGNORE INTO ADMMSG VALUES ('E', '100079', '%s', '%s', '%s');
+INSERT OR IGNORE INTO ADMMSG VALUES ('W', '100079', '%s, 是否继续?', '%s, 是否繼續?', '%s. Go on anyway?');
 INSERT OR IGNORE INTO ADMMSG VALUES ('E', '100187', '时间格式错误!', '時間格式錯誤!', 'The time is not valid!');
 INSERT OR IGNORE INTO ADMMSG VALUES ('E', '100280', '%s', '%s', '%s');
 INSERT OR IGNORE INTO ADMMSG VALUES ('E', '100288', '%s', '%s', '%s');

@@ -164,14 +164,21 @@ void TdmDouble::GetAutoNumberField(std::string& name) {
     name = AutoNumberField + "," + (position > 0 ? KeyEntry(BodyKey, position) : std::string());
 }
 
-void TdmDouble::CopyMasterKeyToBody() {
+std::vector<std::pair<Field*, Field*>> TdmDouble::BodyKeyPairs() const {
+    std::vector<std::pair<Field*, Field*>> pairs;
     const int count = std::min(EntryCount(MasterKey), EntryCount(BodyKey));
     for (int i = 1; i <= count; ++i) {
         Field* master = cdsMain.FindField(KeyEntry(MasterKey, i));
         Field* line = cdsBody1.FindField(KeyEntry(BodyKey, i));
-        if (!master || !line) {
-            continue;
+        if (master && line) {
+            pairs.emplace_back(master, line);
         }
+    }
+    return pairs;
+}
+
+void TdmDouble::CopyMasterKeyToBody() {
+    for (const auto& [master, line] : BodyKeyPairs()) {
         if (cdsBody1.State() == DataSetState::Browse) {
             cdsBody1.Edit();
         }
@@ -188,6 +195,8 @@ void TdmDouble::SyncBodyKeys() {
     }
     cdsBody1.DisableControls();
     auto change = std::exchange(dsBody1.OnDataChange, nullptr);
+    // The counters of the status bar are written once, after the walk, not for every line passed.
+    auto scrolled = std::exchange(cdsBody1.AfterScroll, nullptr);
     const std::string indexName = cdsBody1.IndexName();
     const std::string indexFieldNames = cdsBody1.IndexFieldNames();
     TFinally restore([&] {
@@ -196,13 +205,22 @@ void TdmDouble::SyncBodyKeys() {
         } else {
             cdsBody1.SetIndexFieldNames(indexFieldNames);
         }
+        cdsBody1.AfterScroll = std::move(scrolled);
         dsBody1.OnDataChange = std::move(change);
         cdsBody1.EnableControls();
+        ShowRecordCounters(true);
     });
     // An order that the key texts do not decide, so that the lines keep their places during the walk.
     cdsBody1.SetIndexFieldNames("FLAG");
+    const std::vector<std::pair<Field*, Field*>> keys = BodyKeyPairs();
     cdsBody1.First();
     while (!cdsBody1.Eof()) {
+        if (std::all_of(keys.begin(), keys.end(),
+                        [](const auto& pair) { return pair.second->Value() == pair.first->Value(); })) {
+            // A line that carries its master's key already is left as it is.
+            cdsBody1.Next();
+            continue;
+        }
         try {
             cdsBody1.Edit();
             CopyMasterKeyToBody();
@@ -371,8 +389,14 @@ void TdmDouble::ShowRecordCounters(bool lines) {
                                       : std::to_string(recNo) + "/" + std::to_string(TotalRecords));
     } else if (part == 1) {
         Owner()->SetStatusText(2, ToDisplay(LangText("TdmDouble", "sBodyRecCount", "单身笔数")));
-        const int recNo = cdsBody1.Active() ? cdsBody1.RecNo() : 0;
-        const int count = cdsBody1.Active() ? cdsBody1.RecordCount() : 0;
+        // A line being added counts where it stands among the lines.
+        const bool adding = cdsBody1.Active() && cdsBody1.State() == DataSetState::Insert;
+        const int recNo = !cdsBody1.Active() ? 0
+                          : adding         ? static_cast<int>(cdsBody1.DisplayPosition()) + 1
+                                           : cdsBody1.RecNo();
+        const int count = !cdsBody1.Active() ? 0
+                          : adding         ? static_cast<int>(cdsBody1.DisplayCount())
+                                           : cdsBody1.RecordCount();
         Owner()->SetStatusText(3, recNo <= 0 || count == 0
                                       ? std::string("0/0")
                                       : std::to_string(recNo) + "/" + std::to_string(count));

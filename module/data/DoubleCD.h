@@ -12,6 +12,8 @@
 
 #include <string>
 #include <string_view>
+#include <utility>
+#include <vector>
 
 namespace corvane {
 
@@ -86,6 +88,8 @@ class TdmDouble : public TdmSingle {
   private:
     void cdsBody1ReconcileError(const data::EReconcileError& error);
     void ShowRecordCounters(bool lines);
+    // The master key fields and the line fields that repeat them, in key order (both present).
+    std::vector<std::pair<data::Field*, data::Field*>> BodyKeyPairs() const;
     bool m_bodyIndexTaken = false;
 };
 

@@ -473,11 +473,19 @@ void TdmRadical::NormaliseFlags(DataSet& dataSet, bool walkAll) {
             return;
         }
         const double value = flag->AsFloat();
-        if (value < 0) {
-            ds.Edit();
-            SetFieldValue(flag, FloatToStr(std::fabs(value)), true);
-            ds.Post();
+        if (value >= 0) {
+            return;
         }
+        if (ds.State() == DataSetState::Browse) {
+            // A posted record takes its counter straight into its row: the events are off for the
+            // walk anyway, and an edit and a post of each of a thousand lines would cost more than
+            // sending them.
+            ds.SetStoredValue(*flag, Variant(std::fabs(value)));
+            return;
+        }
+        ds.Edit();
+        SetFieldValue(flag, FloatToStr(std::fabs(value)), true);
+        ds.Post();
     };
     TDataSetEvents saved;
     dataSet.DisableControls();

@@ -9,13 +9,21 @@
 #include "platform/ui/ErrorBoundary.h"
 #include "platform/ui/MessageDialog.h"
 
-#include <QKeyEvent>
+#include "module/query/DocuConditionCF.h"
+#include "module/windows/RecordRights.h"
+#include "platform/sys/SysUtils.h"
 
-#include <algorithm>
+#include <QApplication>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QMenu>
+#include <QMouseEvent>
 #include <QTabBar>
 #include <QToolButton>
+#include <QToolTip>
+
+#include <algorithm>
+#include <cstdio>
 
 namespace corvane {
 
@@ -28,7 +36,91 @@ auto Handler(void (TfrmDouble::*handler)()) { return static_cast<void (TfrmBase:
 
 bool IsEditing(DataSetState state) { return state == DataSetState::Edit || state == DataSetState::Insert; }
 
+std::string Quoted(std::string_view value) {
+    std::string quoted = "'";
+    for (const char c : value) {
+        quoted += c == '\'' ? std::string("''") : std::string(1, c);
+    }
+    return quoted + "'";
+}
+
+// The names of a key list ("NA001,NA002" or "NA001+NA002"), trimmed, without empty entries.
+std::vector<std::string> KeyNames(std::string names) {
+    std::replace(names.begin(), names.end(), '+', ',');
+    std::vector<std::string> list;
+    size_t start = 0;
+    while (start <= names.size()) {
+        const size_t end = std::min(names.find(',', start), names.size());
+        std::string name = Trim(names.substr(start, end - start));
+        if (const size_t space = name.find(' '); space != std::string::npos) {
+            name.resize(space);
+        }
+        if (!name.empty()) {
+            list.push_back(name);
+        }
+        start = end + 1;
+    }
+    return list;
+}
+
 } // namespace
+
+bool IsBareKeyType(data::FieldType type) {
+    switch (type) {
+    case data::FieldType::SmallInt:
+    case data::FieldType::Integer:
+    case data::FieldType::Word:
+    case data::FieldType::Float:
+    case data::FieldType::Bytes:
+        return true;
+    default:
+        return false;
+    }
+}
+
+std::string RefreshRangeCondition(const std::vector<TRefreshKey>& keys, int sqlType) {
+    std::string condition;
+    std::string padded;
+    std::string expression;
+    bool numericMet = false;
+    for (size_t i = 0; i < keys.size(); ++i) {
+        const TRefreshKey& key = keys[i];
+        const bool last = i + 1 == keys.size();
+        const char* comparison = last ? ">=" : "=";
+        if (key.Numeric) {
+            numericMet = true;
+            condition += key.QualifiedName + comparison + key.Value + " and ";
+            continue;
+        }
+        char buffer[512];
+        std::snprintf(buffer, sizeof buffer, "%-*s", std::clamp(key.Size, 0, 255), key.Value.c_str());
+        padded += buffer;
+        expression += sqlType == 1 ? "RPAD(" + key.QualifiedName + "," + std::to_string(key.Size) + ",' ')"
+                                   : key.QualifiedName;
+        if (!last) {
+            expression += sqlType == 1 ? "||" : "+";
+        }
+        condition += key.QualifiedName + comparison + Quoted(key.Value) + " and ";
+    }
+    if (!numericMet && !keys.empty()) {
+        condition += expression + ">=" + Quoted(padded) + " and ";
+    }
+    return condition;
+}
+
+std::string MessageCentreNotice(std::string_view programTitle, std::string_view companyID,
+                                std::string_view programID, std::string_view keyCondition,
+                                const std::vector<std::pair<std::string, std::string>>& keyLines) {
+    std::string notice = "Pendex:" + std::string(programTitle) + "$$";
+    notice += "<font size=\"2\"><p>&nbsp</p> ";
+    notice += "<A href=\"pendex://Zenfor/" + std::string(companyID) + "/" + std::string(programID) + "/query/" +
+              std::string(keyCondition) + "\">";
+    std::string lines;
+    for (const auto& [label, value] : keyLines) {
+        lines = "<p>" + lines + label + " : " + value + "</p>";
+    }
+    return notice + lines + "</font>" + "</A>";
+}
 
 TfrmDouble::TfrmDouble(TDataModuleClass dataModuleClass, QWidget* parent)
     : TfrmSingle(std::move(dataModuleClass), parent) {
@@ -74,11 +166,26 @@ TfrmDouble::TfrmDouble(TDataModuleClass dataModuleClass, QWidget* parent)
     }
     // Lines are added and removed from the keyboard only while a document is added or edited.
     AllowBodyKeys(false, false);
+    // Cells of linked fields show as links while browsing.
+    gdBody1->OnCalcCellColors = [this](ui::DBGrid&, int row, int column, QColor&, QColor& text) {
+        if (IsLinkCell(row, column)) {
+            text = QColor(0, 0, 255);
+        }
+    };
+    gdBody1->viewport()->setMouseTracking(true);
+    gdBody1->viewport()->installEventFilter(this);
+    pgHead->installEventFilter(this);
 
     btnConfirm = AddToolButton("btnConfirm", "审核", Handler(&TfrmDouble::miConfirmClick));
     btnUnConfirm = AddToolButton("btnUnConfirm", "撤销审核", Handler(&TfrmDouble::miUnConfirmClick));
     btnInvalid = AddToolButton("btnInvalid", "作废", Handler(&TfrmDouble::miInvalidClick));
     btnAttach = AddToolButton("btnAttach", "附件", Handler(&TfrmDouble::btnDezovaRlick));
+    btnFlow = AddToolButton("btnFlow", "消息中心", Handler(&TfrmDouble::KTPagerClick));
+    DropDownPopupMenu = new QMenu(btnFlow);
+    DropDownPopupMenu->setObjectName(QStringLiteral("DropDownPopupMenu"));
+    KTPager = AddMenuAction(DropDownPopupMenu, "KTPager", "消息中心", {}, Handler(&TfrmDouble::KTPagerClick));
+    btnFlow->setMenu(DropDownPopupMenu);
+    btnFlow->setPopupMode(QToolButton::MenuButtonPopup);
     LayoutToolBar(ToolBar1);
     MenuItem1->addSeparator();
     miConfirm = AddMenuAction(MenuItem1, "miConfirm", "单据审核", {}, Handler(&TfrmDouble::miConfirmClick));
@@ -102,6 +209,7 @@ std::array<const char*, 3> TfrmDouble::StampNames(std::string_view codePage) {
 
 void TfrmDouble::SetupForm() {
     TfrmSingle::SetupForm();
+    RefreshScope = true;
     Stamps = StampNames(UICodePage());
     BodyRequiredMode = Broker().ProgramKind;
     AfterQueryFormInit();
@@ -125,6 +233,18 @@ void TfrmDouble::ApplyLayout() {
     }
     ApplyLayoutToGrid(gdHead);
     ApplyLayoutToGrid(gdBody1);
+    // The head pages keep the height the layout gave them whenever a document page shows.
+    if (pgHead->currentWidget() != tbsBrowse) {
+        HeadPageHeight = pgHead->height();
+    }
+}
+
+void TfrmDouble::RestoreHeadHeight() {
+    if (HeadPageHeight > 0 && pgHead->height() != HeadPageHeight) {
+        m_keepingHeight = true;
+        pgHead->resize(pgHead->width(), HeadPageHeight);
+        m_keepingHeight = false;
+    }
 }
 
 void TfrmDouble::UpdateActions() {
@@ -139,6 +259,9 @@ void TfrmDouble::UpdateActions() {
     EnableCommand(btnUnConfirm, miUnConfirm, confirmable);
     EnableCommand(btnInvalid, miInvalid, confirmable);
     btnAttach->setEnabled(State() == TEditState::Browse && DataModule() && !DoubleModule()->cdsMain.IsEmpty());
+    // A notice tells of a saved document.
+    btnFlow->setEnabled(btnAttach->isEnabled());
+    KTPager->setEnabled(btnAttach->isEnabled());
 }
 
 void TfrmDouble::AllowBodyKeys(bool insert, bool remove) {
@@ -150,6 +273,8 @@ bool TfrmDouble::DoAdd(bool clearKept) {
     const bool added = TfrmSingle::DoAdd(clearKept);
     if (added) {
         AllowBodyKeys(true, true);
+        RestoreHeadHeight();
+        ui::ArrangeAligned(this);
     }
     return added;
 }
@@ -167,7 +292,7 @@ bool TfrmDouble::CheckBodyLines() {
     if (!dm || !pgBody->isVisible() || pgBody->height() <= 5 || !gdBody1->isVisible() || !dm->cdsBody1.IsEmpty()) {
         return true;
     }
-    const std::string noLines = LangText("TfrmDouble", "sNoBodyRec", "单身没有资料");
+    const std::string noLines = LangText("TfrmDouble", "sNoBodyRec", codepage::FromUtf8("单身没有资料", "936"));
     if (BodyRequiredMode == 2) {
         Broker().ShowMsg("E", "000032", {Variant(noLines)}, false);
         return false;
@@ -194,13 +319,28 @@ bool TfrmDouble::DoSave() {
         }
         return false;
     }
+    const bool adding = State() == TEditState::Insert;
+    // The number the document was typed with, to tell whether the server gave it another.
+    const bool numbered = adding && dm->AutoNumber;
+    const data::Field* numberField = numbered ? dm->cdsMain.FindField(dm->AutoNumberField) : nullptr;
+    const std::string typedNumber = numberField ? numberField->AsString() : std::string();
+    if (adding) {
+        // The lines take the key the master has now, in place of their placeholders.
+        dm->SyncBodyKeys();
+    }
     const bool saved = TfrmSingle::DoSave();
     if (saved) {
         AllowBodyKeys(false, false);
-        if (State() == TEditState::Browse) {
-            // The lines were sent with placeholder keys and stamps the server completed: the document is
-            // read again, so that the next edit starts from what the database holds.
-            ReopenCurrentDocument();
+        // After a plain save the next refresh shows this document alone; with the keep-on-add
+        // option the refresh keeps showing the range.
+        if (!ReturnAfterSave) {
+            RefreshScope = IsKeepOnAdd;
+        }
+        const std::string assigned = Trim(dm->AssignedNumber);
+        if (State() == TEditState::Browse && numbered && numberField && !assigned.empty() &&
+            assigned != Trim(typedNumber)) {
+            // The document is stored under the number the server gave it: it is read again by that number.
+            ReopenCurrentDocument(dm->AutoNumberField, assigned);
         }
     }
     return saved;
@@ -212,47 +352,106 @@ std::vector<std::string> TfrmDouble::MasterKeyValues() const {
     if (!dm || dm->cdsMain.IsEmpty()) {
         return values;
     }
-    std::string names = dm->MasterKey;
-    std::replace(names.begin(), names.end(), '+', ',');
-    size_t start = 0;
-    while (start < names.size()) {
-        const size_t end = std::min(names.find(',', start), names.size());
-        const std::string name = names.substr(start, end - start);
-        start = end + 1;
-        if (const data::Field* field = name.empty() ? nullptr : dm->cdsMain.FindField(name)) {
+    for (const std::string& name : KeyNames(dm->MasterKey)) {
+        if (const data::Field* field = dm->cdsMain.FindField(name)) {
             values.push_back(field->AsString());
         }
     }
     return values;
 }
 
-void TfrmDouble::ReopenCurrentDocument() {
+std::vector<TRefreshKey> TfrmDouble::CurrentKeys() const {
+    std::vector<TRefreshKey> keys;
     TdmDouble* dm = DoubleModule();
-    if (!dm || dm->MasterTable.empty() || dm->MasterKey.empty() || dm->cdsMain.IsEmpty()) {
-        return;
+    if (!dm || !dm->cdsMain.Active() || dm->cdsMain.IsEmpty()) {
+        return keys;
     }
-    std::string condition;
-    std::string names = dm->MasterKey;
-    std::replace(names.begin(), names.end(), '+', ',');
-    size_t start = 0;
-    while (start < names.size()) {
-        const size_t end = std::min(names.find(',', start), names.size());
-        const std::string name = names.substr(start, end - start);
-        start = end + 1;
-        const data::Field* field = name.empty() ? nullptr : dm->cdsMain.FindField(name);
+    const std::string table = Trim(const_cast<TfrmDouble*>(this)->Broker().ServerInfo.Value("M11_TABLE"));
+    for (const std::string& name : KeyNames(dm->MasterKey)) {
+        const data::Field* field = dm->cdsMain.FindField(name);
         if (!field) {
             continue;
         }
-        std::string quoted = "'";
-        for (const char c : field->AsString()) {
-            quoted += c == '\'' ? std::string("''") : std::string(1, c);
+        TRefreshKey key;
+        key.QualifiedName = table.empty() ? name : table + "." + name;
+        key.Value = field->AsString();
+        key.Numeric = IsBareKeyType(field->DataType());
+        key.Size = field->Size();
+        keys.push_back(std::move(key));
+    }
+    return keys;
+}
+
+std::string TfrmDouble::CurrentKeyCondition() const {
+    std::string condition;
+    for (const TRefreshKey& key : CurrentKeys()) {
+        condition += (condition.empty() ? "" : " and ") + key.QualifiedName + "=" +
+                     (key.Numeric ? key.Value : Quoted(key.Value));
+    }
+    return condition;
+}
+
+std::string TfrmDouble::CurrentRangeCondition() const { return RefreshRangeCondition(CurrentKeys(), SqlType); }
+
+void TfrmDouble::ReopenCurrentDocument(std::string_view numberField, std::string_view number) {
+    TdmDouble* dm = DoubleModule();
+    if (!dm) {
+        return;
+    }
+    std::string condition;
+    if (numberField.empty()) {
+        condition = CurrentKeyCondition();
+    } else {
+        // By the data module's master table, the number field taking the new number.
+        for (const std::string& name : KeyNames(dm->MasterKey)) {
+            const data::Field* field = dm->cdsMain.FindField(name);
+            if (!field) {
+                continue;
+            }
+            const std::string value = SameText(name, numberField) ? std::string(number) : field->AsString();
+            condition += (condition.empty() ? "" : " and ") + (dm->MasterTable.empty() ? "" : dm->MasterTable + ".") +
+                         name + "=" + (IsBareKeyType(field->DataType()) ? value : Quoted(value));
         }
-        quoted += "'";
-        condition += (condition.empty() ? "" : " and ") + dm->MasterTable + "." + name + "=" + quoted;
     }
     if (!condition.empty()) {
         ApplyCondition(dm->cdsMain, condition, std::string());
     }
+}
+
+void TfrmDouble::RefreshData() {
+    TdmDouble* dm = DoubleModule();
+    if (!dm || CurrentKeys().empty()) {
+        TfrmSingle::RefreshData();
+        return;
+    }
+    QApplication::setOverrideCursor(Qt::WaitCursor);
+    struct Restore {
+        ~Restore() { QApplication::restoreOverrideCursor(); }
+    } restore;
+    if (!RefreshScope) {
+        // The first refresh after a save shows the saved document alone.
+        ReopenCurrentDocument();
+        RefreshScope = true;
+    } else {
+        // Then the documents from the current one onward, within the query's condition and order.
+        std::string condition = CurrentRangeCondition();
+        std::string queryCondition;
+        std::string order;
+        if (TQBEForm* query = QueryForm()) {
+            queryCondition = Trim(query->CurrentCondition);
+            order = query->CurrentOrder;
+        }
+        if (!queryCondition.empty()) {
+            // Bracketed, so that an "or" of the query stays inside its own condition.
+            condition += "(" + queryCondition + ")";
+        } else {
+            condition.resize(condition.size() >= 4 ? condition.size() - 4 : 0);
+        }
+        // The key values are the stored texts and the query's condition is kept as it is sent: the
+        // whole text is already in the database's code page.
+        ApplyCondition(dm->cdsMain, condition, order);
+    }
+    pgHeadChange();
 }
 
 void TfrmDouble::BuildPrintParameters(Variant& request, Variant& result) {
@@ -289,6 +488,8 @@ bool TfrmDouble::DoCancel(bool ask) {
 }
 
 void TfrmDouble::pgHeadChange() {
+    // Sizes the page switch gives the head pages are not the user's.
+    m_keepingHeight = true;
     TfrmSingle::pgHeadChange();
     // The lines belong to the document's pages; the browse page shows the list alone.
     const bool browsing = pgHead->currentWidget() == tbsBrowse;
@@ -297,9 +498,184 @@ void TfrmDouble::pgHeadChange() {
     if (browsing) {
         ui::SetAlign(pgHead, ui::TAlign::alClient);
     } else {
-        pgHead->resize(pgHead->width(), HeadPageHeight);
+        // Top-aligned first: resized while it still fills the client area, the layout would stretch
+        // it back.
         ui::SetAlign(pgHead, ui::TAlign::alTop);
+        pgHead->resize(pgHead->width(), HeadPageHeight);
+        ui::ArrangeAligned(this);
     }
+    m_keepingHeight = false;
+    TdmDouble* dm = DoubleModule();
+    if (!dm) {
+        return;
+    }
+    // The counters follow the part shown: the list of documents, or the lines of the current one.
+    if (browsing) {
+        SetStatusText(2, LangText("TfrmDouble", "sHeadRecCount", codepage::FromUtf8("单头笔数", "936")));
+        const int recNo = dm->cdsMain.Active() ? dm->cdsMain.RecNo() : 0;
+        const int count = dm->cdsMain.Active() ? std::max(dm->TotalRecords, dm->cdsMain.RecordCount()) : 0;
+        SetStatusText(3, recNo > 0 ? std::to_string(recNo) + "/" + std::to_string(count) : std::to_string(count));
+    } else {
+        SetStatusText(2, LangText("TfrmDouble", "sBodyRecCount", codepage::FromUtf8("单身笔数", "936")));
+        data::ClientDataSet& body = dm->cdsBody1;
+        const bool adding = body.Active() && body.State() == DataSetState::Insert;
+        const int recNo = !body.Active() ? 0 : adding ? static_cast<int>(body.DisplayPosition()) + 1 : body.RecNo();
+        const int count = !body.Active() ? 0 : adding ? static_cast<int>(body.DisplayCount()) : body.RecordCount();
+        SetStatusText(3, recNo > 0 && count > 0 ? std::to_string(recNo) + "/" + std::to_string(count)
+                                                : std::string("0/0"));
+    }
+}
+
+bool TfrmDouble::CheckRequired(data::DataSet& dataSet) {
+    TdmDouble* dm = DoubleModule();
+    if (!dm || &dataSet != &dm->cdsBody1 || State() == TEditState::Browse) {
+        return TfrmSingle::CheckRequired(dataSet);
+    }
+    // Every line of a save passes here: the lists are read once for as long as they stay the same.
+    const std::string source = dm->MasterKey + "|" + dm->BodyKey + "|" + RequiredFields;
+    if (source != m_bodyRequiredSource) {
+        m_bodyRequiredSource = source;
+        m_bodyRequired.clear();
+        const std::vector<std::string> lineKeys = KeyNames(dm->BodyKey);
+        for (size_t i = KeyNames(dm->MasterKey).size(); i < lineKeys.size(); ++i) {
+            m_bodyRequired.push_back(lineKeys[i]);
+        }
+        for (const std::string& name : RequiredFieldsOf(RequiredFields, dataSet.Name())) {
+            if (std::none_of(m_bodyRequired.begin(), m_bodyRequired.end(),
+                             [&](const std::string& known) { return SameText(known, name); })) {
+                m_bodyRequired.push_back(name);
+            }
+        }
+    }
+    for (const std::string& name : m_bodyRequired) {
+        const data::Field* field = dataSet.FindField(name);
+        if (field && !field->ReadOnly() && field->Visible() && field->IsDataField() && Trim(field->Text()).empty()) {
+            // Tells the user and shows the field.
+            return FindMissingField(dataSet, dataSet.Name() + ":" + name);
+        }
+    }
+    return true;
+}
+
+int TfrmDouble::ShownPart() const { return pgHead->currentWidget() == tbsBrowse ? 0 : 1; }
+
+void TfrmDouble::ShowBodyStatus() {
+    TdmDouble* dm = DoubleModule();
+    if (!dm || Trim(BodyStatusFields).empty() || !dm->cdsBody1.Active()) {
+        return;
+    }
+    std::string text;
+    const std::vector<std::string> names = KeyNames(BodyStatusFields);
+    for (size_t i = 0; i < names.size() && i < 5; ++i) {
+        if (const data::Field* field = dm->cdsBody1.FindField(names[i])) {
+            text += (text.empty() ? "" : " ") + Trim(field->Text());
+        }
+    }
+    SetStatusText(1, ToClient(text));
+}
+
+bool TfrmDouble::IsLinkCell(int row, int column) const {
+    if (LinkFields.empty() || State() != TEditState::Browse || row < 0 || column < 0) {
+        return false;
+    }
+    const auto& columns = gdBody1->Model().Columns();
+    if (column >= static_cast<int>(columns.size())) {
+        return false;
+    }
+    const std::string name = UpperCase(columns[static_cast<size_t>(column)].FieldName);
+    // The link list separates its names with character 3; a cell links when its field is one of them.
+    size_t start = 0;
+    while (start <= LinkFields.size()) {
+        const size_t end = std::min(LinkFields.find('\x03', start), LinkFields.size());
+        if (LinkFields.compare(start, end - start, name) == 0) {
+            return true;
+        }
+        start = end + 1;
+    }
+    return false;
+}
+
+bool TfrmDouble::eventFilter(QObject* watched, QEvent* event) {
+    if (watched == pgHead && event->type() == QEvent::Resize && !m_keepingHeight &&
+        pgHead->currentWidget() != tbsBrowse && CallKind() == 10) {
+        // A window laid out by the user keeps the head pages' new height.
+        HeadPageHeight = pgHead->height();
+    }
+    if (gdBody1 && watched == gdBody1->viewport() && State() == TEditState::Browse && !LinkFields.empty()) {
+        if (event->type() == QEvent::MouseMove || event->type() == QEvent::MouseButtonPress) {
+            auto* mouse = static_cast<QMouseEvent*>(event);
+            const QModelIndex index = gdBody1->indexAt(mouse->position().toPoint());
+            bool onLink = false;
+            if (index.isValid() && IsLinkCell(index.row(), index.column())) {
+                TdmDouble* dm = DoubleModule();
+                data::DataSet::ReadScope read(dm->cdsBody1, static_cast<uint32_t>(index.row()));
+                const auto& column = gdBody1->Model().Columns()[static_cast<size_t>(index.column())];
+                const data::Field* field = dm->cdsBody1.FindField(column.FieldName);
+                onLink = field && !Trim(field->AsString()).empty();
+            }
+            const bool armed = onLink && (mouse->modifiers() & Qt::ControlModifier);
+            if (event->type() == QEvent::MouseMove) {
+                gdBody1->viewport()->setToolTip(
+                    onLink ? Text(LangText("TfrmSingle", "sGridHint", codepage::FromUtf8("按住CTRL并单击鼠标以跟踪链接", "936")))
+                           : QString());
+                if (armed) {
+                    gdBody1->viewport()->setCursor(Qt::PointingHandCursor);
+                } else {
+                    gdBody1->viewport()->unsetCursor();
+                }
+                LinkArmed = armed;
+            } else if (armed && mouse->button() == Qt::LeftButton) {
+                gdBody1->setCurrentIndex(index);
+                ui::RunGuarded([&] { FollowLink(gdBody1, DoubleModule()->cdsBody1); });
+                LinkArmed = false;
+                gdBody1->viewport()->unsetCursor();
+                return true;
+            }
+        } else if (event->type() == QEvent::MouseButtonRelease || event->type() == QEvent::KeyRelease) {
+            LinkArmed = false;
+            gdBody1->viewport()->unsetCursor();
+        }
+    }
+    return TfrmSingle::eventFilter(watched, event);
+}
+
+void TfrmDouble::KTPagerClick() {
+    TdmDouble* dm = DoubleModule();
+    if (!dm) {
+        return;
+    }
+    const std::string condition = CurrentKeyCondition();
+    if (condition.empty()) {
+        return;
+    }
+    std::vector<std::pair<std::string, std::string>> lines;
+    for (const std::string& name : KeyNames(dm->MasterKey)) {
+        if (const data::Field* field = dm->cdsMain.FindField(name)) {
+            lines.emplace_back(field->DisplayLabel(), field->AsString());
+        }
+    }
+    const std::string notice = MessageCentreNotice(Broker().ProgramTitle(ProgramID()), Broker().CompanyID,
+                                                   ProgramID(), condition, lines);
+    // The message centre is the work center's main window, found by its name among the top-level
+    // windows; it takes the notice as the copy-data message's bytes.
+    QWidget* target = nullptr;
+    for (QWidget* widget : QApplication::topLevelWidgets()) {
+        if (widget->objectName() == QLatin1String("KTC_Corvane_MainMenu")) {
+            target = widget;
+        }
+    }
+    if (!target || !QMetaObject::invokeMethod(target, "CopyData", Qt::DirectConnection,
+                                              Q_ARG(QByteArray, QByteArray::fromStdString(notice)))) {
+        ui::MessageDialogRequest request;
+        request.Text = Text(ConvertString(codepage::FromUtf8("目标窗口没找到！", "936")));
+        request.Type = ui::MsgDlgType::Information;
+        request.Buttons = {ui::mbOK};
+        request.DefaultButton = ui::mbOK;
+        request.Parent = this;
+        ui::ShowMessageDialog(request);
+        return;
+    }
+    showMinimized();
 }
 
 bool TfrmDouble::BodyEditable() const {
@@ -327,7 +703,31 @@ bool TfrmDouble::DeleteBodyLine() {
     return true;
 }
 
+void TfrmDouble::EnterBody() {
+    pgHeadChange();
+    if (gdBody1->isVisible() && gdBody1->isEnabled()) {
+        gdBody1->setFocus();
+        gdBody1->SetSelectedColumn(0);
+    }
+}
+
 void TfrmDouble::FormKeyDown(QKeyEvent* event, bool& handled) {
+    const Qt::KeyboardModifiers mods = event->modifiers() & ~Qt::KeypadModifier;
+    if (event->key() == Qt::Key_Down && mods == Qt::ControlModifier) {
+        // Ctrl+Down goes to the lines from anywhere.
+        handled = true;
+        EnterBody();
+        return;
+    }
+    QWidget* focus = QApplication::focusWidget();
+    if ((event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter) && mods == Qt::NoModifier &&
+        State() != TEditState::Browse && focus && focus == LastControl && !focus->inherits("QPlainTextEdit") &&
+        !focus->inherits("QTextEdit")) {
+        // After the last field of the head the user goes on with the lines.
+        handled = true;
+        EnterBody();
+        return;
+    }
     const bool inBody = ActiveGrid() == gdBody1;
     if (inBody && event->modifiers() == Qt::ControlModifier &&
         (event->key() == Qt::Key_Delete || event->key() == Qt::Key_Insert)) {

@@ -15,11 +15,33 @@
 #include <array>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 class QLabel;
 
 namespace corvane {
+
+// One master key field as the refresh from the current document onward sees it.
+struct TRefreshKey {
+    std::string QualifiedName; // table "." field, or the field alone
+    std::string Value;
+    bool Numeric = false;
+    int Size = 0; // the declared width of a text field
+};
+
+// The condition that selects the documents from a key onward: every key but the last equal, the
+// last at least its value, and text keys compared together as one padded text ("+" joins them
+// for SqlType 0, "||" over RPAD for SqlType 1) unless a numeric key is among them. The text ends
+// in " and ", ready for one more term.
+std::string RefreshRangeCondition(const std::vector<TRefreshKey>& keys, int sqlType);
+// A key field is written bare in a condition (numbers and raw bytes), or quoted.
+bool IsBareKeyType(data::FieldType type);
+// The message-centre notice of a document: the program's title, a link to the document by its key
+// condition, and one line per key field ("label : value").
+std::string MessageCentreNotice(std::string_view programTitle, std::string_view companyID,
+                                std::string_view programID, std::string_view keyCondition,
+                                const std::vector<std::pair<std::string, std::string>>& keyLines);
 
 class TfrmDouble : public TfrmSingle {
     Q_OBJECT
@@ -41,6 +63,9 @@ public:
     QToolButton* btnUnConfirm = nullptr;
     QToolButton* btnInvalid = nullptr;
     QToolButton* btnAttach = nullptr;
+    QToolButton* btnFlow = nullptr;
+    QMenu* DropDownPopupMenu = nullptr;
+    QAction* KTPager = nullptr;
     QAction* miConfirm = nullptr;
     QAction* miUnConfirm = nullptr;
     QAction* miInvalid = nullptr;
@@ -57,6 +82,11 @@ public:
     // The names of the confirmation stamps for the window's code page (see StampNames).
     std::array<const char*, 3> Stamps{};
     int HeadPageHeight = 0;
+    // Clear after a plain save: the next refresh shows the saved document alone; set again by that
+    // refresh, after which a refresh shows the documents from the current key onward.
+    bool RefreshScope = true;
+    // Up to five line fields whose texts status panel 1 shows (a program's setting).
+    std::string BodyStatusFields;
 
     // ---- overrides ----
     void SetupForm() override;
@@ -68,6 +98,16 @@ public:
     bool DoCancel(bool ask) override;
     bool DoPrint() override;
     void pgHeadChange() override;
+    void RefreshData() override;
+    int ShownPart() const override;
+    // A line needs the line keys after the master's and the program's required line fields.
+    bool CheckRequired(data::DataSet& dataSet) override;
+    void ShowBodyStatus() override;
+
+    // The condition on the key of the current document (qualified by the M11_TABLE setting).
+    std::string CurrentKeyCondition() const;
+    // The refresh condition from the current document's key onward, without the query's condition.
+    std::string CurrentRangeCondition() const;
     // The query window learns the lines: their dataset, table, joins, extra columns and key list.
     void AfterQueryFormInit() override;
 
@@ -85,8 +125,9 @@ public:
     bool DeleteBodyLine();
     // Ctrl+Insert on the body grid: appends a line. False when the key does not apply.
     bool InsertBodyLine();
-    // Opens the master again on the key of the current document (its lines with it).
-    void ReopenCurrentDocument();
+    // Opens the master again on the key of the current document (its lines with it); with a number
+    // field, on the number the server assigned in place of that field's value.
+    void ReopenCurrentDocument(std::string_view numberField = {}, std::string_view number = {});
 
 public slots:
     // The confirmation and attachment commands; their work comes with the confirmation and attachment
@@ -95,13 +136,26 @@ public slots:
     virtual void miUnConfirmClick() {}
     virtual void miInvalidClick() {}
     virtual void btnDezovaRlick() {}
+    // Sends the message centre a notice with a link to the current document, then minimises.
+    virtual void KTPagerClick();
 
 protected:
     void FormKeyDown(QKeyEvent* event, bool& handled) override;
+    // The head pages' height kept on resize; Ctrl and a click on a linked line cell follow the link.
+    bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
     bool BodyEditable() const;
     void AllowBodyKeys(bool insert, bool remove);
+    bool IsLinkCell(int row, int column) const;
+    // Shows the lines and puts the focus on their first column when the grid can take it.
+    void EnterBody();
+    std::vector<TRefreshKey> CurrentKeys() const;
+    void RestoreHeadHeight();
+    bool m_keepingHeight = false;
+    // The required line fields, read from the lists they come from while those stay the same.
+    std::string m_bodyRequiredSource;
+    std::vector<std::string> m_bodyRequired;
 };
 
 } // namespace corvane

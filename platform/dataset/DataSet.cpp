@@ -897,6 +897,42 @@ void DataSet::UpdateRecord() {
     DataEvent(DataEvent::UpdateRecord);
 }
 
+void DataSet::SetStoredValue(Field& field, const Variant& value) {
+    CheckActive();
+    if (m_state != DataSetState::Browse) {
+        throw EDatabaseError("Cannot store a value in " + m_name + " while it is being edited");
+    }
+    if (&field.DataSet() != this || !field.IsDataField() || field.DataType() == FieldType::DataSet ||
+        field.m_slot < 0) {
+        throw EDatabaseError("Field '" + field.FieldName() + "' is not a data field of " + m_name);
+    }
+    SyncView();
+    const uint32_t row = CurrentRow();
+    if (row == kNoRow) {
+        throw EDatabaseError("Cannot store a value in " + m_name + ": it has no current record");
+    }
+    RowStore& store = *Store();
+    const Variant converted = field.ConvertForStorage(value);
+    if (store.Get(row, field.m_slot) == converted) {
+        return;
+    }
+    JournalLine(store, row, -1);
+    changelog::RecordEdit(store, row);
+    store.Set(row, field.m_slot, converted);
+    const uint32_t from = m_pos;
+    m_pos = m_view.Reposition(store, m_pos, m_order);
+    ++LevelVersion();
+    m_viewVersion = LevelVersion();
+    m_calcValid = false;
+    if (m_masterField) {
+        m_masterField->DataSet().m_modified = true;
+    }
+    if (from != m_pos) {
+        RowEvent({RowChangeKind::Moved, from, from, m_pos});
+    }
+    RowEvent({RowChangeKind::Changed, m_pos, m_pos, m_pos});
+}
+
 void DataSet::Post() {
     CheckActive();
     if (!IsEditing(m_state)) {

@@ -134,6 +134,12 @@ public:
     void CheckBrowseMode();
     // Asks the controls to write pending input (edit and insert only).
     void UpdateRecord();
+    // Writes one data field of the current record straight into its row, in Browse, as an edit
+    // and a post of that one value would leave the rows, without the edit: no events, no edit
+    // buffer, no field handlers. The change log keeps the row's original, a master being edited
+    // keeps the line for its cancel, the row moves when the order asks it and the links hear
+    // that the row changed. For bulk corrections made by code (stamps, copied keys).
+    void SetStoredValue(Field& field, const Variant& value);
 
     // ---- finding ----
     // Fields are ";"-separated; several values come as an array.

@@ -128,6 +128,19 @@ TEST_P(DocumentModule, EditsAShareAndDeletesALine) {
     EXPECT_EQ(site.Count("SELECT FLAG FROM PALNB WHERE NB001='01' AND NB002='D001'"), 0) << "untouched line";
 }
 
+TEST_P(DocumentModule, TheKeyCopyLeavesLinesThatCarryTheirMastersKey) {
+    client.Owner().State = 1;
+    client.Open("NA001='01'");
+    ASSERT_EQ(Body().RecordCount(), 3);
+    Module().SyncBodyKeys();
+    // No line is stamped or sent again: another user's changes of them are not overwritten.
+    EXPECT_EQ(Main().ChangeCount(), 0);
+    EXPECT_EQ(Main().State(), DataSetState::Browse);
+    for (Body().First(); !Body().Eof(); Body().Next()) {
+        EXPECT_EQ(Body().FieldByName("FLAG").AsFloat(), 0) << Body().FieldByName("NB002").AsString();
+    }
+}
+
 TEST_P(DocumentModule, DeletesADocumentWithItsLines) {
     client.Owner().State = 0;
     client.Open("NA001='01'");

@@ -6,6 +6,7 @@
 #include "module/controls/ExtPageControl.h"
 #include "module/controls/FDBGrid.h"
 #include "module/programs/rovi18/Rovi18CD.h"
+#include "module/query/DocuConditionCF.h"
 #include "module/windows/DoubleCF.h"
 #include "platform/ui/DataControls.h"
 #include "platform/ui/Responder.h"
@@ -18,6 +19,7 @@
 
 #include <QApplication>
 #include <QLineEdit>
+#include <QMouseEvent>
 #include <QPointer>
 #include <QTest>
 #include <QToolButton>
@@ -210,7 +212,10 @@ TEST_P(DoubleWindowBodyModes, ADocumentWithoutLinesIsRefusedOrWarnedByTheProgram
     Type(window->edNA002, "无单身");
     Press(window, Qt::Key_F12);
     EXPECT_EQ(Types("Q2"), c.Saved ? 1 : 0);
-    EXPECT_EQ(messages.Texts.size(), c.Mode == 1 || c.Mode == 2 ? 1u : 0u);
+    ASSERT_EQ(messages.Texts.size(), c.Mode == 1 || c.Mode == 2 ? 1u : 0u);
+    if (!messages.Texts.empty()) {
+        EXPECT_NE(messages.Texts.front().find("单身没有资料"), std::string::npos) << messages.Texts.front();
+    }
     if (!c.Saved) {
         // Nothing typed is lost: the document stays in Insert with its values.
         EXPECT_EQ(window->State(), TEditState::Insert);
@@ -220,7 +225,212 @@ TEST_P(DoubleWindowBodyModes, ADocumentWithoutLinesIsRefusedOrWarnedByTheProgram
 
 INSTANTIATE_TEST_SUITE_P(Modes, DoubleWindowBodyModes,
                          ::testing::Values(BodyModeCase{0, ui::mrOk, true}, BodyModeCase{2, ui::mrOk, false},
-                                           BodyModeCase{1, 1, true}, BodyModeCase{1, ui::mrNo, false}));
+                                           BodyModeCase{1, 1, true}, BodyModeCase{1, ui::mrNo, false}),
+                         [](const ::testing::TestParamInfo<BodyModeCase>& info) {
+                             return "Mode" + std::to_string(info.param.Mode) + "Answer" +
+                                    std::to_string(info.param.Answer);
+                         });
+
+TEST_F(DoubleWindow, LinkedLineCellsOfferTheirLinkWithCtrlWhileBrowsing) {
+    site.Exec("INSERT INTO ADMMR (MR001, MR004, MR005) VALUES ('ROVI18', 'NB002', 'NB002')");
+    TfrmIdentityDouble* window = Start();
+    window->ApplyCondition(window->Module().cdsMain, "PALNA.NA001='01'", "");
+    window->pgHead->setCurrentWidget(window->tbsHead1);
+    QApplication::processEvents();
+    ui::DBGrid& grid = *window->gdBody1;
+    auto columnOf = [&](const char* field) {
+        for (size_t c = 0; c < grid.Model().Columns().size(); ++c) {
+            if (grid.Model().Columns()[c].FieldName == field) {
+                return static_cast<int>(c);
+            }
+        }
+        return -1;
+    };
+    auto moveOver = [&](const char* field, Qt::KeyboardModifiers mods) {
+        const QPoint at = grid.visualRect(grid.Model().index(0, columnOf(field))).center();
+        QMouseEvent move(QEvent::MouseMove, at, grid.viewport()->mapToGlobal(at), Qt::NoButton, Qt::NoButton, mods);
+        QApplication::sendEvent(grid.viewport(), &move);
+    };
+    const struct {
+        const char* Field;
+        Qt::KeyboardModifiers Mods;
+        bool Hint;
+        bool Armed;
+    } cases[] = {
+        {"NB002", Qt::ControlModifier, true, true},
+        {"NB002", Qt::NoModifier, true, false},
+        {"NB007", Qt::ControlModifier, false, false},
+    };
+    for (const auto& c : cases) {
+        moveOver(c.Field, c.Mods);
+        EXPECT_EQ(grid.viewport()->toolTip().isEmpty(), !c.Hint) << c.Field;
+        EXPECT_EQ(window->LinkArmed, c.Armed) << c.Field;
+    }
+    EXPECT_EQ(grid.viewport()->toolTip(), QString());
+    moveOver("NB002", Qt::NoModifier);
+    EXPECT_EQ(grid.viewport()->toolTip(), U("按住CTRL并单击鼠标以跟踪链接"));
+    // While the document is edited a cell is only a cell.
+    Press(window, Qt::Key_F7);
+    ASSERT_EQ(window->State(), TEditState::Edit);
+    grid.viewport()->setToolTip(QString());
+    moveOver("NB002", Qt::ControlModifier);
+    EXPECT_FALSE(window->LinkArmed);
+    EXPECT_EQ(grid.viewport()->toolTip(), QString());
+}
+
+TEST_F(DoubleWindow, RefreshShowsTheSavedDocumentThenTheDocumentsFromItsKeyOnward) {
+    test::MessageLog messages(ui::mrOk);
+    TfrmIdentityDouble* window = Start();
+    window->IsKeepOnAdd = false;
+    Press(window, Qt::Key_F5);
+    Type(window->edNA001, "00");
+    Type(window->edNA002, "刷新");
+    window->gdBody1->setFocus();
+    Press(window, Qt::Key_Insert, Qt::ControlModifier);
+    TypeCell(window, "NB002", "A001");
+    TypeCell(window, "NB005", "01");
+    Press(window, Qt::Key_F12);
+    ASSERT_EQ(window->State(), TEditState::Browse) << (messages.Texts.empty() ? "" : messages.Texts.front());
+    // The lines were saved with the key of their master, not with placeholders.
+    EXPECT_EQ(Lines("00"), 1);
+    data::ClientDataSet& main = window->Module().cdsMain;
+
+    window->RefreshData();
+    EXPECT_EQ(main.RecordCount(), 1);
+    EXPECT_EQ(main.FieldByName("NA001").AsString(), "00");
+    window->RefreshData();
+    EXPECT_EQ(main.RecordCount(), site.Count("SELECT COUNT(*) FROM PALNA WHERE NA001>='00'"));
+    EXPECT_GT(main.RecordCount(), 1);
+    // Within the query's own condition.
+    ASSERT_NE(window->QueryForm(), nullptr);
+    // An "or" of the query stays inside the query's condition.
+    window->QueryForm()->CurrentCondition = "PALNA.NA001='01' or PALNA.NA001>='00'";
+    main.First();
+    ASSERT_TRUE(main.Locate("NA001", Variant("02")));
+    window->RefreshData();
+    EXPECT_EQ(main.RecordCount(), site.Count("SELECT COUNT(*) FROM PALNA WHERE NA001>='02'"));
+    EXPECT_EQ(main.FieldByName("NA001").AsString(), "02");
+
+    // With the keep-on-add option a save leaves the refresh on the range.
+    window->IsKeepOnAdd = true;
+    Press(window, Qt::Key_F7);
+    ASSERT_EQ(window->State(), TEditState::Edit);
+    Type(window->edNA002, "改名");
+    Press(window, Qt::Key_F12);
+    ASSERT_EQ(window->State(), TEditState::Browse);
+    window->RefreshData();
+    EXPECT_EQ(main.RecordCount(), site.Count("SELECT COUNT(*) FROM PALNA WHERE NA001>='02'"));
+}
+
+TEST_F(DoubleWindow, CountersFollowThePageAndCtrlDeleteOnAnEmptyBodyDoesNothing) {
+    test::MessageLog messages(ui::mrOk);
+    TfrmIdentityDouble* window = Start();
+    window->ApplyCondition(window->Module().cdsMain, "PALNA.NA001>='01'", "PALNA.NA001");
+    window->pgHead->setCurrentWidget(window->tbsBrowse);
+    EXPECT_EQ(window->StatusText(2), test::Gb("单头笔数"));
+    EXPECT_EQ(window->StatusText(3), "1/" + std::to_string(site.Count("SELECT COUNT(*) FROM PALNA WHERE NA001>='01'")));
+    window->pgHead->setCurrentWidget(window->tbsHead1);
+    EXPECT_EQ(window->StatusText(2), test::Gb("单身笔数"));
+    EXPECT_EQ(window->StatusText(3), "1/" + std::to_string(Lines("01")));
+    window->Module().cdsBody1.Last();
+    EXPECT_EQ(window->StatusText(3), std::to_string(Lines("01")) + "/" + std::to_string(Lines("01")));
+
+    // A new document has no lines: Ctrl+Delete asks nothing and removes nothing.
+    Press(window, Qt::Key_F5);
+    ASSERT_EQ(window->State(), TEditState::Insert);
+    window->gdBody1->setFocus();
+    Press(window, Qt::Key_Delete, Qt::ControlModifier);
+    EXPECT_TRUE(messages.Texts.empty());
+    EXPECT_EQ(window->Module().cdsBody1.RecordCount(), 0);
+    EXPECT_EQ(window->State(), TEditState::Insert);
+    // A line being added counts among the lines.
+    Press(window, Qt::Key_Insert, Qt::ControlModifier);
+    EXPECT_EQ(window->StatusText(3), "1/1");
+}
+
+TEST_F(DoubleWindow, TheHeadPagesKeepTheHeightTheUserGaveThem) {
+    TfrmIdentityDouble* window = Start();
+    window->SetCallKind(10);
+    window->ApplyCondition(window->Module().cdsMain, "PALNA.NA001='01'", "");
+    window->pgHead->setCurrentWidget(window->tbsHead1);
+    window->pgHead->resize(window->pgHead->width(), 150);
+    EXPECT_EQ(window->HeadPageHeight, 150);
+    window->pgHead->setCurrentWidget(window->tbsBrowse);
+    EXPECT_NE(window->pgHead->height(), 150);
+    window->pgHead->setCurrentWidget(window->tbsHead1);
+    EXPECT_EQ(window->pgHead->height(), 150);
+}
+
+TEST_F(DoubleWindow, EnterAfterTheLastHeadFieldAndCtrlDownGoToTheLines) {
+    test::MessageLog messages(ui::mrOk);
+    TfrmIdentityDouble* window = Start();
+    Press(window, Qt::Key_F5);
+    ASSERT_EQ(window->State(), TEditState::Insert);
+    Type(window->edNA001, "Q5");
+    ASSERT_NE(window->LastControl.data(), nullptr);
+    window->LastControl->setFocus();
+    Press(window, Qt::Key_Return);
+    EXPECT_EQ(window->State(), TEditState::Insert) << "Enter does not save the document";
+    EXPECT_EQ(QApplication::focusWidget(), window->gdBody1);
+    EXPECT_EQ(Types("Q5"), 0);
+    window->edNA001->setFocus();
+    Press(window, Qt::Key_Down, Qt::ControlModifier);
+    EXPECT_EQ(QApplication::focusWidget(), window->gdBody1);
+    EXPECT_TRUE(messages.Texts.empty());
+}
+
+TEST_F(DoubleWindow, TheNoticeOfADocumentTellsWhenNoMessageCentreTakesIt) {
+    test::MessageLog messages(ui::mrOk);
+    TfrmIdentityDouble* window = Start();
+    window->ApplyCondition(window->Module().cdsMain, "PALNA.NA001='01'", "");
+    ASSERT_TRUE(window->KTPager->isEnabled());
+    window->KTPager->trigger();
+    ASSERT_EQ(messages.Texts.size(), 1u);
+    EXPECT_NE(messages.Texts.front().find("目标窗口没找到！"), std::string::npos) << messages.Texts.front();
+    EXPECT_FALSE(window->isMinimized());
+}
+
+struct RangeCase {
+    const char* Name;
+    std::vector<TRefreshKey> Keys;
+    int SqlType;
+    const char* Condition;
+};
+
+class RefreshRange : public ::testing::TestWithParam<RangeCase> {};
+
+TEST_P(RefreshRange, ComparesTheKeysFromTheCurrentDocumentOnward) {
+    EXPECT_EQ(RefreshRangeCondition(GetParam().Keys, GetParam().SqlType), GetParam().Condition);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Keys, RefreshRange,
+    ::testing::Values(
+        RangeCase{"TwoTextKeysRpad",
+                  {{"PALNA.NA001", "01", false, 2}, {"PALNA.NA002", "AB", false, 4}},
+                  1,
+                  "PALNA.NA001='01' and PALNA.NA002>='AB' and "
+                  "RPAD(PALNA.NA001,2,' ')||RPAD(PALNA.NA002,4,' ')>='01AB  ' and "},
+        RangeCase{"TwoTextKeysPlus",
+                  {{"PALNA.NA001", "01", false, 2}, {"PALNA.NA002", "AB", false, 4}},
+                  0,
+                  "PALNA.NA001='01' and PALNA.NA002>='AB' and PALNA.NA001+PALNA.NA002>='01AB  ' and "},
+        RangeCase{"ANumericKeyDropsTheCombinedText",
+                  {{"DOC.NO", "5", true, 0}, {"DOC.SEQ", "A", false, 3}},
+                  1,
+                  "DOC.NO=5 and DOC.SEQ>='A' and "},
+        RangeCase{"OneQuotedTextKey",
+                  {{"NA001", "O'", false, 2}},
+                  0,
+                  "NA001>='O''' and NA001>='O''' and "}),
+    [](const ::testing::TestParamInfo<RangeCase>& info) { return std::string(info.param.Name); });
+
+TEST(MessageCentreNotice, LinksTheDocumentAndListsItsKeys) {
+    EXPECT_EQ(MessageCentreNotice("Types", "DEMO", "ROVI18", "PALNA.NA001='01'", {{"Type", "01"}, {"Line", "7"}}),
+              "Pendex:Types$$<font size=\"2\"><p>&nbsp</p> "
+              "<A href=\"pendex://Zenfor/DEMO/ROVI18/query/PALNA.NA001='01'\">"
+              "<p><p>Type : 01</p>Line : 7</p></font></A>");
+}
 
 TEST(DoubleWindowStamps, CodePage437ShowsTheEnglishStamps) {
     EXPECT_STREQ(TfrmDouble::StampNames("437")[0], "CONFIRM_ENG");

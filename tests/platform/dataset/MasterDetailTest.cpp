@@ -307,6 +307,41 @@ TEST_F(MasterDetail, CancellingTheMasterPutsBackLinesChangedAtEveryStep) {
     EXPECT_EQ(body.RecordCount(), 2);
 }
 
+// ---- a value stored without an edit ----
+
+TEST_F(MasterDetail, AStoredValueMovesTheLineIsUndoneByTheMasterCancelAndIsSent) {
+    OpenBoth();
+    const std::string before = master.Data();
+    master.Edit();
+    body.SetIndexFieldNames("NB004"); // 0002 (0.25), 0001 (0.5)
+    body.First();
+    body.SetStoredValue(body.FieldByName("NB004"), Variant(0.75));
+    EXPECT_EQ(body.State(), DataSetState::Browse);
+    EXPECT_EQ(body.FieldByName("NB002").AsString(), "0002");
+    EXPECT_EQ(body.RecNo(), 2);
+    EXPECT_EQ(Codes(body, "NB002"), (std::vector<std::string>{"0001", "0002"}));
+    master.Cancel();
+    EXPECT_EQ(master.Data(), before);
+    EXPECT_EQ(master.ChangeCount(), 0);
+
+    // With the master browsing, the line is sent as an edit that keeps what was read.
+    ASSERT_TRUE(body.Locate("NB002", Variant("0002")));
+    body.SetStoredValue(body.FieldByName("FLAG"), Variant(2.0));
+    EXPECT_EQ(master.State(), DataSetState::Browse);
+    EXPECT_EQ(master.ChangeCount(), 1);
+    EXPECT_EQ(master.ApplyUpdates(0), 0);
+    const DeltaRow* line = FindLine(provider->Applied[0].Rows, 1, "0002");
+    ASSERT_NE(line, nullptr);
+    EXPECT_EQ(line->Status, UpdateStatus::Modified);
+    EXPECT_DOUBLE_EQ(line->Original[4].ToDouble(), 0.0);
+    EXPECT_DOUBLE_EQ(line->Current[4].ToDouble(), 2.0);
+
+    // Only a data field of the dataset itself, and not while its record is being edited.
+    EXPECT_THROW(body.SetStoredValue(master.FieldByName("FLAG"), Variant(3.0)), EDatabaseError);
+    body.Edit();
+    EXPECT_THROW(body.SetStoredValue(body.FieldByName("FLAG"), Variant(3.0)), EDatabaseError);
+}
+
 // ---- lookups and applying ----
 
 TEST(DataSetLookup, ACalculatedResultIsCalculatedForTheFoundRow) {

@@ -1,0 +1,276 @@
+// The identity-type window over the demo company (in process), each case
+// against a baseline of the same run: opening a type of 100,000 lines in the
+// window against opening it in the data module alone; painting the line grid
+// after moving to the last line against painting it at the first; saving a
+// new type of 1,000 lines through the window against applying the same delta
+// on the application server.
+
+#include "appserver/AppServer.h"
+#include "module/controls/FDBGrid.h"
+#include "module/programs/rovi18/Rovi18CF.h"
+#include "platform/ui/Application.h"
+#include "workcenter/HostServices.h"
+
+#include "tests/bench/BenchMain.h"
+#include "tests/module/data/DataTestSupport.h"
+
+#include <QImage>
+
+#include <cstdlib>
+#include <memory>
+
+namespace corvane {
+namespace {
+
+constexpr int kLargeLines = 100000;
+constexpr int kSavedLines = 1000;
+constexpr const char* kLargeType = "ZZ";
+
+// The demo company with one identity type of 100,000 lines, and the host services over it. Made
+// once and left to the end of the process: windows must not outlive the application object.
+struct Site {
+    Site() {
+        session->User = "DS";
+        session->Company = "DEMO";
+        session->DBName = "DEMO";
+        session->ClientPath = demo.ClientFolder();
+        session->Db = std::make_unique<server::Database>(demo.DatabasePath());
+    }
+
+    // The large type, written once by the first benchmark that reads it.
+    void EnsureLargeType() {
+        if (m_largeTypeWritten) {
+            return;
+        }
+        m_largeTypeWritten = true;
+        demo.Exec(std::string("INSERT INTO PALNA (NA001, NA002, FLAG) VALUES ('") + kLargeType + "', 'Large', 1)");
+        // Four-character item codes in base 36: enough for every line.
+        demo.Exec(std::string("WITH RECURSIVE n(i) AS (SELECT 0 UNION ALL SELECT i + 1 FROM n WHERE i < ") +
+                  std::to_string(kLargeLines - 1) +
+                  ") INSERT INTO PALNB (NB001, NB002, NB003, NB004, NB005, NB006, NB008, NB007, FLAG) "
+                  "SELECT '" + kLargeType +
+                  "', substr('0123456789ABCDEFGHIJKLMNOPQRSTUVWXYZ', i / 46656 % 36 + 1, 1) || "
+                  "substr('0123456789ABCDEFGHIJKLMNOPQRSTUVWXYZ', i / 1296 % 36 + 1, 1) || "
+                  "substr('0123456789ABCDEFGHIJKLMNOPQRSTUVWXYZ', i / 36 % 36 + 1, 1) || "
+                  "substr('0123456789ABCDEFGHIJKLMNOPQRSTUVWXYZ', i % 36 + 1, 1), "
+                  "0.05, 0.1, '01', '2', '0', 'line ' || i, 1 FROM n");
+    }
+
+    // The identity-type window started as the host starts it, shown.
+    TfrmRovi18* StartWindow() {
+        TfrmRovi18* window = nullptr;
+        {
+            const THostCreation hosted;
+            window = new TfrmRovi18();
+        }
+        window->SetModuleFileName(demo.dir.Folder() + "ROVI18C.so");
+        window->Broker().Host = Variant(std::static_pointer_cast<Dispatch>(host));
+        window->Initialize(VarArrayOf({"DS", "DEMO", "DEMO", 0, ""}));
+        window->resize(1000, 700);
+        window->show();
+        return window;
+    }
+
+    void RemoveType(const std::string& type) { demo.Exec("DELETE FROM PALNA WHERE NA001='" + type + "'"); }
+
+    test::DemoSite demo{test::Transport::InProcess};
+    std::shared_ptr<host::Session> session = std::make_shared<host::Session>();
+    std::shared_ptr<host::Pickers> pickers = std::make_shared<host::Pickers>();
+    std::shared_ptr<host::HostObject> host = std::make_shared<host::HostObject>(session, pickers);
+    // Every message is answered OK and kept from the screen.
+    test::MessageLog messages;
+
+  private:
+    bool m_largeTypeWritten = false;
+};
+
+Site& TheSite() {
+    static Site* site = new Site;
+    return *site;
+}
+
+TfrmRovi18& TheWindow() {
+    static TfrmRovi18* window = [] {
+        TfrmRovi18* made = TheSite().StartWindow();
+        made->IsKeepOnAdd = false;
+        return made;
+    }();
+    return *window;
+}
+
+std::string TypeCondition(const std::string& type) { return "PALNA.NA001='" + type + "'"; }
+
+void RenderLines(TfrmRovi18& window, QImage& image) {
+    window.gdBody1->viewport()->render(&image);
+    benchmark::DoNotOptimize(image.bits());
+}
+
+// ---- opening ----
+
+void BM_OpenLargeTypeInTheModule(benchmark::State& state) {
+    TheSite().EnsureLargeType();
+    test::Window client(TheSite().demo);
+    auto module = client.Make<TdmRovi18>();
+    if (!module->ConnectServer()) {
+        state.SkipWithError("no server");
+        return;
+    }
+    for (auto _ : state) {
+        module->ReopenWithCondition(module->cdsMain, TypeCondition(kLargeType), "");
+        if (!module->cdsBody1.Active()) {
+            module->cdsBody1.Open();
+        }
+        if (module->cdsBody1.RecordCount() != kLargeLines) {
+            state.SkipWithError("the lines were not read");
+        }
+    }
+}
+BENCHMARK(BM_OpenLargeTypeInTheModule)->Unit(benchmark::kMillisecond);
+
+// The window opens the type as a query does and shows its first screen of lines.
+void BM_OpenLargeTypeInTheWindow(benchmark::State& state) {
+    TheSite().EnsureLargeType();
+    TfrmRovi18& window = TheWindow();
+    QImage image(window.gdBody1->viewport()->size(), QImage::Format_ARGB32_Premultiplied);
+    for (auto _ : state) {
+        window.ApplyCondition(window.DoubleModule()->cdsMain, TypeCondition(kLargeType), "");
+        window.pgHead->setCurrentWidget(window.tbsHead1);
+        RenderLines(window, image);
+        if (window.DoubleModule()->cdsBody1.RecordCount() != kLargeLines) {
+            state.SkipWithError("the lines were not read");
+        }
+    }
+}
+BENCHMARK(BM_OpenLargeTypeInTheWindow)->Unit(benchmark::kMillisecond);
+
+// ---- scrolling ----
+
+void OpenLargeTypeOnce(TfrmRovi18& window) {
+    TheSite().EnsureLargeType();
+    data::ClientDataSet& main = window.DoubleModule()->cdsMain;
+    if (main.Active() && main.RecordCount() == 1 && main.FieldByName("NA001").AsString() == kLargeType &&
+        window.DoubleModule()->cdsBody1.RecordCount() == kLargeLines) {
+        return;
+    }
+    window.ApplyCondition(main, TypeCondition(kLargeType), "");
+    window.pgHead->setCurrentWidget(window.tbsHead1);
+}
+
+void BM_ScreenOfLinesAtTheFirst(benchmark::State& state) {
+    TfrmRovi18& window = TheWindow();
+    OpenLargeTypeOnce(window);
+    data::ClientDataSet& body = window.DoubleModule()->cdsBody1;
+    QImage image(window.gdBody1->viewport()->size(), QImage::Format_ARGB32_Premultiplied);
+    for (auto _ : state) {
+        body.First();
+        RenderLines(window, image);
+    }
+}
+BENCHMARK(BM_ScreenOfLinesAtTheFirst)->Unit(benchmark::kMicrosecond);
+
+void BM_ScrollLinesToTheLast(benchmark::State& state) {
+    TfrmRovi18& window = TheWindow();
+    OpenLargeTypeOnce(window);
+    data::ClientDataSet& body = window.DoubleModule()->cdsBody1;
+    QImage image(window.gdBody1->viewport()->size(), QImage::Format_ARGB32_Premultiplied);
+    for (auto _ : state) {
+        state.PauseTiming();
+        body.First();
+        RenderLines(window, image);
+        state.ResumeTiming();
+        body.Last();
+        RenderLines(window, image);
+    }
+}
+BENCHMARK(BM_ScrollLinesToTheLast)->Unit(benchmark::kMicrosecond);
+
+// ---- saving ----
+
+// A new type with its lines typed into the module as a user would (the checks of what is typed are
+// not part of the save).
+void TypeNewDocument(TdmRovi18& module, const std::string& type) {
+    module.cdsBody1.FieldByName("NB002").OnValidate = nullptr;
+    module.cdsBody1.FieldByName("NB005").OnValidate = nullptr;
+    data::DataSet& master = module.cdsMain;
+    data::DataSet& body = module.cdsBody1;
+    if (master.State() != data::DataSetState::Insert) {
+        master.Append();
+    }
+    master.FieldByName("NA001").SetAsString(type);
+    master.FieldByName("NA002").SetAsString("Saved");
+    body.DisableControls();
+    for (int i = 0; i < kSavedLines; ++i) {
+        body.Append();
+        body.FieldByName("NB002").SetAsString(std::to_string(1000 + i));
+        body.FieldByName("NB003").SetAsFloat(0.1);
+        body.FieldByName("NB004").SetAsFloat(0.2);
+        body.FieldByName("NB005").SetAsString("01");
+        body.FieldByName("NB007").SetAsString("line " + std::to_string(i));
+        body.Post();
+    }
+    body.EnableControls();
+}
+
+// The baseline: the delta the window would send, made ready outside the timing and applied directly.
+void BM_ApplyNewTypeOnTheServer(benchmark::State& state) {
+    test::Window client(TheSite().demo);
+    client.owner.State = 2;
+    auto module = client.Make<TdmRovi18>();
+    if (!module->ConnectServer()) {
+        state.SkipWithError("no server");
+        return;
+    }
+    int round = 0;
+    for (auto _ : state) {
+        state.PauseTiming();
+        const std::string type = "B" + std::to_string(round++ % 9);
+        TheSite().RemoveType(type);
+        module->ReopenWithCondition(module->cdsMain, "1=2", "");
+        if (!module->cdsBody1.Active()) {
+            module->cdsBody1.Open();
+        }
+        TypeNewDocument(*module, type);
+        module->SyncBodyKeys();
+        module->cdsMain.Post();
+        module->NormaliseFlags(module->cdsMain, true);
+        state.ResumeTiming();
+        if (module->cdsMain.ApplyUpdates(0) != 0) {
+            state.SkipWithError("the type was refused");
+        }
+    }
+}
+BENCHMARK(BM_ApplyNewTypeOnTheServer)->Unit(benchmark::kMillisecond);
+
+void BM_SaveNewTypeThroughTheWindow(benchmark::State& state) {
+    TfrmRovi18& window = TheWindow();
+    int round = 0;
+    for (auto _ : state) {
+        state.PauseTiming();
+        const std::string type = "W" + std::to_string(round++ % 9);
+        TheSite().RemoveType(type);
+        window.miAddClick();
+        if (window.State() != TEditState::Insert) {
+            state.SkipWithError("the window did not add");
+            break;
+        }
+        TypeNewDocument(*static_cast<TdmRovi18*>(window.DoubleModule()), type);
+        state.ResumeTiming();
+        if (!window.DoSave()) {
+            state.SkipWithError("the type was refused");
+            break;
+        }
+    }
+}
+BENCHMARK(BM_SaveNewTypeThroughTheWindow)->Unit(benchmark::kMillisecond);
+
+} // namespace
+} // namespace corvane
+
+int main(int argc, char** argv) {
+    setenv("QT_QPA_PLATFORM", "offscreen", 0);
+    corvane::ui::Application app(argc, argv);
+    return corvane::bench::RunWithRatios(argc, argv,
+                                         {{"BM_OpenLargeTypeInTheWindow", "BM_OpenLargeTypeInTheModule", 2.0},
+                                          {"BM_ScrollLinesToTheLast", "BM_ScreenOfLinesAtTheFirst", 1.5},
+                                          {"BM_SaveNewTypeThroughTheWindow", "BM_ApplyNewTypeOnTheServer", 1.5}});
+}
