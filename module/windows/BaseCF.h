@@ -143,6 +143,8 @@ class TfrmBase : public TfrmRadical {
     void OnF2Key(int& key, QWidget* control) override;
     void OnF3Key(int& key, QWidget* control) override;
     void OnF4Key(int& key, QWidget* control) override;
+    // The character picker for the fields listed in PickerFields.
+    void OnF11Key(int& key, QWidget* control) override;
 
     // ---- operations ----
     // A per-user setting of the host's user-define service; never fails.

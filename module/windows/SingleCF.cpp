@@ -6,6 +6,7 @@
 #include "module/query/DocuConditionCF.h"
 #include "module/query/QBEScheme.h"
 #include "module/settings/OptionsCF.h"
+#include "module/settings/UserDefINI.h"
 #include "module/util/LibStrs.h"
 #include "module/windows/RecordRights.h"
 #include "platform/sys/CodePage.h"
@@ -100,6 +101,16 @@ TfrmSingle::TfrmSingle(TDataModuleClass dataModuleClass, QWidget* parent)
         gdHead->SetDataSource(&dm->dsMain);
     }
     gdHead->viewport()->installEventFilter(this);
+    gdHead->viewport()->setMouseTracking(true);
+    gdHead->installEventFilter(this);
+    gdHead->OnCalcCellColors = [this](ui::DBGrid&, int, int column, QColor&, QColor& text) {
+        if (IsLinkCell(column)) {
+            text = QColor(Qt::blue);
+        }
+    };
+    gdHead->OnCalcCellFont = [this](ui::DBGrid&, int, int column, QFont& font) {
+        font.setUnderline(IsLinkCell(column));
+    };
     gdHead->OnDblClick = [this](ui::DBGrid&) { ui::RunGuarded([this] { gdHeadDblClick(); }); };
     gdHead->OnTitleButtonClick = [this](ui::DBGrid&, const QString& field) {
         ui::RunGuarded([&] { gdHeadTitleButtonClick(field); });
@@ -242,6 +253,9 @@ void TfrmSingle::SetupForm() {
         }
     }
     tbsUDF->SetTabVisible(false);
+    if (TdmSingle* dm = SingleModule()) {
+        dm->NumberDisplay.ApplyLocalCurrencyFormats();
+    }
     m_isColorManage = GetUserDefine("InputSettings003", "IsColorManage", false);
     FastInputEnabled = GetUserDefine("InputSettings004", "FastInputEnabled", true);
 }
@@ -916,9 +930,25 @@ void TfrmSingle::miOptionsClick() {
     if (!options.Execute()) {
         return;
     }
-    IsKeepOnAdd = GetUserDefine("InputSettings002", "IsKeepOnAdd", IsKeepOnAdd);
-    IsFocusPageOne = GetUserDefine("InputSettings001", "IsFocusPageOne", IsFocusPageOne);
-    m_isColorManage = GetUserDefine("InputSettings003", "IsColorManage", m_isColorManage);
+    const TOptionChoices choices = options.Choices();
+    IsKeepOnAdd = choices.Input.KeepOnAdd;
+    IsFocusPageOne = choices.Input.FocusPageOne;
+    // Colour management is switched on only when the program opens next; switching it off works at once.
+    if (m_isColorManage && !choices.Input.ColorManage) {
+        m_isColorManage = false;
+        LayoutToolBar(ToolBar1);
+    }
+    TdmSingle* dm = SingleModule();
+    if (!dm) {
+        return;
+    }
+    dm->NumberDisplay.Settings = choices.Number;
+    // Every control showing the module's data draws its numbers again.
+    for (data::ClientDataSet* dataSet : dm->ClientDataSets()) {
+        if (dataSet->Active()) {
+            dataSet->DataEvent(data::DataEvent::DataSetChange);
+        }
+    }
 }
 
 // ---- links ----
@@ -931,7 +961,69 @@ data::Field* TfrmSingle::FindMasterField(const std::string& table, const std::st
     return dm->cdsMain.FindField(field);
 }
 
+bool TfrmSingle::IsLinkCell(int column) const {
+    if (State() != TEditState::Browse || LinkFields.empty()) {
+        return false;
+    }
+    const data::Field* field = gdHead->FieldOfColumn(column);
+    if (!field) {
+        return false;
+    }
+    // Cell colours compare whole names; the hint below looks for the name anywhere in the list.
+    const std::string name = UpperCase(field->FieldName());
+    for (const std::string& link : SplitText(LinkFields, '\x03')) {
+        if (link == name) {
+            return true;
+        }
+    }
+    return false;
+}
+
+void TfrmSingle::gdHeadMouseMove(const QPoint& position, Qt::KeyboardModifiers modifiers) {
+    if (State() != TEditState::Browse) {
+        return;
+    }
+    const bool ctrl = modifiers & Qt::ControlModifier;
+    const QModelIndex index = gdHead->indexAt(position);
+    const data::Field* field = index.isValid() ? gdHead->FieldOfColumn(index.column()) : nullptr;
+    const bool onLink = field && !index.data(Qt::DisplayRole).toString().trimmed().isEmpty() &&
+                        LinkFields.find(UpperCase(field->FieldName())) != std::string::npos;
+    if (!onLink) {
+        gdHead->setToolTip(QString());
+        gdHead->viewport()->unsetCursor();
+        LinkArmed = false;
+        return;
+    }
+    gdHead->setToolTip(Text(ToClient(
+        LangText("TfrmSingle", "sGridHint", codepage::FromUtf8("按住CTRL并单击鼠标以跟踪链接", "936")))));
+    if (ctrl) {
+        gdHead->viewport()->setCursor(Qt::PointingHandCursor);
+    } else {
+        gdHead->viewport()->unsetCursor();
+    }
+    LinkArmed = ctrl;
+}
+
 bool TfrmSingle::eventFilter(QObject* watched, QEvent* event) {
+    if (gdHead && watched == gdHead->viewport() && event->type() == QEvent::MouseMove) {
+        auto* mouse = static_cast<QMouseEvent*>(event);
+        ui::RunGuarded([&] { gdHeadMouseMove(mouse->position().toPoint(), mouse->modifiers()); });
+    }
+    if (gdHead && watched == gdHead &&
+        (event->type() == QEvent::KeyPress || event->type() == QEvent::KeyRelease)) {
+        auto* key = static_cast<QKeyEvent*>(event);
+        if (key->key() == Qt::Key_Control) {
+            // Ctrl pressed over a link shows the hand; released, the link is no longer armed.
+            const bool pressed = event->type() == QEvent::KeyPress;
+            const bool overLink = pressed && State() == TEditState::Browse && !gdHead->toolTip().isEmpty();
+            LinkArmed = overLink;
+            if (overLink) {
+                gdHead->viewport()->setCursor(Qt::PointingHandCursor);
+            } else {
+                gdHead->viewport()->unsetCursor();
+            }
+        }
+    }
     if (gdHead && watched == gdHead->viewport() && event->type() == QEvent::MouseButtonPress &&
         State() == TEditState::Browse) {
         auto* mouse = static_cast<QMouseEvent*>(event);
@@ -1091,10 +1183,18 @@ void TfrmSingle::GetFormatKey(std::string& key) {
 }
 
 void TfrmSingle::FillVoucherFormats(QMenu* menu, bool force) {
-    if (!menu || (!force && !menu->actions().isEmpty())) {
+    if (!menu) {
         return;
     }
-    menu->clear();
+    if (force || menu->actions().isEmpty()) {
+        BuildVoucherFormats(*menu);
+    }
+    // The default belongs to the current record's key, which may have changed since the list was built.
+    MarkDefaultVoucherFormat(*menu);
+}
+
+void TfrmSingle::BuildVoucherFormats(QMenu& menu) {
+    menu.clear();
     Variant rows;
     try {
         std::string sql = "select NT001,NT002 from WARRANT where UPPER(NT001) like '%S' order by NT002";
@@ -1103,18 +1203,77 @@ void TfrmSingle::FillVoucherFormats(QMenu* menu, bool force) {
     } catch (const std::exception&) {
         rows = Variant();
     }
-    auto* group = new QActionGroup(menu);
+    auto* group = new QActionGroup(&menu);
+    // A checked default may be unchecked again: at most one format is the default.
+    group->setExclusionPolicy(QActionGroup::ExclusionPolicy::ExclusiveOptional);
     for (const Variant& row : Elements(rows)) {
         const std::vector<Variant> cells = Elements(row);
         const std::string caption = cells.empty() ? VarToStr(row) : VarToStr(cells.front());
-        QAction* item = menu->addAction(Text(ToClient(caption)));
+        QAction* item = menu.addAction(Text(ToClient(caption)));
         item->setCheckable(true);
         group->addAction(item);
+        connect(item, &QAction::triggered, this,
+                ui::Guarded([this, item](bool) { MenuItemVoucherFormatClick(item); }));
     }
-    if (menu->actions().isEmpty()) {
-        QAction* none = menu->addAction(
+    if (menu.actions().isEmpty()) {
+        QAction* none = menu.addAction(
             Text(ToClient(LangText("TfrmSingle", "sQuery", codepage::FromUtf8("<无格式>", "936")))));
         none->setEnabled(false);
+    }
+}
+
+void TfrmSingle::MarkDefaultVoucherFormat(QMenu& menu) {
+    std::string key;
+    GetFormatKey(key);
+    std::string name;
+    try {
+        name = TUserDefIni().GetDefault(PrintProgramID, key);
+    } catch (const std::exception&) {
+        name = std::string(TUserDefIni::kNone); // an unreadable file has no defaults
+    }
+    const bool none = SameText(name, TUserDefIni::kNone);
+    const QString caption = Text(name);
+    for (QAction* item : menu.actions()) {
+        if (item->isCheckable()) {
+            item->setChecked(!none && item->text() == caption);
+        }
+    }
+}
+
+void TfrmSingle::MenuItemVoucherFormatClick(QAction* item) {
+    if (!item) {
+        return;
+    }
+    // The menu toggled the mark already: the user's answer decides.
+    const bool wasChecked = !item->isChecked();
+    item->setChecked(wasChecked);
+    const std::string caption = codepage::FromUtf8(item->text().toStdString(), UICodePage());
+    std::string question;
+    if (wasChecked) {
+        question = ToClient(LangText("TfrmSingle", "sCancelDefaultFormat",
+                                     codepage::FromUtf8("是否要取消本机默认格式?", "936")));
+    } else {
+        question = ToClient(LangText("TfrmSingle", "sSetDefaultFormat",
+                                     codepage::FromUtf8("将格式[%s]设为本机默认格式?", "936")));
+        if (const size_t at = question.find("%s"); at != std::string::npos) {
+            question.replace(at, 2, caption);
+        }
+    }
+    if (Broker().ShowMsg("W", "100079", {Variant(question)}, false) != ui::mrOk) {
+        return;
+    }
+    item->setChecked(!wasChecked);
+    try {
+        std::string key;
+        GetFormatKey(key);
+        TUserDefIni().SetDefault(UpperCase(PrintProgramID), key,
+                                 item->isChecked() ? caption : std::string(TUserDefIni::kNone));
+    } catch (const std::exception&) {
+        item->setChecked(wasChecked);
+        Broker().ShowMsg(
+            "E", "000032",
+            {Variant(ToClient(LangText("TfrmSingle", "sUpdError", codepage::FromUtf8("更新失败!", "936"))))},
+            false);
     }
 }
 

@@ -97,6 +97,9 @@ class TfrmSingle : public TfrmBase {
     void BuildConditionMenu();
     virtual void GetFormatKey(std::string& key);
     virtual void FillVoucherFormats(QMenu* menu, bool force);
+    // Asks whether the clicked format becomes (or stops being) this workstation's default for the
+    // current record's key and stores the answer.
+    virtual void MenuItemVoucherFormatClick(QAction* item);
     virtual void ImportXml(const std::string& text);
     // Shows the query window; true with a condition and an order when the user pressed OK.
     // The query window of module/query answers here; a program may put its own.
@@ -140,6 +143,9 @@ class TfrmSingle : public TfrmBase {
     virtual void gdHeadDblClick();
     virtual void gdHeadTitleButtonClick(const QString& fieldName);
     virtual void pgHeadChanging(int oldIndex);
+    // Over a non-empty cell of a linked column: the link hint, and with Ctrl the hand cursor and the
+    // link armed; anywhere else none of them.
+    virtual void gdHeadMouseMove(const QPoint& position, Qt::KeyboardModifiers modifiers);
 
   protected:
     void FormKeyDown(QKeyEvent* event, bool& handled) override;
@@ -156,6 +162,12 @@ class TfrmSingle : public TfrmBase {
     void ApplyQueryResult(const std::string& condition, const std::string& order, int topRows);
     void FocusGrid();
     void ComputeLastControls();
+    // Whether a column of gdHead shows a field that links to another program (drawn blue and underlined).
+    bool IsLinkCell(int column) const;
+    // One radio item per voucher format of the report program.
+    void BuildVoucherFormats(QMenu& menu);
+    // Checks the item of the workstation's default format for the current record; none without one.
+    void MarkDefaultVoucherFormat(QMenu& menu);
     // LinkFields: the distinct source fields of the program's link definitions (ADMMR).
     void ReadLinkFields();
     // The tool buttons run the same handlers as the menu items.

@@ -11,6 +11,7 @@
 #include "module/controls/FDBGrid.h"
 #include "module/query/DocuConditionCF.h"
 #include "module/query/QBEScheme.h"
+#include "module/settings/OptionsCF.h"
 #include "module/windows/SingleCF.h"
 #include "platform/ui/DataControls.h"
 #include "platform/ui/Responder.h"
@@ -24,15 +25,27 @@
 #include <QMenu>
 #include <QPointer>
 #include <QTest>
+#include <QTimer>
 #include <QToolButton>
 
 #include <deque>
+#include <functional>
 
 namespace corvane {
 namespace {
 
 QString U(const char* utf8) {
     return QString::fromUtf8(utf8);
+}
+
+// An edit for a numeric field of cdsMain on the first page.
+ui::DBEdit* AddNumberEdit(TfrmSingle& window, const char* field) {
+    auto* edit = new ui::DBEdit(window.tbsHead1);
+    edit->setObjectName(QStringLiteral("ed") + QString::fromLatin1(field));
+    edit->setGeometry(90, 100, 200, 22);
+    edit->SetDataSource(&window.SingleModule()->dsMain);
+    edit->SetDataField(QString::fromLatin1(field));
+    return edit;
 }
 
 // The test program: code, name and remark of an identity type on the first page.
@@ -112,6 +125,9 @@ class SingleWindow : public ::testing::Test {
             window = new TfrmIdentitySingle();
         }
         m_windows.emplace_back(window);
+        if (prepare) {
+            prepare(*window);
+        }
         window->SetModuleFileName(site.dir.Folder() + "ROVI18C.so");
         window->Broker().Host = Variant(std::static_pointer_cast<Dispatch>(host));
         window->SetCallKind(kind);
@@ -172,6 +188,8 @@ class SingleWindow : public ::testing::Test {
     };
 
     test::DemoSite site;
+    // Runs on each window made by Start before it starts, as a program's own set-up would.
+    std::function<void(TfrmIdentitySingle&)> prepare;
     std::shared_ptr<host::Session> session = std::make_shared<host::Session>();
     std::shared_ptr<host::Pickers> pickers = std::make_shared<host::Pickers>();
     std::shared_ptr<host::HostObject> host = std::make_shared<host::HostObject>(session, pickers);
@@ -623,6 +641,84 @@ TEST_F(SingleWindowOverNetwork, ASaveWhileTheServerIsDownKeepsTheEditAndSucceeds
     EXPECT_EQ(window->State(), TEditState::Browse);
     EXPECT_FALSE(window->LastSaveFailed);
     EXPECT_EQ(Count("NA001='02' AND NA002='断线员工'"), 1);
+}
+
+// The amount UDF51 of PALNA is declared NUMERIC(5,2) and shows two decimals (decimal kind 2).
+class SingleWindowNumbers : public SingleWindow {
+  protected:
+    SingleWindowNumbers() {
+        site.Exec("INSERT INTO NUMFD (FD001, FD002, FD003, FD004) VALUES ('PALNA', 'UDF51', 5, 2)");
+        prepare = [this](TfrmIdentitySingle& window) {
+            edUDF51 = AddNumberEdit(window, "UDF51");
+            window.SingleModule()->NumberDisplay.SetDecimalKindFields(2, "cdsMain:UDF51");
+        };
+    }
+    ui::DBEdit* edUDF51 = nullptr;
+};
+
+TEST_F(SingleWindowNumbers, ATypedNumberOutsideItsColumnIsRefusedAndTheRecordStaysInEdit) {
+    struct Case {
+        const char* Typed;
+        const char* Message; // empty: accepted
+        double Stored;
+    };
+    const Case cases[] = {
+        {"1000", "UDF51 不可大于 999.99!", 0},
+        {"-1000", "UDF51 不可小于 -999.99!", 0},
+        {"999.99", "", 999.99},
+        {"1,2.345", "", 12.35}, // separators dropped, rounded to the kind's two decimals
+        {"999.995", "UDF51 不可大于 999.99!", 0}, // rounds up past the limit
+    };
+    TfrmIdentitySingle* window = Start(0, Variant(), "NA001='02'");
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.Typed);
+        Answers answers({ui::mrOk});
+        Press(window, Qt::Key_F7);
+        ASSERT_EQ(window->State(), TEditState::Edit);
+        Type(edUDF51, c.Typed);
+        window->edNA002->setFocus(); // leaving the field writes what was typed
+        if (*c.Message == '\0') {
+            EXPECT_TRUE(answers.texts.empty()) << answers.texts.front();
+        } else {
+            EXPECT_TRUE(answers.Saw(c.Message)) << (answers.texts.empty() ? "" : answers.texts.back());
+        }
+        EXPECT_EQ(window->State(), TEditState::Edit);
+        EXPECT_EQ(window->Main().State(), data::DataSetState::Edit);
+        EXPECT_DOUBLE_EQ(window->Main().FieldByName("UDF51").AsFloat(), c.Stored);
+        Press(window, Qt::Key_Escape); // discard, answered OK
+        ASSERT_EQ(window->State(), TEditState::Browse);
+    }
+    EXPECT_EQ(Count("NA001='02' AND UDF51 IS NOT NULL"), 0);
+}
+
+TEST_F(SingleWindowNumbers, DecimalsShowAsTheOptionsDialogSetsThemAndTheNumberIsSaved) {
+    Answers answers;
+    TfrmIdentitySingle* window = Start(0, Variant(), "NA001='02'");
+    Press(window, Qt::Key_F7);
+    Type(edUDF51, "12.5");
+    Press(window, Qt::Key_F12);
+    ASSERT_EQ(window->State(), TEditState::Browse);
+    EXPECT_EQ(Count("NA001='02' AND UDF51=12.5"), 1);
+    EXPECT_EQ(edUDF51->text(), "12.50") << "trailing zeros up to the kind's decimals";
+
+    // The options dialog turns the trailing zeros of numbers off: the window shows the number again at once.
+    QTimer::singleShot(0, window, [] {
+        auto* dialog = qobject_cast<TfrmOptions*>(QApplication::activeModalWidget());
+        ASSERT_NE(dialog, nullptr);
+        dialog->pgMain->setCurrentWidget(dialog->tsDisplay);
+        dialog->chkNumberAutoZero->setFocus();
+        QTest::keyClick(dialog->chkNumberAutoZero, Qt::Key_Space);
+        dialog->btnOK->setFocus();
+        QTest::keyClick(dialog->btnOK, Qt::Key_Return);
+    });
+    window->miOptions->trigger();
+    EXPECT_EQ(edUDF51->text(), "12.5");
+    EXPECT_FALSE(window->SingleModule()->NumberDisplay.Settings.QuantityAutoZero);
+
+    // A window opened later reads the setting when it starts.
+    TfrmIdentitySingle* second = Start(0, Variant(), "NA001='02'");
+    EXPECT_FALSE(second->SingleModule()->NumberDisplay.Settings.QuantityAutoZero);
+    EXPECT_EQ(edUDF51->text(), "12.5");
 }
 
 } // namespace
