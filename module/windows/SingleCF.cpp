@@ -216,7 +216,33 @@ void TfrmSingle::LoadRights() {
     ComputeLastControls();
 }
 
+const std::vector<QPointer<QWidget>>& TfrmSingle::KeyControls() {
+    TdmSingle* dm = SingleModule();
+    const std::string key = dm ? dm->MasterKey : std::string();
+    if (m_keyControlsValid && key == m_keyControlsKey) {
+        return m_keyControls;
+    }
+    m_keyControls.clear();
+    m_keyControlsKey = key;
+    m_keyControlsValid = true;
+    if (!dm) {
+        return m_keyControls;
+    }
+    const std::vector<std::string> keys = SplitText(key, ',');
+    for (QWidget* control : findChildren<QWidget*>()) {
+        const auto* aware = dynamic_cast<const ui::DataAware*>(control);
+        const data::Field* field = aware ? aware->BoundField() : nullptr;
+        if (field && &field->DataSet() == &dm->cdsMain &&
+            std::find(keys.begin(), keys.end(), field->FieldName()) != keys.end()) {
+            m_keyControls.emplace_back(control);
+        }
+    }
+    return m_keyControls;
+}
+
 void TfrmSingle::ComputeLastControls() {
+    // The controls may have moved or been bound anew (the layout document): the key controls are found again.
+    m_keyControlsValid = false;
     QWidget* last = nullptr;
     PageLastControls.clear();
     // A control counts by its own enabled flag: the edit pages themselves are disabled while browsing,
@@ -390,7 +416,6 @@ void TfrmSingle::UpdateBatchMenu() {
 
 void TfrmSingle::ShowState(int kind) {
     const bool editing = kind != 1;
-    TdmSingle* dm = SingleModule();
     // Buttons on the edit pages and the head panel work only while editing.
     for (QAbstractButton* button : pnlHead->findChildren<QAbstractButton*>(Qt::FindDirectChildrenOnly)) {
         button->setEnabled(editing);
@@ -406,17 +431,9 @@ void TfrmSingle::ShowState(int kind) {
         }
     }
     // Keys are typed on add, not changed on edit.
-    if (dm) {
-        const std::vector<std::string> keys = SplitText(dm->MasterKey, ',');
-        for (QWidget* control : findChildren<QWidget*>()) {
-            const auto* aware = dynamic_cast<const ui::DataAware*>(control);
-            const data::Field* field = aware ? aware->BoundField() : nullptr;
-            if (!field || &field->DataSet() != &dm->cdsMain) {
-                continue;
-            }
-            if (std::find(keys.begin(), keys.end(), field->FieldName()) != keys.end()) {
-                control->setEnabled(kind != 2);
-            }
+    for (const QPointer<QWidget>& control : KeyControls()) {
+        if (control) {
+            control->setEnabled(kind != 2);
         }
     }
     tbsBrowse->setEnabled(!editing);

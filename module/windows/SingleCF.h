@@ -164,6 +164,8 @@ class TfrmSingle : public TfrmBase {
     void ComputeLastControls();
     // Whether a column of gdHead shows a field that links to another program (drawn blue and underlined).
     bool IsLinkCell(int column) const;
+    // The controls bound to the MasterKey fields of cdsMain, found once for each layout and key.
+    const std::vector<QPointer<QWidget>>& KeyControls();
     // One radio item per voucher format of the report program.
     void BuildVoucherFormats(QMenu& menu);
     // Checks the item of the workstation's default format for the current record; none without one.
@@ -178,6 +180,9 @@ class TfrmSingle : public TfrmBase {
     TQBEForm* m_queryForm = nullptr;
     bool m_isColorManage = false;
     bool m_pageGuard = false;
+    std::vector<QPointer<QWidget>> m_keyControls;
+    std::string m_keyControlsKey;
+    bool m_keyControlsValid = false;
 };
 
 } // namespace corvane
