@@ -12,6 +12,7 @@
 #include "module/query/DocuConditionCF.h"
 #include "module/query/QBEScheme.h"
 #include "module/settings/OptionsCF.h"
+#include "module/settings/UserDefINI.h"
 #include "module/windows/SingleCF.h"
 #include "platform/ui/DataControls.h"
 #include "platform/ui/Responder.h"
@@ -23,6 +24,7 @@
 
 #include <QApplication>
 #include <QMenu>
+#include <QMouseEvent>
 #include <QPointer>
 #include <QTest>
 #include <QTimer>
@@ -607,6 +609,163 @@ TEST_F(SingleWindow, EnterOnTheLastControlOfTheLastEditPageSaves) {
     ASSERT_EQ(QApplication::focusWidget(), window->LastControl.data());
     Press(window, Qt::Key_Return);
     EXPECT_EQ(Count("NA001='Z4' AND NA002='enter'"), 1);
+}
+
+TEST_F(SingleWindow, TheVoucherFormatMenuMarksAndStoresTheWorkstationsDefaultPerRecord) {
+    site.Exec("INSERT INTO WARRANT (NT001, NT002, NT003) VALUES ('ROVR18', '简式格式', '')");
+    Answers answers;
+    TfrmIdentitySingle* window = Start(0, Variant(), "1=1");
+    window->PrintProgramID = "ROVR18";
+    const TUserDefIni stored(site.ClientFolder() + "UserDef.ini");
+    auto checked = [&] {
+        QStringList names;
+        for (QAction* item : window->miVoucherFormats->actions()) {
+            if (item->isChecked()) {
+                names << item->text();
+            }
+        }
+        return names;
+    };
+    auto item = [&](const char* caption) {
+        for (QAction* action : window->miVoucherFormats->actions()) {
+            if (action->text() == U(caption)) {
+                return action;
+            }
+        }
+        return static_cast<QAction*>(nullptr);
+    };
+    Press(window, Qt::Key_E, Qt::ControlModifier); // record 03
+    Press(window, Qt::Key_P, Qt::ControlModifier); // record 02
+    ASSERT_EQ(window->Main().FieldByName("NA001").AsString(), "02");
+    window->MenuItem1Click();
+    ASSERT_EQ(window->miVoucherFormats->actions().size(), 2);
+    EXPECT_TRUE(checked().isEmpty()) << "no default yet";
+
+    // Refused, then accepted: only the accepted answer marks and stores the format for record 02.
+    answers.queue = {ui::mrCancel};
+    item("简式格式")->trigger();
+    EXPECT_TRUE(checked().isEmpty());
+    EXPECT_TRUE(answers.Saw("将格式[简式格式]设为本机默认格式?"));
+    item("简式格式")->trigger();
+    EXPECT_EQ(checked(), QStringList{U("简式格式")});
+    EXPECT_EQ(TUserDefIni(stored.FileName()).GetDefault("ROVR18", "02"), test::Gb("简式格式"));
+
+    // Another record has no default; record 02 shows its own again.
+    Press(window, Qt::Key_H, Qt::ControlModifier);
+    window->MenuItem1Click();
+    EXPECT_TRUE(checked().isEmpty());
+    Press(window, Qt::Key_N, Qt::ControlModifier);
+    window->popPrintPopup();
+    window->MenuItem1Click();
+    EXPECT_EQ(checked(), QStringList{U("简式格式")});
+
+    // Clicking the default asks to cancel it and removes it.
+    item("简式格式")->trigger();
+    EXPECT_TRUE(answers.Saw("是否要取消本机默认格式?"));
+    EXPECT_TRUE(checked().isEmpty());
+    EXPECT_EQ(TUserDefIni(stored.FileName()).GetDefault("ROVR18", "02"), TUserDefIni::kNone);
+}
+
+TEST_F(SingleWindow, LinkedCellsAreBlueAndUnderlinedAndCarryTheHintWhileBrowsing) {
+    Answers answers;
+    site.Exec(
+        "INSERT INTO ADMMR VALUES ('ROVI18', 'link', '', 'NA001', 'NA001', 'ROVI19', 'NB001', 'NB001', '', "
+        "'', '1')");
+    TfrmIdentitySingle* window = Start(0, Variant(), "1=1");
+    window->pgHead->setCurrentWidget(window->tbsBrowse);
+    auto* grid = window->gdHead;
+    int linked = -1;
+    int plain = -1;
+    for (int c = 0; c < grid->model()->columnCount(); ++c) {
+        const data::Field* field = grid->FieldOfColumn(c);
+        if (field && field->FieldName() == "NA001") {
+            linked = c;
+        } else if (field && field->FieldName() == "NA002") {
+            plain = c;
+        }
+    }
+    ASSERT_GE(linked, 0);
+    ASSERT_GE(plain, 0);
+    struct Look {
+        QColor Text;
+        bool Underlined;
+    };
+    auto look = [&](int column) {
+        QColor background = Qt::white;
+        QColor text = Qt::black;
+        QFont font;
+        grid->OnCalcCellColors(*grid, 0, column, background, text);
+        grid->OnCalcCellFont(*grid, 0, column, font);
+        return Look{text, font.underline()};
+    };
+    EXPECT_EQ(look(linked).Text, QColor(Qt::blue));
+    EXPECT_TRUE(look(linked).Underlined);
+    EXPECT_EQ(look(plain).Text, QColor(Qt::black));
+    EXPECT_FALSE(look(plain).Underlined);
+
+    // Moving over the linked cell gives the hint; Ctrl arms the link with the hand cursor.
+    const QPoint over = grid->visualRect(grid->model()->index(1, linked)).center();
+    auto move = [&](QPoint at, Qt::KeyboardModifiers modifiers) {
+        QMouseEvent event(QEvent::MouseMove, at, grid->viewport()->mapToGlobal(at), Qt::NoButton, Qt::NoButton,
+                          modifiers);
+        QApplication::sendEvent(grid->viewport(), &event);
+    };
+    move(over, Qt::NoModifier);
+    EXPECT_EQ(grid->toolTip(), U("按住CTRL并单击鼠标以跟踪链接"));
+    EXPECT_FALSE(window->LinkArmed);
+    move(over, Qt::ControlModifier);
+    EXPECT_TRUE(window->LinkArmed);
+    EXPECT_EQ(grid->viewport()->cursor().shape(), Qt::PointingHandCursor);
+    QTest::keyRelease(grid, Qt::Key_Control);
+    EXPECT_FALSE(window->LinkArmed) << "releasing Ctrl disarms the link";
+    move(grid->visualRect(grid->model()->index(1, plain)).center(), Qt::ControlModifier);
+    EXPECT_TRUE(grid->toolTip().isEmpty());
+    EXPECT_FALSE(window->LinkArmed);
+
+    // While editing, links are plain cells.
+    Press(window, Qt::Key_F7);
+    EXPECT_FALSE(look(linked).Underlined);
+}
+
+TEST_F(SingleWindow, F11PutsThePickedCharacterIntoAListedFieldOnlyWhileEditing) {
+    struct Case {
+        const char* Name;
+        const char* PickerFields;
+        bool Editing;
+        bool Written;
+    };
+    const Case cases[] = {
+        {"listed field while editing", "cdsMain:NA002", true, true},
+        {"field the list does not name", "cdsMain:NA003", true, false},
+        {"no picker fields", "", true, false},
+        {"names in another case", "CDSMAIN:na002", true, true},
+        {"browsing", "cdsMain:NA002", false, false},
+    };
+    std::vector<int> kinds;
+    pickers->PickCharacter = [&](int kind) {
+        kinds.push_back(kind);
+        return std::string("★");
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.Name);
+        Answers answers;
+        TfrmIdentitySingle* window = Start(0, Variant(), "NA001='02'");
+        window->PickerFields = c.PickerFields;
+        if (c.Editing) {
+            Press(window, Qt::Key_F7);
+            window->edNA002->setFocus();
+            ASSERT_EQ(QApplication::focusWidget(), window->edNA002);
+        }
+        Press(window, Qt::Key_F11);
+        EXPECT_EQ(window->Main().FieldByName("NA002").AsString(), c.Written ? test::Gb("★") : test::Gb("临时员工"));
+        EXPECT_TRUE(answers.texts.empty()) << answers.texts.front();
+        if (c.Editing) {
+            answers.queue = {ui::mrOk};
+            Press(window, Qt::Key_Escape);
+        }
+        window->close();
+    }
+    EXPECT_EQ(kinds, (std::vector<int>{2, 2})) << "the picker opens, with kind 2, only for a listed field";
 }
 
 // The same window with its module reaching `appserver serve` over the network.
