@@ -502,6 +502,32 @@ void TfrmBase::ApplyCondition(data::ClientDataSet& dataSet, const std::string& c
         ApplyColourCondition(condition, order);
     }
     dm->ReopenWithCondition(dataSet, condition, order);
+    ReapplyFieldProtection();
+}
+
+void TfrmBase::ProtectField(data::Field& field, bool readOnly) {
+    if (readOnly) {
+        field.SetReadOnly(true);
+    } else {
+        field.SetVisible(false);
+    }
+}
+
+void TfrmBase::ReapplyFieldProtection() {
+    TdmBase* dm = BaseModule();
+    if (!dm) {
+        return;
+    }
+    for (const TFieldProtection& protection : m_fieldProtections) {
+        for (data::ClientDataSet* dataSet : dm->ClientDataSets()) {
+            if (dataSet->Name() != protection.DataSet) {
+                continue;
+            }
+            if (data::Field* field = dataSet->FindField(protection.Field)) {
+                ProtectField(*field, protection.ReadOnly);
+            }
+        }
+    }
 }
 
 bool TfrmBase::ApplyColourCondition(const std::string& condition, const std::string& order) {
@@ -670,10 +696,11 @@ void TfrmBase::ProtectFields(std::string_view list, std::string_view mode) {
                 continue;
             }
             const bool readOnly = mode == "ReadOnly";
-            if (readOnly) {
-                field->SetReadOnly(true);
-            } else {
-                field->SetVisible(false);
+            ProtectField(*field, readOnly);
+            const TFieldProtection protection{target->Name(), field->FieldName(), readOnly};
+            if (std::find(m_fieldProtections.begin(), m_fieldProtections.end(), protection) ==
+                m_fieldProtections.end()) {
+                m_fieldProtections.push_back(protection);
             }
             for (QWidget* control : findChildren<QWidget*>()) {
                 const QVariant bound = control->property("DataField");

@@ -1313,6 +1313,7 @@ void TfrmSingle::ApplyColourFilter() {
                          {Variant(ConvertString(codepage::FromUtf8("颜色筛选出错！！", "936")))}, false);
         dm->ReopenWithCondition(dm->cdsMain, previous, CurrentOrder);
     }
+    ReapplyFieldProtection();
     CurrentCondition = previous;
     SetEditState(TEditState::Browse);
     pgHead->setCurrentWidget(tbsBrowse);

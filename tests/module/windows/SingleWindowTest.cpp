@@ -336,6 +336,10 @@ TEST_F(SingleWindow, CallModesStartTheRequestedCommand) {
     EXPECT_EQ(Start(1)->State(), TEditState::Insert);
     EXPECT_EQ(Start(3, Variant(), "NA001='01'")->State(), TEditState::Edit);
     EXPECT_EQ(Start(10, Variant(), "NA001='01'")->State(), TEditState::Browse);
+    // 5: print at once, the record the host named.
+    TfrmIdentitySingle* printing = Start(5, Variant(), "NA001='02'");
+    EXPECT_EQ(printing->State(), TEditState::Browse);
+    EXPECT_EQ(printing->Printed, std::vector<std::string>{"02"});
 
     // 7: add for the host, closing after the save with result 1.
     QPointer<TfrmIdentitySingle> adding = Start(7, VarArrayOf({VarArrayOf({"NA003"}), VarArrayOf({"host"})}));
@@ -574,6 +578,34 @@ TEST_F(SingleWindow, ProtectedFieldsAreReadOnlyOrDisabled) {
     EXPECT_FALSE(window->Main().FieldByName("NA002").Visible());
     EXPECT_FALSE(window->edNA002->isEnabledTo(window->tbsHead1));
     EXPECT_TRUE(window->edNA002->DataField().isEmpty());
+}
+
+TEST_F(SingleWindow, ParameterSys024DisablesFieldGroupsCAndD) {
+    struct Case {
+        const char* Sys024; // null: no such parameter
+        bool GroupCShown;
+        bool GroupDShown;
+    };
+    const Case cases[] = {
+        {nullptr, true, true}, {"", true, true}, {"1", false, false}, {"2", true, false}, {"3", false, true},
+    };
+    prepare = [](TfrmIdentitySingle& window) {
+        window.FieldGroupC = "cdsMain:NA002";
+        window.FieldGroupD = "cdsMain:NA001";
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.Sys024 ? c.Sys024 : "none");
+        site.Exec("DELETE FROM SYSPARAM WHERE NAME='SYS024'");
+        if (c.Sys024) {
+            site.Exec(std::string("INSERT INTO SYSPARAM VALUES ('DEMO', 'SYS024', '") + c.Sys024 + "')");
+        }
+        Answers answers;
+        TfrmIdentitySingle* window = Start(0, Variant(), "NA001='02'");
+        EXPECT_EQ(window->Main().FieldByName("NA002").Visible(), c.GroupCShown);
+        EXPECT_EQ(window->Main().FieldByName("NA001").Visible(), c.GroupDShown);
+        EXPECT_EQ(window->edNA002->DataField().isEmpty(), !c.GroupCShown);
+        window->close();
+    }
 }
 
 TEST_F(SingleWindow, TheCalculatorWritesItsResultIntoTheEditedField) {
