@@ -21,6 +21,8 @@
 
 #include <pugixml.hpp>
 
+#include <optional>
+
 #include <QAbstractButton>
 #include <QActionGroup>
 #include <QApplication>
@@ -30,6 +32,8 @@
 #include <QMenu>
 #include <QMenuBar>
 #include <QMouseEvent>
+#include <QPainter>
+#include <QPixmap>
 #include <QToolButton>
 
 namespace corvane {
@@ -119,6 +123,13 @@ TfrmSingle::TfrmSingle(TDataModuleClass dataModuleClass, QWidget* parent)
     btnOK = AddToolButton("btnOK", "保存", static_cast<void (TfrmBase::*)()>(&TfrmSingle::miOKClickBase));
     btnCancel =
         AddToolButton("btnCancel", "取消", static_cast<void (TfrmBase::*)()>(&TfrmSingle::miCancelClickBase));
+    btnColorQuery = AddToolButton("btnColorQuery", "颜色筛选",
+                                  static_cast<void (TfrmBase::*)()>(&TfrmSingle::btnColorQueryClickBase));
+    pmColorCondition = new QMenu(this);
+    pmColorCondition->setObjectName(QStringLiteral("pmColorCondition"));
+    btnColorQuery->setMenu(pmColorCondition);
+    btnColorQuery->setPopupMode(QToolButton::MenuButtonPopup);
+    btnColorQuery->hide();
     btnCalc =
         AddToolButton("btnCalc", "计算器", static_cast<void (TfrmBase::*)()>(&TfrmSingle::miCaclClickBase));
     btnReFresh->setEnabled(false);
@@ -191,6 +202,9 @@ void TfrmSingle::miCancelClickBase() {
 }
 void TfrmSingle::miCaclClickBase() {
     miCaclClick();
+}
+void TfrmSingle::btnColorQueryClickBase() {
+    btnColorQueryClick();
 }
 
 int TfrmSingle::BrowsePageIndex() const {
@@ -315,6 +329,7 @@ void TfrmSingle::AddComboRequired() {
 }
 
 void TfrmSingle::AfterShow() {
+    LoadColourConditions();
     TfrmBase::AfterShow();
     // The layout document may have hidden or moved controls: the last control of each page is found again.
     ComputeLastControls();
@@ -396,6 +411,7 @@ void TfrmSingle::UpdateActions() {
     miTable2Excel2->setEnabled(exportable);
     UpdateBatchMenu();
     tbsBrowse->SetTabVisible(browse);
+    btnColorQuery->setEnabled(btnQuery->isEnabled() && !btnQuery->isHidden());
 }
 
 void TfrmSingle::UpdateBatchMenu() {
@@ -953,7 +969,10 @@ void TfrmSingle::miOptionsClick() {
     // Colour management is switched on only when the program opens next; switching it off works at once.
     if (m_isColorManage && !choices.Input.ColorManage) {
         m_isColorManage = false;
-        LayoutToolBar(ToolBar1);
+        for (TGridColourCondition& condition : ColourConditions) {
+            condition.Checked = false;
+        }
+        ShowColourButton();
     }
     TdmSingle* dm = SingleModule();
     if (!dm) {
@@ -1299,25 +1318,160 @@ void TfrmSingle::ApplyColourFilter() {
     if (!dm) {
         return;
     }
-    // Without chosen colour conditions the filter is the current condition itself.
+    std::string chosen;
+    for (const TGridColourCondition& condition : ColourConditions) {
+        if (condition.Checked) {
+            chosen += " ( " + condition.Value + " ) or ";
+        }
+    }
+    if (!chosen.empty()) {
+        chosen.erase(chosen.size() - 3); // the last "or "
+    }
     const std::string previous = CurrentCondition;
     std::string condition = CurrentCondition;
-    const size_t at = condition.find("$$");
-    if (at != std::string::npos) {
-        condition.replace(at, 2, DBName + "..");
+    if (!chosen.empty()) {
+        condition = Trim(CurrentCondition).empty() || CurrentCondition.find(chosen) != std::string::npos
+                        ? chosen
+                        : "(" + CurrentCondition + ") and (" + chosen + ")";
     }
+    condition = ReplaceAll(condition, "$$", DBName + "..");
     try {
-        dm->ReopenWithCondition(dm->cdsMain, condition, CurrentOrder);
-    } catch (const std::exception&) {
-        Broker().ShowMsg("E", "000032",
-                         {Variant(ConvertString(codepage::FromUtf8("颜色筛选出错！！", "936")))}, false);
-        dm->ReopenWithCondition(dm->cdsMain, previous, CurrentOrder);
+        QApplication::setOverrideCursor(Qt::WaitCursor);
+        struct Restore {
+            ~Restore() { QApplication::restoreOverrideCursor(); }
+        } restore;
+        if (SqlType == 0 && dm->AppServer.IsDispatch() && m_queryForm) {
+            std::vector<Arg> args{Arg(Variant(m_queryForm->TopRows()))};
+            dm->AppServer.Call(contract::appserver::SetTopRow, std::move(args));
+        }
+        // The list reopens with the filter; a filter the server refuses leaves the list closed (the
+        // reopen tells no error), so the list comes back with the condition it had.
+        bool refused = false;
+        try {
+            dm->ReopenWithCondition(dm->cdsMain, condition, CurrentOrder);
+            refused = !dm->cdsMain.Active();
+        } catch (const std::exception&) {
+            refused = true;
+        }
+        CurrentCondition = previous;
+        if (refused) {
+            Broker().ShowMsg("E", "000032",
+                             {Variant(ConvertString(codepage::FromUtf8("颜色筛选出错！！", "936")))}, false);
+            dm->ReopenWithCondition(dm->cdsMain, previous, CurrentOrder);
+        }
+        ReapplyFieldProtection();
+        AfterMasterScroll(dm->cdsMain);
+        SetEditState(TEditState::Browse);
+    } catch (const EAbort&) {
+        // Told already.
+    } catch (const std::exception& error) {
+        Broker().ShowMsg("W", "000001", {Variant(ToClient(error.what()))}, false);
     }
-    ReapplyFieldProtection();
-    CurrentCondition = previous;
-    SetEditState(TEditState::Browse);
     pgHead->setCurrentWidget(tbsBrowse);
     FocusGrid();
+}
+
+// ---- colour filter ----
+
+namespace {
+// A colour as the definitions write it: a decimal number with red in the low byte.
+std::optional<QColor> DefinitionColour(const std::string& text) {
+    long long value = 0;
+    if (Trim(text).empty() || !TryParseInt(Trim(text), value) || value < 0) {
+        return std::nullopt;
+    }
+    return QColor(static_cast<int>(value & 0xFF), static_cast<int>((value >> 8) & 0xFF),
+                  static_cast<int>((value >> 16) & 0xFF));
+}
+} // namespace
+
+void TfrmSingle::CreateColourComponents(const std::string& definition) {
+    ColourConditions.clear();
+    pugi::xml_document doc;
+    if (!doc.load_buffer(definition.data(), definition.size())) {
+        throw Exception(codepage::FromUtf8("颜色管理xml格式错误", "936"));
+    }
+    for (const pugi::xpath_node& component :
+         doc.select_nodes("//colormanager/head/component[@enable=\"Y\"]")) {
+        if (std::string_view(component.node().attribute("name").value()) != "gdHead") {
+            continue;
+        }
+        for (const pugi::xml_node condition : component.node().children("condition")) {
+            TGridColourCondition item;
+            item.Value = condition.attribute("value").value();
+            item.ColorX = condition.attribute("colorx").value();
+            item.BkColor = condition.attribute("bkcolor").value();
+            item.Msg = condition.attribute("msg").value();
+            ColourConditions.push_back(std::move(item));
+        }
+    }
+}
+
+void TfrmSingle::LoadColourConditions() {
+    ColourConditions.clear();
+    if (m_isColorManage) {
+        try {
+            const Variant rows = Broker().CallCounter(
+                "SimpleSql", VarArrayOf({Variant("SELECT NH003 FROM $$ADMNH WHERE NH001 = '" +
+                                                 ReplaceAll(UpperCase(ProgramID()), "'", "''") + "'"),
+                                         Variant(std::string("NH003")), Variant(DBName), Variant(std::string("N"))}));
+            const std::vector<Variant> list = Elements(rows);
+            if (!list.empty()) {
+                const std::vector<Variant> cells = Elements(list.front());
+                const std::string text = VarToStr(cells.empty() ? list.front() : cells.front());
+                if (!Trim(text).empty()) {
+                    CreateColourComponents(text);
+                }
+            }
+        } catch (const std::exception& error) {
+            // Without a readable definition the window runs without colours.
+            WriteAlertLog("SingleCF", error.what(), "D");
+            ColourConditions.clear();
+        }
+    }
+    BuildColourMenu();
+    ShowColourButton();
+}
+
+void TfrmSingle::BuildColourMenu() {
+    pmColorCondition->clear();
+    int index = 0;
+    for (const TGridColourCondition& condition : ColourConditions) {
+        QAction* item = pmColorCondition->addAction(Text(ToClient(condition.Msg)));
+        item->setObjectName(QStringLiteral("mnuColor%1").arg(index++));
+        item->setCheckable(true);
+        item->setChecked(condition.Checked);
+        // The item shows the condition's colours: its background, with a bar in its font colour.
+        QPixmap swatch(16, 16);
+        swatch.fill(DefinitionColour(condition.BkColor).value_or(palette().color(QPalette::Base)));
+        QPainter painter(&swatch);
+        painter.fillRect(3, 11, 10, 3, DefinitionColour(condition.ColorX).value_or(QColor(Qt::black)));
+        painter.setPen(palette().color(QPalette::Mid));
+        painter.drawRect(0, 0, 15, 15);
+        painter.end();
+        item->setIcon(QIcon(swatch));
+        connect(item, &QAction::triggered, this, ui::Guarded([this, item](bool) { OnColourMenuClick(item); }));
+    }
+}
+
+void TfrmSingle::ShowColourButton() {
+    btnColorQuery->setVisible(m_isColorManage && !btnQuery->isHidden() && !ColourConditions.empty());
+    LayoutToolBar(ToolBar1);
+}
+
+void TfrmSingle::OnColourMenuClick(QAction* item) {
+    const int clicked = static_cast<int>(pmColorCondition->actions().indexOf(item));
+    for (int i = 0; i < static_cast<int>(ColourConditions.size()); ++i) {
+        ColourConditions[static_cast<size_t>(i)].Checked = i == clicked;
+    }
+    for (QAction* action : pmColorCondition->actions()) {
+        action->setChecked(action == item);
+    }
+    ApplyColourFilter();
+}
+
+void TfrmSingle::btnColorQueryClick() {
+    throw Exception("The colour filter dialog is not available in this window");
 }
 
 } // namespace corvane

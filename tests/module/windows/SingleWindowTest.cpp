@@ -13,6 +13,7 @@
 #include "module/query/QBEScheme.h"
 #include "module/settings/OptionsCF.h"
 #include "module/settings/UserDefINI.h"
+#include "module/util/LibStrs.h"
 #include "module/windows/SingleCF.h"
 #include "platform/ui/DataControls.h"
 #include "platform/ui/Responder.h"
@@ -606,6 +607,56 @@ TEST_F(SingleWindow, ParameterSys024DisablesFieldGroupsCAndD) {
         EXPECT_EQ(window->edNA002->DataField().isEmpty(), !c.GroupCShown);
         window->close();
     }
+}
+
+TEST_F(SingleWindow, TheColourMenuFiltersTheListByTheChosenCondition) {
+    const std::string definition =
+        "<colormanager><head>"
+        "<component name=\"gdHead\" enable=\"Y\">"
+        "<condition value=\"PALNA.NA001='01'\" colorx=\"0\" bkcolor=\"255\" msg=\"first\"/>"
+        "<condition value=\"PALNA.NA001 IN ('02','03')\" colorx=\"16777215\" bkcolor=\"32768\" msg=\"others\"/>"
+        "</component>"
+        "<component name=\"gdHead\" enable=\"N\"><condition value=\"1=1\" msg=\"off\"/></component>"
+        "<component name=\"edNA002\" enable=\"Y\"><condition value=\"1=1\" msg=\"edit\"/></component>"
+        "</head></colormanager>";
+    site.Exec("INSERT INTO ADMNH (NH001, NH002, NH003) VALUES ('ROVI18', '', '" + ReplaceAll(definition, "'", "''") + "')");
+    const std::string colours = "INSERT OR REPLACE INTO USERDEFINE VALUES ('DEMO', 'DS', 'ROVI18', "
+                                "'InputSettings003', '<InputSettings003><IsColorManage>%s</IsColorManage>"
+                                "</InputSettings003>')";
+    Answers answers;
+    {
+        TfrmIdentitySingle* plain = Start(0, Variant(), "1=1");
+        EXPECT_FALSE(plain->btnColorQuery->isVisibleTo(plain)) << "colour management is off";
+        plain->close();
+    }
+    site.Exec(ReplaceAll(colours, "%s", "True"));
+    TfrmIdentitySingle* window = Start(0, Variant(), "1=1");
+    ASSERT_TRUE(window->btnColorQuery->isVisibleTo(window));
+    ASSERT_EQ(window->pmColorCondition->actions().size(), 2) << "only the enabled conditions of gdHead";
+    EXPECT_EQ(window->pmColorCondition->actions()[1]->objectName(), "mnuColor1");
+    EXPECT_EQ(window->pmColorCondition->actions()[1]->text(), "others");
+    EXPECT_TRUE(window->btnColorQuery->isEnabled());
+
+    window->pmColorCondition->actions()[1]->trigger();
+    EXPECT_EQ(window->Main().RecordCount(), 2);
+    EXPECT_EQ(window->CurrentCondition, "1=1") << "the filter leaves the query's own condition";
+    window->pmColorCondition->actions()[0]->trigger();
+    EXPECT_EQ(window->Main().RecordCount(), 1);
+    EXPECT_TRUE(window->pmColorCondition->actions()[0]->isChecked());
+    EXPECT_FALSE(window->pmColorCondition->actions()[1]->isChecked()) << "exactly one condition is chosen";
+    EXPECT_EQ(window->pgHead->currentWidget(), window->tbsBrowse);
+    EXPECT_TRUE(answers.texts.empty()) << answers.texts.front();
+
+    Press(window, Qt::Key_F7);
+    EXPECT_FALSE(window->btnColorQuery->isEnabled()) << "no filtering while editing";
+    answers.queue = {ui::mrOk};
+    Press(window, Qt::Key_Escape);
+
+    // A condition the server refuses is told, and the list keeps the condition it had.
+    window->ColourConditions[0].Value = "NOSUCHCOLUMN=1";
+    window->pmColorCondition->actions()[0]->trigger();
+    EXPECT_TRUE(answers.Saw("颜色筛选出错！！"));
+    EXPECT_EQ(window->Main().RecordCount(), 3);
 }
 
 TEST_F(SingleWindow, TheCalculatorWritesItsResultIntoTheEditedField) {
