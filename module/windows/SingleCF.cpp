@@ -1234,7 +1234,7 @@ void TfrmSingle::BuildVoucherFormats(QMenu& menu) {
     Variant rows;
     try {
         std::string sql = "select NT001,NT002 from WARRANT where UPPER(NT001) like '%S' order by NT002";
-        sql.replace(sql.find("%S"), 2, "%" + UpperCase(PrintProgramID) + "%");
+        sql.replace(sql.find("%S"), 2, "%" + ReplaceAll(UpperCase(PrintProgramID), "'", "''") + "%");
         rows = Broker().CallCounter("SimpleSql", VarArrayOf({Variant(sql), Variant(std::string("NT002"))}));
     } catch (const std::exception&) {
         rows = Variant();
