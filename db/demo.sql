@@ -82,10 +82,15 @@ INSERT OR IGNORE INTO ADMMSG VALUES ('E', '000038', '作业程序启动参数错
 INSERT OR IGNORE INTO ADMMSG VALUES ('E', '100002', '月份错误!', '月份錯誤!', 'The month is not valid!');
 INSERT OR IGNORE INTO ADMMSG VALUES ('E', '100012', '%s 不可小于零!', '%s 不可小於零!', '%s must not be below zero!');
 INSERT OR IGNORE INTO ADMMSG VALUES ('E', '100079', '%s', '%s', '%s');
-INSERT OR IGNORE INTO ADMMSG VALUES ('W', '100079', '%s, 是否继续?', '%s, 是否繼續?', '%s. Go on anyway?');
+INSERT OR IGNORE INTO ADMMSG VALUES ('W', '100079', '%s', '%s', '%s');
 INSERT OR IGNORE INTO ADMMSG VALUES ('E', '100187', '时间格式错误!', '時間格式錯誤!', 'The time is not valid!');
-INSERT OR IGNORE INTO ADMMSG VALUES ('E', '100280', '%s', '%s', '%s');
-INSERT OR IGNORE INTO ADMMSG VALUES ('E', '100288', '%s', '%s', '%s');
+INSERT OR IGNORE INTO ADMMSG VALUES ('E', '100280', '%s 不可大于 %s!', '%s 不可大於 %s!', '%s must not be above %s!');
+INSERT OR IGNORE INTO ADMMSG VALUES ('E', '100288', '%s 不可小于 %s!', '%s 不可小於 %s!', '%s must not be below %s!');
+-- Older demo databases told only the field of a number out of range; they name the limit too.
+UPDATE ADMMSG SET CHS='%s 不可大于 %s!', CHT='%s 不可大於 %s!', ENG='%s must not be above %s!'
+  WHERE MSGTYPE='E' AND MSGCODE='100280' AND CHS='%s';
+UPDATE ADMMSG SET CHS='%s 不可小于 %s!', CHT='%s 不可小於 %s!', ENG='%s must not be below %s!'
+  WHERE MSGTYPE='E' AND MSGCODE='100288' AND CHS='%s';
 INSERT OR IGNORE INTO ADMMSG VALUES ('E', '200002', '%s', '%s', '%s');
 INSERT OR IGNORE INTO ADMMSG VALUES ('I', '200007', '已送签核!', '已送簽核!', 'Sent for sign-off.');
 INSERT OR IGNORE INTO ADMMSG VALUES ('C', '000001', '确定要删除此笔资料吗?', '確定要刪除此筆資料嗎?', 'Delete this record?');

@@ -1,6 +1,8 @@
 #include "module/controls/ExtPageControl.h"
 
 #include <QLabel>
+#include <QEvent>
+#include <QHash>
 #include <QPainter>
 #include <QStylePainter>
 
@@ -52,16 +54,32 @@ protected:
         }
     }
 
+    // Measuring a caption shapes its text, and the tab bar asks for every tab's size several times
+    // whenever it lays itself out (a tab shown or hidden): the sizes are kept per caption until the
+    // font or the style changes.
     QSize tabSizeHint(int index) const override {
+        const QString key = tabText(index) + QChar(0x1f) + QString::number(static_cast<int>(shape()));
+        if (const auto found = m_sizes.constFind(key); found != m_sizes.cend()) {
+            return *found;
+        }
         QSize size = QTabBar::tabSizeHint(index);
         QFont bold = font();
         bold.setBold(true);
         size.setWidth(std::max(size.width(), QFontMetrics(bold).horizontalAdvance(tabText(index)) + 24));
+        m_sizes.insert(key, size);
         return size;
+    }
+
+    void changeEvent(QEvent* event) override {
+        if (event->type() == QEvent::FontChange || event->type() == QEvent::StyleChange) {
+            m_sizes.clear();
+        }
+        QTabBar::changeEvent(event);
     }
 
 private:
     TExtPageControl* m_owner;
+    mutable QHash<QString, QSize> m_sizes;
 };
 
 } // namespace
@@ -93,7 +111,8 @@ bool TTabSheet::TabVisible() const {
 
 void TTabSheet::SetTabVisible(bool visible) {
     const int index = PageIndex();
-    if (index >= 0) {
+    // Setting a tab to what it is would lay the whole tab bar out again.
+    if (index >= 0 && m_pageControl->isTabVisible(index) != visible) {
         m_pageControl->setTabVisible(index, visible);
     }
 }

@@ -271,6 +271,7 @@ void TdmBase::cdsMainAfterOpen(DataSet& dataSet) {
             nested->Open();
         }
     }
+    NumberDisplay.ApplyAllFormats();
     if (AppServer.IsDispatch()) {
         TotalRecords = AppServer.Call(server::GetRecCount).ToInt();
     } else {

@@ -9,6 +9,7 @@
 // keeps each user's grid layout in a view file per program.
 #pragma once
 
+#include "module/data/NumberDisplay.h"
 #include "module/data/RadicalCD.h"
 #include "platform/dataset/DataSource.h"
 
@@ -38,6 +39,8 @@ class TdmBase : public TdmRadical {
     int TotalRecords = 0;
     bool FetchOnScroll = true;
     std::array<Variant, 11> KeyValues; // positions 1-10
+    // How the numeric fields show and which typed numbers their columns refuse.
+    TNumberDisplay NumberDisplay{*this};
 
     // ---- virtual operations ----
     bool IsLocalServer() const override;

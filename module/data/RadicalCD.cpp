@@ -487,14 +487,21 @@ void TdmRadical::NormaliseFlags(DataSet& dataSet, bool walkAll) {
         SetFieldValue(flag, FloatToStr(std::fabs(value)), true);
         ds.Post();
     };
+    // Controls are held still only while the cursor walks the lines: the current record alone is
+    // shown changed in place, where enabling the controls again would draw every row anew.
+    const bool walk = dataSet.DataSetField() && walkAll;
     TDataSetEvents saved;
-    dataSet.DisableControls();
+    if (walk) {
+        dataSet.DisableControls();
+    }
     SuspendDataSetEvents(dataSet, saved);
     TFinally restore([&] {
         RestoreDataSetEvents(dataSet, saved);
-        dataSet.EnableControls();
+        if (walk) {
+            dataSet.EnableControls();
+        }
     });
-    if (dataSet.DataSetField() && walkAll) {
+    if (walk) {
         if (!dataSet.IsEmpty()) {
             dataSet.Last();
             while (true) {

@@ -1,7 +1,7 @@
 #include "module/settings/OptionsCF.h"
 
 #include "module/settings/GbText.h"
-#include "module/settings/NumberDisplay.h"
+#include "module/data/NumberDisplay.h"
 #include "platform/sys/SysUtils.h"
 #include "platform/ui/ErrorBoundary.h"
 #include "platform/ui/UiText.h"

@@ -20,6 +20,7 @@
 
 #include <QApplication>
 #include <QCloseEvent>
+#include <QFile>
 #include <QIcon>
 #include <QKeyEvent>
 #include <QLabel>
@@ -33,6 +34,9 @@
 #include <string_view>
 #include <utility>
 
+// The resources live in a static library: register them before the first use.
+static void InitWindowResources() { Q_INIT_RESOURCE(windows); }
+
 namespace corvane {
 
 using data::DataSetState;
@@ -41,6 +45,15 @@ namespace {
 
 QString U(const char* utf8) {
     return QString::fromUtf8(utf8);
+}
+
+// The tool-bar pictures are compiled into this library: their resource is registered once.
+void InitToolBarPictures() {
+    static const bool done = [] {
+        InitWindowResources();
+        return true;
+    }();
+    (void)done;
 }
 
 constexpr int kMenuHeight = 22;
@@ -80,13 +93,18 @@ QToolButton* TfrmBase::AddToolButton(const char* name, const char* hint, void (T
     button->setText(U(hint));
     button->setAutoRaise(true);
     button->setFocusPolicy(Qt::NoFocus);
-    // Navigation and delete show their pictures from the bitmap library; the other commands
-    // show their caption, and every button is as wide as what it shows, so that laying the
-    // tool bar out from left to right never lets two buttons overlap.
+    // Navigation and delete show their pictures from the bitmap library, the other commands the
+    // window's own pictures; a command without one shows its caption. Every button is as wide as
+    // what it shows, so that laying the tool bar out from left to right never lets two overlap.
     const int glyph = ToolButtonGlyph(name);
     QPixmap strip;
+    const QString picture = QStringLiteral(":/toolbar/%1.png").arg(QString::fromLatin1(name));
     if (glyph > 0 && controls::LoadBmp(strip, glyph) && strip.height() > 0) {
         button->setIcon(QIcon(strip.copy(0, 0, strip.height(), strip.height())));
+        button->setToolButtonStyle(Qt::ToolButtonIconOnly);
+    } else if (InitToolBarPictures(), QFile::exists(picture)) {
+        button->setIcon(QIcon(picture));
+        button->setIconSize(QSize(18, 18));
         button->setToolButtonStyle(Qt::ToolButtonIconOnly);
     } else {
         button->setToolButtonStyle(Qt::ToolButtonTextOnly);
@@ -484,6 +502,32 @@ void TfrmBase::ApplyCondition(data::ClientDataSet& dataSet, const std::string& c
         ApplyColourCondition(condition, order);
     }
     dm->ReopenWithCondition(dataSet, condition, order);
+    ReapplyFieldProtection();
+}
+
+void TfrmBase::ProtectField(data::Field& field, bool readOnly) {
+    if (readOnly) {
+        field.SetReadOnly(true);
+    } else {
+        field.SetVisible(false);
+    }
+}
+
+void TfrmBase::ReapplyFieldProtection() {
+    TdmBase* dm = BaseModule();
+    if (!dm) {
+        return;
+    }
+    for (const TFieldProtection& protection : m_fieldProtections) {
+        for (data::ClientDataSet* dataSet : dm->ClientDataSets()) {
+            if (dataSet->Name() != protection.DataSet) {
+                continue;
+            }
+            if (data::Field* field = dataSet->FindField(protection.Field)) {
+                ProtectField(*field, protection.ReadOnly);
+            }
+        }
+    }
 }
 
 bool TfrmBase::ApplyColourCondition(const std::string& condition, const std::string& order) {
@@ -652,10 +696,11 @@ void TfrmBase::ProtectFields(std::string_view list, std::string_view mode) {
                 continue;
             }
             const bool readOnly = mode == "ReadOnly";
-            if (readOnly) {
-                field->SetReadOnly(true);
-            } else {
-                field->SetVisible(false);
+            ProtectField(*field, readOnly);
+            const TFieldProtection protection{target->Name(), field->FieldName(), readOnly};
+            if (std::find(m_fieldProtections.begin(), m_fieldProtections.end(), protection) ==
+                m_fieldProtections.end()) {
+                m_fieldProtections.push_back(protection);
             }
             for (QWidget* control : findChildren<QWidget*>()) {
                 const QVariant bound = control->property("DataField");
@@ -758,6 +803,9 @@ void TfrmBase::SetupForm() {
     }
     IsFocusPageOne = GetUserDefine("InputSettings001", "IsFocusPageOne", true);
     IsKeepOnAdd = GetUserDefine("InputSettings002", "IsKeepOnAdd", true);
+    if (TdmBase* dm = BaseModule()) {
+        dm->NumberDisplay.LoadNumberSettings();
+    }
 }
 
 void TfrmBase::LoadRights() {
@@ -786,6 +834,11 @@ void TfrmBase::AfterShow() {
     }
     LoadViews();
     AfterViewsLoaded();
+    if (TdmBase* dm = BaseModule()) {
+        // The declared precision of the master, detail, history and file tables: the range a typed number
+        // is checked against.
+        dm->NumberDisplay.LoadServerTablesPrecision();
+    }
 }
 
 void TfrmBase::GetHelpTopic(const std::string& base, std::string& topic) {
@@ -829,6 +882,47 @@ void TfrmBase::OnF4Key(int& key, QWidget* control) {
         key = 0;
         Abort();
     }
+}
+
+void TfrmBase::OnF11Key(int& key, QWidget* control) {
+    TfrmRadical::OnF11Key(key, control);
+    if (CallKind() == 10 || PickerFields.empty() || !control || IsReadOnlyControl(control)) {
+        return;
+    }
+    data::Field* field = nullptr;
+    if (auto* grid = dynamic_cast<ui::DBGrid*>(control)) {
+        field = grid->SelectedField();
+    } else if (const auto* aware = dynamic_cast<const ui::DataAware*>(control)) {
+        field = aware->BoundField();
+    }
+    if (!field || field->ReadOnly() || !field->DataSet().Active()) {
+        return;
+    }
+    const std::vector<std::string> listed = RequiredFieldsOf(PickerFields, field->DataSet().Name());
+    if (std::none_of(listed.begin(), listed.end(),
+                     [&](const std::string& name) { return SameText(name, field->FieldName()); })) {
+        return;
+    }
+    key = 0;
+    const Variant picked = Broker().ShowCharacters(2, false, 0, "", "");
+    // The picker answers the chosen characters as the first element of an array, or as a text.
+    std::string text;
+    if (picked.IsArray()) {
+        if (picked.HighBound() < picked.LowBound()) {
+            return;
+        }
+        text = VarToStr(picked.At(picked.LowBound()));
+    } else {
+        text = VarToStr(picked);
+    }
+    if (text.empty() || m_editState == TEditState::Browse) {
+        return;
+    }
+    data::DataSet& dataSet = field->DataSet();
+    if (dataSet.State() != data::DataSetState::Edit && dataSet.State() != data::DataSetState::Insert) {
+        dataSet.Edit();
+    }
+    field->SetAsString(text);
 }
 
 // ---- handlers ----

@@ -143,14 +143,19 @@ class TfrmBase : public TfrmRadical {
     void OnF2Key(int& key, QWidget* control) override;
     void OnF3Key(int& key, QWidget* control) override;
     void OnF4Key(int& key, QWidget* control) override;
+    // The character picker for the fields listed in PickerFields.
+    void OnF11Key(int& key, QWidget* control) override;
 
     // ---- operations ----
     // A per-user setting of the host's user-define service; never fails.
     bool GetUserDefine(std::string_view name, std::string_view key, bool defaultValue);
     void SetRequiredFields(std::string_view list);
     void AddRequiredFields(std::string_view list);
-    // Mode "ReadOnly" or "Disabled".
+    // Mode "ReadOnly" or "Disabled". The fields keep their protection when their dataset opens again
+    // (a dataset without declared fields makes new ones from the data).
     void ProtectFields(std::string_view list, std::string_view mode);
+    // Puts the protection of ProtectFields on the fields again, after a dataset of the module opened.
+    void ReapplyFieldProtection();
     // True when no required field of the list is empty; shows E/000003 and focuses the field otherwise.
     bool FindMissingField(data::DataSet& dataSet, std::string_view list);
     TMT_Doc& GetLayoutDoc();
@@ -206,7 +211,16 @@ class TfrmBase : public TfrmRadical {
     void ApplyExPowerList();
     bool InEditingState() const;
 
+    struct TFieldProtection {
+        std::string DataSet;
+        std::string Field;
+        bool ReadOnly = false;
+        friend bool operator==(const TFieldProtection&, const TFieldProtection&) = default;
+    };
+    static void ProtectField(data::Field& field, bool readOnly);
+
     TEditState m_editState = TEditState::Browse;
+    std::vector<TFieldProtection> m_fieldProtections;
     std::unique_ptr<TMT_Doc> m_layoutDoc;
     QLabel* m_panels[5] = {};
     TktSearchDialog* m_searchDialog = nullptr;

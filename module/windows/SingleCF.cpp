@@ -6,6 +6,7 @@
 #include "module/query/DocuConditionCF.h"
 #include "module/query/QBEScheme.h"
 #include "module/settings/OptionsCF.h"
+#include "module/settings/UserDefINI.h"
 #include "module/util/LibStrs.h"
 #include "module/windows/RecordRights.h"
 #include "platform/sys/CodePage.h"
@@ -20,6 +21,8 @@
 
 #include <pugixml.hpp>
 
+#include <optional>
+
 #include <QAbstractButton>
 #include <QActionGroup>
 #include <QApplication>
@@ -29,6 +32,8 @@
 #include <QMenu>
 #include <QMenuBar>
 #include <QMouseEvent>
+#include <QPainter>
+#include <QPixmap>
 #include <QToolButton>
 
 namespace corvane {
@@ -100,6 +105,16 @@ TfrmSingle::TfrmSingle(TDataModuleClass dataModuleClass, QWidget* parent)
         gdHead->SetDataSource(&dm->dsMain);
     }
     gdHead->viewport()->installEventFilter(this);
+    gdHead->viewport()->setMouseTracking(true);
+    gdHead->installEventFilter(this);
+    gdHead->OnCalcCellColors = [this](ui::DBGrid&, int, int column, QColor&, QColor& text) {
+        if (IsLinkCell(column)) {
+            text = QColor(Qt::blue);
+        }
+    };
+    gdHead->OnCalcCellFont = [this](ui::DBGrid&, int, int column, QFont& font) {
+        font.setUnderline(IsLinkCell(column));
+    };
     gdHead->OnDblClick = [this](ui::DBGrid&) { ui::RunGuarded([this] { gdHeadDblClick(); }); };
     gdHead->OnTitleButtonClick = [this](ui::DBGrid&, const QString& field) {
         ui::RunGuarded([&] { gdHeadTitleButtonClick(field); });
@@ -108,6 +123,13 @@ TfrmSingle::TfrmSingle(TDataModuleClass dataModuleClass, QWidget* parent)
     btnOK = AddToolButton("btnOK", "保存", static_cast<void (TfrmBase::*)()>(&TfrmSingle::miOKClickBase));
     btnCancel =
         AddToolButton("btnCancel", "取消", static_cast<void (TfrmBase::*)()>(&TfrmSingle::miCancelClickBase));
+    btnColorQuery = AddToolButton("btnColorQuery", "颜色筛选",
+                                  static_cast<void (TfrmBase::*)()>(&TfrmSingle::btnColorQueryClickBase));
+    pmColorCondition = new QMenu(this);
+    pmColorCondition->setObjectName(QStringLiteral("pmColorCondition"));
+    btnColorQuery->setMenu(pmColorCondition);
+    btnColorQuery->setPopupMode(QToolButton::MenuButtonPopup);
+    btnColorQuery->hide();
     btnCalc =
         AddToolButton("btnCalc", "计算器", static_cast<void (TfrmBase::*)()>(&TfrmSingle::miCaclClickBase));
     btnReFresh->setEnabled(false);
@@ -181,6 +203,9 @@ void TfrmSingle::miCancelClickBase() {
 void TfrmSingle::miCaclClickBase() {
     miCaclClick();
 }
+void TfrmSingle::btnColorQueryClickBase() {
+    btnColorQueryClick();
+}
 
 int TfrmSingle::BrowsePageIndex() const {
     return pgHead->indexOf(tbsBrowse);
@@ -205,7 +230,33 @@ void TfrmSingle::LoadRights() {
     ComputeLastControls();
 }
 
+const std::vector<QPointer<QWidget>>& TfrmSingle::KeyControls() {
+    TdmSingle* dm = SingleModule();
+    const std::string key = dm ? dm->MasterKey : std::string();
+    if (m_keyControlsValid && key == m_keyControlsKey) {
+        return m_keyControls;
+    }
+    m_keyControls.clear();
+    m_keyControlsKey = key;
+    m_keyControlsValid = true;
+    if (!dm) {
+        return m_keyControls;
+    }
+    const std::vector<std::string> keys = SplitText(key, ',');
+    for (QWidget* control : findChildren<QWidget*>()) {
+        const auto* aware = dynamic_cast<const ui::DataAware*>(control);
+        const data::Field* field = aware ? aware->BoundField() : nullptr;
+        if (field && &field->DataSet() == &dm->cdsMain &&
+            std::find(keys.begin(), keys.end(), field->FieldName()) != keys.end()) {
+            m_keyControls.emplace_back(control);
+        }
+    }
+    return m_keyControls;
+}
+
 void TfrmSingle::ComputeLastControls() {
+    // The controls may have moved or been bound anew (the layout document): the key controls are found again.
+    m_keyControlsValid = false;
     QWidget* last = nullptr;
     PageLastControls.clear();
     // A control counts by its own enabled flag: the edit pages themselves are disabled while browsing,
@@ -242,6 +293,9 @@ void TfrmSingle::SetupForm() {
         }
     }
     tbsUDF->SetTabVisible(false);
+    if (TdmSingle* dm = SingleModule()) {
+        dm->NumberDisplay.ApplyLocalCurrencyFormats();
+    }
     m_isColorManage = GetUserDefine("InputSettings003", "IsColorManage", false);
     FastInputEnabled = GetUserDefine("InputSettings004", "FastInputEnabled", true);
 }
@@ -275,6 +329,7 @@ void TfrmSingle::AddComboRequired() {
 }
 
 void TfrmSingle::AfterShow() {
+    LoadColourConditions();
     TfrmBase::AfterShow();
     // The layout document may have hidden or moved controls: the last control of each page is found again.
     ComputeLastControls();
@@ -356,6 +411,7 @@ void TfrmSingle::UpdateActions() {
     miTable2Excel2->setEnabled(exportable);
     UpdateBatchMenu();
     tbsBrowse->SetTabVisible(browse);
+    btnColorQuery->setEnabled(btnQuery->isEnabled() && !btnQuery->isHidden());
 }
 
 void TfrmSingle::UpdateBatchMenu() {
@@ -376,7 +432,6 @@ void TfrmSingle::UpdateBatchMenu() {
 
 void TfrmSingle::ShowState(int kind) {
     const bool editing = kind != 1;
-    TdmSingle* dm = SingleModule();
     // Buttons on the edit pages and the head panel work only while editing.
     for (QAbstractButton* button : pnlHead->findChildren<QAbstractButton*>(Qt::FindDirectChildrenOnly)) {
         button->setEnabled(editing);
@@ -392,17 +447,9 @@ void TfrmSingle::ShowState(int kind) {
         }
     }
     // Keys are typed on add, not changed on edit.
-    if (dm) {
-        const std::vector<std::string> keys = SplitText(dm->MasterKey, ',');
-        for (QWidget* control : findChildren<QWidget*>()) {
-            const auto* aware = dynamic_cast<const ui::DataAware*>(control);
-            const data::Field* field = aware ? aware->BoundField() : nullptr;
-            if (!field || &field->DataSet() != &dm->cdsMain) {
-                continue;
-            }
-            if (std::find(keys.begin(), keys.end(), field->FieldName()) != keys.end()) {
-                control->setEnabled(kind != 2);
-            }
+    for (const QPointer<QWidget>& control : KeyControls()) {
+        if (control) {
+            control->setEnabled(kind != 2);
         }
     }
     tbsBrowse->setEnabled(!editing);
@@ -926,9 +973,28 @@ void TfrmSingle::miOptionsClick() {
     if (!options.Execute()) {
         return;
     }
-    IsKeepOnAdd = GetUserDefine("InputSettings002", "IsKeepOnAdd", IsKeepOnAdd);
-    IsFocusPageOne = GetUserDefine("InputSettings001", "IsFocusPageOne", IsFocusPageOne);
-    m_isColorManage = GetUserDefine("InputSettings003", "IsColorManage", m_isColorManage);
+    const TOptionChoices choices = options.Choices();
+    IsKeepOnAdd = choices.Input.KeepOnAdd;
+    IsFocusPageOne = choices.Input.FocusPageOne;
+    // Colour management is switched on only when the program opens next; switching it off works at once.
+    if (m_isColorManage && !choices.Input.ColorManage) {
+        m_isColorManage = false;
+        for (TGridColourCondition& condition : ColourConditions) {
+            condition.Checked = false;
+        }
+        ShowColourButton();
+    }
+    TdmSingle* dm = SingleModule();
+    if (!dm) {
+        return;
+    }
+    dm->NumberDisplay.Settings = choices.Number;
+    // Every control showing the module's data draws its numbers again.
+    for (data::ClientDataSet* dataSet : dm->ClientDataSets()) {
+        if (dataSet->Active()) {
+            dataSet->DataEvent(data::DataEvent::DataSetChange);
+        }
+    }
 }
 
 // ---- links ----
@@ -941,7 +1007,69 @@ data::Field* TfrmSingle::FindMasterField(const std::string& table, const std::st
     return dm->cdsMain.FindField(field);
 }
 
+bool TfrmSingle::IsLinkCell(int column) const {
+    if (State() != TEditState::Browse || LinkFields.empty()) {
+        return false;
+    }
+    const data::Field* field = gdHead->FieldOfColumn(column);
+    if (!field) {
+        return false;
+    }
+    // Cell colours compare whole names; the hint below looks for the name anywhere in the list.
+    const std::string name = UpperCase(field->FieldName());
+    for (const std::string& link : SplitText(LinkFields, '\x03')) {
+        if (link == name) {
+            return true;
+        }
+    }
+    return false;
+}
+
+void TfrmSingle::gdHeadMouseMove(const QPoint& position, Qt::KeyboardModifiers modifiers) {
+    if (State() != TEditState::Browse) {
+        return;
+    }
+    const bool ctrl = modifiers & Qt::ControlModifier;
+    const QModelIndex index = gdHead->indexAt(position);
+    const data::Field* field = index.isValid() ? gdHead->FieldOfColumn(index.column()) : nullptr;
+    const bool onLink = field && !index.data(Qt::DisplayRole).toString().trimmed().isEmpty() &&
+                        LinkFields.find(UpperCase(field->FieldName())) != std::string::npos;
+    if (!onLink) {
+        gdHead->setToolTip(QString());
+        gdHead->viewport()->unsetCursor();
+        LinkArmed = false;
+        return;
+    }
+    gdHead->setToolTip(Text(ToClient(
+        LangText("TfrmSingle", "sGridHint", codepage::FromUtf8("按住CTRL并单击鼠标以跟踪链接", "936")))));
+    if (ctrl) {
+        gdHead->viewport()->setCursor(Qt::PointingHandCursor);
+    } else {
+        gdHead->viewport()->unsetCursor();
+    }
+    LinkArmed = ctrl;
+}
+
 bool TfrmSingle::eventFilter(QObject* watched, QEvent* event) {
+    if (gdHead && watched == gdHead->viewport() && event->type() == QEvent::MouseMove) {
+        auto* mouse = static_cast<QMouseEvent*>(event);
+        ui::RunGuarded([&] { gdHeadMouseMove(mouse->position().toPoint(), mouse->modifiers()); });
+    }
+    if (gdHead && watched == gdHead &&
+        (event->type() == QEvent::KeyPress || event->type() == QEvent::KeyRelease)) {
+        auto* key = static_cast<QKeyEvent*>(event);
+        if (key->key() == Qt::Key_Control) {
+            // Ctrl pressed over a link shows the hand; released, the link is no longer armed.
+            const bool pressed = event->type() == QEvent::KeyPress;
+            const bool overLink = pressed && State() == TEditState::Browse && !gdHead->toolTip().isEmpty();
+            LinkArmed = overLink;
+            if (overLink) {
+                gdHead->viewport()->setCursor(Qt::PointingHandCursor);
+            } else {
+                gdHead->viewport()->unsetCursor();
+            }
+        }
+    }
     if (gdHead && watched == gdHead->viewport() && event->type() == QEvent::MouseButtonPress &&
         State() == TEditState::Browse) {
         auto* mouse = static_cast<QMouseEvent*>(event);
@@ -1101,30 +1229,97 @@ void TfrmSingle::GetFormatKey(std::string& key) {
 }
 
 void TfrmSingle::FillVoucherFormats(QMenu* menu, bool force) {
-    if (!menu || (!force && !menu->actions().isEmpty())) {
+    if (!menu) {
         return;
     }
-    menu->clear();
+    if (force || menu->actions().isEmpty()) {
+        BuildVoucherFormats(*menu);
+    }
+    // The default belongs to the current record's key, which may have changed since the list was built.
+    MarkDefaultVoucherFormat(*menu);
+}
+
+void TfrmSingle::BuildVoucherFormats(QMenu& menu) {
+    menu.clear();
     Variant rows;
     try {
         std::string sql = "select NT001,NT002 from WARRANT where UPPER(NT001) like '%S' order by NT002";
-        sql.replace(sql.find("%S"), 2, "%" + UpperCase(PrintProgramID) + "%");
+        sql.replace(sql.find("%S"), 2, "%" + ReplaceAll(UpperCase(PrintProgramID), "'", "''") + "%");
         rows = Broker().CallCounter("SimpleSql", VarArrayOf({Variant(sql), Variant(std::string("NT002"))}));
     } catch (const std::exception&) {
         rows = Variant();
     }
-    auto* group = new QActionGroup(menu);
+    auto* group = new QActionGroup(&menu);
+    // A checked default may be unchecked again: at most one format is the default.
+    group->setExclusionPolicy(QActionGroup::ExclusionPolicy::ExclusiveOptional);
     for (const Variant& row : Elements(rows)) {
         const std::vector<Variant> cells = Elements(row);
         const std::string caption = cells.empty() ? VarToStr(row) : VarToStr(cells.front());
-        QAction* item = menu->addAction(Text(ToClient(caption)));
+        QAction* item = menu.addAction(Text(ToClient(caption)));
         item->setCheckable(true);
         group->addAction(item);
+        connect(item, &QAction::triggered, this,
+                ui::Guarded([this, item](bool) { MenuItemVoucherFormatClick(item); }));
     }
-    if (menu->actions().isEmpty()) {
-        QAction* none = menu->addAction(
+    if (menu.actions().isEmpty()) {
+        QAction* none = menu.addAction(
             Text(ToClient(LangText("TfrmSingle", "sQuery", codepage::FromUtf8("<无格式>", "936")))));
         none->setEnabled(false);
+    }
+}
+
+void TfrmSingle::MarkDefaultVoucherFormat(QMenu& menu) {
+    std::string key;
+    GetFormatKey(key);
+    std::string name;
+    try {
+        name = TUserDefIni().GetDefault(PrintProgramID, key);
+    } catch (const std::exception&) {
+        name = std::string(TUserDefIni::kNone); // an unreadable file has no defaults
+    }
+    const bool none = SameText(name, TUserDefIni::kNone);
+    const QString caption = Text(name);
+    for (QAction* item : menu.actions()) {
+        if (item->isCheckable()) {
+            item->setChecked(!none && item->text() == caption);
+        }
+    }
+}
+
+void TfrmSingle::MenuItemVoucherFormatClick(QAction* item) {
+    if (!item) {
+        return;
+    }
+    // The menu toggled the mark already: the user's answer decides.
+    const bool wasChecked = !item->isChecked();
+    item->setChecked(wasChecked);
+    const std::string caption = codepage::FromUtf8(item->text().toStdString(), UICodePage());
+    std::string question;
+    if (wasChecked) {
+        question = ToClient(LangText("TfrmSingle", "sCancelDefaultFormat",
+                                     codepage::FromUtf8("是否要取消本机默认格式?", "936")));
+    } else {
+        question = ToClient(LangText("TfrmSingle", "sSetDefaultFormat",
+                                     codepage::FromUtf8("将格式[%s]设为本机默认格式?", "936")));
+        if (const size_t at = question.find("%s"); at != std::string::npos) {
+            question.replace(at, 2, caption);
+        }
+    }
+    if (Broker().ShowMsg("W", "100079", {Variant(question)}, false) != ui::mrOk) {
+        return;
+    }
+    item->setChecked(!wasChecked);
+    try {
+        std::string key;
+        GetFormatKey(key);
+        TUserDefIni().SetDefault(UpperCase(PrintProgramID), key,
+                                 item->isChecked() ? caption : std::string(TUserDefIni::kNone));
+    } catch (const std::exception&) {
+        item->setChecked(wasChecked);
+        Broker().ShowMsg(
+            "E", "000032",
+            {Variant(ToClient(LangText("TfrmSingle", "sUpdError", codepage::FromUtf8("更新失败!", "936"))))},
+            false);
     }
 }
 
@@ -1133,24 +1328,160 @@ void TfrmSingle::ApplyColourFilter() {
     if (!dm) {
         return;
     }
-    // Without chosen colour conditions the filter is the current condition itself.
+    std::string chosen;
+    for (const TGridColourCondition& condition : ColourConditions) {
+        if (condition.Checked) {
+            chosen += " ( " + condition.Value + " ) or ";
+        }
+    }
+    if (!chosen.empty()) {
+        chosen.erase(chosen.size() - 3); // the last "or "
+    }
     const std::string previous = CurrentCondition;
     std::string condition = CurrentCondition;
-    const size_t at = condition.find("$$");
-    if (at != std::string::npos) {
-        condition.replace(at, 2, DBName + "..");
+    if (!chosen.empty()) {
+        condition = Trim(CurrentCondition).empty() || CurrentCondition.find(chosen) != std::string::npos
+                        ? chosen
+                        : "(" + CurrentCondition + ") and (" + chosen + ")";
     }
+    condition = ReplaceAll(condition, "$$", DBName + "..");
     try {
-        dm->ReopenWithCondition(dm->cdsMain, condition, CurrentOrder);
-    } catch (const std::exception&) {
-        Broker().ShowMsg("E", "000032",
-                         {Variant(ConvertString(codepage::FromUtf8("颜色筛选出错！！", "936")))}, false);
-        dm->ReopenWithCondition(dm->cdsMain, previous, CurrentOrder);
+        QApplication::setOverrideCursor(Qt::WaitCursor);
+        struct Restore {
+            ~Restore() { QApplication::restoreOverrideCursor(); }
+        } restore;
+        if (SqlType == 0 && dm->AppServer.IsDispatch() && m_queryForm) {
+            std::vector<Arg> args{Arg(Variant(m_queryForm->TopRows()))};
+            dm->AppServer.Call(contract::appserver::SetTopRow, std::move(args));
+        }
+        // The list reopens with the filter; a filter the server refuses leaves the list closed (the
+        // reopen tells no error), so the list comes back with the condition it had.
+        bool refused = false;
+        try {
+            dm->ReopenWithCondition(dm->cdsMain, condition, CurrentOrder);
+            refused = !dm->cdsMain.Active();
+        } catch (const std::exception&) {
+            refused = true;
+        }
+        CurrentCondition = previous;
+        if (refused) {
+            Broker().ShowMsg("E", "000032",
+                             {Variant(ConvertString(codepage::FromUtf8("颜色筛选出错！！", "936")))}, false);
+            dm->ReopenWithCondition(dm->cdsMain, previous, CurrentOrder);
+        }
+        ReapplyFieldProtection();
+        AfterMasterScroll(dm->cdsMain);
+        SetEditState(TEditState::Browse);
+    } catch (const EAbort&) {
+        // Told already.
+    } catch (const std::exception& error) {
+        Broker().ShowMsg("W", "000001", {Variant(ToClient(error.what()))}, false);
     }
-    CurrentCondition = previous;
-    SetEditState(TEditState::Browse);
     pgHead->setCurrentWidget(tbsBrowse);
     FocusGrid();
+}
+
+// ---- colour filter ----
+
+namespace {
+// A colour as the definitions write it: a decimal number with red in the low byte.
+std::optional<QColor> DefinitionColour(const std::string& text) {
+    long long value = 0;
+    if (Trim(text).empty() || !TryParseInt(Trim(text), value) || value < 0) {
+        return std::nullopt;
+    }
+    return QColor(static_cast<int>(value & 0xFF), static_cast<int>((value >> 8) & 0xFF),
+                  static_cast<int>((value >> 16) & 0xFF));
+}
+} // namespace
+
+void TfrmSingle::CreateColourComponents(const std::string& definition) {
+    ColourConditions.clear();
+    pugi::xml_document doc;
+    if (!doc.load_buffer(definition.data(), definition.size())) {
+        throw Exception(codepage::FromUtf8("颜色管理xml格式错误", "936"));
+    }
+    for (const pugi::xpath_node& component :
+         doc.select_nodes("//colormanager/head/component[@enable=\"Y\"]")) {
+        if (std::string_view(component.node().attribute("name").value()) != "gdHead") {
+            continue;
+        }
+        for (const pugi::xml_node condition : component.node().children("condition")) {
+            TGridColourCondition item;
+            item.Value = condition.attribute("value").value();
+            item.ColorX = condition.attribute("colorx").value();
+            item.BkColor = condition.attribute("bkcolor").value();
+            item.Msg = condition.attribute("msg").value();
+            ColourConditions.push_back(std::move(item));
+        }
+    }
+}
+
+void TfrmSingle::LoadColourConditions() {
+    ColourConditions.clear();
+    if (m_isColorManage) {
+        try {
+            const Variant rows = Broker().CallCounter(
+                "SimpleSql", VarArrayOf({Variant("SELECT NH003 FROM $$ADMNH WHERE NH001 = '" +
+                                                 ReplaceAll(UpperCase(ProgramID()), "'", "''") + "'"),
+                                         Variant(std::string("NH003")), Variant(DBName), Variant(std::string("N"))}));
+            const std::vector<Variant> list = Elements(rows);
+            if (!list.empty()) {
+                const std::vector<Variant> cells = Elements(list.front());
+                const std::string text = VarToStr(cells.empty() ? list.front() : cells.front());
+                if (!Trim(text).empty()) {
+                    CreateColourComponents(text);
+                }
+            }
+        } catch (const std::exception& error) {
+            // Without a readable definition the window runs without colours.
+            WriteAlertLog("SingleCF", error.what(), "D");
+            ColourConditions.clear();
+        }
+    }
+    BuildColourMenu();
+    ShowColourButton();
+}
+
+void TfrmSingle::BuildColourMenu() {
+    pmColorCondition->clear();
+    int index = 0;
+    for (const TGridColourCondition& condition : ColourConditions) {
+        QAction* item = pmColorCondition->addAction(Text(ToClient(condition.Msg)));
+        item->setObjectName(QStringLiteral("mnuColor%1").arg(index++));
+        item->setCheckable(true);
+        item->setChecked(condition.Checked);
+        // The item shows the condition's colours: its background, with a bar in its font colour.
+        QPixmap swatch(16, 16);
+        swatch.fill(DefinitionColour(condition.BkColor).value_or(palette().color(QPalette::Base)));
+        QPainter painter(&swatch);
+        painter.fillRect(3, 11, 10, 3, DefinitionColour(condition.ColorX).value_or(QColor(Qt::black)));
+        painter.setPen(palette().color(QPalette::Mid));
+        painter.drawRect(0, 0, 15, 15);
+        painter.end();
+        item->setIcon(QIcon(swatch));
+        connect(item, &QAction::triggered, this, ui::Guarded([this, item](bool) { OnColourMenuClick(item); }));
+    }
+}
+
+void TfrmSingle::ShowColourButton() {
+    btnColorQuery->setVisible(m_isColorManage && !btnQuery->isHidden() && !ColourConditions.empty());
+    LayoutToolBar(ToolBar1);
+}
+
+void TfrmSingle::OnColourMenuClick(QAction* item) {
+    const int clicked = static_cast<int>(pmColorCondition->actions().indexOf(item));
+    for (int i = 0; i < static_cast<int>(ColourConditions.size()); ++i) {
+        ColourConditions[static_cast<size_t>(i)].Checked = i == clicked;
+    }
+    for (QAction* action : pmColorCondition->actions()) {
+        action->setChecked(action == item);
+    }
+    ApplyColourFilter();
+}
+
+void TfrmSingle::btnColorQueryClick() {
+    throw Exception("The colour filter dialog is not available in this window");
 }
 
 } // namespace corvane

@@ -17,6 +17,9 @@
 
 #include <QStringList>
 
+#include <string>
+#include <vector>
+
 namespace corvane {
 
 class TQBEForm;
@@ -25,6 +28,17 @@ class TExtPageControl;
 class TTabSheet;
 class TFDBGrid;
 } // namespace controls
+
+// A colour condition of the browse grid, as the colour-filter menu offers it: the condition
+// fragment, the caption, the font and background colours (colour values as the definition writes
+// them, blue in the high byte) and whether the user chose it.
+struct TGridColourCondition {
+    std::string Value;
+    std::string Msg;
+    std::string ColorX;
+    std::string BkColor;
+    bool Checked = false;
+};
 
 class TfrmSingle : public TfrmBase {
     Q_OBJECT
@@ -43,6 +57,9 @@ class TfrmSingle : public TfrmBase {
     QToolButton* btnOK = nullptr;
     QToolButton* btnCancel = nullptr;
     QToolButton* btnCalc = nullptr;
+    // The colour filter: drops down pmColorCondition, one item per colour condition of gdHead.
+    QToolButton* btnColorQuery = nullptr;
+    QMenu* pmColorCondition = nullptr;
     QAction* miPreview = nullptr;
     QAction* miPrint = nullptr;
     QMenu* miVoucherFormats = nullptr;
@@ -77,6 +94,8 @@ class TfrmSingle : public TfrmBase {
     bool FilterApplied = false;
     bool CloseAfterShow = false;
     std::string FormatKeyField;
+    // The colour conditions of gdHead, read when the window shows with colour management on.
+    std::vector<TGridColourCondition> ColourConditions;
 
     TdmSingle* SingleModule() const;
     // The query window, made once by SetupForm.
@@ -88,6 +107,13 @@ class TfrmSingle : public TfrmBase {
     virtual void AddComboRequired();
     virtual void UpdateBatchMenu();
     virtual void ApplyColourFilter();
+    // Chooses exactly the clicked condition and filters the list by it.
+    virtual void OnColourMenuClick(QAction* item);
+    // The colour conditions of gdHead from the program's colour definition (section "head", the enabled
+    // component named "gdHead"); a definition that does not load raises.
+    virtual void CreateColourComponents(const std::string& definition);
+    // Rebuilds pmColorCondition from ColourConditions.
+    void BuildColourMenu();
     virtual void AfterQueryFormInit() {}
     virtual bool AddForHost(const Variant& param);
     virtual bool EditForHost(const Variant& param);
@@ -97,6 +123,9 @@ class TfrmSingle : public TfrmBase {
     void BuildConditionMenu();
     virtual void GetFormatKey(std::string& key);
     virtual void FillVoucherFormats(QMenu* menu, bool force);
+    // Asks whether the clicked format becomes (or stops being) this workstation's default for the
+    // current record's key and stores the answer.
+    virtual void MenuItemVoucherFormatClick(QAction* item);
     virtual void ImportXml(const std::string& text);
     // Shows the query window; true with a condition and an order when the user pressed OK.
     // The query window of module/query answers here; a program may put its own.
@@ -137,9 +166,14 @@ class TfrmSingle : public TfrmBase {
     virtual void miBBUnSelectAllClick();
     virtual void miCaclClick();
     virtual void miOptionsClick();
+    // The colour filter dialog belongs to the colour conditions, which this window does not have yet.
+    virtual void btnColorQueryClick();
     virtual void gdHeadDblClick();
     virtual void gdHeadTitleButtonClick(const QString& fieldName);
     virtual void pgHeadChanging(int oldIndex);
+    // Over a non-empty cell of a linked column: the link hint, and with Ctrl the hand cursor and the
+    // link armed; anywhere else none of them.
+    virtual void gdHeadMouseMove(const QPoint& position, Qt::KeyboardModifiers modifiers);
 
   protected:
     void FormKeyDown(QKeyEvent* event, bool& handled) override;
@@ -156,16 +190,32 @@ class TfrmSingle : public TfrmBase {
     void ApplyQueryResult(const std::string& condition, const std::string& order, int topRows);
     void FocusGrid();
     void ComputeLastControls();
+    // Whether a column of gdHead shows a field that links to another program (drawn blue and underlined).
+    bool IsLinkCell(int column) const;
+    // The controls bound to the MasterKey fields of cdsMain, found once for each layout and key.
+    const std::vector<QPointer<QWidget>>& KeyControls();
+    // One radio item per voucher format of the report program.
+    void BuildVoucherFormats(QMenu& menu);
+    // Checks the item of the workstation's default format for the current record; none without one.
+    void MarkDefaultVoucherFormat(QMenu& menu);
     // LinkFields: the distinct source fields of the program's link definitions (ADMMR).
     void ReadLinkFields();
     // The tool buttons run the same handlers as the menu items.
     void miOKClickBase();
     void miCancelClickBase();
     void miCaclClickBase();
+    void btnColorQueryClickBase();
+    // Reads the program's colour definition and builds the colour menu when colour management is on.
+    void LoadColourConditions();
+    // The colour-filter button shows with colour management, a visible query button and conditions.
+    void ShowColourButton();
 
     TQBEForm* m_queryForm = nullptr;
     bool m_isColorManage = false;
     bool m_pageGuard = false;
+    std::vector<QPointer<QWidget>> m_keyControls;
+    std::string m_keyControlsKey;
+    bool m_keyControlsValid = false;
 };
 
 } // namespace corvane

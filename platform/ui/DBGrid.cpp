@@ -458,8 +458,12 @@ void DBGrid::DrawCell(QPainter& painter, const QStyleOptionViewItem& option, int
         data::Field* field = m_model->FieldOf(column);
         const Qt::Alignment alignment = field ? TraitsOf(field->DataType()).Alignment : Qt::AlignLeft | Qt::AlignVCenter;
         const QRect textRect = option.rect.adjusted(3, 0, -3, 0);
+        QFont font = option.font;
+        if (OnCalcCellFont) {
+            OnCalcCellFont(*this, row, column, font);
+        }
         painter.setPen(text);
-        painter.setFont(option.font);
+        painter.setFont(font);
         painter.drawText(textRect, static_cast<int>(alignment | Qt::TextSingleLine),
                          painter.fontMetrics().elidedText(display, Qt::ElideRight, textRect.width()));
     }

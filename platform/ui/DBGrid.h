@@ -24,6 +24,7 @@
 #include "platform/ui/DataSetModel.h"
 
 #include <QColor>
+#include <QFont>
 #include <QHeaderView>
 #include <QPointer>
 #include <QStyledItemDelegate>
@@ -101,6 +102,7 @@ public:
     int SelectedColumn() const { return currentIndex().isValid() ? currentIndex().column() : 0; }
     void SetSelectedColumn(int column);
     data::Field* SelectedField() const { return m_model->FieldOf(SelectedColumn()); }
+    data::Field* FieldOfColumn(int column) const { return m_model->FieldOf(column); }
     // The records selected in multi-selection, in the order of their rows.
     std::vector<data::Bookmark> SelectedBookmarks() const;
     // The rows of the selected records, ascending.
@@ -112,6 +114,8 @@ public:
 
     // Handlers the window binds.
     std::function<void(DBGrid& grid, int row, int column, QColor& background, QColor& text)> OnCalcCellColors;
+    // The font of a data cell, asked after its colours (a link cell is underlined, say).
+    std::function<void(DBGrid& grid, int row, int column, QFont& font)> OnCalcCellFont;
     std::function<void(DBGrid& grid, const QString& fieldName)> OnTitleButtonClick;
     std::function<void(DBGrid& grid)> OnDblClick;
 

@@ -13,6 +13,7 @@
 
 #include "tests/bench/BenchMain.h"
 #include "tests/module/data/DataTestSupport.h"
+#include "tests/workcenter/HostTestSupport.h"
 
 #include <QImage>
 
@@ -34,7 +35,7 @@ struct Site {
         session->Company = "DEMO";
         session->DBName = "DEMO";
         session->ClientPath = demo.ClientFolder();
-        session->Db = std::make_unique<server::Database>(demo.DatabasePath());
+        host::OpenDemoCompany(*session);
     }
 
     // The large type, written once by the first benchmark that reads it.

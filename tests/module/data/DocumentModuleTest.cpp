@@ -274,9 +274,17 @@ TEST_P(DocumentModule, KeepsValuesOfTheLastInsertedRecord) {
 
 TEST_P(DocumentModule, NumbersTheKeyAndBuildsTheKeyCondition) {
     std::string condition;
-    client.Open("NA001='01'");
-    ASSERT_TRUE(Module().BuildCurrentKeyCondition(condition));
-    EXPECT_EQ(condition, "PALNA.NA001 = '01'");
+    // A quote inside a key is doubled, so the condition selects that record and nothing else.
+    site.Exec("INSERT INTO PALNA (NA001, NA002) VALUES ('O''', 'quoted')");
+    const std::pair<const char*, const char*> keys[] = {{"NA001='01'", "PALNA.NA001 = '01'"},
+                                                        {"NA001='O'''", "PALNA.NA001 = 'O'''"}};
+    for (const auto& [open, expected] : keys) {
+        client.Open(open);
+        ASSERT_TRUE(Module().BuildCurrentKeyCondition(condition));
+        EXPECT_EQ(condition, expected);
+        client.Open(condition);
+        EXPECT_EQ(Main().RecordCount(), 1) << condition;
+    }
 
     // The server gives the next number; the user is told when it is not the one shown.
     client.Owner().State = 2;

@@ -4,7 +4,7 @@
 // number display of a module reads back what the options stored.
 
 #include "module/settings/OptionSettings.h"
-#include "module/settings/NumberDisplay.h"
+#include "module/data/NumberDisplay.h"
 
 #include "tests/module/data/DataTestSupport.h"
 

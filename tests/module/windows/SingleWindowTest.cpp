@@ -11,6 +11,9 @@
 #include "module/controls/FDBGrid.h"
 #include "module/query/DocuConditionCF.h"
 #include "module/query/QBEScheme.h"
+#include "module/settings/OptionsCF.h"
+#include "module/settings/UserDefINI.h"
+#include "module/util/LibStrs.h"
 #include "module/windows/SingleCF.h"
 #include "platform/ui/DataControls.h"
 #include "platform/ui/Responder.h"
@@ -23,17 +26,30 @@
 
 #include <QApplication>
 #include <QMenu>
+#include <QMouseEvent>
 #include <QPointer>
 #include <QTest>
+#include <QTimer>
 #include <QToolButton>
 
 #include <deque>
+#include <functional>
 
 namespace corvane {
 namespace {
 
 QString U(const char* utf8) {
     return QString::fromUtf8(utf8);
+}
+
+// An edit for a numeric field of cdsMain on the first page.
+ui::DBEdit* AddNumberEdit(TfrmSingle& window, const char* field) {
+    auto* edit = new ui::DBEdit(window.tbsHead1);
+    edit->setObjectName(QStringLiteral("ed") + QString::fromLatin1(field));
+    edit->setGeometry(90, 100, 200, 22);
+    edit->SetDataSource(&window.SingleModule()->dsMain);
+    edit->SetDataField(QString::fromLatin1(field));
+    return edit;
 }
 
 // The test program: code, name and remark of an identity type on the first page.
@@ -113,6 +129,9 @@ class SingleWindow : public ::testing::Test {
             window = new TfrmIdentitySingle();
         }
         m_windows.emplace_back(window);
+        if (prepare) {
+            prepare(*window);
+        }
         window->SetModuleFileName(site.dir.Folder() + "ROVI18C.so");
         window->Broker().Host = Variant(std::static_pointer_cast<Dispatch>(host));
         window->SetCallKind(kind);
@@ -173,6 +192,8 @@ class SingleWindow : public ::testing::Test {
     };
 
     test::DemoSite site;
+    // Runs on each window made by Start before it starts, as a program's own set-up would.
+    std::function<void(TfrmIdentitySingle&)> prepare;
     std::shared_ptr<host::Session> session = std::make_shared<host::Session>();
     std::shared_ptr<host::Pickers> pickers = std::make_shared<host::Pickers>();
     std::shared_ptr<host::HostObject> host = std::make_shared<host::HostObject>(session, pickers);
@@ -317,6 +338,10 @@ TEST_F(SingleWindow, CallModesStartTheRequestedCommand) {
     EXPECT_EQ(Start(1)->State(), TEditState::Insert);
     EXPECT_EQ(Start(3, Variant(), "NA001='01'")->State(), TEditState::Edit);
     EXPECT_EQ(Start(10, Variant(), "NA001='01'")->State(), TEditState::Browse);
+    // 5: print at once, the record the host named.
+    TfrmIdentitySingle* printing = Start(5, Variant(), "NA001='02'");
+    EXPECT_EQ(printing->State(), TEditState::Browse);
+    EXPECT_EQ(printing->Printed, std::vector<std::string>{"02"});
 
     // 7: add for the host, closing after the save with result 1.
     QPointer<TfrmIdentitySingle> adding = Start(7, VarArrayOf({VarArrayOf({"NA003"}), VarArrayOf({"host"})}));
@@ -557,6 +582,84 @@ TEST_F(SingleWindow, ProtectedFieldsAreReadOnlyOrDisabled) {
     EXPECT_TRUE(window->edNA002->DataField().isEmpty());
 }
 
+TEST_F(SingleWindow, ParameterSys024DisablesFieldGroupsCAndD) {
+    struct Case {
+        const char* Sys024; // null: no such parameter
+        bool GroupCShown;
+        bool GroupDShown;
+    };
+    const Case cases[] = {
+        {nullptr, true, true}, {"", true, true}, {"1", false, false}, {"2", true, false}, {"3", false, true},
+    };
+    prepare = [](TfrmIdentitySingle& window) {
+        window.FieldGroupC = "cdsMain:NA002";
+        window.FieldGroupD = "cdsMain:NA001";
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.Sys024 ? c.Sys024 : "none");
+        site.Exec("DELETE FROM SYSPARAM WHERE NAME='SYS024'");
+        if (c.Sys024) {
+            site.Exec(std::string("INSERT INTO SYSPARAM VALUES ('DEMO', 'SYS024', '") + c.Sys024 + "')");
+        }
+        Answers answers;
+        TfrmIdentitySingle* window = Start(0, Variant(), "NA001='02'");
+        EXPECT_EQ(window->Main().FieldByName("NA002").Visible(), c.GroupCShown);
+        EXPECT_EQ(window->Main().FieldByName("NA001").Visible(), c.GroupDShown);
+        EXPECT_EQ(window->edNA002->DataField().isEmpty(), !c.GroupCShown);
+        window->close();
+    }
+}
+
+TEST_F(SingleWindow, TheColourMenuFiltersTheListByTheChosenCondition) {
+    const std::string definition =
+        "<colormanager><head>"
+        "<component name=\"gdHead\" enable=\"Y\">"
+        "<condition value=\"PALNA.NA001='01'\" colorx=\"0\" bkcolor=\"255\" msg=\"first\"/>"
+        "<condition value=\"PALNA.NA001 IN ('02','03')\" colorx=\"16777215\" bkcolor=\"32768\" msg=\"others\"/>"
+        "</component>"
+        "<component name=\"gdHead\" enable=\"N\"><condition value=\"1=1\" msg=\"off\"/></component>"
+        "<component name=\"edNA002\" enable=\"Y\"><condition value=\"1=1\" msg=\"edit\"/></component>"
+        "</head></colormanager>";
+    site.Exec("INSERT INTO ADMNH (NH001, NH002, NH003) VALUES ('ROVI18', '', '" + ReplaceAll(definition, "'", "''") + "')");
+    const std::string colours = "INSERT OR REPLACE INTO USERDEFINE VALUES ('DEMO', 'DS', 'ROVI18', "
+                                "'InputSettings003', '<InputSettings003><IsColorManage>%s</IsColorManage>"
+                                "</InputSettings003>')";
+    Answers answers;
+    {
+        TfrmIdentitySingle* plain = Start(0, Variant(), "1=1");
+        EXPECT_FALSE(plain->btnColorQuery->isVisibleTo(plain)) << "colour management is off";
+        plain->close();
+    }
+    site.Exec(ReplaceAll(colours, "%s", "True"));
+    TfrmIdentitySingle* window = Start(0, Variant(), "1=1");
+    ASSERT_TRUE(window->btnColorQuery->isVisibleTo(window));
+    ASSERT_EQ(window->pmColorCondition->actions().size(), 2) << "only the enabled conditions of gdHead";
+    EXPECT_EQ(window->pmColorCondition->actions()[1]->objectName(), "mnuColor1");
+    EXPECT_EQ(window->pmColorCondition->actions()[1]->text(), "others");
+    EXPECT_TRUE(window->btnColorQuery->isEnabled());
+
+    window->pmColorCondition->actions()[1]->trigger();
+    EXPECT_EQ(window->Main().RecordCount(), 2);
+    EXPECT_EQ(window->CurrentCondition, "1=1") << "the filter leaves the query's own condition";
+    window->pmColorCondition->actions()[0]->trigger();
+    EXPECT_EQ(window->Main().RecordCount(), 1);
+    EXPECT_TRUE(window->pmColorCondition->actions()[0]->isChecked());
+    EXPECT_FALSE(window->pmColorCondition->actions()[1]->isChecked()) << "exactly one condition is chosen";
+    EXPECT_EQ(window->pgHead->currentWidget(), window->tbsBrowse);
+    EXPECT_TRUE(answers.texts.empty()) << answers.texts.front();
+
+    Press(window, Qt::Key_F7);
+    EXPECT_FALSE(window->btnColorQuery->isEnabled()) << "no filtering while editing";
+    answers.queue = {ui::mrOk};
+    Press(window, Qt::Key_Escape);
+
+    // A condition the server refuses is told, and the list keeps the condition it had.
+    window->ColourConditions[0].Value = "NOSUCHCOLUMN=1";
+    window->pmColorCondition->actions()[0]->trigger();
+    EXPECT_TRUE(answers.Saw("颜色筛选出错！！"));
+    EXPECT_EQ(window->Main().RecordCount(), 3);
+}
+
 TEST_F(SingleWindow, TheCalculatorWritesItsResultIntoTheEditedField) {
     Answers answers;
     std::string startedWith;
@@ -592,6 +695,163 @@ TEST_F(SingleWindow, EnterOnTheLastControlOfTheLastEditPageSaves) {
     EXPECT_EQ(Count("NA001='Z4' AND NA002='enter'"), 1);
 }
 
+TEST_F(SingleWindow, TheVoucherFormatMenuMarksAndStoresTheWorkstationsDefaultPerRecord) {
+    site.Exec("INSERT INTO WARRANT (NT001, NT002, NT003) VALUES ('ROVR18', '简式格式', '')");
+    Answers answers;
+    TfrmIdentitySingle* window = Start(0, Variant(), "1=1");
+    window->PrintProgramID = "ROVR18";
+    const TUserDefIni stored(site.ClientFolder() + "UserDef.ini");
+    auto checked = [&] {
+        QStringList names;
+        for (QAction* item : window->miVoucherFormats->actions()) {
+            if (item->isChecked()) {
+                names << item->text();
+            }
+        }
+        return names;
+    };
+    auto item = [&](const char* caption) {
+        for (QAction* action : window->miVoucherFormats->actions()) {
+            if (action->text() == U(caption)) {
+                return action;
+            }
+        }
+        return static_cast<QAction*>(nullptr);
+    };
+    Press(window, Qt::Key_E, Qt::ControlModifier); // record 03
+    Press(window, Qt::Key_P, Qt::ControlModifier); // record 02
+    ASSERT_EQ(window->Main().FieldByName("NA001").AsString(), "02");
+    window->MenuItem1Click();
+    ASSERT_EQ(window->miVoucherFormats->actions().size(), 2);
+    EXPECT_TRUE(checked().isEmpty()) << "no default yet";
+
+    // Refused, then accepted: only the accepted answer marks and stores the format for record 02.
+    answers.queue = {ui::mrCancel};
+    item("简式格式")->trigger();
+    EXPECT_TRUE(checked().isEmpty());
+    EXPECT_TRUE(answers.Saw("将格式[简式格式]设为本机默认格式?"));
+    item("简式格式")->trigger();
+    EXPECT_EQ(checked(), QStringList{U("简式格式")});
+    EXPECT_EQ(TUserDefIni(stored.FileName()).GetDefault("ROVR18", "02"), test::Gb("简式格式"));
+
+    // Another record has no default; record 02 shows its own again.
+    Press(window, Qt::Key_H, Qt::ControlModifier);
+    window->MenuItem1Click();
+    EXPECT_TRUE(checked().isEmpty());
+    Press(window, Qt::Key_N, Qt::ControlModifier);
+    window->popPrintPopup();
+    window->MenuItem1Click();
+    EXPECT_EQ(checked(), QStringList{U("简式格式")});
+
+    // Clicking the default asks to cancel it and removes it.
+    item("简式格式")->trigger();
+    EXPECT_TRUE(answers.Saw("是否要取消本机默认格式?"));
+    EXPECT_TRUE(checked().isEmpty());
+    EXPECT_EQ(TUserDefIni(stored.FileName()).GetDefault("ROVR18", "02"), TUserDefIni::kNone);
+}
+
+TEST_F(SingleWindow, LinkedCellsAreBlueAndUnderlinedAndCarryTheHintWhileBrowsing) {
+    Answers answers;
+    site.Exec(
+        "INSERT INTO ADMMR VALUES ('ROVI18', 'link', '', 'NA001', 'NA001', 'ROVI19', 'NB001', 'NB001', '', "
+        "'', '1')");
+    TfrmIdentitySingle* window = Start(0, Variant(), "1=1");
+    window->pgHead->setCurrentWidget(window->tbsBrowse);
+    auto* grid = window->gdHead;
+    int linked = -1;
+    int plain = -1;
+    for (int c = 0; c < grid->model()->columnCount(); ++c) {
+        const data::Field* field = grid->FieldOfColumn(c);
+        if (field && field->FieldName() == "NA001") {
+            linked = c;
+        } else if (field && field->FieldName() == "NA002") {
+            plain = c;
+        }
+    }
+    ASSERT_GE(linked, 0);
+    ASSERT_GE(plain, 0);
+    struct Look {
+        QColor Text;
+        bool Underlined;
+    };
+    auto look = [&](int column) {
+        QColor background = Qt::white;
+        QColor text = Qt::black;
+        QFont font;
+        grid->OnCalcCellColors(*grid, 0, column, background, text);
+        grid->OnCalcCellFont(*grid, 0, column, font);
+        return Look{text, font.underline()};
+    };
+    EXPECT_EQ(look(linked).Text, QColor(Qt::blue));
+    EXPECT_TRUE(look(linked).Underlined);
+    EXPECT_EQ(look(plain).Text, QColor(Qt::black));
+    EXPECT_FALSE(look(plain).Underlined);
+
+    // Moving over the linked cell gives the hint; Ctrl arms the link with the hand cursor.
+    const QPoint over = grid->visualRect(grid->model()->index(1, linked)).center();
+    auto move = [&](QPoint at, Qt::KeyboardModifiers modifiers) {
+        QMouseEvent event(QEvent::MouseMove, at, grid->viewport()->mapToGlobal(at), Qt::NoButton, Qt::NoButton,
+                          modifiers);
+        QApplication::sendEvent(grid->viewport(), &event);
+    };
+    move(over, Qt::NoModifier);
+    EXPECT_EQ(grid->toolTip(), U("按住CTRL并单击鼠标以跟踪链接"));
+    EXPECT_FALSE(window->LinkArmed);
+    move(over, Qt::ControlModifier);
+    EXPECT_TRUE(window->LinkArmed);
+    EXPECT_EQ(grid->viewport()->cursor().shape(), Qt::PointingHandCursor);
+    QTest::keyRelease(grid, Qt::Key_Control);
+    EXPECT_FALSE(window->LinkArmed) << "releasing Ctrl disarms the link";
+    move(grid->visualRect(grid->model()->index(1, plain)).center(), Qt::ControlModifier);
+    EXPECT_TRUE(grid->toolTip().isEmpty());
+    EXPECT_FALSE(window->LinkArmed);
+
+    // While editing, links are plain cells.
+    Press(window, Qt::Key_F7);
+    EXPECT_FALSE(look(linked).Underlined);
+}
+
+TEST_F(SingleWindow, F11PutsThePickedCharacterIntoAListedFieldOnlyWhileEditing) {
+    struct Case {
+        const char* Name;
+        const char* PickerFields;
+        bool Editing;
+        bool Written;
+    };
+    const Case cases[] = {
+        {"listed field while editing", "cdsMain:NA002", true, true},
+        {"field the list does not name", "cdsMain:NA003", true, false},
+        {"no picker fields", "", true, false},
+        {"names in another case", "CDSMAIN:na002", true, true},
+        {"browsing", "cdsMain:NA002", false, false},
+    };
+    std::vector<int> kinds;
+    pickers->PickCharacter = [&](int kind) {
+        kinds.push_back(kind);
+        return std::string("★");
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.Name);
+        Answers answers;
+        TfrmIdentitySingle* window = Start(0, Variant(), "NA001='02'");
+        window->PickerFields = c.PickerFields;
+        if (c.Editing) {
+            Press(window, Qt::Key_F7);
+            window->edNA002->setFocus();
+            ASSERT_EQ(QApplication::focusWidget(), window->edNA002);
+        }
+        Press(window, Qt::Key_F11);
+        EXPECT_EQ(window->Main().FieldByName("NA002").AsString(), c.Written ? test::Gb("★") : test::Gb("临时员工"));
+        EXPECT_TRUE(answers.texts.empty()) << answers.texts.front();
+        if (c.Editing) {
+            answers.queue = {ui::mrOk};
+            Press(window, Qt::Key_Escape);
+        }
+        window->close();
+    }
+    EXPECT_EQ(kinds, (std::vector<int>{2, 2})) << "the picker opens, with kind 2, only for a listed field";
+}
+
 // The same window with its module reaching `appserver serve` over the network.
 class SingleWindowOverNetwork : public SingleWindow {
   protected:
@@ -624,6 +884,84 @@ TEST_F(SingleWindowOverNetwork, ASaveWhileTheServerIsDownKeepsTheEditAndSucceeds
     EXPECT_EQ(window->State(), TEditState::Browse);
     EXPECT_FALSE(window->LastSaveFailed);
     EXPECT_EQ(Count("NA001='02' AND NA002='断线员工'"), 1);
+}
+
+// The amount UDF51 of PALNA is declared NUMERIC(5,2) and shows two decimals (decimal kind 2).
+class SingleWindowNumbers : public SingleWindow {
+  protected:
+    SingleWindowNumbers() {
+        site.Exec("INSERT INTO NUMFD (FD001, FD002, FD003, FD004) VALUES ('PALNA', 'UDF51', 5, 2)");
+        prepare = [this](TfrmIdentitySingle& window) {
+            edUDF51 = AddNumberEdit(window, "UDF51");
+            window.SingleModule()->NumberDisplay.SetDecimalKindFields(2, "cdsMain:UDF51");
+        };
+    }
+    ui::DBEdit* edUDF51 = nullptr;
+};
+
+TEST_F(SingleWindowNumbers, ATypedNumberOutsideItsColumnIsRefusedAndTheRecordStaysInEdit) {
+    struct Case {
+        const char* Typed;
+        const char* Message; // empty: accepted
+        double Stored;
+    };
+    const Case cases[] = {
+        {"1000", "UDF51 不可大于 999.99!", 0},
+        {"-1000", "UDF51 不可小于 -999.99!", 0},
+        {"999.99", "", 999.99},
+        {"1,2.345", "", 12.35}, // separators dropped, rounded to the kind's two decimals
+        {"999.995", "UDF51 不可大于 999.99!", 0}, // rounds up past the limit
+    };
+    TfrmIdentitySingle* window = Start(0, Variant(), "NA001='02'");
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.Typed);
+        Answers answers({ui::mrOk});
+        Press(window, Qt::Key_F7);
+        ASSERT_EQ(window->State(), TEditState::Edit);
+        Type(edUDF51, c.Typed);
+        window->edNA002->setFocus(); // leaving the field writes what was typed
+        if (*c.Message == '\0') {
+            EXPECT_TRUE(answers.texts.empty()) << answers.texts.front();
+        } else {
+            EXPECT_TRUE(answers.Saw(c.Message)) << (answers.texts.empty() ? "" : answers.texts.back());
+        }
+        EXPECT_EQ(window->State(), TEditState::Edit);
+        EXPECT_EQ(window->Main().State(), data::DataSetState::Edit);
+        EXPECT_DOUBLE_EQ(window->Main().FieldByName("UDF51").AsFloat(), c.Stored);
+        Press(window, Qt::Key_Escape); // discard, answered OK
+        ASSERT_EQ(window->State(), TEditState::Browse);
+    }
+    EXPECT_EQ(Count("NA001='02' AND UDF51 IS NOT NULL"), 0);
+}
+
+TEST_F(SingleWindowNumbers, DecimalsShowAsTheOptionsDialogSetsThemAndTheNumberIsSaved) {
+    Answers answers;
+    TfrmIdentitySingle* window = Start(0, Variant(), "NA001='02'");
+    Press(window, Qt::Key_F7);
+    Type(edUDF51, "12.5");
+    Press(window, Qt::Key_F12);
+    ASSERT_EQ(window->State(), TEditState::Browse);
+    EXPECT_EQ(Count("NA001='02' AND UDF51=12.5"), 1);
+    EXPECT_EQ(edUDF51->text(), "12.50") << "trailing zeros up to the kind's decimals";
+
+    // The options dialog turns the trailing zeros of numbers off: the window shows the number again at once.
+    QTimer::singleShot(0, window, [] {
+        auto* dialog = qobject_cast<TfrmOptions*>(QApplication::activeModalWidget());
+        ASSERT_NE(dialog, nullptr);
+        dialog->pgMain->setCurrentWidget(dialog->tsDisplay);
+        dialog->chkNumberAutoZero->setFocus();
+        QTest::keyClick(dialog->chkNumberAutoZero, Qt::Key_Space);
+        dialog->btnOK->setFocus();
+        QTest::keyClick(dialog->btnOK, Qt::Key_Return);
+    });
+    window->miOptions->trigger();
+    EXPECT_EQ(edUDF51->text(), "12.5");
+    EXPECT_FALSE(window->SingleModule()->NumberDisplay.Settings.QuantityAutoZero);
+
+    // A window opened later reads the setting when it starts.
+    TfrmIdentitySingle* second = Start(0, Variant(), "NA001='02'");
+    EXPECT_FALSE(second->SingleModule()->NumberDisplay.Settings.QuantityAutoZero);
+    EXPECT_EQ(edUDF51->text(), "12.5");
 }
 
 } // namespace

@@ -84,6 +84,10 @@ class TNumberDisplay {
     void DezovaRurrencyChange(data::Field& field);
     void ApplyAllCurrencyFormats();
     void ApplyLocalCurrencyFormats();
+    // Every format again: the fields of each decimal kind, then the amounts of the local currency and of
+    // each currency field. A dataset without declared fields makes new ones from the data at every open,
+    // so its owner runs this after each open.
+    void ApplyAllFormats();
 
     // -1 for an empty name or a field without known decimals.
     int GetFieldDecimals(std::string_view name);

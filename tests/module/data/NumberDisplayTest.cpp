@@ -5,7 +5,7 @@
 // chose, and a typed number the column cannot hold is refused with its
 // message and replaced by 0 while the record stays in edit.
 
-#include "module/settings/NumberDisplay.h"
+#include "module/data/NumberDisplay.h"
 
 #include "platform/sys/SysUtils.h"
 #include "tests/module/data/DataTestSupport.h"

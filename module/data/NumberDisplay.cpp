@@ -1,4 +1,4 @@
-#include "module/settings/NumberDisplay.h"
+#include "module/data/NumberDisplay.h"
 
 #include "module/boundary/HostContract.h"
 #include "module/util/LibStrs.h"
@@ -325,6 +325,18 @@ void TNumberDisplay::ApplyLocalCurrencyFormats() {
             ApplyNumberFormats(spec, GetCurrencyDigits(local, type), true);
         }
     }
+}
+
+void TNumberDisplay::ApplyAllFormats() {
+    for (int kind = 0; kind <= 10; ++kind) {
+        const std::string spec = GetDecimalKindFields(kind);
+        const int digits = GetKindDigits(kind);
+        if (!spec.empty() && digits != -1) {
+            ApplyNumberFormats(spec, digits, false);
+        }
+    }
+    ApplyLocalCurrencyFormats();
+    ApplyAllCurrencyFormats();
 }
 
 void TNumberDisplay::LoadServerTablesPrecision() {
