@@ -77,8 +77,7 @@ int TCurrencySetting::Digits(TCurrencyDigitType type) const {
 
 TNumberDisplay::TNumberDisplay(TdmRadical& module) : m_module(module) {}
 
-void TNumberDisplay::LoadNumberSettings() {
-    TBrokers* broker = m_module.Broker;
+void LoadNumberSettings(TBrokers* broker, TNumberSettings& settings) {
     if (broker == nullptr) {
         return;
     }
@@ -86,10 +85,14 @@ void TNumberDisplay::LoadNumberSettings() {
         const Variant answer = broker->CallCounter(
             contract::host::GetUserDefine, VarArrayOf({broker->CompanyID, broker->UserID, broker->ProgramID,
                                                        std::string(kNumberFieldsSetting)}));
-        ReadNumberSettings(VarToStr(answer), Settings);
+        ReadNumberSettings(VarToStr(answer), settings);
     } catch (const std::exception&) {
         // The flags stay as they were.
     }
+}
+
+void TNumberDisplay::LoadNumberSettings() {
+    corvane::LoadNumberSettings(m_module.Broker, Settings);
 }
 
 void TNumberDisplay::LoadNumericPrecision(std::string_view table) {

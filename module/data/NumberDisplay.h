@@ -40,6 +40,10 @@ struct TCurrencySetting {
 // without a row (or when the host cannot answer).
 TCurrencySetting ReadCurrencySetting(TBrokers& broker, std::string_view currency);
 
+// The number settings document of this program (or of all programs); `settings` keeps its
+// flags for missing elements and on any failure.
+void LoadNumberSettings(TBrokers* broker, TNumberSettings& settings);
+
 class TNumberDisplay {
   public:
     explicit TNumberDisplay(TdmRadical& module);

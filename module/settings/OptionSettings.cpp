@@ -36,20 +36,6 @@ bool GetUserDefineFlag(TBrokers* broker, std::string_view name, std::string_view
     }
 }
 
-void LoadNumberSettings(TBrokers* broker, TNumberSettings& settings) {
-    if (broker == nullptr) {
-        return;
-    }
-    try {
-        const Variant answer = broker->CallCounter(
-            contract::host::GetUserDefine, VarArrayOf({broker->CompanyID, broker->UserID, broker->ProgramID,
-                                                       std::string(kNumberFieldsSetting)}));
-        ReadNumberSettings(VarToStr(answer), settings);
-    } catch (const std::exception&) {
-        // The flags stay as they were.
-    }
-}
-
 TInputSettings LoadInputSettings(TBrokers* broker) {
     TInputSettings settings;
     settings.FocusPageOne = GetUserDefineFlag(broker, kFocusPageOneName, kFocusPageOneKey, true);

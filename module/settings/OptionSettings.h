@@ -6,6 +6,7 @@
 #pragma once
 
 #include "module/boundary/Brokers.h"
+#include "module/data/NumberDisplay.h"
 #include "module/settings/NumberFormats.h"
 
 #include <string_view>
@@ -22,9 +23,6 @@ struct TOptionChoices {
 // below the document element `name`, true when its text is "True"; `defaultValue`
 // on any failure or a missing element.
 bool GetUserDefineFlag(TBrokers* broker, std::string_view name, std::string_view key, bool defaultValue);
-// The number settings document of this program (or of all programs); `settings` keeps its
-// flags for missing elements and on any failure.
-void LoadNumberSettings(TBrokers* broker, TNumberSettings& settings);
 // The four input settings with their defaults.
 TInputSettings LoadInputSettings(TBrokers* broker);
 // Writes the choices that differ from `before`: keep on add and focus page one for all
