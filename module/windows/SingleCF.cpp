@@ -411,6 +411,19 @@ void TfrmSingle::UpdateBatchMenu() {
 
 void TfrmSingle::ShowState(int kind) {
     const bool editing = kind != 1;
+    // Keys are typed on add, not changed on edit. A key is set while its page or panel is disabled:
+    // before them when it is disabled for Edit, after them otherwise, so it is not redrawn twice (once
+    // by the container and once by its own setting).
+    const auto setKeys = [this, kind] {
+        for (const QPointer<QWidget>& control : KeyControls()) {
+            if (control) {
+                control->setEnabled(kind != 2);
+            }
+        }
+    };
+    if (kind == 2) {
+        setKeys();
+    }
     // Buttons on the edit pages and the head panel work only while editing.
     for (QAbstractButton* button : pnlHead->findChildren<QAbstractButton*>(Qt::FindDirectChildrenOnly)) {
         button->setEnabled(editing);
@@ -425,14 +438,11 @@ void TfrmSingle::ShowState(int kind) {
             page->setEnabled(PowerRights.test(static_cast<size_t>(i)) && editing);
         }
     }
-    // Keys are typed on add, not changed on edit.
-    for (const QPointer<QWidget>& control : KeyControls()) {
-        if (control) {
-            control->setEnabled(kind != 2);
-        }
+    pnlHead->setEnabled(PowerRights.test(0) && editing);
+    if (kind != 2) {
+        setKeys();
     }
     tbsBrowse->setEnabled(!editing);
-    pnlHead->setEnabled(PowerRights.test(0) && editing);
     TfrmBase::ShowState(kind);
 }
 
