@@ -17,6 +17,8 @@ class ExtTabBar : public QTabBar {
 public:
     explicit ExtTabBar(TExtPageControl* owner) : QTabBar(owner), m_owner(owner) {}
 
+    QSize SizeOfTab(int index) const { return tabSizeHint(index); }
+
 protected:
     void paintEvent(QPaintEvent* /*event*/) override {
         QPainter painter(this);
@@ -112,9 +114,19 @@ bool TTabSheet::TabVisible() const {
 void TTabSheet::SetTabVisible(bool visible) {
     const int index = PageIndex();
     // Setting a tab to what it is would lay the whole tab bar out again.
-    if (index >= 0 && m_pageControl->isTabVisible(index) != visible) {
-        m_pageControl->setTabVisible(index, visible);
+    if (index < 0 || m_pageControl->isTabVisible(index) == visible) {
+        return;
     }
+    auto* bar = static_cast<ExtTabBar*>(m_pageControl->tabBar());
+    if (visible && bar->isVisible()) {
+        // The bar lays its tabs out at its old width before the page control gives it the new one: without
+        // room for the shown tab they overflow, and the scroll buttons are shown only to be hidden again.
+        const int room = std::min(bar->width() + bar->SizeOfTab(index).width(), m_pageControl->width());
+        if (room > bar->width()) {
+            bar->resize(room, bar->height());
+        }
+    }
+    m_pageControl->setTabVisible(index, visible);
 }
 
 int TTabSheet::PageIndex() const { return m_pageControl ? m_pageControl->indexOf(this) : -1; }

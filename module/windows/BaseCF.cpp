@@ -31,6 +31,7 @@
 #include <QToolButton>
 
 #include <algorithm>
+#include <array>
 #include <string_view>
 #include <utility>
 
@@ -256,14 +257,17 @@ void TfrmBase::SetEditState(TEditState state) {
 
 void TfrmBase::ShowState(int kind) {
     static const char* const english[] = {"Browse", "Edit", "Insert"};
-    static const char* const chinese[] = {"浏览", "更改", "新增"};
+    // The texts in the simplified code page, converted once: every save and edit shows one of them.
+    static const std::array<std::string, 3> chinese = {codepage::FromUtf8("浏览", "936"),
+                                                       codepage::FromUtf8("更改", "936"),
+                                                       codepage::FromUtf8("新增", "936")};
     const int index = std::clamp(kind, 1, 3) - 1;
     const std::string page = UICodePage();
     if (page != "950" && page != "936") {
         SetStatusText(0, english[index]);
     } else {
-        // The texts are written in the simplified code page; the converter gives the interface's.
-        const std::string text = codepage::FromUtf8(chinese[index], "936");
+        // The converter gives the interface's code page.
+        const std::string& text = chinese[static_cast<size_t>(index)];
         SetStatusText(0, Converted ? ConvertString(text) : text);
     }
     UpdateActions();

@@ -9,6 +9,7 @@
 #include "module/settings/UserDefINI.h"
 #include "module/util/LibStrs.h"
 #include "module/windows/RecordRights.h"
+#include "module/windows/SingleCFHelpers.h"
 #include "platform/sys/CodePage.h"
 #include "platform/sys/Exceptions.h"
 #include "platform/sys/SysUtils.h"
@@ -46,30 +47,8 @@ QString U(const char* utf8) {
     return QString::fromUtf8(utf8);
 }
 
-std::vector<Variant> Elements(const Variant& array) {
-    std::vector<Variant> out;
-    if (!array.IsArray()) {
-        return out;
-    }
-    for (int i = array.LowBound(); i <= array.HighBound(); ++i) {
-        out.push_back(array.At(i));
-    }
-    return out;
-}
-
-std::vector<std::string> SplitText(std::string_view text, char separator) {
-    std::vector<std::string> parts;
-    size_t start = 0;
-    while (start <= text.size()) {
-        size_t end = text.find(separator, start);
-        if (end == std::string_view::npos) {
-            end = text.size();
-        }
-        parts.emplace_back(Trim(text.substr(start, end - start)));
-        start = end + 1;
-    }
-    return parts;
-}
+using single_cf::Elements;
+using single_cf::SplitText;
 
 } // namespace
 
@@ -432,6 +411,19 @@ void TfrmSingle::UpdateBatchMenu() {
 
 void TfrmSingle::ShowState(int kind) {
     const bool editing = kind != 1;
+    // Keys are typed on add, not changed on edit. A key is set while its page or panel is disabled:
+    // before them when it is disabled for Edit, after them otherwise, so it is not redrawn twice (once
+    // by the container and once by its own setting).
+    const auto setKeys = [this, kind] {
+        for (const QPointer<QWidget>& control : KeyControls()) {
+            if (control) {
+                control->setEnabled(kind != 2);
+            }
+        }
+    };
+    if (kind == 2) {
+        setKeys();
+    }
     // Buttons on the edit pages and the head panel work only while editing.
     for (QAbstractButton* button : pnlHead->findChildren<QAbstractButton*>(Qt::FindDirectChildrenOnly)) {
         button->setEnabled(editing);
@@ -446,14 +438,11 @@ void TfrmSingle::ShowState(int kind) {
             page->setEnabled(PowerRights.test(static_cast<size_t>(i)) && editing);
         }
     }
-    // Keys are typed on add, not changed on edit.
-    for (const QPointer<QWidget>& control : KeyControls()) {
-        if (control) {
-            control->setEnabled(kind != 2);
-        }
+    pnlHead->setEnabled(PowerRights.test(0) && editing);
+    if (kind != 2) {
+        setKeys();
     }
     tbsBrowse->setEnabled(!editing);
-    pnlHead->setEnabled(PowerRights.test(0) && editing);
     TfrmBase::ShowState(kind);
 }
 
@@ -840,30 +829,6 @@ void TfrmSingle::closeEvent(QCloseEvent* event) {
     }
 }
 
-// ---- grid ----
-
-void TfrmSingle::gdHeadDblClick() {
-    TdmSingle* dm = SingleModule();
-    data::Field* field = gdHead->SelectedField();
-    if (dm && field && field == dm->MultiSelectField) {
-        return;
-    }
-    PreviousPage = pgHead->currentIndex();
-    pgHead->setCurrentIndex(0);
-}
-
-void TfrmSingle::gdHeadTitleButtonClick(const QString& fieldName) {
-    TdmSingle* dm = SingleModule();
-    if (!dm) {
-        return;
-    }
-    if (dm->MultiSelectField && SameText(dm->MultiSelectField->FieldName(), fieldName.toStdString())) {
-        return;
-    }
-    dm->SortByField(fieldName.toStdString());
-    AfterMasterScroll(dm->cdsMain);
-}
-
 // ---- printing, batch, tools ----
 
 void TfrmSingle::miOKClick() {
@@ -994,184 +959,6 @@ void TfrmSingle::miOptionsClick() {
         if (dataSet->Active()) {
             dataSet->DataEvent(data::DataEvent::DataSetChange);
         }
-    }
-}
-
-// ---- links ----
-
-data::Field* TfrmSingle::FindMasterField(const std::string& table, const std::string& field) {
-    TdmSingle* dm = SingleModule();
-    if (!dm || table != Broker().ServerInfo.Value("M11_TABLE")) {
-        return nullptr;
-    }
-    return dm->cdsMain.FindField(field);
-}
-
-bool TfrmSingle::IsLinkCell(int column) const {
-    if (State() != TEditState::Browse || LinkFields.empty()) {
-        return false;
-    }
-    const data::Field* field = gdHead->FieldOfColumn(column);
-    if (!field) {
-        return false;
-    }
-    // Cell colours compare whole names; the hint below looks for the name anywhere in the list.
-    const std::string name = UpperCase(field->FieldName());
-    for (const std::string& link : SplitText(LinkFields, '\x03')) {
-        if (link == name) {
-            return true;
-        }
-    }
-    return false;
-}
-
-void TfrmSingle::gdHeadMouseMove(const QPoint& position, Qt::KeyboardModifiers modifiers) {
-    if (State() != TEditState::Browse) {
-        return;
-    }
-    const bool ctrl = modifiers & Qt::ControlModifier;
-    const QModelIndex index = gdHead->indexAt(position);
-    const data::Field* field = index.isValid() ? gdHead->FieldOfColumn(index.column()) : nullptr;
-    const bool onLink = field && !index.data(Qt::DisplayRole).toString().trimmed().isEmpty() &&
-                        LinkFields.find(UpperCase(field->FieldName())) != std::string::npos;
-    if (!onLink) {
-        gdHead->setToolTip(QString());
-        gdHead->viewport()->unsetCursor();
-        LinkArmed = false;
-        return;
-    }
-    gdHead->setToolTip(Text(ToClient(
-        LangText("TfrmSingle", "sGridHint", codepage::FromUtf8("按住CTRL并单击鼠标以跟踪链接", "936")))));
-    if (ctrl) {
-        gdHead->viewport()->setCursor(Qt::PointingHandCursor);
-    } else {
-        gdHead->viewport()->unsetCursor();
-    }
-    LinkArmed = ctrl;
-}
-
-bool TfrmSingle::eventFilter(QObject* watched, QEvent* event) {
-    if (gdHead && watched == gdHead->viewport() && event->type() == QEvent::MouseMove) {
-        auto* mouse = static_cast<QMouseEvent*>(event);
-        ui::RunGuarded([&] { gdHeadMouseMove(mouse->position().toPoint(), mouse->modifiers()); });
-    }
-    if (gdHead && watched == gdHead &&
-        (event->type() == QEvent::KeyPress || event->type() == QEvent::KeyRelease)) {
-        auto* key = static_cast<QKeyEvent*>(event);
-        if (key->key() == Qt::Key_Control) {
-            // Ctrl pressed over a link shows the hand; released, the link is no longer armed.
-            const bool pressed = event->type() == QEvent::KeyPress;
-            const bool overLink = pressed && State() == TEditState::Browse && !gdHead->toolTip().isEmpty();
-            LinkArmed = overLink;
-            if (overLink) {
-                gdHead->viewport()->setCursor(Qt::PointingHandCursor);
-            } else {
-                gdHead->viewport()->unsetCursor();
-            }
-        }
-    }
-    if (gdHead && watched == gdHead->viewport() && event->type() == QEvent::MouseButtonPress &&
-        State() == TEditState::Browse) {
-        auto* mouse = static_cast<QMouseEvent*>(event);
-        const QModelIndex index = gdHead->indexAt(mouse->position().toPoint());
-        if (mouse->button() == Qt::LeftButton && (mouse->modifiers() & Qt::ControlModifier) &&
-            index.isValid()) {
-            gdHead->setCurrentIndex(index);
-            const data::Field* field = gdHead->SelectedField();
-            const std::string name = field ? UpperCase(field->FieldName()) : std::string();
-            LinkArmed = !name.empty() && LinkFields.find(name) != std::string::npos;
-            if (LinkArmed) {
-                TdmSingle* dm = SingleModule();
-                ui::RunGuarded([&] {
-                    QApplication::setOverrideCursor(Qt::WaitCursor);
-                    struct Restore {
-                        ~Restore() { QApplication::restoreOverrideCursor(); }
-                    } restore;
-                    FollowLink(gdHead, dm->cdsMain);
-                });
-                LinkArmed = false;
-                return true;
-            }
-        }
-    }
-    return TfrmBase::eventFilter(watched, event);
-}
-
-void TfrmSingle::ReadLinkFields() {
-    LinkFields.clear();
-    LinkArmed = false;
-    try {
-        const Variant rows = Broker().CallCounter(
-            "SimpleSql",
-            VarArrayOf({Variant("SELECT MR004,MR005 FROM ADMMR WHERE MR001= '" + ProgramID() + "'"),
-                        Variant(std::string("MR004,MR005")), Variant(DBName), Variant(std::string("N"))}));
-        for (const Variant& row : Elements(rows)) {
-            for (const Variant& cell : Elements(row)) {
-                const std::string name = UpperCase(Trim(VarToStr(cell)));
-                // A name already contained in the list is not added again.
-                if (!name.empty() && LinkFields.find(name) == std::string::npos) {
-                    LinkFields += (LinkFields.empty() ? "" : "\x03") + name;
-                }
-            }
-        }
-    } catch (const std::exception&) {
-        // Without link definitions no cell links anywhere.
-        LinkFields.clear();
-    }
-}
-
-void TfrmSingle::FollowLink(ui::DBGrid* grid, data::DataSet& dataSet) {
-    const data::Field* selected = grid ? grid->SelectedField() : nullptr;
-    if (!selected || Trim(selected->AsString()).empty()) {
-        return;
-    }
-    const std::string f = selected->FieldName();
-    const std::string sql = "SELECT * FROM ADMMR AS ADMMR  WHERE MR001='" + ProgramID() + "' and (MR004='" +
-                            f + "' or MR005='" + f + "')  order by MR011";
-    const Variant rows = Broker().CallCounter(
-        "SimpleSql", VarArrayOf({Variant(sql),
-                                 Variant(std::string("MR002,MR003,MR004,MR005,MR006,MR007,MR008,"
-                                                     "MR009,MR010,MR011")),
-                                 Variant(DBName), Variant(std::string("N"))}));
-    const std::vector<Variant> list = Elements(rows);
-    if (list.empty()) {
-        return;
-    }
-    auto cell = [](const Variant& row, int index) {
-        const std::vector<Variant> cells = Elements(row);
-        return index < static_cast<int>(cells.size()) ? VarToStr(cells[static_cast<size_t>(index)])
-                                                      : std::string();
-    };
-    const Variant* chosen = &list.front();
-    const std::string selector = Trim(cell(list.front(), 1));
-    if (!selector.empty()) {
-        chosen = nullptr;
-        const data::Field* selectorField = dataSet.FindField(selector);
-        const std::string value = selectorField ? Trim(selectorField->AsString()) : std::string();
-        for (const Variant& row : list) {
-            const std::string wanted = Trim(cell(row, 8));
-            if (!wanted.empty() && wanted == value) {
-                chosen = &row;
-                break;
-            }
-        }
-        if (!chosen) {
-            return;
-        }
-    }
-    TLinkDefinition link;
-    link.SourceField1 = Trim(cell(*chosen, 2));
-    link.SourceField2 = Trim(cell(*chosen, 3));
-    link.TargetProgram = Trim(cell(*chosen, 4));
-    link.TargetField1 = Trim(cell(*chosen, 5));
-    link.TargetField2 = Trim(cell(*chosen, 6));
-    link.Separator = Trim(cell(*chosen, 7));
-    const data::Field* s1 = dataSet.FindField(link.SourceField1);
-    const data::Field* s2 = dataSet.FindField(link.SourceField2);
-    const std::optional<std::string> condition = BuildLinkCondition(
-        link, s1 ? s1->AsString() : std::string(), s2 ? s2->AsString() : std::string(), SqlType);
-    if (condition) {
-        OpenProgram(link.TargetProgram, *condition);
     }
 }
 
@@ -1321,167 +1108,6 @@ void TfrmSingle::MenuItemVoucherFormatClick(QAction* item) {
             {Variant(ToClient(LangText("TfrmSingle", "sUpdError", codepage::FromUtf8("更新失败!", "936"))))},
             false);
     }
-}
-
-void TfrmSingle::ApplyColourFilter() {
-    TdmSingle* dm = SingleModule();
-    if (!dm) {
-        return;
-    }
-    std::string chosen;
-    for (const TGridColourCondition& condition : ColourConditions) {
-        if (condition.Checked) {
-            chosen += " ( " + condition.Value + " ) or ";
-        }
-    }
-    if (!chosen.empty()) {
-        chosen.erase(chosen.size() - 3); // the last "or "
-    }
-    const std::string previous = CurrentCondition;
-    std::string condition = CurrentCondition;
-    if (!chosen.empty()) {
-        condition = Trim(CurrentCondition).empty() || CurrentCondition.find(chosen) != std::string::npos
-                        ? chosen
-                        : "(" + CurrentCondition + ") and (" + chosen + ")";
-    }
-    condition = ReplaceAll(condition, "$$", DBName + "..");
-    try {
-        QApplication::setOverrideCursor(Qt::WaitCursor);
-        struct Restore {
-            ~Restore() { QApplication::restoreOverrideCursor(); }
-        } restore;
-        if (SqlType == 0 && dm->AppServer.IsDispatch() && m_queryForm) {
-            std::vector<Arg> args{Arg(Variant(m_queryForm->TopRows()))};
-            dm->AppServer.Call(contract::appserver::SetTopRow, std::move(args));
-        }
-        // The list reopens with the filter; a filter the server refuses leaves the list closed (the
-        // reopen tells no error), so the list comes back with the condition it had.
-        bool refused = false;
-        try {
-            dm->ReopenWithCondition(dm->cdsMain, condition, CurrentOrder);
-            refused = !dm->cdsMain.Active();
-        } catch (const std::exception&) {
-            refused = true;
-        }
-        CurrentCondition = previous;
-        if (refused) {
-            Broker().ShowMsg("E", "000032",
-                             {Variant(ConvertString(codepage::FromUtf8("颜色筛选出错！！", "936")))}, false);
-            dm->ReopenWithCondition(dm->cdsMain, previous, CurrentOrder);
-        }
-        ReapplyFieldProtection();
-        AfterMasterScroll(dm->cdsMain);
-        SetEditState(TEditState::Browse);
-    } catch (const EAbort&) {
-        // Told already.
-    } catch (const std::exception& error) {
-        Broker().ShowMsg("W", "000001", {Variant(ToClient(error.what()))}, false);
-    }
-    pgHead->setCurrentWidget(tbsBrowse);
-    FocusGrid();
-}
-
-// ---- colour filter ----
-
-namespace {
-// A colour as the definitions write it: a decimal number with red in the low byte.
-std::optional<QColor> DefinitionColour(const std::string& text) {
-    long long value = 0;
-    if (Trim(text).empty() || !TryParseInt(Trim(text), value) || value < 0) {
-        return std::nullopt;
-    }
-    return QColor(static_cast<int>(value & 0xFF), static_cast<int>((value >> 8) & 0xFF),
-                  static_cast<int>((value >> 16) & 0xFF));
-}
-} // namespace
-
-void TfrmSingle::CreateColourComponents(const std::string& definition) {
-    ColourConditions.clear();
-    pugi::xml_document doc;
-    if (!doc.load_buffer(definition.data(), definition.size())) {
-        throw Exception(codepage::FromUtf8("颜色管理xml格式错误", "936"));
-    }
-    for (const pugi::xpath_node& component :
-         doc.select_nodes("//colormanager/head/component[@enable=\"Y\"]")) {
-        if (std::string_view(component.node().attribute("name").value()) != "gdHead") {
-            continue;
-        }
-        for (const pugi::xml_node condition : component.node().children("condition")) {
-            TGridColourCondition item;
-            item.Value = condition.attribute("value").value();
-            item.ColorX = condition.attribute("colorx").value();
-            item.BkColor = condition.attribute("bkcolor").value();
-            item.Msg = condition.attribute("msg").value();
-            ColourConditions.push_back(std::move(item));
-        }
-    }
-}
-
-void TfrmSingle::LoadColourConditions() {
-    ColourConditions.clear();
-    if (m_isColorManage) {
-        try {
-            const Variant rows = Broker().CallCounter(
-                "SimpleSql", VarArrayOf({Variant("SELECT NH003 FROM $$ADMNH WHERE NH001 = '" +
-                                                 ReplaceAll(UpperCase(ProgramID()), "'", "''") + "'"),
-                                         Variant(std::string("NH003")), Variant(DBName), Variant(std::string("N"))}));
-            const std::vector<Variant> list = Elements(rows);
-            if (!list.empty()) {
-                const std::vector<Variant> cells = Elements(list.front());
-                const std::string text = VarToStr(cells.empty() ? list.front() : cells.front());
-                if (!Trim(text).empty()) {
-                    CreateColourComponents(text);
-                }
-            }
-        } catch (const std::exception& error) {
-            // Without a readable definition the window runs without colours.
-            WriteAlertLog("SingleCF", error.what(), "D");
-            ColourConditions.clear();
-        }
-    }
-    BuildColourMenu();
-    ShowColourButton();
-}
-
-void TfrmSingle::BuildColourMenu() {
-    pmColorCondition->clear();
-    int index = 0;
-    for (const TGridColourCondition& condition : ColourConditions) {
-        QAction* item = pmColorCondition->addAction(Text(ToClient(condition.Msg)));
-        item->setObjectName(QStringLiteral("mnuColor%1").arg(index++));
-        item->setCheckable(true);
-        item->setChecked(condition.Checked);
-        // The item shows the condition's colours: its background, with a bar in its font colour.
-        QPixmap swatch(16, 16);
-        swatch.fill(DefinitionColour(condition.BkColor).value_or(palette().color(QPalette::Base)));
-        QPainter painter(&swatch);
-        painter.fillRect(3, 11, 10, 3, DefinitionColour(condition.ColorX).value_or(QColor(Qt::black)));
-        painter.setPen(palette().color(QPalette::Mid));
-        painter.drawRect(0, 0, 15, 15);
-        painter.end();
-        item->setIcon(QIcon(swatch));
-        connect(item, &QAction::triggered, this, ui::Guarded([this, item](bool) { OnColourMenuClick(item); }));
-    }
-}
-
-void TfrmSingle::ShowColourButton() {
-    btnColorQuery->setVisible(m_isColorManage && !btnQuery->isHidden() && !ColourConditions.empty());
-    LayoutToolBar(ToolBar1);
-}
-
-void TfrmSingle::OnColourMenuClick(QAction* item) {
-    const int clicked = static_cast<int>(pmColorCondition->actions().indexOf(item));
-    for (int i = 0; i < static_cast<int>(ColourConditions.size()); ++i) {
-        ColourConditions[static_cast<size_t>(i)].Checked = i == clicked;
-    }
-    for (QAction* action : pmColorCondition->actions()) {
-        action->setChecked(action == item);
-    }
-    ApplyColourFilter();
-}
-
-void TfrmSingle::btnColorQueryClick() {
-    throw Exception("The colour filter dialog is not available in this window");
 }
 
 } // namespace corvane

@@ -92,10 +92,15 @@ void DBEdit::ShowField() {
             setMaxLength(limit);
         }
     }
+    std::string source = hasFocus() ? field->Text() : field->DisplayText();
+    if (source != m_shownSource || UiCodePage() != m_shownPage) {
+        m_shownText = ToQString(source);
+        m_shownSource = std::move(source);
+        m_shownPage = UiCodePage();
+    }
     // Setting the same text would drop the selection the user is typing over.
-    const QString shown = ToQString(hasFocus() ? field->Text() : field->DisplayText());
-    if (shown != text()) {
-        setText(shown);
+    if (m_shownText != text()) {
+        setText(m_shownText);
     }
 }
 

@@ -18,6 +18,8 @@
 #include <QLabel>
 #include <QLineEdit>
 
+#include <string>
+
 namespace corvane::data {
 class DataSource;
 }
@@ -61,6 +63,11 @@ private:
     void ShowField();
 
     FieldDataLink m_link;
+    // The field's text last shown, its code page and its conversion: a post, a save and the re-read
+    // after it show the same text again, and converting it each time is most of the cost.
+    std::string m_shownSource;
+    std::string m_shownPage;
+    QString m_shownText;
 };
 
 // The grid package's combo box: items are "text" or, with MapList, "text" a

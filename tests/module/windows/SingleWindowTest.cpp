@@ -253,6 +253,34 @@ TEST_F(SingleWindow, F7EditsAndSavesTheRecord) {
     EXPECT_EQ(Count("NA001='02' AND NA002='日薪员工'"), 1);
 }
 
+// Each change of state leaves the key, the other fields and the browse page enabled as that state wants,
+// whatever state came before it.
+TEST_F(SingleWindow, EveryStateChangeLeavesTheKeyTheFieldsAndTheBrowsePageAsTheStateWants) {
+    Answers answers({ui::mrOk, ui::mrOk, ui::mrOk});
+    TfrmIdentitySingle* window = Start(0, Variant(), "NA001='02'");
+    struct Step {
+        int key;
+        TEditState state;
+        bool keyEnabled;
+        bool fieldEnabled;
+        bool browseEnabled;
+    };
+    const Step steps[] = {
+        {Qt::Key_F7, TEditState::Edit, false, true, false},  {Qt::Key_Escape, TEditState::Browse, false, false, true},
+        {Qt::Key_F7, TEditState::Edit, false, true, false},  {Qt::Key_F12, TEditState::Browse, false, false, true},
+        {Qt::Key_F5, TEditState::Insert, true, true, false}, {Qt::Key_Escape, TEditState::Browse, false, false, true},
+        {Qt::Key_F5, TEditState::Insert, true, true, false}, {Qt::Key_Escape, TEditState::Browse, false, false, true},
+    };
+    for (const Step& step : steps) {
+        SCOPED_TRACE(QKeySequence(step.key).toString().toStdString());
+        Press(window, step.key);
+        ASSERT_EQ(window->State(), step.state);
+        EXPECT_EQ(window->edNA001->isEnabled(), step.keyEnabled);
+        EXPECT_EQ(window->edNA002->isEnabled(), step.fieldEnabled);
+        EXPECT_EQ(window->tbsBrowse->isEnabled(), step.browseEnabled);
+    }
+}
+
 TEST_F(SingleWindow, EscapeInEditAsksAndDiscardsOnOk) {
     Answers answers({ui::mrCancel, ui::mrOk});
     TfrmIdentitySingle* window = Start(0, Variant(), "NA001='02'");

@@ -5,6 +5,8 @@
 #include "platform/dataset/Field.h"
 #include "platform/sys/Exceptions.h"
 #include "platform/ui/DataControls.h"
+#include "platform/ui/UiText.h"
+#include "tests/support/TestSupport.h"
 #include "tests/platform/ui/UiFixture.h"
 
 #include <QApplication>
@@ -39,6 +41,32 @@ TEST(DBEdit, ShowsTheDisplayTextThroughGetTextAndFollowsTheCursor) {
     f.DataSet.Next();
     EXPECT_EQ(f.edit.text(), "<Type T002>");
     EXPECT_EQ(f.edit.maxLength(), 20);
+}
+
+// The same stored bytes are shown anew when the interface's code page changes, not as they were
+// converted for the page before.
+TEST(DBEdit, TheSameTextFollowsAChangeOfTheInterfaceCodePage) {
+    struct RestorePage {
+        ~RestorePage() { SetUiCodePage("936"); }
+    } restore;
+    SetUiCodePage("936");
+    BoundEdit f;
+    const std::string bytes = test::Gb("中文名称");
+    for (int row = 0; row < 3; ++row) {
+        f.DataSet.Edit();
+        f.Name().SetAsString(bytes);
+        f.DataSet.Post();
+        f.DataSet.Next();
+    }
+    f.DataSet.First();
+    EXPECT_EQ(f.edit.text(), QString::fromUtf8("中文名称"));
+    SetUiCodePage("950");
+    f.DataSet.Next();
+    EXPECT_EQ(f.edit.text(), ToQString(bytes)) << "converted as code page 950";
+    EXPECT_NE(f.edit.text(), QString::fromUtf8("中文名称"));
+    SetUiCodePage("936");
+    f.DataSet.Next();
+    EXPECT_EQ(f.edit.text(), QString::fromUtf8("中文名称"));
 }
 
 TEST(DBEdit, FirstKeystrokeEditsAndLeavingWritesThroughSetText) {
