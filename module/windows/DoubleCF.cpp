@@ -6,6 +6,7 @@
 #include "platform/sys/CodePage.h"
 #include "platform/sys/Exceptions.h"
 #include "platform/ui/AlignLayout.h"
+#include "platform/ui/CopyData.h"
 #include "platform/ui/ErrorBoundary.h"
 #include "platform/ui/MessageDialog.h"
 
@@ -658,14 +659,7 @@ void TfrmDouble::KTPagerClick() {
                                                    ProgramID(), condition, lines);
     // The message centre is the work center's main window, found by its name among the top-level
     // windows; it takes the notice as the copy-data message's bytes.
-    QWidget* target = nullptr;
-    for (QWidget* widget : QApplication::topLevelWidgets()) {
-        if (widget->objectName() == QLatin1String("KTC_Corvane_MainMenu")) {
-            target = widget;
-        }
-    }
-    if (!target || !QMetaObject::invokeMethod(target, "CopyData", Qt::DirectConnection,
-                                              Q_ARG(QByteArray, QByteArray::fromStdString(notice)))) {
+    if (!ui::SendCopyData(QStringLiteral("KTC_Corvane_MainMenu"), this, QByteArray::fromStdString(notice))) {
         ui::MessageDialogRequest request;
         request.Text = Text(ConvertString(codepage::FromUtf8("目标窗口没找到！", "936")));
         request.Type = ui::MsgDlgType::Information;
@@ -676,6 +670,34 @@ void TfrmDouble::KTPagerClick() {
         return;
     }
     showMinimized();
+}
+
+bool TfrmDouble::DoQuery() {
+    const bool result = TfrmSingle::DoQuery();
+    pgHeadChange();
+    if (result) {
+        RereadBody();
+    }
+    return result;
+}
+
+void TfrmDouble::OnSavedConditionClick(QAction* item) {
+    TfrmSingle::OnSavedConditionClick(item);
+    pgHeadChange();
+    RereadBody();
+}
+
+void TfrmDouble::RereadBody() {
+    TdmDouble* dm = DoubleModule();
+    if (!dm || !dm->cdsMain.Active()) {
+        return;
+    }
+    dm->cdsBody1.Close();
+    dm->cdsBody1.Open();
+    dm->cdsMain.First();
+    dm->cdsMain.Next();
+    dm->cdsMain.Prior();
+    pgHeadChange();
 }
 
 bool TfrmDouble::BodyEditable() const {

@@ -97,6 +97,9 @@ public:
     bool DoSave() override;
     bool DoCancel(bool ask) override;
     bool DoPrint() override;
+    // A query, or a saved scheme chosen from the query menu, reads the lines of the current document again.
+    bool DoQuery() override;
+    void OnSavedConditionClick(QAction* item) override;
     void pgHeadChange() override;
     void RefreshData() override;
     int ShownPart() const override;
@@ -151,6 +154,8 @@ private:
     // Shows the lines and puts the focus on their first column when the grid can take it.
     void EnterBody();
     std::vector<TRefreshKey> CurrentKeys() const;
+    // Opens the lines again and moves the master first, next and prior, so that they follow it.
+    void RereadBody();
     void RestoreHeadHeight();
     bool m_keepingHeight = false;
     // The required line fields, read from the lists they come from while those stay the same.

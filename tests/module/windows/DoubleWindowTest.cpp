@@ -11,6 +11,7 @@
 #include "platform/ui/DataControls.h"
 #include "platform/ui/Responder.h"
 #include "workcenter/HostServices.h"
+#include "workcenter/MainWindow.h"
 
 #include "tests/module/data/DataTestSupport.h"
 #include "tests/workcenter/HostTestSupport.h"
@@ -21,6 +22,8 @@
 #include <QLineEdit>
 #include <QMouseEvent>
 #include <QPointer>
+#include <QTableWidget>
+#include <QTextBrowser>
 #include <QTest>
 #include <QToolButton>
 
@@ -379,15 +382,48 @@ TEST_F(DoubleWindow, EnterAfterTheLastHeadFieldAndCtrlDownGoToTheLines) {
     EXPECT_TRUE(messages.Texts.empty());
 }
 
-TEST_F(DoubleWindow, TheNoticeOfADocumentTellsWhenNoMessageCentreTakesIt) {
-    test::MessageLog messages(ui::mrOk);
-    TfrmIdentityDouble* window = Start();
-    window->ApplyCondition(window->Module().cdsMain, "PALNA.NA001='01'", "");
-    ASSERT_TRUE(window->KTPager->isEnabled());
-    window->KTPager->trigger();
-    ASSERT_EQ(messages.Texts.size(), 1u);
-    EXPECT_NE(messages.Texts.front().find("目标窗口没找到！"), std::string::npos) << messages.Texts.front();
-    EXPECT_FALSE(window->isMinimized());
+// The notice of the current document goes to the work center's main window, which lists it with its
+// sender; without that window the user is told and the window stays as it is.
+TEST_F(DoubleWindow, TheNoticeOfADocumentReachesTheMessageCentreOrTellsThereIsNone) {
+    for (const bool withWorkCenter : {true, false}) {
+        SCOPED_TRACE(withWorkCenter ? "with the work center" : "without it");
+        test::MessageLog messages(ui::mrOk);
+        host::ProgramRunner runner(session, Variant(std::static_pointer_cast<Dispatch>(host)), {});
+        std::unique_ptr<host::MainWindow> workCenter;
+        if (withWorkCenter) {
+            workCenter = std::make_unique<host::MainWindow>(session, runner);
+            workCenter->show();
+        }
+        TfrmIdentityDouble* window = Start();
+        window->setWindowTitle(U("身份类别维护"));
+        window->ApplyCondition(window->Module().cdsMain, "PALNA.NA001='01'", "");
+        ASSERT_TRUE(window->KTPager->isEnabled());
+        window->KTPager->trigger();
+        if (!withWorkCenter) {
+            ASSERT_EQ(messages.Texts.size(), 1u);
+            EXPECT_NE(messages.Texts.front().find("目标窗口没找到！"), std::string::npos) << messages.Texts.front();
+            EXPECT_FALSE(window->isMinimized());
+            continue;
+        }
+        EXPECT_TRUE(messages.Texts.empty()) << messages.Texts.front();
+        ASSERT_EQ(workCenter->Notices().size(), 1u);
+        const host::Notice& notice = workCenter->Notices().front();
+        EXPECT_EQ(notice.Sender.toStdString(), "身份类别维护");
+        EXPECT_EQ(notice.Link.toStdString(), "pendex://Zenfor/DEMO/ROVI18/query/PALNA.NA001='01'");
+        // The key line names the type's code as the company's layout labels it.
+        EXPECT_NE(notice.Text.indexOf(U("类别代号 : 01")), -1) << notice.Text.toStdString();
+        EXPECT_EQ(notice.Text.indexOf(U("&nbsp")), -1) << notice.Text.toStdString();
+        // The list shows the notice, selected, and the panel beside it reads it whole.
+        ASSERT_EQ(workCenter->Messages()->rowCount(), 1);
+        EXPECT_EQ(workCenter->Messages()->item(0, 1)->text(), U("身份类别维护"));
+        EXPECT_EQ(workCenter->Messages()->currentRow(), 0);
+        EXPECT_NE(workCenter->MessageView()->toPlainText().indexOf(U("类别代号 : 01")), -1);
+        // Ctrl+M takes the keyboard to the list.
+        QApplication::setActiveWindow(workCenter.get());
+        QTest::keyClick(workCenter.get(), Qt::Key_M, Qt::ControlModifier);
+        EXPECT_EQ(QApplication::focusWidget(), workCenter->Messages());
+        EXPECT_TRUE(window->isMinimized());
+    }
 }
 
 struct RangeCase {
