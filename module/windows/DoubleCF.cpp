@@ -175,6 +175,7 @@ TfrmDouble::TfrmDouble(TDataModuleClass dataModuleClass, QWidget* parent)
     };
     gdBody1->viewport()->setMouseTracking(true);
     gdBody1->viewport()->installEventFilter(this);
+    connect(qApp, &QApplication::focusChanged, this, [this](QWidget*, QWidget* now) { FollowFocus(now); });
     pgHead->installEventFilter(this);
 
     btnConfirm = AddToolButton("btnConfirm", "审核", Handler(&TfrmDouble::miConfirmClick));
@@ -723,6 +724,64 @@ bool TfrmDouble::DeleteBodyLine() {
         dm->cdsBody1.Delete();
     }
     return true;
+}
+
+void TfrmDouble::FollowFocus(QWidget* now) {
+    // Focus going to another window (a message, a lookup) neither enters nor leaves the lines.
+    if (!now || now->window() != this) {
+        return;
+    }
+    const bool inBody = now == gdBody1 || gdBody1->isAncestorOf(now);
+    if (inBody == m_inBody) {
+        return;
+    }
+    m_inBody = inBody;
+    ui::RunGuarded([&] {
+        if (inBody) {
+            gdBody1Enter();
+            return;
+        }
+        try {
+            gdBody1Exit();
+        } catch (...) {
+            // A line that cannot be posted keeps the keyboard, as it would have kept it in the grid.
+            gdBody1->setFocus();
+            throw;
+        }
+    });
+}
+
+void TfrmDouble::gdBody1Enter() {
+    TdmDouble* dm = DoubleModule();
+    if (!dm || !BodyEditable() || IsEditing(dm->cdsBody1.State())) {
+        return;
+    }
+    data::ClientDataSet& main = dm->cdsMain;
+    data::ClientDataSet& body = dm->cdsBody1;
+    const int line = body.RecNo();
+    if (IsEditing(main.State())) {
+        main.Post();
+    }
+    main.Edit();
+    if (line > 0 && line <= body.RecordCount()) {
+        body.SetRecNo(line);
+    }
+    if (body.RecordCount() == 0 && gdBody1->AllowInsert()) {
+        body.Append();
+    }
+}
+
+void TfrmDouble::gdBody1Exit() {
+    TdmDouble* dm = DoubleModule();
+    if (!dm || !dm->cdsBody1.Active()) {
+        return;
+    }
+    data::ClientDataSet& body = dm->cdsBody1;
+    if (body.State() == data::DataSetState::Insert && !body.Modified()) {
+        body.Cancel();
+    } else if (IsEditing(body.State())) {
+        body.Post();
+    }
 }
 
 void TfrmDouble::EnterBody() {

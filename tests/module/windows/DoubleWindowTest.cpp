@@ -338,17 +338,98 @@ TEST_F(DoubleWindow, CountersFollowThePageAndCtrlDeleteOnAnEmptyBodyDoesNothing)
     window->Module().cdsBody1.Last();
     EXPECT_EQ(window->StatusText(3), std::to_string(Lines("01")) + "/" + std::to_string(Lines("01")));
 
-    // A new document has no lines: Ctrl+Delete asks nothing and removes nothing.
+    // A new document has no lines: entering them starts one, which counts among the lines. Ctrl+Delete
+    // asks and removes it; on the body that is empty then it asks nothing and removes nothing.
     Press(window, Qt::Key_F5);
     ASSERT_EQ(window->State(), TEditState::Insert);
+    Type(window->edNA001, "Q7");
     window->gdBody1->setFocus();
+    EXPECT_EQ(window->Module().cdsBody1.State(), data::DataSetState::Insert);
+    EXPECT_EQ(window->StatusText(3), "1/1");
+    Press(window, Qt::Key_Delete, Qt::ControlModifier);
+    EXPECT_EQ(messages.Texts.size(), 1u);
+    ASSERT_TRUE(window->Module().cdsBody1.IsEmpty());
+    messages.Texts.clear();
     Press(window, Qt::Key_Delete, Qt::ControlModifier);
     EXPECT_TRUE(messages.Texts.empty());
-    EXPECT_EQ(window->Module().cdsBody1.RecordCount(), 0);
+    EXPECT_TRUE(window->Module().cdsBody1.IsEmpty());
     EXPECT_EQ(window->State(), TEditState::Insert);
-    // A line being added counts among the lines.
     Press(window, Qt::Key_Insert, Qt::ControlModifier);
     EXPECT_EQ(window->StatusText(3), "1/1");
+}
+
+// Entering the lines while a document is added or edited posts the head and edits it again, and gives an
+// empty document its first line; leaving them for the head posts the current line, drops an untouched new
+// one, and keeps a line that misses a required field on the screen with the keyboard in the lines.
+TEST_F(DoubleWindow, EnteringAndLeavingTheLinesPostTheHeadAndTheCurrentLine) {
+    test::MessageLog messages(ui::mrOk);
+    TfrmIdentityDouble* window = Start();
+    data::ClientDataSet& main = window->Module().cdsMain;
+    data::ClientDataSet& body = window->Module().cdsBody1;
+    window->IsKeepOnAdd = false;
+    // In browse nothing happens.
+    window->ApplyCondition(main, "PALNA.NA001='01'", "");
+    window->pgHead->setCurrentWidget(window->tbsHead1);
+    window->gdBody1->setFocus();
+    window->edNA002->setFocus();
+    EXPECT_EQ(main.State(), data::DataSetState::Browse);
+    EXPECT_EQ(body.State(), data::DataSetState::Browse);
+
+    // Editing a document with lines: the current line stays current, no line is added.
+    Press(window, Qt::Key_F7);
+    ASSERT_EQ(window->State(), TEditState::Edit);
+    const int lines = body.RecordCount();
+    ASSERT_GE(lines, 2);
+    body.SetRecNo(2);
+    window->gdBody1->setFocus();
+    EXPECT_EQ(main.State(), data::DataSetState::Edit);
+    EXPECT_EQ(body.RecNo(), 2);
+    EXPECT_EQ(body.RecordCount(), lines);
+    EXPECT_EQ(body.State(), data::DataSetState::Browse);
+    Press(window, Qt::Key_Escape);
+    window->DoCancel(false);
+
+    Press(window, Qt::Key_F5);
+    ASSERT_EQ(window->State(), TEditState::Insert);
+    Type(window->edNA001, "Q8");
+    struct Step {
+        const char* What;
+        std::vector<std::pair<const char*, const char*>> Cells; // typed into the current line, in the lines
+        data::DataSetState LineState;                          // after the keyboard left for the head
+        int Lines;                                              // posted lines then
+        const char* Message;                                    // a part of the one message shown, or null
+    };
+    const Step steps[] = {
+        {"an untouched new line is dropped", {}, data::DataSetState::Browse, 0, nullptr},
+        {"a line without its item stays", {{"NB005", "03"}}, data::DataSetState::Insert, 0, "福利金编号"},
+        {"the completed line is posted", {{"NB002", "A001"}}, data::DataSetState::Browse, 1, nullptr},
+        {"entering a document with lines adds none", {}, data::DataSetState::Browse, 1, nullptr},
+    };
+    for (const Step& step : steps) {
+        SCOPED_TRACE(step.What);
+        messages.Texts.clear();
+        window->gdBody1->setFocus();
+        // The head was posted for its key and is edited again.
+        EXPECT_EQ(main.State(), data::DataSetState::Edit);
+        EXPECT_EQ(main.FieldByName("NA001").AsString(), "Q8");
+        for (const auto& [field, text] : step.Cells) {
+            TypeCell(window, field, text);
+        }
+        window->edNA002->setFocus();
+        EXPECT_EQ(body.State(), step.LineState);
+        EXPECT_EQ(body.RecordCount(), step.Lines);
+        if (step.Message) {
+            ASSERT_EQ(messages.Texts.size(), 1u);
+            EXPECT_NE(messages.Texts.front().find(step.Message), std::string::npos) << messages.Texts.front();
+            EXPECT_EQ(QApplication::focusWidget(), window->gdBody1);
+        } else {
+            EXPECT_TRUE(messages.Texts.empty()) << messages.Texts.front();
+        }
+    }
+    messages.Texts.clear();
+    Press(window, Qt::Key_F12);
+    EXPECT_EQ(window->State(), TEditState::Browse) << (messages.Texts.empty() ? "" : messages.Texts.front());
+    EXPECT_EQ(Lines("Q8"), 1);
 }
 
 TEST_F(DoubleWindow, TheHeadPagesKeepTheHeightTheUserGaveThem) {
