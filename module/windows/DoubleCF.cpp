@@ -175,7 +175,8 @@ TfrmDouble::TfrmDouble(TDataModuleClass dataModuleClass, QWidget* parent)
     };
     gdBody1->viewport()->setMouseTracking(true);
     gdBody1->viewport()->installEventFilter(this);
-    connect(qApp, &QApplication::focusChanged, this, [this](QWidget*, QWidget* now) { FollowFocus(now); });
+    m_focusConnection =
+        connect(qApp, &QApplication::focusChanged, this, [this](QWidget*, QWidget* now) { FollowFocus(now); });
     pgHead->installEventFilter(this);
 
     btnConfirm = AddToolButton("btnConfirm", "审核", Handler(&TfrmDouble::miConfirmClick));
@@ -198,7 +199,10 @@ TfrmDouble::TfrmDouble(TDataModuleClass dataModuleClass, QWidget* parent)
     SetStatusText(3, "0/0");
 }
 
-TfrmDouble::~TfrmDouble() = default;
+TfrmDouble::~TfrmDouble() {
+    // The focus moves while the widgets go away: the lines are no longer there to follow it.
+    disconnect(m_focusConnection);
+}
 
 TdmDouble* TfrmDouble::DoubleModule() const { return dynamic_cast<TdmDouble*>(DataModule()); }
 
@@ -534,9 +538,11 @@ bool TfrmDouble::CheckRequired(data::DataSet& dataSet) {
         return TfrmSingle::CheckRequired(dataSet);
     }
     // Every line of a save passes here: the lists are read once for as long as they stay the same.
-    const std::string source = dm->MasterKey + "|" + dm->BodyKey + "|" + RequiredFields;
-    if (source != m_bodyRequiredSource) {
-        m_bodyRequiredSource = source;
+    // Compared one by one: building one text of them for every line costs more than the check itself.
+    if (!m_bodyRequiredKnown || dm->MasterKey != m_bodyRequiredSource[0] || dm->BodyKey != m_bodyRequiredSource[1] ||
+        RequiredFields != m_bodyRequiredSource[2]) {
+        m_bodyRequiredKnown = true;
+        m_bodyRequiredSource = {dm->MasterKey, dm->BodyKey, RequiredFields};
         m_bodyRequired.clear();
         const std::vector<std::string> lineKeys = KeyNames(dm->BodyKey);
         for (size_t i = KeyNames(dm->MasterKey).size(); i < lineKeys.size(); ++i) {

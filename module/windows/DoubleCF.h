@@ -166,9 +166,11 @@ private:
     // Follows the keyboard between the lines and the other controls of the window.
     void FollowFocus(QWidget* now);
     bool m_inBody = false;
+    QMetaObject::Connection m_focusConnection;
     bool m_keepingHeight = false;
     // The required line fields, read from the lists they come from while those stay the same.
-    std::string m_bodyRequiredSource;
+    std::array<std::string, 3> m_bodyRequiredSource; // master keys, line keys, required fields
+    bool m_bodyRequiredKnown = false;
     std::vector<std::string> m_bodyRequired;
 };
 
