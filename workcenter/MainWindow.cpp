@@ -44,7 +44,13 @@ private:
 
 Notice ReadNotice(const QByteArray& data, const std::string& codePage) {
     Notice notice;
-    const QString text = QString::fromStdString(codepage::ToUtf8(data.toStdString(), codePage));
+    QString text;
+    try {
+        text = QString::fromStdString(codepage::ToUtf8(data.toStdString(), codePage));
+    } catch (const std::exception&) {
+        // A code page the work center does not know: the notice is still shown, as well as it reads.
+        text = QString::fromLocal8Bit(data);
+    }
     const QString prefix = QStringLiteral("Pendex:");
     const qsizetype split = text.indexOf(QStringLiteral("$$"));
     if (text.startsWith(prefix) && split >= 0) {

@@ -507,6 +507,35 @@ TEST_F(DoubleWindow, TheNoticeOfADocumentReachesTheMessageCentreOrTellsThereIsNo
     }
 }
 
+// What the message centre reads from a notice: the title before "$$", the document's address, and the
+// text without its markup; a message that is not a notice, or not in the expected code page, is still shown.
+TEST(MessageCentre, ReadsTheTitleTheLinkAndTheTextOfANotice) {
+    struct Case {
+        const char* Name;
+        std::string Data;
+        std::string CodePage;
+        const char* Title;
+        const char* Link;
+        const char* Text;
+    };
+    const Case cases[] = {
+        {"a notice of two keys",
+         MessageCentreNotice(test::Gb("身份类别维护"), "DEMO", "ROVI18", "PALNA.NA001='01' and PALNA.NA002='A'",
+                             {{test::Gb("类别代号"), "01"}, {test::Gb("身份名称"), "A"}}),
+         "936", "身份类别维护", "pendex://Zenfor/DEMO/ROVI18/query/PALNA.NA001='01' and PALNA.NA002='A'",
+         "类别代号 : 01"},
+        {"plain text", test::Gb("请审核"), "936", "", "", "请审核"},
+        {"an unknown code page", "Pendex:T$$<p>x</p>", "no-such-page", "T", "", "x"},
+        {"empty", "", "936", "", "", ""},
+    };
+    for (const Case& c : cases) {
+        const host::Notice notice = host::ReadNotice(QByteArray::fromStdString(c.Data), c.CodePage);
+        EXPECT_EQ(notice.Title.toStdString(), c.Title) << c.Name;
+        EXPECT_EQ(notice.Link.toStdString(), c.Link) << c.Name;
+        EXPECT_NE(notice.Text.indexOf(U(c.Text)), -1) << c.Name << ": " << notice.Text.toStdString();
+    }
+}
+
 struct RangeCase {
     const char* Name;
     std::vector<TRefreshKey> Keys;
