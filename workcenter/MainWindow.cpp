@@ -2,6 +2,7 @@
 
 #include "platform/sys/CodePage.h"
 #include "platform/ui/CopyData.h"
+#include "platform/ui/ErrorBoundary.h"
 #include "platform/ui/MessageDialog.h"
 
 #include <QAction>
@@ -175,9 +176,11 @@ void MainWindow::StartSelected() {
 bool MainWindow::event(QEvent* event) {
     if (event->type() == ui::CopyDataEvent::EventType()) {
         auto* message = static_cast<ui::CopyDataEvent*>(event);
-        Notice notice = ReadNotice(message->Data, m_session->UICodePage);
-        notice.Sender = message->Sender ? message->Sender->windowTitle() : QString();
-        AddNotice(std::move(notice));
+        ui::RunGuarded([&] {
+            Notice notice = ReadNotice(message->Data, m_session->UICodePage);
+            notice.Sender = message->Sender ? message->Sender->windowTitle() : QString();
+            AddNotice(std::move(notice));
+        });
         return true;
     }
     return QMainWindow::event(event);

@@ -2,6 +2,7 @@
 
 #include "module/controls/ExtPageControl.h"
 #include "module/controls/FDBGrid.h"
+#include "module/data/Finally.h"
 #include "module/query/DocuConditionCF.h"
 #include "platform/sys/CodePage.h"
 #include "platform/sys/Exceptions.h"
@@ -747,13 +748,15 @@ void TfrmDouble::FollowFocus(QWidget* now) {
             gdBody1Enter();
             return;
         }
-        try {
-            gdBody1Exit();
-        } catch (...) {
-            // A line that cannot be posted keeps the keyboard, as it would have kept it in the grid.
-            gdBody1->setFocus();
-            throw;
-        }
+        // A line that cannot be posted keeps the keyboard, as it would have kept it in the grid.
+        bool left = false;
+        TFinally stay([&] {
+            if (!left) {
+                gdBody1->setFocus();
+            }
+        });
+        gdBody1Exit();
+        left = true;
     });
 }
 
