@@ -386,11 +386,22 @@ TEST_F(DoubleWindow, EnteringAndLeavingTheLinesPostTheHeadAndTheCurrentLine) {
     EXPECT_EQ(body.RecNo(), 2);
     EXPECT_EQ(body.RecordCount(), lines);
     EXPECT_EQ(body.State(), data::DataSetState::Browse);
+    // Esc leaves the document (after asking) without a trace of the lines' visit.
     Press(window, Qt::Key_Escape);
-    window->DoCancel(false);
+    ASSERT_EQ(window->State(), TEditState::Browse);
+    EXPECT_EQ(body.RecordCount(), lines);
+    messages.Texts.clear();
 
     Press(window, Qt::Key_F5);
     ASSERT_EQ(window->State(), TEditState::Insert);
+    // Without the head's key the lines cannot be entered: the user is told and goes back to the head.
+    window->edNA002->setFocus();
+    Press(window, Qt::Key_Down, Qt::ControlModifier);
+    ASSERT_EQ(messages.Texts.size(), 1u);
+    EXPECT_NE(QApplication::focusWidget(), window->gdBody1);
+    EXPECT_TRUE(body.IsEmpty());
+    EXPECT_EQ(window->State(), TEditState::Insert);
+    messages.Texts.clear();
     Type(window->edNA001, "Q8");
     struct Step {
         const char* What;
