@@ -1,14 +1,22 @@
 #include "workcenter/MainWindow.h"
 
 #include "platform/sys/CodePage.h"
+#include "platform/ui/CopyData.h"
+#include "platform/ui/ErrorBoundary.h"
 #include "platform/ui/MessageDialog.h"
 
 #include <QAction>
 #include <QHeaderView>
 #include <QKeyEvent>
+#include <QApplication>
+#include <QDateTime>
 #include <QMenuBar>
+#include <QRegularExpression>
+#include <QSplitter>
 #include <QStatusBar>
 #include <QTableWidget>
+#include <QTextBrowser>
+#include <QTextDocumentFragment>
 
 namespace corvane::host {
 
@@ -35,9 +43,41 @@ private:
 
 } // namespace
 
+Notice ReadNotice(const QByteArray& data, const std::string& codePage) {
+    Notice notice;
+    QString text;
+    try {
+        text = QString::fromStdString(codepage::ToUtf8(data.toStdString(), codePage));
+    } catch (const std::exception&) {
+        // A code page the work center does not know: the notice is still shown, as well as it reads.
+        text = QString::fromLocal8Bit(data);
+    }
+    const QString prefix = QStringLiteral("Pendex:");
+    const qsizetype split = text.indexOf(QStringLiteral("$$"));
+    if (text.startsWith(prefix) && split >= 0) {
+        notice.Title = text.mid(prefix.size(), split - prefix.size()).trimmed();
+        notice.Html = text.mid(split + 2);
+    } else {
+        notice.Html = text;
+    }
+    const QRegularExpressionMatch link =
+        QRegularExpression(QStringLiteral("<A\\s+href=\"([^\"]*)\""), QRegularExpression::CaseInsensitiveOption)
+            .match(notice.Html);
+    if (link.hasMatch()) {
+        notice.Link = link.captured(1);
+    }
+    // The notice writes its blank paragraph as "&nbsp" without the semicolon.
+    notice.Html.replace(QRegularExpression(QStringLiteral("&nbsp(?!;)")), QStringLiteral("&nbsp;"));
+    const QString& html = notice.Html;
+    notice.Text = QTextDocumentFragment::fromHtml(html).toPlainText().simplified();
+    return notice;
+}
+
 MainWindow::MainWindow(std::shared_ptr<Session> session, ProgramRunner& runner)
-    : m_session(std::move(session)), m_runner(runner), m_programs(new QTableWidget(this)) {
-    setObjectName("frmWorkCenter");
+    : m_session(std::move(session)), m_runner(runner), m_programs(new QTableWidget(this)),
+      m_messages(new QTableWidget(this)), m_messageView(new QTextBrowser(this)) {
+    // Program windows find the message centre by this name.
+    setObjectName("KTC_Corvane_MainMenu");
     setWindowTitle(QString::fromUtf8("工作中心 - ") + QString::fromStdString(m_session->Company) + " / " +
                    QString::fromStdString(m_session->User));
     m_programs->setObjectName("gdPrograms");
@@ -49,7 +89,29 @@ MainWindow::MainWindow(std::shared_ptr<Session> session, ProgramRunner& runner)
     m_programs->horizontalHeader()->setStretchLastSection(true);
     m_programs->verticalHeader()->hide();
     m_programs->installEventFilter(new EnterStarts(this, this));
-    setCentralWidget(m_programs);
+    m_messages->setObjectName("gdMessages");
+    m_messages->setColumnCount(3);
+    m_messages->setHorizontalHeaderLabels(
+        {QString::fromUtf8("时间"), QString::fromUtf8("发送者"), QString::fromUtf8("消息")});
+    m_messages->setEditTriggers(QAbstractItemView::NoEditTriggers);
+    m_messages->setSelectionBehavior(QAbstractItemView::SelectRows);
+    m_messages->setSelectionMode(QAbstractItemView::SingleSelection);
+    m_messages->horizontalHeader()->setStretchLastSection(true);
+    m_messages->verticalHeader()->hide();
+    m_messageView->setObjectName("edMessage");
+    m_messageView->setOpenLinks(false);
+    m_messageView->setReadOnly(true);
+    connect(m_messages, &QTableWidget::currentCellChanged, this, [this](int row, int, int, int) { ShowNotice(row); });
+    auto* messagePane = new QSplitter(Qt::Horizontal, this);
+    messagePane->setObjectName("pnlMessages");
+    messagePane->addWidget(m_messages);
+    messagePane->addWidget(m_messageView);
+    auto* panes = new QSplitter(Qt::Vertical, this);
+    panes->addWidget(m_programs);
+    panes->addWidget(messagePane);
+    panes->setStretchFactor(0, 3);
+    panes->setStretchFactor(1, 1);
+    setCentralWidget(panes);
     QMenu* menu = menuBar()->addMenu(QString::fromUtf8("作业(&P)"));
     QAction* start = menu->addAction(QString::fromUtf8("启动(&S)"));
     start->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_O));
@@ -57,9 +119,17 @@ MainWindow::MainWindow(std::shared_ptr<Session> session, ProgramRunner& runner)
     QAction* quit = menu->addAction(QString::fromUtf8("结束(&X)"));
     quit->setShortcut(QKeySequence::Quit);
     connect(quit, &QAction::triggered, this, &QWidget::close);
+    QMenu* messageMenu = menuBar()->addMenu(QString::fromUtf8("消息中心(&M)"));
+    QAction* showMessages = messageMenu->addAction(QString::fromUtf8("消息列表(&L)"));
+    showMessages->setObjectName("miMessages");
+    showMessages->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_M));
+    connect(showMessages, &QAction::triggered, this, [this] { m_messages->setFocus(); });
+    QAction* showPrograms = messageMenu->addAction(QString::fromUtf8("作业列表(&P)"));
+    showPrograms->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_P));
+    connect(showPrograms, &QAction::triggered, this, [this] { m_programs->setFocus(); });
     connect(m_programs, &QTableWidget::cellDoubleClicked, this, [this](int, int) { StartSelected(); });
     statusBar()->showMessage(QString::fromUtf8("Enter 或双击启动作业"));
-    resize(560, 380);
+    resize(640, 480);
     LoadPrograms();
 }
 
@@ -101,6 +171,44 @@ void MainWindow::StartSelected() {
         request.Parent = this;
         ui::ShowMessageDialog(request);
     }
+}
+
+bool MainWindow::event(QEvent* event) {
+    if (event->type() == ui::CopyDataEvent::EventType()) {
+        auto* message = static_cast<ui::CopyDataEvent*>(event);
+        ui::RunGuarded([&] {
+            Notice notice = ReadNotice(message->Data, m_session->UICodePage);
+            notice.Sender = message->Sender ? message->Sender->windowTitle() : QString();
+            AddNotice(std::move(notice));
+        });
+        return true;
+    }
+    return QMainWindow::event(event);
+}
+
+void MainWindow::AddNotice(Notice notice) {
+    const int row = m_messages->rowCount();
+    m_messages->insertRow(row);
+    m_messages->setItem(row, 0, new QTableWidgetItem(QDateTime::currentDateTime().toString("HH:mm:ss")));
+    m_messages->setItem(row, 1, new QTableWidgetItem(notice.Sender));
+    m_messages->setItem(row, 2, new QTableWidgetItem(notice.Text));
+    const QString title = notice.Title;
+    m_notices.push_back(std::move(notice));
+    m_messages->setCurrentCell(row, 2);
+    ShowNotice(row);
+    statusBar()->showMessage(QString::fromUtf8("收到消息：") + title);
+    QApplication::alert(this);
+}
+
+void MainWindow::ShowNotice(int row) {
+    if (row < 0 || row >= static_cast<int>(m_notices.size())) {
+        m_messageView->clear();
+        return;
+    }
+    const Notice& notice = m_notices[static_cast<size_t>(row)];
+    m_messageView->setHtml(QStringLiteral("<p><b>%1</b> %2</p>")
+                               .arg(notice.Title.toHtmlEscaped(), notice.Sender.toHtmlEscaped()) +
+                           notice.Html);
 }
 
 } // namespace corvane::host

@@ -1,5 +1,8 @@
 // The work center's main window: the programs of the registry (ADMMB) with
-// their titles; Enter or a double click starts the selected one.
+// their titles; Enter or a double click starts the selected one. It is also
+// the message centre: under the programs it lists the notices that program
+// windows send it (the copy-data message to the window named
+// "KTC_Corvane_MainMenu"), each with its sender, and shows the selected one.
 #pragma once
 
 #include "workcenter/ProgramRunner.h"
@@ -7,8 +10,20 @@
 #include <QMainWindow>
 
 class QTableWidget;
+class QTextBrowser;
 
 namespace corvane::host {
+
+// A notice of a program window: "Pendex:" title "$$" and an HTML text with a link to the document.
+struct Notice {
+    QString Sender;  // the sending window's caption
+    QString Title;   // the program's title
+    QString Html;    // the notice itself
+    QString Link;    // the document's address, empty when the notice has none
+    QString Text;    // the notice as plain text, one line
+};
+// Reads a notice from the bytes of the message, written in `codePage`.
+Notice ReadNotice(const QByteArray& data, const std::string& codePage);
 
 class MainWindow : public QMainWindow {
 public:
@@ -20,10 +35,24 @@ public:
     // Loads the program list; answers the codes listed.
     std::vector<std::string> LoadPrograms();
 
+    // ---- message centre ----
+    QTableWidget* Messages() const { return m_messages; }
+    QTextBrowser* MessageView() const { return m_messageView; }
+    const std::vector<Notice>& Notices() const { return m_notices; }
+    // Lists a notice and shows it.
+    void AddNotice(Notice notice);
+
+protected:
+    bool event(QEvent* event) override;
+
 private:
     std::shared_ptr<Session> m_session;
     ProgramRunner& m_runner;
     QTableWidget* m_programs;
+    QTableWidget* m_messages;
+    QTextBrowser* m_messageView;
+    std::vector<Notice> m_notices;
+    void ShowNotice(int row);
 };
 
 } // namespace corvane::host

@@ -2,10 +2,12 @@
 
 #include "module/controls/ExtPageControl.h"
 #include "module/controls/FDBGrid.h"
+#include "module/data/Finally.h"
 #include "module/query/DocuConditionCF.h"
 #include "platform/sys/CodePage.h"
 #include "platform/sys/Exceptions.h"
 #include "platform/ui/AlignLayout.h"
+#include "platform/ui/CopyData.h"
 #include "platform/ui/ErrorBoundary.h"
 #include "platform/ui/MessageDialog.h"
 
@@ -174,6 +176,8 @@ TfrmDouble::TfrmDouble(TDataModuleClass dataModuleClass, QWidget* parent)
     };
     gdBody1->viewport()->setMouseTracking(true);
     gdBody1->viewport()->installEventFilter(this);
+    m_focusConnection =
+        connect(qApp, &QApplication::focusChanged, this, [this](QWidget*, QWidget* now) { FollowFocus(now); });
     pgHead->installEventFilter(this);
 
     btnConfirm = AddToolButton("btnConfirm", "审核", Handler(&TfrmDouble::miConfirmClick));
@@ -196,7 +200,10 @@ TfrmDouble::TfrmDouble(TDataModuleClass dataModuleClass, QWidget* parent)
     SetStatusText(3, "0/0");
 }
 
-TfrmDouble::~TfrmDouble() = default;
+TfrmDouble::~TfrmDouble() {
+    // The focus moves while the widgets go away: the lines are no longer there to follow it.
+    disconnect(m_focusConnection);
+}
 
 TdmDouble* TfrmDouble::DoubleModule() const { return dynamic_cast<TdmDouble*>(DataModule()); }
 
@@ -532,9 +539,11 @@ bool TfrmDouble::CheckRequired(data::DataSet& dataSet) {
         return TfrmSingle::CheckRequired(dataSet);
     }
     // Every line of a save passes here: the lists are read once for as long as they stay the same.
-    const std::string source = dm->MasterKey + "|" + dm->BodyKey + "|" + RequiredFields;
-    if (source != m_bodyRequiredSource) {
-        m_bodyRequiredSource = source;
+    // Compared one by one: building one text of them for every line costs more than the check itself.
+    if (!m_bodyRequiredKnown || dm->MasterKey != m_bodyRequiredSource[0] || dm->BodyKey != m_bodyRequiredSource[1] ||
+        RequiredFields != m_bodyRequiredSource[2]) {
+        m_bodyRequiredKnown = true;
+        m_bodyRequiredSource = {dm->MasterKey, dm->BodyKey, RequiredFields};
         m_bodyRequired.clear();
         const std::vector<std::string> lineKeys = KeyNames(dm->BodyKey);
         for (size_t i = KeyNames(dm->MasterKey).size(); i < lineKeys.size(); ++i) {
@@ -658,14 +667,7 @@ void TfrmDouble::KTPagerClick() {
                                                    ProgramID(), condition, lines);
     // The message centre is the work center's main window, found by its name among the top-level
     // windows; it takes the notice as the copy-data message's bytes.
-    QWidget* target = nullptr;
-    for (QWidget* widget : QApplication::topLevelWidgets()) {
-        if (widget->objectName() == QLatin1String("KTC_Corvane_MainMenu")) {
-            target = widget;
-        }
-    }
-    if (!target || !QMetaObject::invokeMethod(target, "CopyData", Qt::DirectConnection,
-                                              Q_ARG(QByteArray, QByteArray::fromStdString(notice)))) {
+    if (!ui::SendCopyData(QStringLiteral("KTC_Corvane_MainMenu"), this, QByteArray::fromStdString(notice))) {
         ui::MessageDialogRequest request;
         request.Text = Text(ConvertString(codepage::FromUtf8("目标窗口没找到！", "936")));
         request.Type = ui::MsgDlgType::Information;
@@ -676,6 +678,34 @@ void TfrmDouble::KTPagerClick() {
         return;
     }
     showMinimized();
+}
+
+bool TfrmDouble::DoQuery() {
+    const bool result = TfrmSingle::DoQuery();
+    pgHeadChange();
+    if (result) {
+        RereadBody();
+    }
+    return result;
+}
+
+void TfrmDouble::OnSavedConditionClick(QAction* item) {
+    TfrmSingle::OnSavedConditionClick(item);
+    pgHeadChange();
+    RereadBody();
+}
+
+void TfrmDouble::RereadBody() {
+    TdmDouble* dm = DoubleModule();
+    if (!dm || !dm->cdsMain.Active()) {
+        return;
+    }
+    dm->cdsBody1.Close();
+    dm->cdsBody1.Open();
+    dm->cdsMain.First();
+    dm->cdsMain.Next();
+    dm->cdsMain.Prior();
+    pgHeadChange();
 }
 
 bool TfrmDouble::BodyEditable() const {
@@ -701,6 +731,66 @@ bool TfrmDouble::DeleteBodyLine() {
         dm->cdsBody1.Delete();
     }
     return true;
+}
+
+void TfrmDouble::FollowFocus(QWidget* now) {
+    // Focus going to another window (a message, a lookup) neither enters nor leaves the lines.
+    if (!now || now->window() != this) {
+        return;
+    }
+    const bool inBody = now == gdBody1 || gdBody1->isAncestorOf(now);
+    if (inBody == m_inBody) {
+        return;
+    }
+    m_inBody = inBody;
+    ui::RunGuarded([&] {
+        if (inBody) {
+            gdBody1Enter();
+            return;
+        }
+        // A line that cannot be posted keeps the keyboard, as it would have kept it in the grid.
+        bool left = false;
+        TFinally stay([&] {
+            if (!left) {
+                gdBody1->setFocus();
+            }
+        });
+        gdBody1Exit();
+        left = true;
+    });
+}
+
+void TfrmDouble::gdBody1Enter() {
+    TdmDouble* dm = DoubleModule();
+    if (!dm || !BodyEditable() || IsEditing(dm->cdsBody1.State())) {
+        return;
+    }
+    data::ClientDataSet& main = dm->cdsMain;
+    data::ClientDataSet& body = dm->cdsBody1;
+    const int line = body.RecNo();
+    if (IsEditing(main.State())) {
+        main.Post();
+    }
+    main.Edit();
+    if (line > 0 && line <= body.RecordCount()) {
+        body.SetRecNo(line);
+    }
+    if (body.RecordCount() == 0 && gdBody1->AllowInsert()) {
+        body.Append();
+    }
+}
+
+void TfrmDouble::gdBody1Exit() {
+    TdmDouble* dm = DoubleModule();
+    if (!dm || !dm->cdsBody1.Active()) {
+        return;
+    }
+    data::ClientDataSet& body = dm->cdsBody1;
+    if (body.State() == data::DataSetState::Insert && !body.Modified()) {
+        body.Cancel();
+    } else if (IsEditing(body.State())) {
+        body.Post();
+    }
 }
 
 void TfrmDouble::EnterBody() {

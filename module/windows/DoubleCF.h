@@ -97,6 +97,9 @@ public:
     bool DoSave() override;
     bool DoCancel(bool ask) override;
     bool DoPrint() override;
+    // A query, or a saved scheme chosen from the query menu, reads the lines of the current document again.
+    bool DoQuery() override;
+    void OnSavedConditionClick(QAction* item) override;
     void pgHeadChange() override;
     void RefreshData() override;
     int ShownPart() const override;
@@ -125,6 +128,12 @@ public:
     bool DeleteBodyLine();
     // Ctrl+Insert on the body grid: appends a line. False when the key does not apply.
     bool InsertBodyLine();
+    // The keyboard comes to the lines while the document is added or edited: the master is posted and
+    // edited again (its key is what the lines repeat), and an empty document gets its first line.
+    virtual void gdBody1Enter();
+    // The keyboard leaves the lines for another control of the window: the current line is posted, or
+    // dropped when it was added and nothing was typed into it.
+    virtual void gdBody1Exit();
     // Opens the master again on the key of the current document (its lines with it); with a number
     // field, on the number the server assigned in place of that field's value.
     void ReopenCurrentDocument(std::string_view numberField = {}, std::string_view number = {});
@@ -151,10 +160,17 @@ private:
     // Shows the lines and puts the focus on their first column when the grid can take it.
     void EnterBody();
     std::vector<TRefreshKey> CurrentKeys() const;
+    // Opens the lines again and moves the master first, next and prior, so that they follow it.
+    void RereadBody();
     void RestoreHeadHeight();
+    // Follows the keyboard between the lines and the other controls of the window.
+    void FollowFocus(QWidget* now);
+    bool m_inBody = false;
+    QMetaObject::Connection m_focusConnection;
     bool m_keepingHeight = false;
     // The required line fields, read from the lists they come from while those stay the same.
-    std::string m_bodyRequiredSource;
+    std::array<std::string, 3> m_bodyRequiredSource; // master keys, line keys, required fields
+    bool m_bodyRequiredKnown = false;
     std::vector<std::string> m_bodyRequired;
 };
 

@@ -99,6 +99,8 @@ void TfrmRovi18::InitSettings() {
     dm().SetAutoNumber(false);
     dm().SetBodyAutoNumber(false);
     SetRequiredFields("CdsMain:NA001;CdsBody1:NB002,NB005,NB006,NB008");
+    // The two shares are fractions of four decimals (two of the percentage the user sees).
+    dm().NumberDisplay.SetDecimalKindFields(4, "CdsBody1:NB003,NB004");
 }
 
 void TfrmRovi18::SetupForm() {

@@ -223,6 +223,42 @@ TEST_P(QueryWindow, ARefusedConditionShowsWhyLeavesAnEmptyListAndChangesNothing)
     EXPECT_EQ(messages.Texts.size(), told) << messages.Texts.back();
 }
 
+// A query, and a saved scheme chosen from the query button's menu, read the lines of the document they
+// list again: a line another user added since shows, in the grid and in the counters of the lines.
+TEST_P(QueryWindow, AQueryOrASavedSchemeReadsTheLinesOfTheDocumentAgain) {
+    TfrmRovi18* window = Start("");
+    TdmRovi18& dm = window->dm();
+    query::TQBEScheme scheme;
+    scheme.Page = query::pgMaster;
+    scheme.MasterText = "PALNA.NA001 = '01'";
+    ASSERT_EQ(window->QueryForm()->Schemes()->Save("only01", scheme, false, "20261212"), "");
+    window->BuildConditionMenu();
+    ASSERT_EQ(window->mnCondition->actions().size(), 1);
+    const std::function<void()> ways[] = {
+        [&] { Query(window, [](TQBEForm& form) { TypeText(form, false, "PALNA.NA001 = '01'"); }); },
+        [&] { window->mnCondition->actions().front()->trigger(); },
+    };
+    const char* items[] = {"A002", "A003"};
+    for (int way = 0; way < 2; ++way) {
+        SCOPED_TRACE(way == 0 ? "query" : "saved scheme");
+        // The user looks at the lines of the document, then someone else adds one to it.
+        Query(window, [](TQBEForm& form) { TypeText(form, false, "PALNA.NA001 = '01'"); });
+        ASSERT_EQ(Keys(window), "01 ");
+        window->pgHead->setCurrentWidget(window->tbsHead1);
+        const int before = dm.cdsBody1.RecordCount();
+        site.Exec(std::string("INSERT INTO PALNB (NB001, NB002, NB003, NB004, NB005, NB006, NB008, NB007, FLAG) "
+                              "VALUES ('01', '") + items[way] + "', 0.1, 0.1, '01', '2', '0', '', 0)");
+        ways[way]();
+        ASSERT_EQ(Keys(window), "01 ");
+        dm.cdsMain.First();
+        EXPECT_EQ(dm.cdsBody1.RecordCount(), before + 1);
+        EXPECT_EQ(window->gdBody1->Model().rowCount(), before + 1);
+        window->pgHead->setCurrentWidget(window->tbsHead1);
+        EXPECT_EQ(window->StatusText(3), "1/" + std::to_string(before + 1));
+    }
+    EXPECT_TRUE(messages.Texts.empty()) << messages.Texts.front();
+}
+
 // 100,000 identity types "T00000" to "T99999" beside the demo's three: the type code is widened to six
 // characters in this company's schema, the rows go in through one prepared insert in one transaction.
 void FillHundredThousandTypes(test::DemoSite& site) {

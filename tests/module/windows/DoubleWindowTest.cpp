@@ -11,6 +11,7 @@
 #include "platform/ui/DataControls.h"
 #include "platform/ui/Responder.h"
 #include "workcenter/HostServices.h"
+#include "workcenter/MainWindow.h"
 
 #include "tests/module/data/DataTestSupport.h"
 #include "tests/workcenter/HostTestSupport.h"
@@ -21,6 +22,8 @@
 #include <QLineEdit>
 #include <QMouseEvent>
 #include <QPointer>
+#include <QTableWidget>
+#include <QTextBrowser>
 #include <QTest>
 #include <QToolButton>
 
@@ -335,17 +338,109 @@ TEST_F(DoubleWindow, CountersFollowThePageAndCtrlDeleteOnAnEmptyBodyDoesNothing)
     window->Module().cdsBody1.Last();
     EXPECT_EQ(window->StatusText(3), std::to_string(Lines("01")) + "/" + std::to_string(Lines("01")));
 
-    // A new document has no lines: Ctrl+Delete asks nothing and removes nothing.
+    // A new document has no lines: entering them starts one, which counts among the lines. Ctrl+Delete
+    // asks and removes it; on the body that is empty then it asks nothing and removes nothing.
     Press(window, Qt::Key_F5);
     ASSERT_EQ(window->State(), TEditState::Insert);
+    Type(window->edNA001, "Q7");
     window->gdBody1->setFocus();
+    EXPECT_EQ(window->Module().cdsBody1.State(), data::DataSetState::Insert);
+    EXPECT_EQ(window->StatusText(3), "1/1");
+    Press(window, Qt::Key_Delete, Qt::ControlModifier);
+    EXPECT_EQ(messages.Texts.size(), 1u);
+    ASSERT_TRUE(window->Module().cdsBody1.IsEmpty());
+    messages.Texts.clear();
     Press(window, Qt::Key_Delete, Qt::ControlModifier);
     EXPECT_TRUE(messages.Texts.empty());
-    EXPECT_EQ(window->Module().cdsBody1.RecordCount(), 0);
+    EXPECT_TRUE(window->Module().cdsBody1.IsEmpty());
     EXPECT_EQ(window->State(), TEditState::Insert);
-    // A line being added counts among the lines.
     Press(window, Qt::Key_Insert, Qt::ControlModifier);
     EXPECT_EQ(window->StatusText(3), "1/1");
+}
+
+// Entering the lines while a document is added or edited posts the head and edits it again, and gives an
+// empty document its first line; leaving them for the head posts the current line, drops an untouched new
+// one, and keeps a line that misses a required field on the screen with the keyboard in the lines.
+TEST_F(DoubleWindow, EnteringAndLeavingTheLinesPostTheHeadAndTheCurrentLine) {
+    test::MessageLog messages(ui::mrOk);
+    TfrmIdentityDouble* window = Start();
+    data::ClientDataSet& main = window->Module().cdsMain;
+    data::ClientDataSet& body = window->Module().cdsBody1;
+    window->IsKeepOnAdd = false;
+    // In browse nothing happens.
+    window->ApplyCondition(main, "PALNA.NA001='01'", "");
+    window->pgHead->setCurrentWidget(window->tbsHead1);
+    window->gdBody1->setFocus();
+    window->edNA002->setFocus();
+    EXPECT_EQ(main.State(), data::DataSetState::Browse);
+    EXPECT_EQ(body.State(), data::DataSetState::Browse);
+
+    // Editing a document with lines: the current line stays current, no line is added.
+    Press(window, Qt::Key_F7);
+    ASSERT_EQ(window->State(), TEditState::Edit);
+    const int lines = body.RecordCount();
+    ASSERT_GE(lines, 2);
+    body.SetRecNo(2);
+    window->gdBody1->setFocus();
+    EXPECT_EQ(main.State(), data::DataSetState::Edit);
+    EXPECT_EQ(body.RecNo(), 2);
+    EXPECT_EQ(body.RecordCount(), lines);
+    EXPECT_EQ(body.State(), data::DataSetState::Browse);
+    // Esc leaves the document (after asking) without a trace of the lines' visit.
+    Press(window, Qt::Key_Escape);
+    ASSERT_EQ(window->State(), TEditState::Browse);
+    EXPECT_EQ(body.RecordCount(), lines);
+    messages.Texts.clear();
+
+    Press(window, Qt::Key_F5);
+    ASSERT_EQ(window->State(), TEditState::Insert);
+    // Without the head's key the lines cannot be entered: the user is told and goes back to the head.
+    window->edNA002->setFocus();
+    Press(window, Qt::Key_Down, Qt::ControlModifier);
+    ASSERT_EQ(messages.Texts.size(), 1u);
+    EXPECT_NE(QApplication::focusWidget(), window->gdBody1);
+    EXPECT_TRUE(body.IsEmpty());
+    EXPECT_EQ(window->State(), TEditState::Insert);
+    messages.Texts.clear();
+    Type(window->edNA001, "Q8");
+    struct Step {
+        const char* What;
+        std::vector<std::pair<const char*, const char*>> Cells; // typed into the current line, in the lines
+        data::DataSetState LineState;                          // after the keyboard left for the head
+        int Lines;                                              // posted lines then
+        const char* Message;                                    // a part of the one message shown, or null
+    };
+    const Step steps[] = {
+        {"an untouched new line is dropped", {}, data::DataSetState::Browse, 0, nullptr},
+        {"a line without its item stays", {{"NB005", "03"}}, data::DataSetState::Insert, 0, "福利金编号"},
+        {"the completed line is posted", {{"NB002", "A001"}}, data::DataSetState::Browse, 1, nullptr},
+        {"entering a document with lines adds none", {}, data::DataSetState::Browse, 1, nullptr},
+    };
+    for (const Step& step : steps) {
+        SCOPED_TRACE(step.What);
+        messages.Texts.clear();
+        window->gdBody1->setFocus();
+        // The head was posted for its key and is edited again.
+        EXPECT_EQ(main.State(), data::DataSetState::Edit);
+        EXPECT_EQ(main.FieldByName("NA001").AsString(), "Q8");
+        for (const auto& [field, text] : step.Cells) {
+            TypeCell(window, field, text);
+        }
+        window->edNA002->setFocus();
+        EXPECT_EQ(body.State(), step.LineState);
+        EXPECT_EQ(body.RecordCount(), step.Lines);
+        if (step.Message) {
+            ASSERT_EQ(messages.Texts.size(), 1u);
+            EXPECT_NE(messages.Texts.front().find(step.Message), std::string::npos) << messages.Texts.front();
+            EXPECT_EQ(QApplication::focusWidget(), window->gdBody1);
+        } else {
+            EXPECT_TRUE(messages.Texts.empty()) << messages.Texts.front();
+        }
+    }
+    messages.Texts.clear();
+    Press(window, Qt::Key_F12);
+    EXPECT_EQ(window->State(), TEditState::Browse) << (messages.Texts.empty() ? "" : messages.Texts.front());
+    EXPECT_EQ(Lines("Q8"), 1);
 }
 
 TEST_F(DoubleWindow, TheHeadPagesKeepTheHeightTheUserGaveThem) {
@@ -379,15 +474,77 @@ TEST_F(DoubleWindow, EnterAfterTheLastHeadFieldAndCtrlDownGoToTheLines) {
     EXPECT_TRUE(messages.Texts.empty());
 }
 
-TEST_F(DoubleWindow, TheNoticeOfADocumentTellsWhenNoMessageCentreTakesIt) {
-    test::MessageLog messages(ui::mrOk);
-    TfrmIdentityDouble* window = Start();
-    window->ApplyCondition(window->Module().cdsMain, "PALNA.NA001='01'", "");
-    ASSERT_TRUE(window->KTPager->isEnabled());
-    window->KTPager->trigger();
-    ASSERT_EQ(messages.Texts.size(), 1u);
-    EXPECT_NE(messages.Texts.front().find("目标窗口没找到！"), std::string::npos) << messages.Texts.front();
-    EXPECT_FALSE(window->isMinimized());
+// The notice of the current document goes to the work center's main window, which lists it with its
+// sender; without that window the user is told and the window stays as it is.
+TEST_F(DoubleWindow, TheNoticeOfADocumentReachesTheMessageCentreOrTellsThereIsNone) {
+    for (const bool withWorkCenter : {true, false}) {
+        SCOPED_TRACE(withWorkCenter ? "with the work center" : "without it");
+        test::MessageLog messages(ui::mrOk);
+        host::ProgramRunner runner(session, Variant(std::static_pointer_cast<Dispatch>(host)), {});
+        std::unique_ptr<host::MainWindow> workCenter;
+        if (withWorkCenter) {
+            workCenter = std::make_unique<host::MainWindow>(session, runner);
+            workCenter->show();
+        }
+        TfrmIdentityDouble* window = Start();
+        window->setWindowTitle(U("身份类别维护"));
+        window->ApplyCondition(window->Module().cdsMain, "PALNA.NA001='01'", "");
+        ASSERT_TRUE(window->KTPager->isEnabled());
+        window->KTPager->trigger();
+        if (!withWorkCenter) {
+            ASSERT_EQ(messages.Texts.size(), 1u);
+            EXPECT_NE(messages.Texts.front().find("目标窗口没找到！"), std::string::npos) << messages.Texts.front();
+            EXPECT_FALSE(window->isMinimized());
+            continue;
+        }
+        EXPECT_TRUE(messages.Texts.empty()) << messages.Texts.front();
+        ASSERT_EQ(workCenter->Notices().size(), 1u);
+        const host::Notice& notice = workCenter->Notices().front();
+        EXPECT_EQ(notice.Sender.toStdString(), "身份类别维护");
+        EXPECT_EQ(notice.Link.toStdString(), "pendex://Zenfor/DEMO/ROVI18/query/PALNA.NA001='01'");
+        // The key line names the type's code as the company's layout labels it.
+        EXPECT_NE(notice.Text.indexOf(U("类别代号 : 01")), -1) << notice.Text.toStdString();
+        EXPECT_EQ(notice.Text.indexOf(U("&nbsp")), -1) << notice.Text.toStdString();
+        // The list shows the notice, selected, and the panel beside it reads it whole.
+        ASSERT_EQ(workCenter->Messages()->rowCount(), 1);
+        EXPECT_EQ(workCenter->Messages()->item(0, 1)->text(), U("身份类别维护"));
+        EXPECT_EQ(workCenter->Messages()->currentRow(), 0);
+        EXPECT_NE(workCenter->MessageView()->toPlainText().indexOf(U("类别代号 : 01")), -1);
+        // Ctrl+M takes the keyboard to the list.
+        QApplication::setActiveWindow(workCenter.get());
+        QTest::keyClick(workCenter.get(), Qt::Key_M, Qt::ControlModifier);
+        EXPECT_EQ(QApplication::focusWidget(), workCenter->Messages());
+        EXPECT_TRUE(window->isMinimized());
+    }
+}
+
+// What the message centre reads from a notice: the title before "$$", the document's address, and the
+// text without its markup; a message that is not a notice, or not in the expected code page, is still shown.
+TEST(MessageCentre, ReadsTheTitleTheLinkAndTheTextOfANotice) {
+    struct Case {
+        const char* Name;
+        std::string Data;
+        std::string CodePage;
+        const char* Title;
+        const char* Link;
+        const char* Text;
+    };
+    const Case cases[] = {
+        {"a notice of two keys",
+         MessageCentreNotice(test::Gb("身份类别维护"), "DEMO", "ROVI18", "PALNA.NA001='01' and PALNA.NA002='A'",
+                             {{test::Gb("类别代号"), "01"}, {test::Gb("身份名称"), "A"}}),
+         "936", "身份类别维护", "pendex://Zenfor/DEMO/ROVI18/query/PALNA.NA001='01' and PALNA.NA002='A'",
+         "类别代号 : 01"},
+        {"plain text", test::Gb("请审核"), "936", "", "", "请审核"},
+        {"an unknown code page", "Pendex:T$$<p>x</p>", "no-such-page", "T", "", "x"},
+        {"empty", "", "936", "", "", ""},
+    };
+    for (const Case& c : cases) {
+        const host::Notice notice = host::ReadNotice(QByteArray::fromStdString(c.Data), c.CodePage);
+        EXPECT_EQ(notice.Title.toStdString(), c.Title) << c.Name;
+        EXPECT_EQ(notice.Link.toStdString(), c.Link) << c.Name;
+        EXPECT_NE(notice.Text.indexOf(U(c.Text)), -1) << c.Name << ": " << notice.Text.toStdString();
+    }
 }
 
 struct RangeCase {

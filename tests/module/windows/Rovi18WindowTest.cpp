@@ -433,6 +433,30 @@ TEST_F(Rovi18Window, TypedLineCellsAreCheckedAsTheyAreLeft) {
         }
     }
 
+    // The shares are numbers of decimal kind 4: four decimals of the fraction, shown as a percentage
+    // with two; a share below zero is refused above and keeps the value it had.
+    for (const char* name : {"NB003", "NB004"}) {
+        EXPECT_EQ(dm.NumberDisplay.GetFieldDecimals(name), 4) << name;
+        EXPECT_EQ(dm.cdsBody1.FieldByName(name).EditFormat(), "##0.####") << name;
+    }
+    messages.Texts.clear();
+    typeInto("NB003", "12.5");
+    EXPECT_TRUE(messages.Texts.empty());
+    EXPECT_EQ(text("NB003"), "0.125");
+    const int share = [&] {
+        for (size_t c = 0; c < grid.Model().Columns().size(); ++c) {
+            if (grid.Model().Columns()[c].FieldName == "NB003") {
+                return static_cast<int>(c);
+            }
+        }
+        return -1;
+    }();
+    EXPECT_EQ(grid.Model().data(grid.Model().index(grid.ActiveRow(), share), Qt::DisplayRole).toString(), U("12.50%"));
+    typeInto("NB003", "-0.01");
+    ASSERT_EQ(messages.Texts.size(), 1u);
+    EXPECT_NE(messages.Texts.front().find("员工负担比率"), std::string::npos) << messages.Texts.front();
+    EXPECT_EQ(text("NB003"), "0.125");
+
     // The document's first line already has item D001: a second one is refused, naming the type's code
     // (as the company's layout labels it) and the item.
     messages.Texts.clear();
