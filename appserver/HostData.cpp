@@ -2,24 +2,13 @@
 
 #include "appserver/SqlDialect.h"
 #include "platform/sys/SysUtils.h"
+#include "platform/variant/VarElements.h"
 
 #include <cctype>
 
 namespace corvane::server {
 
 namespace {
-
-std::vector<Variant> Elements(const Variant& array) {
-    std::vector<Variant> out;
-    if (array.IsArray() && array.DimCount() == 1) {
-        for (int i = array.LowBound(); i <= array.HighBound(); ++i) {
-            out.push_back(array.At(i));
-        }
-    } else if (!array.IsEmptyOrNull()) {
-        out.push_back(array);
-    }
-    return out;
-}
 
 // Rows as an array of row arrays; Empty when there are none.
 Variant RowsOrEmpty(const std::vector<Variant>& rows) {
@@ -188,7 +177,7 @@ HostData::HostData(DatabaseResolver resolver) : AppServer(resolver), m_resolver(
     namespace names = hostdata;
     const auto text = [](const Args& args, size_t i) { return VarToStr(ArgAt(args, i)); };
     DefineMethod(names::OpenSession, [this](Args& args) {
-        const std::vector<Variant> login = Elements(ArgAt(args, 0));
+        const std::vector<Variant> login = VarElements(ArgAt(args, 0));
         if (login.size() < 3) {
             throw EOleError("The host's Connect needs [user, company, database]");
         }
@@ -291,7 +280,7 @@ Variant HostData::CatalogueRows(const std::string& kind, const std::string& key,
         throw EOleError("There is no " + std::string(kind == "lookup" ? "lookup " : "check ") + key);
     }
     Database& db = Db();
-    const std::vector<Variant> values = Elements(keys);
+    const std::vector<Variant> values = VarElements(keys);
     const size_t userKey = static_cast<size_t>(it->second.UserKey);
     if (userKey > 0 && (userKey > values.size() || VarToStr(values[userKey - 1]) != m_user)) {
         // Another user's rows are not the session's to see.
@@ -347,7 +336,7 @@ void HostData::TransactionSql(const Variant& statements) {
     Database& db = Db();
     const std::set<std::string> tables = Present(HostWritableTables());
     db.InTransaction([&] {
-        for (const Variant& statement : Elements(statements)) {
+        for (const Variant& statement : VarElements(statements)) {
             const std::string text = RewriteDialect(VarToStr(statement), m_dbName);
             if (Trim(text).empty()) {
                 continue;
@@ -377,7 +366,7 @@ Variant HostData::NextSequence(const std::string& table, const std::string& keyF
     for (size_t i = 0; i + 1 < keys.size(); ++i) {
         sql += (i ? " AND " : " WHERE ") + keys[i] + "=?";
     }
-    const std::vector<Variant> given = Elements(values);
+    const std::vector<Variant> given = VarElements(values);
     Statement query(Db(), sql);
     for (size_t i = 0; i + 1 < keys.size(); ++i) {
         query.Bind(static_cast<int>(i) + 1, i < given.size() ? Variant(VarToStr(given[i])) : Variant(""));
@@ -442,7 +431,7 @@ void HostData::SetPhrases(const std::string& user, const std::string& company, c
         clear.Bind(1, user);
         clear.Bind(2, company);
         clear.Step();
-        for (const Variant& phrase : Elements(phrases)) {
+        for (const Variant& phrase : VarElements(phrases)) {
             Statement add(db, "INSERT OR IGNORE INTO PHRASE (USER_ID, COMPANY, PHRASE) VALUES (?,?,?)");
             add.Bind(1, user);
             add.Bind(2, company);
@@ -522,7 +511,7 @@ Variant HostData::DocumentData(const std::string& reportProgram, const Variant& 
         }
         sql += (i ? " AND " : " WHERE ") + masterKeys[i] + "=?";
     }
-    const std::vector<Variant> given = Elements(keys);
+    const std::vector<Variant> given = VarElements(keys);
     Statement master(db, sql);
     for (size_t i = 0; i < masterKeys.size(); ++i) {
         master.Bind(static_cast<int>(i) + 1, i < given.size() ? VarToStr(given[i]) : std::string());

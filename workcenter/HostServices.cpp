@@ -7,6 +7,7 @@
 #include "platform/sys/DateTime.h"
 #include "platform/sys/NumberFormat.h"
 #include "platform/sys/SysUtils.h"
+#include "platform/variant/VarElements.h"
 #include "platform/xml/XmlDocument.h"
 
 #include <QString>
@@ -35,18 +36,6 @@ Variant FromDb(const Session& session, const Variant& value) {
         return Variant(codepage::FromUtf8(value.ToString(), session.CodePage));
     }
     return value;
-}
-
-std::vector<Variant> Elements(const Variant& array) {
-    std::vector<Variant> out;
-    if (array.IsArray() && array.DimCount() == 1) {
-        for (int i = array.LowBound(); i <= array.HighBound(); ++i) {
-            out.push_back(array.At(i));
-        }
-    } else if (!array.IsEmptyOrNull()) {
-        out.push_back(array);
-    }
-    return out;
 }
 
 // Rows with a cell that contains the text (without regard to case); all rows for no text.
@@ -93,9 +82,9 @@ std::vector<Variant> CatalogueRows(Session& session, const char* kind, const std
     const Variant answer = CompanyData(session, data::CatalogueRows,
                                        {Variant(kind), Variant(key), texts.empty() ? Variant() : VarArrayOf(texts)});
     std::vector<Variant> rows;
-    for (const Variant& row : Elements(answer.At(answer.LowBound()))) {
+    for (const Variant& row : VarElements(answer.At(answer.LowBound()))) {
         std::vector<Variant> values;
-        for (const Variant& value : Elements(row)) {
+        for (const Variant& value : VarElements(row)) {
             values.push_back(FromDb(session, value));
         }
         rows.push_back(VarArrayOf(values));
@@ -149,9 +138,9 @@ Variant RunSimpleSql(Session& session, const std::string& sql, const std::string
         return Variant();
     }
     std::vector<Variant> converted;
-    for (const Variant& row : Elements(rows)) {
+    for (const Variant& row : VarElements(rows)) {
         std::vector<Variant> values;
-        for (const Variant& value : Elements(row)) {
+        for (const Variant& value : VarElements(row)) {
             values.push_back(FromDb(session, value));
         }
         converted.push_back(VarArrayOf(values));
@@ -161,7 +150,7 @@ Variant RunSimpleSql(Session& session, const std::string& sql, const std::string
 
 void RunTransactionSql(Session& session, const Variant& statements) {
     std::vector<Variant> texts;
-    for (const Variant& statement : Elements(statements)) {
+    for (const Variant& statement : VarElements(statements)) {
         texts.push_back(Variant(ToDb(session, statement)));
     }
     if (!texts.empty()) {
@@ -170,7 +159,7 @@ void RunTransactionSql(Session& session, const Variant& statements) {
 }
 
 void CompanyDateFormat(const Session& session, int& type, std::string& separator) {
-    for (const Variant& row : Elements(CompanyData(session, data::SysParams, {Variant(session.Company)}))) {
+    for (const Variant& row : VarElements(CompanyData(session, data::SysParams, {Variant(session.Company)}))) {
         const std::string name = VarToStr(row.At(row.LowBound()));
         const std::string value = VarToStr(row.At(row.LowBound() + 1));
         if (name == "SYS001") {
@@ -194,7 +183,7 @@ Validator::Validator(std::shared_ptr<Session> session) : DispatchObject("Com_Val
     DefineMethod(names::QueryMaxSeq, [this](Args& args) {
         // (table, key fields, values of all but the last key, date, program, db, var next)
         std::vector<Variant> values;
-        for (const Variant& value : Elements(ArgAt(args, 2))) {
+        for (const Variant& value : VarElements(ArgAt(args, 2))) {
             values.push_back(Variant(ToDb(*m_session, value)));
         }
         const Variant next = CompanyData(*m_session, data::NextSequence,
@@ -220,7 +209,7 @@ bool Validator::Check(Args& args, bool allRows) {
         WriteAlertLog("WorkCenter", text);
         throw EOleError(text);
     }
-    const std::vector<Variant> rows = CatalogueRows(*m_session, "check", Catalogued(table, number), Elements(ArgAt(args, 3)));
+    const std::vector<Variant> rows = CatalogueRows(*m_session, "check", Catalogued(table, number), VarElements(ArgAt(args, 3)));
     if (rows.empty()) {
         return false;
     }
@@ -248,7 +237,7 @@ F2Window::F2Window(std::shared_ptr<Session> session, std::shared_ptr<Pickers> pi
         if (it == catalogue.end()) {
             throw EOleError("There is no lookup " + number + " of table " + table);
         }
-        const std::vector<Variant> extra = Elements(element(2));
+        const std::vector<Variant> extra = VarElements(element(2));
         const bool multiple = !element(3).IsEmptyOrNull() && element(3).ToBool();
         const bool codeInput = !element(9).IsEmptyOrNull() && element(9).ToBool();
         // The user's basic-data limits: only the listed codes of a limited table are offered.
@@ -311,7 +300,7 @@ F2Window::F2Window(std::shared_ptr<Session> session, std::shared_ptr<Pickers> pi
     });
     DefineMethod(names::GetPhrase2, [this](Args& args) {
         std::vector<std::string> phrases;
-        for (const Variant& phrase : Elements(CompanyData(*m_session, data::Phrases, {ArgAt(args, 0), ArgAt(args, 1)}))) {
+        for (const Variant& phrase : VarElements(CompanyData(*m_session, data::Phrases, {ArgAt(args, 0), ArgAt(args, 1)}))) {
             phrases.push_back(VarToStr(phrase));
         }
         const std::vector<std::string> before = phrases;
@@ -355,7 +344,7 @@ Counter::Counter(std::shared_ptr<Session> session) : DispatchObject("Com_Counter
     DefineMethod(names::GETCOUNTER, [this](Args& args) { return GetCounter(VarToStr(ArgAt(args, 0)), ArgAt(args, 1)); });
     DefineMethod(names::GetSysInfo, [this](Args& args) {
         std::vector<std::pair<std::string, std::string>> params;
-        for (const Variant& row : Elements(CompanyData(*m_session, data::SysParams, {Variant(VarToStr(ArgAt(args, 0)))}))) {
+        for (const Variant& row : VarElements(CompanyData(*m_session, data::SysParams, {Variant(VarToStr(ArgAt(args, 0)))}))) {
             params.emplace_back(VarToStr(row.At(row.LowBound())),
                                 codepage::FromUtf8(VarToStr(row.At(row.LowBound() + 1)), m_session->CodePage));
         }
@@ -372,7 +361,7 @@ Counter::Counter(std::shared_ptr<Session> session) : DispatchObject("Com_Counter
 }
 
 Variant Counter::GetCounter(const std::string& function, const Variant& params) {
-    const std::vector<Variant> p = Elements(params);
+    const std::vector<Variant> p = VarElements(params);
     const auto at = [&](size_t i) { return i < p.size() ? p[i] : Variant(); };
     if (SameText(function, names::SimpleSQL)) {
         return RunSimpleSql(*m_session, ToDb(*m_session, at(0)), VarToStr(at(1)));
@@ -486,7 +475,7 @@ HostObject::HostObject(std::shared_ptr<Session> session, std::shared_ptr<Pickers
     });
     DefineMethod(names::CallHelp, [this](Args& args) {
         // [first three letters of the program, topic]: the topic's page under the client's Help folder.
-        const std::vector<Variant> topic = Elements(ArgAt(args, 0));
+        const std::vector<Variant> topic = VarElements(ArgAt(args, 0));
         const std::string folder = topic.empty() ? std::string() : Trim(VarToStr(topic[0]));
         const std::string page = topic.size() > 1 && !Trim(VarToStr(topic[1])).empty() ? Trim(VarToStr(topic[1])) : "index";
         const auto plain = [](const std::string& part) {
@@ -510,9 +499,9 @@ int HostObject::ExecWork(const Variant& program, const Variant& params, const Va
     // options: [command, call mode, data]. Command 0 starts a program, 6 prints a document
     // (data: [preview, key values]), 11 renders a document's pages as pictures (data: [key
     // values, 1 JPG or 2 GIF, folder and base name, resolution, print format]).
-    const std::vector<Variant> opts = Elements(options);
+    const std::vector<Variant> opts = VarElements(options);
     const int command = opts.empty() || opts[0].IsEmptyOrNull() ? 0 : opts[0].ToInt();
-    const std::vector<Variant> parts = Elements(program);
+    const std::vector<Variant> parts = VarElements(program);
     const std::string code = parts.size() > 2 && program.IsArray() ? UpperCase(Trim(VarToStr(parts[2]))) : std::string();
     const Variant data = opts.size() > 2 ? opts[2] : Variant();
     result = Variant();
@@ -522,10 +511,10 @@ int HostObject::ExecWork(const Variant& program, const Variant& params, const Va
             // Only a program array [user, company, report program, window] names what to print.
             return -1;
         }
-        const std::vector<Variant> items = Elements(data);
+        const std::vector<Variant> items = VarElements(data);
         const auto keysOf = [this](const Variant& keys) {
             std::vector<std::string> texts;
-            for (const Variant& key : Elements(keys)) {
+            for (const Variant& key : VarElements(keys)) {
                 texts.push_back(codepage::ToUtf8(VarToStr(key), m_session->CodePage));
             }
             return texts;
@@ -560,8 +549,8 @@ int HostObject::ExecWork(const Variant& program, const Variant& params, const Va
     }
     if (code == names::MessageProgram) {
         // ["0", [sender, receiver, link]]: the notice with a link to a document.
-        const std::vector<Variant> message = Elements(params);
-        const std::vector<Variant> fields = message.size() > 1 ? Elements(message[1]) : std::vector<Variant>();
+        const std::vector<Variant> message = VarElements(params);
+        const std::vector<Variant> fields = message.size() > 1 ? VarElements(message[1]) : std::vector<Variant>();
         const std::string link = fields.size() > 2 ? codepage::ToUtf8(VarToStr(fields[2]), ModuleCodePage()) : std::string();
         std::string title;
         std::string address;
