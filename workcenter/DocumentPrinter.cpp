@@ -5,6 +5,7 @@
 #include "platform/sys/NumberFormat.h"
 #include "platform/sys/SysUtils.h"
 #include "platform/ui/Responder.h"
+#include "platform/variant/VarElements.h"
 
 #include <QAbstractTextDocumentLayout>
 #include <QImage>
@@ -25,19 +26,9 @@ namespace {
 const std::set<std::string> kStampColumns = {"MODI_DATE", "MODIFIER", "CREATE_DATE", "USR_GROUP",
                                              "CREATOR",   "COMPANY",  "FLAG"};
 
-std::vector<Variant> Elements(const Variant& array) {
-    std::vector<Variant> out;
-    if (array.IsArray() && array.DimCount() == 1) {
-        for (int i = array.LowBound(); i <= array.HighBound(); ++i) {
-            out.push_back(array.At(i));
-        }
-    }
-    return out;
-}
-
 std::vector<std::string> Texts(const Variant& array) {
     std::vector<std::string> texts;
-    for (const Variant& value : Elements(array)) {
+    for (const Variant& value : VarArrayElements(array)) {
         texts.push_back(VarToStr(value));
     }
     return texts;
@@ -56,7 +47,7 @@ std::vector<std::pair<std::string, std::string>> Labels(Session& session, const 
     const Variant answer = CompanyData(session, server::hostdata::CatalogueRows,
                                        {Variant("check"), Variant("ADMMD/03"), VarArrayOf({Variant(table)})});
     const bool english = session.UICodePage == "437";
-    for (const Variant& row : Elements(answer.At(answer.LowBound()))) {
+    for (const Variant& row : VarArrayElements(answer.At(answer.LowBound()))) {
         const std::vector<std::string> cells = Texts(row);
         if (cells.size() < 3) {
             continue;
@@ -108,7 +99,7 @@ bool LoadPrintedDocument(Session& session, const std::string& reportProgram, con
     std::vector<Variant> keyValues(keys.begin(), keys.end());
     const Variant answer = CompanyData(session, server::hostdata::DocumentData,
                                        {Variant(reportProgram), keyValues.empty() ? Variant() : VarArrayOf(keyValues)});
-    const std::vector<Variant> parts = Elements(answer);
+    const std::vector<Variant> parts = VarArrayElements(answer);
     if (parts.size() < server::kDocumentAnswerSize) {
         error = "作业 " + reportProgram + " 的单据读不到。";
         return false;
@@ -150,7 +141,7 @@ bool LoadPrintedDocument(Session& session, const std::string& reportProgram, con
         document.PrintedOn = FormatDateByType(dateType, separator, Now());
     }
     const std::vector<std::string> masterNames = Texts(part(DocumentAnswer::MasterNames));
-    const std::vector<Variant> masterValues = Elements(part(DocumentAnswer::MasterValues));
+    const std::vector<Variant> masterValues = VarArrayElements(part(DocumentAnswer::MasterValues));
     for (const auto& [col, label] :
          PrintedColumns(masterNames, Labels(session, VarToStr(part(DocumentAnswer::MasterTable))), {})) {
         document.Fields.emplace_back(label, col < static_cast<int>(masterValues.size())
@@ -158,7 +149,7 @@ bool LoadPrintedDocument(Session& session, const std::string& reportProgram, con
                                                 : std::string());
     }
 
-    const std::vector<Variant> lines = Elements(part(DocumentAnswer::LineRows));
+    const std::vector<Variant> lines = VarArrayElements(part(DocumentAnswer::LineRows));
     if (lines.empty()) {
         return true;
     }
@@ -169,7 +160,7 @@ bool LoadPrintedDocument(Session& session, const std::string& reportProgram, con
     const std::vector<std::string> lineNames = Texts(part(DocumentAnswer::LineNames));
     const std::vector<std::pair<int, std::string>> columns =
         PrintedColumns(lineNames, Labels(session, VarToStr(part(DocumentAnswer::DetailTable))), linkColumns);
-    const std::vector<Variant> first = Elements(lines.front());
+    const std::vector<Variant> first = VarArrayElements(lines.front());
     for (const auto& column : columns) {
         document.LineColumns.push_back(column.second);
         const VarType type =
@@ -177,7 +168,7 @@ bool LoadPrintedDocument(Session& session, const std::string& reportProgram, con
         document.NumericColumns.push_back(type == VarType::Double || type == VarType::Integer || type == VarType::Int64);
     }
     for (const Variant& row : lines) {
-        const std::vector<Variant> values = Elements(row);
+        const std::vector<Variant> values = VarArrayElements(row);
         std::vector<std::string> line;
         for (const auto& column : columns) {
             line.push_back(column.first < static_cast<int>(values.size()) ? CellText(values[static_cast<size_t>(column.first)])

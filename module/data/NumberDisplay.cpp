@@ -5,6 +5,7 @@
 #include "platform/dataset/FieldTypes.h"
 #include "platform/sys/NumberFormat.h"
 #include "platform/sys/SysUtils.h"
+#include "platform/variant/VarElements.h"
 
 #include <cmath>
 #include <cstdlib>
@@ -15,10 +16,6 @@ namespace {
 
 constexpr std::string_view kLocalCurrency = "SYS003";
 constexpr std::string_view kEntrySeparator = "||";
-
-std::vector<Variant> ElementsOf(const Variant& value) {
-    return value.IsArray() ? value.Array().Elements() : std::vector<Variant>();
-}
 
 int IntOf(const Variant& value) {
     try {
@@ -108,8 +105,8 @@ void TNumberDisplay::LoadNumericPrecision(std::string_view table) {
     } catch (const std::exception&) {
         return;
     }
-    for (const Variant& row : ElementsOf(rows)) {
-        const std::vector<Variant> cells = ElementsOf(row);
+    for (const Variant& row : VarArrayElements(rows)) {
+        const std::vector<Variant> cells = VarArrayElements(row);
         if (cells.size() < 3) {
             continue;
         }
@@ -223,8 +220,8 @@ TCurrencySetting ReadCurrencySetting(TBrokers& broker, std::string_view currency
     } catch (const std::exception&) {
         return setting;
     }
-    for (const Variant& row : ElementsOf(rows)) {
-        const std::vector<Variant> cells = ElementsOf(row);
+    for (const Variant& row : VarArrayElements(rows)) {
+        const std::vector<Variant> cells = VarArrayElements(row);
         if (cells.size() < 5) {
             continue;
         }

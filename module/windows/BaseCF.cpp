@@ -862,30 +862,29 @@ bool IsReadOnlyControl(const QWidget* control) {
     const QVariant readOnly = control->property("ReadOnly");
     return readOnly.isValid() && readOnly.toBool();
 }
+
+// A function key pressed on a read-only control is swallowed and ends the command.
+void RefuseOnReadOnly(int& key, const QWidget* control) {
+    if (IsReadOnlyControl(control)) {
+        key = 0;
+        Abort();
+    }
+}
 } // namespace
 
 void TfrmBase::OnF2Key(int& key, QWidget* control) {
     TfrmRadical::OnF2Key(key, control);
-    if (IsReadOnlyControl(control)) {
-        key = 0;
-        Abort();
-    }
+    RefuseOnReadOnly(key, control);
 }
 
 void TfrmBase::OnF3Key(int& key, QWidget* control) {
     TfrmRadical::OnF3Key(key, control);
-    if (IsReadOnlyControl(control)) {
-        key = 0;
-        Abort();
-    }
+    RefuseOnReadOnly(key, control);
 }
 
 void TfrmBase::OnF4Key(int& key, QWidget* control) {
     TfrmRadical::OnF4Key(key, control);
-    if (IsReadOnlyControl(control)) {
-        key = 0;
-        Abort();
-    }
+    RefuseOnReadOnly(key, control);
 }
 
 void TfrmBase::OnF11Key(int& key, QWidget* control) {

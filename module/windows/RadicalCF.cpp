@@ -271,28 +271,29 @@ void TfrmRadical::ShowHelp() {
 
 // ---- keys and requests ----
 
-void TfrmRadical::OnF2Key(int&, QWidget* control) {
+namespace {
+// What the function keys do on this level: the control they were pressed on takes the keyboard.
+void FocusIfEnabled(QWidget* control) {
     if (control && control->isEnabled()) {
         control->setFocus();
     }
+}
+} // namespace
+
+void TfrmRadical::OnF2Key(int&, QWidget* control) {
+    FocusIfEnabled(control);
 }
 
 void TfrmRadical::OnF3Key(int&, QWidget* control) {
-    if (control && control->isEnabled()) {
-        control->setFocus();
-    }
+    FocusIfEnabled(control);
 }
 
 void TfrmRadical::OnF4Key(int&, QWidget* control) {
-    if (control && control->isEnabled()) {
-        control->setFocus();
-    }
+    FocusIfEnabled(control);
 }
 
 void TfrmRadical::OnF11Key(int&, QWidget* control) {
-    if (control && control->isEnabled()) {
-        control->setFocus();
-    }
+    FocusIfEnabled(control);
 }
 
 bool TfrmRadical::PreviewKey(QKeyEvent* event) {

@@ -1,5 +1,6 @@
 #include "module/windows/RecordRights.h"
 
+#include "module/util/LibStrs.h"
 #include "platform/sys/SysUtils.h"
 
 namespace corvane {
@@ -22,38 +23,14 @@ constexpr int kOwn[5] = {38, 39, 40, 41, 45};
 constexpr int kGroup[5] = {47, 48, 49, 50, 52};
 constexpr int kOthers[5] = {54, 55, 56, 57, 59};
 
-std::string Lower(std::string_view text) {
-    std::string out(text);
-    for (char& c : out) {
-        if (c >= 'A' && c <= 'Z') {
-            c = static_cast<char>(c - 'A' + 'a');
-        }
-    }
-    return out;
-}
-
 struct Section {
     std::string Name;
     std::vector<std::string> Fields;
 };
 
-std::vector<std::string> SplitOn(std::string_view text, char separator) {
-    std::vector<std::string> parts;
-    size_t start = 0;
-    while (start <= text.size()) {
-        size_t end = text.find(separator, start);
-        if (end == std::string_view::npos) {
-            end = text.size();
-        }
-        parts.emplace_back(text.substr(start, end - start));
-        start = end + 1;
-    }
-    return parts;
-}
-
 std::vector<Section> ParseSections(std::string_view list) {
     std::vector<Section> sections;
-    for (const std::string& raw : SplitOn(list, ';')) {
+    for (const std::string& raw : SplitText(list, ";")) {
         const std::string entry = Trim(raw);
         const size_t colon = entry.find(':');
         if (colon == std::string::npos) {
@@ -61,7 +38,7 @@ std::vector<Section> ParseSections(std::string_view list) {
         }
         const std::string name = Trim(entry.substr(0, colon));
         std::vector<std::string> fields;
-        for (const std::string& field : SplitOn(entry.substr(colon + 1), ',')) {
+        for (const std::string& field : SplitText(entry.substr(colon + 1), ",")) {
             std::string trimmed = Trim(field);
             if (!trimmed.empty()) {
                 fields.push_back(std::move(trimmed));
@@ -72,7 +49,7 @@ std::vector<Section> ParseSections(std::string_view list) {
         }
         Section section{name, {}};
         for (auto it = sections.begin(); it != sections.end(); ++it) {
-            if (Lower(it->Name) == Lower(name)) {
+            if (SameText(it->Name, name)) {
                 section = std::move(*it);
                 sections.erase(it);
                 break;
@@ -140,7 +117,7 @@ std::string NormaliseRequiredFields(std::string_view list) {
 
 std::vector<std::string> RequiredFieldsOf(std::string_view list, std::string_view dataSetName) {
     for (Section& section : ParseSections(list)) {
-        if (Lower(section.Name) == Lower(dataSetName)) {
+        if (SameText(section.Name, dataSetName)) {
             return std::move(section.Fields);
         }
     }

@@ -21,6 +21,7 @@
 #include "platform/ui/MessageDialog.h"
 #include "platform/ui/TemporaryChange.h"
 #include "platform/variant/Dispatch.h"
+#include "platform/variant/VarElements.h"
 
 #include <pugixml.hpp>
 
@@ -44,7 +45,6 @@ namespace corvane {
 using data::DataSetState;
 
 namespace {
-using single_cf::Elements;
 using single_cf::SplitText;
 } // namespace
 
@@ -180,8 +180,8 @@ void TfrmSingle::ReadLinkFields() {
             "SimpleSql",
             VarArrayOf({Variant("SELECT MR004,MR005 FROM ADMMR WHERE MR001= '" + ProgramID() + "'"),
                         Variant(std::string("MR004,MR005")), Variant(DBName), Variant(std::string("N"))}));
-        for (const Variant& row : Elements(rows)) {
-            for (const Variant& cell : Elements(row)) {
+        for (const Variant& row : VarArrayElements(rows)) {
+            for (const Variant& cell : VarArrayElements(row)) {
                 const std::string name = UpperCase(Trim(VarToStr(cell)));
                 // A name already contained in the list is not added again.
                 if (!name.empty() && LinkFields.find(name) == std::string::npos) {
@@ -208,12 +208,12 @@ void TfrmSingle::FollowLink(ui::DBGrid* grid, data::DataSet& dataSet) {
                                  Variant(std::string("MR002,MR003,MR004,MR005,MR006,MR007,MR008,"
                                                      "MR009,MR010,MR011")),
                                  Variant(DBName), Variant(std::string("N"))}));
-    const std::vector<Variant> list = Elements(rows);
+    const std::vector<Variant> list = VarArrayElements(rows);
     if (list.empty()) {
         return;
     }
     auto cell = [](const Variant& row, int index) {
-        const std::vector<Variant> cells = Elements(row);
+        const std::vector<Variant> cells = VarArrayElements(row);
         return index < static_cast<int>(cells.size()) ? VarToStr(cells[static_cast<size_t>(index)])
                                                       : std::string();
     };
@@ -352,9 +352,9 @@ void TfrmSingle::LoadColourConditions() {
                 "SimpleSql", VarArrayOf({Variant("SELECT NH003 FROM $$ADMNH WHERE NH001 = '" +
                                                  ReplaceAll(UpperCase(ProgramID()), "'", "''") + "'"),
                                          Variant(std::string("NH003")), Variant(DBName), Variant(std::string("N"))}));
-            const std::vector<Variant> list = Elements(rows);
+            const std::vector<Variant> list = VarArrayElements(rows);
             if (!list.empty()) {
-                const std::vector<Variant> cells = Elements(list.front());
+                const std::vector<Variant> cells = VarArrayElements(list.front());
                 const std::string text = VarToStr(cells.empty() ? list.front() : cells.front());
                 if (!Trim(text).empty()) {
                     CreateColourComponents(text);

@@ -19,6 +19,7 @@
 #include "platform/ui/MessageDialog.h"
 #include "platform/ui/TemporaryChange.h"
 #include "platform/variant/Dispatch.h"
+#include "platform/variant/VarElements.h"
 
 #include <pugixml.hpp>
 
@@ -47,7 +48,6 @@ QString U(const char* utf8) {
     return QString::fromUtf8(utf8);
 }
 
-using single_cf::Elements;
 using single_cf::SplitText;
 
 } // namespace
@@ -649,12 +649,12 @@ namespace {
 void TakeDefaultValues(TdmSingle& dm, const Variant& param) {
     dm.DefaultValueNames.clear();
     dm.DefaultValueValues.clear();
-    const std::vector<Variant> rows = Elements(param);
+    const std::vector<Variant> rows = VarArrayElements(param);
     if (rows.size() < 2) {
         return;
     }
-    const std::vector<Variant> names = Elements(rows[0]);
-    const std::vector<Variant> values = Elements(rows[1]);
+    const std::vector<Variant> names = VarArrayElements(rows[0]);
+    const std::vector<Variant> values = VarArrayElements(rows[1]);
     for (size_t i = 0; i < names.size() && i < values.size(); ++i) {
         dm.DefaultValueNames.push_back(VarToStr(names[i]));
         dm.DefaultValueValues.push_back(values[i]);
@@ -1039,8 +1039,8 @@ void TfrmSingle::BuildVoucherFormats(QMenu& menu) {
     auto* group = new QActionGroup(&menu);
     // A checked default may be unchecked again: at most one format is the default.
     group->setExclusionPolicy(QActionGroup::ExclusionPolicy::ExclusiveOptional);
-    for (const Variant& row : Elements(rows)) {
-        const std::vector<Variant> cells = Elements(row);
+    for (const Variant& row : VarArrayElements(rows)) {
+        const std::vector<Variant> cells = VarArrayElements(row);
         const std::string caption = cells.empty() ? VarToStr(row) : VarToStr(cells.front());
         QAction* item = menu.addAction(Text(ToClient(caption)));
         item->setCheckable(true);

@@ -14,4 +14,8 @@ std::vector<Variant> VarElements(const Variant& value) {
     return out;
 }
 
+std::vector<Variant> VarArrayElements(const Variant& value) {
+    return value.IsArray() && value.DimCount() == 1 ? VarElements(value) : std::vector<Variant>();
+}
+
 } // namespace corvane

@@ -12,5 +12,7 @@ namespace corvane {
 // The elements of a one-dimensional array in order; any other value that is not
 // Empty or Null is its own single element; Empty and Null give none.
 std::vector<Variant> VarElements(const Variant& value);
+// The elements of a one-dimensional array in order; any other value gives none.
+std::vector<Variant> VarArrayElements(const Variant& value);
 
 } // namespace corvane
