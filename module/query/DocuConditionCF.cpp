@@ -27,6 +27,7 @@
 #include <QPushButton>
 #include <QRadioButton>
 #include <QRegularExpressionValidator>
+#include <QShortcutEvent>
 #include <QTableWidget>
 #include <QTreeWidget>
 #include <QVBoxLayout>
@@ -346,6 +347,10 @@ TQBEForm::TQBEForm(TfrmRadical* owner) : TfrmKtDialog(owner) {
     bottom->addWidget(BBCancel);
     root->addLayout(bottom);
 
+    // "开启(&O)" and "确定(&O)" share their mnemonic, which Qt would only cycle the focus between;
+    // the filter decides which of the two the key means.
+    btnOpen->installEventFilter(this);
+    BBOK->installEventFilter(this);
     connect(BBOK, &QPushButton::clicked, this, ui::Guarded([this] { BBOKClick(); }));
     connect(BBCancel, &QPushButton::clicked, this, [this] {
         m_accepted = false;
@@ -770,6 +775,17 @@ bool TQBEForm::GridKeyDown(int key, Qt::KeyboardModifiers modifiers) {
 }
 
 bool TQBEForm::eventFilter(QObject* watched, QEvent* event) {
+    // The mnemonic both "开启" and "确定" carry: it opens the chosen scheme while the scheme list
+    // has the keyboard and runs the query everywhere else.
+    if (event->type() == QEvent::Shortcut && (watched == btnOpen || watched == BBOK) &&
+        static_cast<QShortcutEvent*>(event)->isAmbiguous()) {
+        if (lstCondition->hasFocus() && lstCondition->currentItem()) {
+            btnOpen->click();
+        } else {
+            BBOK->click();
+        }
+        return true;
+    }
     if (event->type() == QEvent::KeyPress && watched->isWidgetType()) {
         auto* widget = static_cast<QWidget*>(watched);
         auto* key = static_cast<QKeyEvent*>(event);

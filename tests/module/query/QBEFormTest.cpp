@@ -211,6 +211,31 @@ TEST_F(QBEForm, BuildsRunsSavesRenamesReopensAndDeletesAGridScheme) {
     EXPECT_EQ(site.Count("SELECT COUNT(*) FROM CONSAVE"), 1);
 }
 
+// "开启(&O)" and "确定(&O)" share Alt+O: in the scheme list it opens the chosen scheme, elsewhere it
+// runs the query.
+TEST_F(QBEForm, AltOOpensTheChosenSchemeInTheListAndRunsTheQueryElsewhere) {
+    MessageLog messages(ui::mrYes);
+    auto* grid = form->sg1;
+    grid->setFocus();
+    Type(grid, "01");
+    Key(Focus(grid), Qt::Key_Return);
+    Save("A");
+    grid->setFocus();
+    Key(grid, Qt::Key_Delete, Qt::ControlModifier);
+    ASSERT_EQ(form->Model.GridToSql({}), "");
+
+    SelectScheme("A");
+    Key(form->lstCondition, Qt::Key_O, Qt::AltModifier);
+    EXPECT_TRUE(form->isVisible());
+    ASSERT_NE(grid->item(0, 2), nullptr) << "the scheme was not opened";
+    EXPECT_EQ(grid->item(0, 2)->text(), "01");
+
+    grid->setFocus();
+    Key(grid, Qt::Key_O, Qt::AltModifier);
+    EXPECT_FALSE(form->isVisible());
+    EXPECT_TRUE(form->Accepted());
+}
+
 TEST_F(QBEForm, RowLimitTakesDigitsOnlyAndReadsOtherTextAs500) {
     form->cbTopRow->setFocus();
     form->cbTopRow->lineEdit()->selectAll();
