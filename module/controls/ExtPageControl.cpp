@@ -58,9 +58,13 @@ protected:
 
     // Measuring a caption shapes its text, and the tab bar asks for every tab's size several times
     // whenever it lays itself out (a tab shown or hidden): the sizes are kept per caption until the
-    // font or the style changes.
+    // font, the style or the shape of the tabs changes.
     QSize tabSizeHint(int index) const override {
-        const QString key = tabText(index) + QChar(0x1f) + QString::number(static_cast<int>(shape()));
+        if (shape() != m_sizesShape) {
+            m_sizes.clear();
+            m_sizesShape = shape();
+        }
+        const QString key = tabText(index);
         if (const auto found = m_sizes.constFind(key); found != m_sizes.cend()) {
             return *found;
         }
@@ -82,6 +86,7 @@ protected:
 private:
     TExtPageControl* m_owner;
     mutable QHash<QString, QSize> m_sizes;
+    mutable Shape m_sizesShape = RoundedNorth;
 };
 
 } // namespace
@@ -130,6 +135,38 @@ void TTabSheet::SetTabVisible(bool visible) {
 }
 
 int TTabSheet::PageIndex() const { return m_pageControl ? m_pageControl->indexOf(this) : -1; }
+
+void TTabSheet::SetPageEnabled(bool enabled) {
+    // isHidden: hidden by the page control (not the current page), not merely inside a hidden window.
+    if (isHidden()) {
+        const bool own = !testAttribute(Qt::WA_ForceDisabled);
+        m_pendingEnabled = enabled == own ? std::nullopt : std::optional<bool>(enabled);
+        return;
+    }
+    m_pendingEnabled.reset();
+    setEnabled(enabled);
+}
+
+bool TTabSheet::PageEnabled() const {
+    return m_pendingEnabled.value_or(!testAttribute(Qt::WA_ForceDisabled));
+}
+
+void TTabSheet::setVisible(bool visible) {
+    if (visible && m_pendingEnabled) {
+        const bool enabled = *m_pendingEnabled;
+        m_pendingEnabled.reset();
+        setEnabled(enabled);
+    }
+    QWidget::setVisible(visible);
+}
+
+void SetPageEnabled(QWidget* page, bool enabled) {
+    if (auto* sheet = qobject_cast<TTabSheet*>(page)) {
+        sheet->SetPageEnabled(enabled);
+    } else if (page) {
+        page->setEnabled(enabled);
+    }
+}
 
 // ---- TExtPageControl ----
 
@@ -188,8 +225,9 @@ void TExtPageControl::CollectLastControls(QStringList& names, QWidget*& lastCont
         int keptOrder = -1;
         for (QObject* child : page->children()) {
             auto* control = qobject_cast<QWidget*>(child);
-            // Labels are drawn on their page, not windowed controls with a tab order.
-            if (!control || qobject_cast<QLabel*>(control) || control->isHidden() || !control->isEnabled() ||
+            // Labels are drawn on their page, not windowed controls with a tab order. A control counts by
+            // its own enabled flag: the edit pages themselves are disabled while browsing.
+            if (!control || qobject_cast<QLabel*>(control) || control->isHidden() || !control->isEnabledTo(page) ||
                 control->isWindow()) {
                 continue;
             }

@@ -5,6 +5,9 @@
 //
 // A page is a TTabSheet: its published Caption, TabVisible and PageIndex are
 // set by name like any other property. Tab indexes count visible tabs only.
+//
+// SetPageEnabled gives a page that is not showing its new state only when it
+// is shown next: nobody can see or reach its controls until then.
 #pragma once
 
 #include <QPointer>
@@ -12,6 +15,7 @@
 #include <QTabWidget>
 
 #include <functional>
+#include <optional>
 
 namespace corvane::controls {
 
@@ -34,9 +38,23 @@ public:
     int PageIndex() const;
     TExtPageControl* PageControl() const { return m_pageControl; }
 
+    // Enables or disables the page with its controls. Every page but the current one is hidden, and a
+    // state change of the window would otherwise walk each control of pages nobody sees (the browse
+    // page's grid alone is about twenty widgets): a hidden page keeps the new state and takes it just
+    // before it is shown.
+    void SetPageEnabled(bool enabled);
+    // The page's own enabled state, as it is or as it will be when the page shows.
+    bool PageEnabled() const;
+
+    void setVisible(bool visible) override;
+
 private:
     QPointer<TExtPageControl> m_pageControl;
+    std::optional<bool> m_pendingEnabled;
 };
+
+// TTabSheet::SetPageEnabled for a tab sheet; any other widget is enabled or disabled at once.
+void SetPageEnabled(QWidget* page, bool enabled);
 
 class TExtPageControl : public QTabWidget {
     Q_OBJECT

@@ -2,6 +2,7 @@
 
 #include "module/boundary/AppServerContract.h"
 #include "module/controls/BitmapLibrary.h"
+#include "module/controls/ExtPageControl.h"
 #include "module/query/KtSearch.h"
 #include "module/settings/MT_Doc.h"
 #include "module/util/LibStrs.h"
@@ -362,7 +363,8 @@ void TfrmBase::ApplyExPowerList() {
     for (const auto& [name, enabled] : TCommandRules::ParseExPowerList(ExPowerList)) {
         QObject* component = FindComponent(QString::fromStdString(name));
         if (auto* widget = qobject_cast<QWidget*>(component)) {
-            widget->setEnabled(enabled);
+            // A page through its own switch, so that a state it keeps for its next showing cannot undo this.
+            controls::SetPageEnabled(widget, enabled);
         } else if (auto* action = qobject_cast<QAction*>(component)) {
             action->setEnabled(enabled);
         }

@@ -57,7 +57,6 @@ TfrmKtDialog::TfrmKtDialog(TfrmRadical* owner) : TKtForm(owner), m_owner(owner) 
         setWindowTitle(owner->windowTitle());
     }
     ConvertOnce();
-    qApp->installEventFilter(this);
 }
 
 void TfrmKtDialog::OnF2Key(int&, QWidget* control) {
@@ -110,6 +109,11 @@ bool TfrmKtDialog::eventFilter(QObject* watched, QEvent* event) {
     return TKtForm::eventFilter(watched, event);
 }
 
+void TfrmKtDialog::hideEvent(QHideEvent* event) {
+    qApp->removeEventFilter(this);
+    TKtForm::hideEvent(event);
+}
+
 void TfrmKtDialog::keyPressEvent(QKeyEvent* event) {
     if (event->key() == Qt::Key_Escape) {
         close();
@@ -144,6 +148,9 @@ bool TfrmKtDialog::event(QEvent* event) {
 // took their texts: a bound combo shows its item's text again, up to the tab
 // that starts the stored code.
 void TfrmKtDialog::showEvent(QShowEvent* event) {
+    // The dialog previews the keys of its own controls, which reach none while it is hidden: it filters
+    // the application's events only while it shows (a window keeps its dialogs for its whole life).
+    qApp->installEventFilter(this);
     TKtForm::showEvent(event);
     if (ConvertMode() != 1 && ConvertMode() != 2) {
         return;

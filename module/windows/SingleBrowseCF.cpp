@@ -126,6 +126,17 @@ void TfrmSingle::gdHeadMouseMove(const QPoint& position, Qt::KeyboardModifiers m
 }
 
 bool TfrmSingle::eventFilter(QObject* watched, QEvent* event) {
+    // The window filters every event of the application (its key preview): the grid's few kinds are
+    // picked out by type first.
+    switch (event->type()) {
+    case QEvent::MouseMove:
+    case QEvent::MouseButtonPress:
+    case QEvent::KeyPress:
+    case QEvent::KeyRelease:
+        break;
+    default:
+        return TfrmBase::eventFilter(watched, event);
+    }
     if (gdHead && watched == gdHead->viewport() && event->type() == QEvent::MouseMove) {
         auto* mouse = static_cast<QMouseEvent*>(event);
         ui::RunGuarded([&] { gdHeadMouseMove(mouse->position().toPoint(), mouse->modifiers()); });

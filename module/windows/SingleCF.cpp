@@ -238,17 +238,7 @@ void TfrmSingle::ComputeLastControls() {
     m_keyControlsValid = false;
     QWidget* last = nullptr;
     PageLastControls.clear();
-    // A control counts by its own enabled flag: the edit pages themselves are disabled while browsing,
-    // which is when the rights are loaded.
-    std::vector<std::pair<QWidget*, bool>> pages;
-    for (int i = 0; i < pgHead->count(); ++i) {
-        pages.emplace_back(pgHead->widget(i), pgHead->widget(i)->isEnabled());
-        pgHead->widget(i)->setEnabled(true);
-    }
     pgHead->CollectLastControls(PageLastControls, last);
-    for (const auto& [page, enabled] : pages) {
-        page->setEnabled(enabled);
-    }
     LastControl = last;
 }
 
@@ -435,14 +425,14 @@ void TfrmSingle::ShowState(int kind) {
             button->setEnabled(editing);
         }
         if (i <= 14 && i < browseIndex) {
-            page->setEnabled(PowerRights.test(static_cast<size_t>(i)) && editing);
+            controls::SetPageEnabled(page, PowerRights.test(static_cast<size_t>(i)) && editing);
         }
     }
     pnlHead->setEnabled(PowerRights.test(0) && editing);
     if (kind != 2) {
         setKeys();
     }
-    tbsBrowse->setEnabled(!editing);
+    tbsBrowse->SetPageEnabled(!editing);
     TfrmBase::ShowState(kind);
 }
 

@@ -1,5 +1,6 @@
 #include "tests/bench/BenchMain.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <map>
 #include <tuple>
@@ -12,19 +13,31 @@ std::vector<std::tuple<std::string, double, double>>& Figures() {
     return figures;
 }
 
-// Keeps the time per iteration of every run while printing as usual.
+// Keeps the time per iteration of every run while printing as usual. A benchmark run with repetitions
+// has one figure per repetition.
 class CollectingReporter : public benchmark::ConsoleReporter {
 public:
     void ReportRuns(const std::vector<Run>& runs) override {
         for (const Run& run : runs) {
             if (run.iterations > 0 && run.run_type == Run::RT_Iteration) {
-                Times[run.benchmark_name()] = run.GetAdjustedRealTime();
+                // Named without the "/repeats:n" of a repeated benchmark.
+                benchmark::BenchmarkName name = run.run_name;
+                name.repetitions.clear();
+                Times[name.str()].push_back(run.GetAdjustedRealTime());
             }
         }
         ConsoleReporter::ReportRuns(runs);
     }
-    std::map<std::string, double> Times;
+    std::map<std::string, std::vector<double>> Times;
 };
+
+// The middle figure (the mean of the middle two for an even count): one repetition disturbed by the
+// machine does not move it.
+double Median(std::vector<double> figures) {
+    std::sort(figures.begin(), figures.end());
+    const size_t middle = figures.size() / 2;
+    return figures.size() % 2 ? figures[middle] : (figures[middle - 1] + figures[middle]) / 2;
+}
 
 } // namespace
 
@@ -40,12 +53,15 @@ int RunWithRatios(int argc, char** argv, const std::vector<Ratio>& ratios) {
     for (const Ratio& ratio : ratios) {
         auto measured = reporter.Times.find(ratio.Measured);
         auto baseline = reporter.Times.find(ratio.Baseline);
-        if (measured == reporter.Times.end() || baseline == reporter.Times.end() || baseline->second <= 0) {
+        if (measured == reporter.Times.end() || baseline == reporter.Times.end() || Median(baseline->second) <= 0) {
             continue;
         }
-        const double value = measured->second / baseline->second;
-        std::printf("  %-60s %6.2fx  (target at most %.1fx)%s\n", (ratio.Measured + " / " + ratio.Baseline).c_str(),
-                    value, ratio.Target, value <= ratio.Target ? "" : "  ABOVE TARGET");
+        const double value = Median(measured->second) / Median(baseline->second);
+        const size_t repetitions = std::min(measured->second.size(), baseline->second.size());
+        const std::string name = ratio.Measured + " / " + ratio.Baseline +
+                                 (repetitions > 1 ? " (medians of " + std::to_string(repetitions) + ")" : "");
+        std::printf("  %-60s %6.2fx  (target at most %.1fx)%s\n", name.c_str(), value, ratio.Target,
+                    value <= ratio.Target ? "" : "  ABOVE TARGET");
     }
     for (const auto& [name, value, target] : Figures()) {
         std::printf("  %-60s %6.2fx  (target at most %.1fx)%s\n", name.c_str(), value, target,

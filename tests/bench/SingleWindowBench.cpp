@@ -20,6 +20,7 @@
 
 #include <cstdio>
 #include <memory>
+#include <vector>
 
 namespace corvane {
 namespace {
@@ -97,7 +98,12 @@ void BM_ApplyTheDeltaOnTheServer(benchmark::State& state) {
         state.ResumeTiming();
     }
 }
-BENCHMARK(BM_ApplyTheDeltaOnTheServer)->Unit(benchmark::kMicrosecond);
+// Each case runs in repetitions, interleaved with the other's in random order (see main), and the ratio
+// compares their medians: every save commits to the database file, and a single run moves by a third
+// either way with what the disk and the rest of the machine are doing.
+constexpr int kRepetitions = 9;
+
+BENCHMARK(BM_ApplyTheDeltaOnTheServer)->Unit(benchmark::kMicrosecond)->Repetitions(kRepetitions);
 
 // The same change typed in the window (F7 and the new text outside the timing), saved as F12 saves it.
 void BM_SaveThroughTheWindow(benchmark::State& state) {
@@ -115,7 +121,7 @@ void BM_SaveThroughTheWindow(benchmark::State& state) {
         }
     }
 }
-BENCHMARK(BM_SaveThroughTheWindow)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_SaveThroughTheWindow)->Unit(benchmark::kMicrosecond)->Repetitions(kRepetitions);
 
 } // namespace
 } // namespace corvane
@@ -130,6 +136,13 @@ int main(int argc, char** argv) {
     });
     auto window = std::make_unique<corvane::OpenWindow>();
     corvane::g_window = window.get();
+    // The repetitions of the two cases take turns, so that both see the same spells of a busy machine.
+    std::vector<char*> arguments(argv, argv + argc);
+    char interleave[] = "--benchmark_enable_random_interleaving=true";
+    arguments.insert(arguments.begin() + 1, interleave);
+    argc = static_cast<int>(arguments.size());
+    arguments.push_back(nullptr);
+    argv = arguments.data();
     return corvane::bench::RunWithRatios(argc, argv,
                                          {{"BM_SaveThroughTheWindow", "BM_ApplyTheDeltaOnTheServer", 1.5}});
 }

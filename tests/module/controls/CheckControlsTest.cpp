@@ -252,11 +252,53 @@ TEST(TExtPageControl, CollectLastControlsLeavesOutTheBrowseAndUserPages) {
     remark->setEnabled(false);
     (new QLineEdit(udf))->setObjectName("edUDF01");
     (new QLineEdit(browse))->setObjectName("gdHead");
+    // While browsing the edit pages are disabled: their controls count by their own flag.
+    head->setEnabled(false);
+    second->setEnabled(false);
     QStringList names;
     QWidget* last = nullptr;
     pages->CollectLastControls(names, last);
     EXPECT_EQ(names, QStringList{"edNA002"});
     EXPECT_EQ(last, name);
+}
+
+// A page that is not showing takes the state it was given when it shows next; the showing page takes
+// it at once, also while its window is hidden. What a clerk can reach is checked through the edit of the
+// page that shows.
+TEST(TTabSheet, APageShowsWithTheLastStateItWasGiven) {
+    QWidget window;
+    auto* pages = new TExtPageControl(&window);
+    pages->setGeometry(0, 0, 300, 200);
+    TTabSheet* sheets[] = {new TTabSheet(pages, "tbsHead1", "Detail"), new TTabSheet(pages, "tbsBrowse", "Browse")};
+    QLineEdit* edits[] = {new QLineEdit(sheets[0]), new QLineEdit(sheets[1])};
+    struct Step {
+        const char* what;
+        bool windowShown;
+        int current;              // the page showing while the states are given
+        int page;                 // the page given them, in this order
+        std::vector<bool> states;
+        int show;                 // the page made current afterwards
+        bool shownEnabled;        // what that page's edit is then
+    };
+    const Step steps[] = {
+        {"the showing page at once", true, 0, 0, {false}, 0, false},
+        {"a hidden page when it shows", true, 0, 1, {false}, 1, false},
+        {"a hidden page, the last of several", true, 0, 1, {true, false, true}, 1, true},
+        {"a hidden page given back the state it has", true, 1, 0, {true, false}, 0, false},
+        {"a hidden page enabled again", true, 1, 0, {true}, 0, true},
+        {"the current page of a hidden window", false, 0, 0, {false}, 0, false},
+    };
+    for (const Step& step : steps) {
+        SCOPED_TRACE(step.what);
+        window.setVisible(step.windowShown);
+        pages->setCurrentIndex(step.current);
+        for (const bool enabled : step.states) {
+            sheets[step.page]->SetPageEnabled(enabled);
+        }
+        EXPECT_EQ(sheets[step.page]->PageEnabled(), step.states.back());
+        pages->setCurrentIndex(step.show);
+        EXPECT_EQ(edits[step.show]->isEnabled(), step.shownEnabled);
+    }
 }
 
 } // namespace

@@ -258,6 +258,7 @@ TEST_F(SingleWindow, F7EditsAndSavesTheRecord) {
 TEST_F(SingleWindow, EveryStateChangeLeavesTheKeyTheFieldsAndTheBrowsePageAsTheStateWants) {
     Answers answers({ui::mrOk, ui::mrOk, ui::mrOk});
     TfrmIdentitySingle* window = Start(0, Variant(), "NA001='02'");
+    window->IsFocusPageOne = false;
     struct Step {
         int key;
         TEditState state;
@@ -277,7 +278,14 @@ TEST_F(SingleWindow, EveryStateChangeLeavesTheKeyTheFieldsAndTheBrowsePageAsTheS
         ASSERT_EQ(window->State(), step.state);
         EXPECT_EQ(window->edNA001->isEnabled(), step.keyEnabled);
         EXPECT_EQ(window->edNA002->isEnabled(), step.fieldEnabled);
-        EXPECT_EQ(window->tbsBrowse->isEnabled(), step.browseEnabled);
+        EXPECT_EQ(window->tbsBrowse->PageEnabled(), step.browseEnabled);
+        // The browse page, brought up now, is as the state wants (while editing, without focus on page one,
+        // it shows disabled).
+        QWidget* page = window->pgHead->currentWidget();
+        window->pgHead->setCurrentWidget(window->tbsBrowse);
+        ASSERT_EQ(window->pgHead->currentWidget(), window->tbsBrowse);
+        EXPECT_EQ(window->gdHead->isEnabled(), step.browseEnabled);
+        window->pgHead->setCurrentWidget(page);
     }
 }
 
