@@ -45,7 +45,16 @@ void ReportFigure(const std::string& name, double value, double target) {
     Figures().emplace_back(name, value, target);
 }
 
-int RunWithRatios(int argc, char** argv, const std::vector<Ratio>& ratios) {
+int RunWithRatios(int argc, char** argv, const std::vector<Ratio>& ratios, bool interleave) {
+    // The option goes first, so that one given on the command line still decides.
+    std::vector<char*> arguments(argv, argv + argc);
+    char interleaving[] = "--benchmark_enable_random_interleaving=true";
+    if (interleave) {
+        arguments.insert(arguments.begin() + 1, interleaving);
+    }
+    argc = static_cast<int>(arguments.size());
+    arguments.push_back(nullptr);
+    argv = arguments.data();
     benchmark::Initialize(&argc, argv);
     CollectingReporter reporter;
     benchmark::RunSpecifiedBenchmarks(&reporter);

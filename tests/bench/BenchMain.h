@@ -19,6 +19,9 @@ struct Ratio {
 // Extra figures a benchmark computed itself (a memory ratio, say): name, value, target.
 void ReportFigure(const std::string& name, double value, double target);
 
-int RunWithRatios(int argc, char** argv, const std::vector<Ratio>& ratios);
+// Runs the benchmarks and prints the ratios; a benchmark run in repetitions counts by its median. With
+// interleave, the repetitions of all benchmarks take turns in random order, so that a measured case and
+// its baseline see the same spells of a busy machine.
+int RunWithRatios(int argc, char** argv, const std::vector<Ratio>& ratios, bool interleave = false);
 
 } // namespace corvane::bench

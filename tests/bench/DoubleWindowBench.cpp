@@ -240,7 +240,11 @@ void BM_ApplyNewTypeOnTheServer(benchmark::State& state) {
         }
     }
 }
-BENCHMARK(BM_ApplyNewTypeOnTheServer)->Unit(benchmark::kMillisecond);
+// The save and its baseline run in repetitions that take turns (see main), and the ratio compares their
+// medians: each commits a thousand lines to the database file, and single runs vary with the disk.
+constexpr int kSaveRepetitions = 5;
+
+BENCHMARK(BM_ApplyNewTypeOnTheServer)->Unit(benchmark::kMillisecond)->Repetitions(kSaveRepetitions);
 
 void BM_SaveNewTypeThroughTheWindow(benchmark::State& state) {
     TfrmRovi18& window = TheWindow();
@@ -262,7 +266,7 @@ void BM_SaveNewTypeThroughTheWindow(benchmark::State& state) {
         }
     }
 }
-BENCHMARK(BM_SaveNewTypeThroughTheWindow)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_SaveNewTypeThroughTheWindow)->Unit(benchmark::kMillisecond)->Repetitions(kSaveRepetitions);
 
 } // namespace
 } // namespace corvane
@@ -273,5 +277,6 @@ int main(int argc, char** argv) {
     return corvane::bench::RunWithRatios(argc, argv,
                                          {{"BM_OpenLargeTypeInTheWindow", "BM_OpenLargeTypeInTheModule", 2.0},
                                           {"BM_ScrollLinesToTheLast", "BM_ScreenOfLinesAtTheFirst", 1.5},
-                                          {"BM_SaveNewTypeThroughTheWindow", "BM_ApplyNewTypeOnTheServer", 1.5}});
+                                          {"BM_SaveNewTypeThroughTheWindow", "BM_ApplyNewTypeOnTheServer", 1.5}},
+                                         /*interleave=*/true);
 }

@@ -20,7 +20,6 @@
 
 #include <cstdio>
 #include <memory>
-#include <vector>
 
 namespace corvane {
 namespace {
@@ -98,7 +97,7 @@ void BM_ApplyTheDeltaOnTheServer(benchmark::State& state) {
         state.ResumeTiming();
     }
 }
-// Each case runs in repetitions, interleaved with the other's in random order (see main), and the ratio
+// Each case runs in repetitions, interleaved with the other's in random order, and the ratio
 // compares their medians: every save commits to the database file, and a single run moves by a third
 // either way with what the disk and the rest of the machine are doing.
 constexpr int kRepetitions = 9;
@@ -136,13 +135,7 @@ int main(int argc, char** argv) {
     });
     auto window = std::make_unique<corvane::OpenWindow>();
     corvane::g_window = window.get();
-    // The repetitions of the two cases take turns, so that both see the same spells of a busy machine.
-    std::vector<char*> arguments(argv, argv + argc);
-    char interleave[] = "--benchmark_enable_random_interleaving=true";
-    arguments.insert(arguments.begin() + 1, interleave);
-    argc = static_cast<int>(arguments.size());
-    arguments.push_back(nullptr);
-    argv = arguments.data();
     return corvane::bench::RunWithRatios(argc, argv,
-                                         {{"BM_SaveThroughTheWindow", "BM_ApplyTheDeltaOnTheServer", 1.5}});
+                                         {{"BM_SaveThroughTheWindow", "BM_ApplyTheDeltaOnTheServer", 1.5}},
+                                         /*interleave=*/true);
 }
