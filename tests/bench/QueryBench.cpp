@@ -6,13 +6,12 @@
 // with the second: what moving deep into a long list costs per packet.
 
 #include "appserver/AppServer.h"
-#include "appserver/Database.h"
 #include "module/programs/rovi18/Rovi18CD.h"
 #include "platform/dataset/ClientDataSet.h"
 
+#include "tests/appserver/HundredThousandTypes.h"
 #include "tests/bench/BenchMain.h"
 
-#include <cstdio>
 #include <filesystem>
 
 namespace corvane {
@@ -50,34 +49,7 @@ const std::string& DemoDatabase() {
 const std::string& LargeDatabase() {
     static const std::string path = [] {
         const std::string file = FreshDatabase("corvane-bench-query-large.db");
-        server::Database db(file);
-        std::string script;
-        for (const std::string table : {"PALNA", "PALNB"}) {
-            server::Statement query(db, "SELECT sql FROM sqlite_master WHERE type = 'table' AND name = '" +
-                                            table + "'");
-            query.Step();
-            std::string sql = query.Text(0);
-            const std::string column = (table == "PALNA" ? "NA001" : "NB001") + std::string(" VARCHAR(2)");
-            sql.replace(sql.find(column), column.size(), column.substr(0, 6) + "VARCHAR(6)");
-            sql.replace(sql.find(table), table.size(), table + "_WIDE");
-            script += sql + ";INSERT INTO " + table + "_WIDE SELECT * FROM " + table + ";";
-        }
-        db.Exec("PRAGMA foreign_keys=OFF");
-        db.Exec("BEGIN;" + script +
-                "DROP TABLE PALNB; DROP TABLE PALNA; ALTER TABLE PALNA_WIDE RENAME TO PALNA;"
-                "ALTER TABLE PALNB_WIDE RENAME TO PALNB; COMMIT");
-        db.Exec("PRAGMA foreign_keys=ON");
-        db.Exec("BEGIN");
-        server::Statement insert(db, "INSERT INTO PALNA (NA001, NA002, FLAG) VALUES (?, ?, 0)");
-        char key[8];
-        for (int i = 0; i < 100000; ++i) {
-            std::snprintf(key, sizeof key, "T%05d", i);
-            insert.Bind(1, Variant(std::string(key)));
-            insert.Bind(2, Variant("Type " + std::to_string(i)));
-            insert.Step();
-            insert.Reset();
-        }
-        db.Exec("COMMIT");
+        test::AddHundredThousandTypes(file);
         return file;
     }();
     return path;

@@ -6,13 +6,9 @@
 #include "platform/dataset/GrpcTransport.h"
 #include "platform/sys/SysUtils.h"
 #include "tests/workcenter/HostTestSupport.h"
+#include "tests/workcenter/ServedFolder.h"
 
 #include <algorithm>
-#include <csignal>
-#include <cstdio>
-#include <cstdlib>
-#include <sys/wait.h>
-#include <unistd.h>
 
 namespace corvane::test {
 
@@ -68,11 +64,11 @@ DemoSite::DemoSite(Transport transport) {
         WriteClientConfig("127.0.0.1", 211);
         return;
     }
-    // The server on the network asks for a login: the demo user's, as the work center sets it.
-    server::CredentialStore(server::CredentialStore::PathIn(dir.Folder() + "server/"), server::HashCost::Minimal)
-        .SetPassword("DS", server::kDemoPassword);
+    // The server on the network asks for a login: the demo user's, as the work center sets it (the served
+    // folder gives the user that password).
     data::SetProcessLogin("DS", server::kDemoPassword, "DEMO");
-    Port = Serve(0);
+    m_served = std::make_unique<host::ServedFolder>(dir.Folder() + "server/");
+    Port = m_served->Port;
     // A host name, so that the module takes the TCP transport.
     WriteClientConfig("localhost", Port);
 }
@@ -82,47 +78,13 @@ DemoSite::~DemoSite() {
     StopServer();
 }
 
-int DemoSite::Serve(int port) {
-    int out[2];
-    if (pipe(out) != 0) {
-        throw Exception("no pipe for the application server");
-    }
-    const std::string portText = std::to_string(port);
-    const pid_t child = fork();
-    if (child == 0) {
-        dup2(out[1], STDOUT_FILENO);
-        close(out[0]);
-        const std::string folder = dir.Folder() + "server/";
-        execl(APPSERVER_PATH, "appserver", "serve", folder.c_str(), "--address", "127.0.0.1", "--port",
-              portText.c_str(), static_cast<char*>(nullptr));
-        _exit(127);
-    }
-    close(out[1]);
-    m_child = child;
-    FILE* banner = fdopen(out[0], "r");
-    char line[512] = {};
-    const bool read = std::fgets(line, sizeof line, banner) != nullptr;
-    std::fclose(banner);
-    const std::string text = line;
-    const int listening = read ? std::atoi(text.c_str() + text.rfind(':') + 1) : 0;
-    if (listening <= 0) {
-        throw Exception("appserver serve did not start: " + text);
-    }
-    return listening;
-}
-
 void DemoSite::StopServer() {
-    if (m_child > 0) {
-        kill(m_child, SIGTERM);
-        int status = 0;
-        waitpid(m_child, &status, 0);
-        m_child = -1;
-    }
+    m_served.reset();
 }
 
 void DemoSite::StartServer() {
-    if (m_child <= 0 && Port > 0) {
-        Serve(Port);
+    if (!m_served && Port > 0) {
+        m_served = std::make_unique<host::ServedFolder>(dir.Folder() + "server/", "127.0.0.1", Port);
     }
 }
 

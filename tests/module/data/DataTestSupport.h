@@ -23,6 +23,10 @@
 #include <string>
 #include <vector>
 
+namespace corvane::host {
+class ServedFolder;
+}
+
 namespace corvane::test {
 
 // The minimal window: converts nothing, answers default texts, counts required-field checks.
@@ -148,11 +152,8 @@ class DemoSite {
     int Port = 0;
 
   private:
-    // Runs `appserver serve` on `port` (0: any free port) and returns the port it listens on.
-    int Serve(int port);
-
     std::optional<ScopedEnv> m_registry;
-    int m_child = -1;
+    std::unique_ptr<host::ServedFolder> m_served;
 };
 
 // The identity-type data module: cdsMain with the PALNA fields and cdsBody1 with the PALNB lines.

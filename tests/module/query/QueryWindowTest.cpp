@@ -16,6 +16,7 @@
 #include "platform/ui/UiText.h"
 #include "workcenter/HostServices.h"
 
+#include "tests/appserver/HundredThousandTypes.h"
 #include "tests/module/data/DataTestSupport.h"
 #include "tests/workcenter/HostTestSupport.h"
 
@@ -259,43 +260,8 @@ TEST_P(QueryWindow, AQueryOrASavedSchemeReadsTheLinesOfTheDocumentAgain) {
     EXPECT_TRUE(messages.Texts.empty()) << messages.Texts.front();
 }
 
-// 100,000 identity types "T00000" to "T99999" beside the demo's three: the type code is widened to six
-// characters in this company's schema, the rows go in through one prepared insert in one transaction.
-void FillHundredThousandTypes(test::DemoSite& site) {
-    server::Database db(site.DatabasePath());
-    std::string create;
-    for (const char* table : {"PALNA", "PALNB"}) {
-        server::Statement query(db, "SELECT sql FROM sqlite_master WHERE type = 'table' AND name = '" +
-                                        std::string(table) + "'");
-        ASSERT_TRUE(query.Step());
-        std::string sql = query.Text(0);
-        const std::string column = table == std::string("PALNA") ? "NA001 VARCHAR(2)" : "NB001 VARCHAR(2)";
-        const size_t at = sql.find(column);
-        ASSERT_NE(at, std::string::npos) << sql;
-        sql.replace(at, column.size(), column.substr(0, 6) + "VARCHAR(6)");
-        sql.replace(sql.find(table), 5, std::string(table) + "_WIDE");
-        create += sql + ";INSERT INTO " + table + "_WIDE SELECT * FROM " + table + ";";
-    }
-    db.Exec("PRAGMA foreign_keys=OFF");
-    db.Exec("BEGIN;" + create +
-            "DROP TABLE PALNB; DROP TABLE PALNA; ALTER TABLE PALNA_WIDE RENAME TO PALNA;"
-            "ALTER TABLE PALNB_WIDE RENAME TO PALNB; COMMIT");
-    db.Exec("PRAGMA foreign_keys=ON");
-    db.Exec("BEGIN");
-    server::Statement insert(db, "INSERT INTO PALNA (NA001, NA002, FLAG) VALUES (?, ?, 0)");
-    char key[8];
-    for (int i = 0; i < 100000; ++i) {
-        std::snprintf(key, sizeof key, "T%05d", i);
-        insert.Bind(1, Variant(std::string(key)));
-        insert.Bind(2, Variant("Type " + std::to_string(i)));
-        insert.Step();
-        insert.Reset();
-    }
-    db.Exec("COMMIT");
-}
-
 TEST_P(QueryWindow, AHundredThousandTypesOpenTheMatchesAtOnceAndPageTheRestAsTheCursorMoves) {
-    FillHundredThousandTypes(site);
+    test::AddHundredThousandTypes(site.DatabasePath());
     ASSERT_EQ(site.Count("SELECT COUNT(*) FROM PALNA"), 100003);
     TfrmRovi18* window = Start();
     TdmRovi18& dm = window->dm();

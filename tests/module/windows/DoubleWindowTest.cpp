@@ -14,6 +14,7 @@
 #include "workcenter/MainWindow.h"
 
 #include "tests/module/data/DataTestSupport.h"
+#include "tests/platform/ui/GridTyping.h"
 #include "tests/workcenter/HostTestSupport.h"
 
 #include <gtest/gtest.h>
@@ -107,25 +108,7 @@ protected:
     }
     // Types into a cell of the current line of the line grid and leaves it with Enter.
     static void TypeCell(TfrmIdentityDouble* window, const char* field, const char* text) {
-        ui::DBGrid& grid = *window->gdBody1;
-        grid.setFocus();
-        int column = -1;
-        for (size_t c = 0; c < grid.Model().Columns().size(); ++c) {
-            if (grid.Model().Columns()[c].FieldName == field) {
-                column = static_cast<int>(c);
-            }
-        }
-        const QModelIndex cell = grid.Model().index(grid.ActiveRow(), column);
-        grid.setCurrentIndex(cell);
-        grid.edit(cell);
-        auto* editor = grid.viewport()->findChild<QLineEdit*>();
-        ASSERT_NE(editor, nullptr) << field;
-        editor->selectAll();
-        QTest::keyClicks(editor, U(text));
-        QTest::keyClick(editor, Qt::Key_Return);
-        QApplication::processEvents();
-        QApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
-        grid.setFocus();
+        test::TypeCell(*window->gdBody1, field, text);
     }
     long long Lines(const char* type) { return site.Count(std::string("SELECT COUNT(*) FROM PALNB WHERE NB001='") + type + "'"); }
     long long Types(const char* type) { return site.Count(std::string("SELECT COUNT(*) FROM PALNA WHERE NA001='") + type + "'"); }

@@ -17,6 +17,7 @@
 #include "workcenter/Windows.h"
 
 #include "tests/module/data/DataTestSupport.h"
+#include "tests/platform/ui/GridTyping.h"
 #include "tests/workcenter/HostTestSupport.h"
 
 #include <gtest/gtest.h>
@@ -550,29 +551,8 @@ TEST_F(Rovi18Window, KeysAddEditAndDeleteAnIdentityTypeWithItsLines) {
             QTest::sendKeyEvent(QTest::Click, QApplication::focusWidget(), Qt::Key_A, QString(c), Qt::NoModifier);
         }
     };
-    auto column = [&](const char* field) {
-        const auto& columns = grid.Model().Columns();
-        for (size_t c = 0; c < columns.size(); ++c) {
-            if (columns[c].FieldName == field) {
-                return static_cast<int>(c);
-            }
-        }
-        return -1;
-    };
-    auto typeCell = [&](const char* field, const char* text) {
-        const QModelIndex cell = grid.Model().index(grid.ActiveRow(), column(field));
-        grid.setFocus();
-        grid.setCurrentIndex(cell);
-        grid.edit(cell);
-        auto* editor = grid.viewport()->findChild<QLineEdit*>();
-        ASSERT_NE(editor, nullptr) << field;
-        editor->selectAll();
-        QTest::keyClicks(editor, U(text));
-        QTest::keyClick(editor, Qt::Key_Return);
-        QApplication::processEvents();
-        QApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
-        grid.setFocus();
-    };
+    auto column = [&](const char* field) { return test::GridColumn(grid, field); };
+    auto typeCell = [&](const char* field, const char* text) { test::TypeCell(grid, field, text); };
     pickers->PickRows = [](const host::LookupRequest& request) {
         // The item lookup picks the second allowance; the base lookup the fourth base.
         return request.Columns.size() == 4 ? VarArrayOf({VarArrayOf({"04"})}) : VarArrayOf({VarArrayOf({"A002"})});
@@ -704,29 +684,8 @@ TEST_F(Rovi18Window, AStaleSaveOfADocumentIsRefusedAndKeepsWhatTheUserTyped) {
     ASSERT_FALSE(newItem.empty());
     b->dm().cdsBody1.First();
 
-    auto column = [](ui::DBGrid& grid, const char* field) {
-        const auto& columns = grid.Model().Columns();
-        for (size_t c = 0; c < columns.size(); ++c) {
-            if (columns[c].FieldName == field) {
-                return static_cast<int>(c);
-            }
-        }
-        return -1;
-    };
     auto typeCell = [&](TfrmRovi18* window, const char* field, const char* text) {
-        ui::DBGrid& grid = *window->gdBody1;
-        const QModelIndex cell = grid.Model().index(grid.ActiveRow(), column(grid, field));
-        grid.setFocus();
-        grid.setCurrentIndex(cell);
-        grid.edit(cell);
-        auto* editor = grid.viewport()->findChild<QLineEdit*>();
-        ASSERT_NE(editor, nullptr) << field;
-        editor->selectAll();
-        QTest::keyClicks(editor, U(text));
-        QTest::keyClick(editor, Qt::Key_Return);
-        QApplication::processEvents();
-        QApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
-        grid.setFocus();
+        test::TypeCell(*window->gdBody1, field, text);
     };
     auto press = [&](TfrmRovi18* window, int key, Qt::KeyboardModifiers mods = Qt::NoModifier) {
         ShowAndActivate(window);
