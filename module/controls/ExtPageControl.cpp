@@ -2,11 +2,12 @@
 
 #include <QLabel>
 #include <QEvent>
-#include <QHash>
 #include <QPainter>
 #include <QStylePainter>
 
 #include <map>
+#include <utility>
+#include <vector>
 
 namespace corvane::controls {
 
@@ -17,7 +18,22 @@ class ExtTabBar : public QTabBar {
 public:
     explicit ExtTabBar(TExtPageControl* owner) : QTabBar(owner), m_owner(owner) {}
 
-    QSize SizeOfTab(int index) const { return tabSizeHint(index); }
+    // Shows or hides one tab and gives the bar the width the page control would give it: as wide as its
+    // tabs, at most `room`. The bar is made wide enough before a tab is shown: laid out at its old width
+    // the tabs would overflow it, and its scroll buttons would be shown only to be hidden again.
+    void ShowTab(int index, bool visible, int room) {
+        if (visible) {
+            const int wider = std::min(width() + tabSizeHint(index).width(), room);
+            if (wider > width()) {
+                resize(wider, height());
+            }
+        }
+        setTabVisible(index, visible);
+        const int wanted = std::min(sizeHint().width(), room);
+        if (wanted != width()) {
+            resize(wanted, height());
+        }
+    }
 
 protected:
     void paintEvent(QPaintEvent* /*event*/) override {
@@ -57,22 +73,29 @@ protected:
     }
 
     // Measuring a caption shapes its text, and the tab bar asks for every tab's size several times
-    // whenever it lays itself out (a tab shown or hidden): the sizes are kept per caption until the
-    // font, the style or the shape of the tabs changes.
+    // whenever it lays itself out (a tab shown or hidden): each tab's size is kept with the caption it
+    // was measured for, until the font, the style or the shape of the tabs changes.
     QSize tabSizeHint(int index) const override {
         if (shape() != m_sizesShape) {
             m_sizes.clear();
             m_sizesShape = shape();
         }
-        const QString key = tabText(index);
-        if (const auto found = m_sizes.constFind(key); found != m_sizes.cend()) {
-            return *found;
+        if (index < 0) {
+            return QTabBar::tabSizeHint(index);
+        }
+        const QString caption = tabText(index);
+        if (static_cast<size_t>(index) < m_sizes.size() && m_sizes[index].first == caption &&
+            m_sizes[index].second.isValid()) {
+            return m_sizes[index].second;
         }
         QSize size = QTabBar::tabSizeHint(index);
         QFont bold = font();
         bold.setBold(true);
-        size.setWidth(std::max(size.width(), QFontMetrics(bold).horizontalAdvance(tabText(index)) + 24));
-        m_sizes.insert(key, size);
+        size.setWidth(std::max(size.width(), QFontMetrics(bold).horizontalAdvance(caption) + 24));
+        if (static_cast<size_t>(index) >= m_sizes.size()) {
+            m_sizes.resize(static_cast<size_t>(index) + 1);
+        }
+        m_sizes[index] = {caption, size};
         return size;
     }
 
@@ -85,7 +108,8 @@ protected:
 
 private:
     TExtPageControl* m_owner;
-    mutable QHash<QString, QSize> m_sizes;
+    // Per tab index: the caption measured and its size. A tab moved to another index is measured anew.
+    mutable std::vector<std::pair<QString, QSize>> m_sizes;
     mutable Shape m_sizesShape = RoundedNorth;
 };
 
@@ -123,13 +147,12 @@ void TTabSheet::SetTabVisible(bool visible) {
         return;
     }
     auto* bar = static_cast<ExtTabBar*>(m_pageControl->tabBar());
-    if (visible && bar->isVisible()) {
-        // The bar lays its tabs out at its old width before the page control gives it the new one: without
-        // room for the shown tab they overflow, and the scroll buttons are shown only to be hidden again.
-        const int room = std::min(bar->width() + bar->SizeOfTab(index).width(), m_pageControl->width());
-        if (room > bar->width()) {
-            bar->resize(room, bar->height());
-        }
+    if (bar->isVisible() && m_pageControl->currentIndex() != index && bar->x() == 0) {
+        // A tab other than the current one on a bar on screen: only the bar changes (its tabs and its
+        // width), not the pages, so the bar is given its new width itself and the page control's
+        // relayout of every part of it is left to the layout pass the bar asks for.
+        bar->ShowTab(index, visible, m_pageControl->width());
+        return;
     }
     m_pageControl->setTabVisible(index, visible);
 }

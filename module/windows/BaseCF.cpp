@@ -15,6 +15,7 @@
 #include "platform/ui/DataControls.h"
 #include "platform/ui/ErrorBoundary.h"
 #include "platform/ui/MessageDialog.h"
+#include "platform/ui/UiText.h"
 #include "platform/variant/Dispatch.h"
 
 #include <pugixml.hpp>
@@ -257,21 +258,39 @@ void TfrmBase::SetEditState(TEditState state) {
 }
 
 void TfrmBase::ShowState(int kind) {
-    static const char* const english[] = {"Browse", "Edit", "Insert"};
-    // The texts in the simplified code page, converted once: every save and edit shows one of them.
-    static const std::array<std::string, 3> chinese = {codepage::FromUtf8("浏览", "936"),
-                                                       codepage::FromUtf8("更改", "936"),
-                                                       codepage::FromUtf8("新增", "936")};
     const int index = std::clamp(kind, 1, 3) - 1;
-    const std::string page = UICodePage();
-    if (page != "950" && page != "936") {
-        SetStatusText(0, english[index]);
-    } else {
-        // The converter gives the interface's code page.
-        const std::string& text = chinese[static_cast<size_t>(index)];
-        SetStatusText(0, Converted ? ConvertString(text) : text);
+    if (m_panels[0]) {
+        // Every save and edit shows one of the three texts: they are made once for the interface's code
+        // page and conversion, and again only when one of those changes.
+        std::string key = UICodePage() + '/' + ui::UiCodePage() + '/' +
+                          (Converted ? std::to_string(ConvertMode()) : std::string("-"));
+        if (key != m_stateTextsKey) {
+            m_stateTextsKey = std::move(key);
+            m_stateTexts.fill(QString());
+        }
+        QString& text = m_stateTexts[static_cast<size_t>(index)];
+        if (text.isNull()) {
+            text = StateText(index);
+        }
+        m_panels[0]->setText(text);
     }
     UpdateActions();
+}
+
+QString TfrmBase::StateText(int index) const {
+    static const char* const english[] = {"Browse", "Edit", "Insert"};
+    static const char* const chinese[] = {"浏览", "更改", "新增"};
+    const std::string page = UICodePage();
+    if (page != "950" && page != "936") {
+        return QString::fromLatin1(english[index]);
+    }
+    if (Converted) {
+        // The converter gives the interface's code page.
+        return Text(ConvertString(codepage::FromUtf8(chinese[index], "936")));
+    }
+    // Not converted yet: the design text, like every other text of the form, which the form's conversion
+    // takes along (read in the interface's code page, its simplified-Chinese bytes would show garbled).
+    return QString::fromUtf8(chinese[index]);
 }
 
 void TfrmBase::SetStatusText(int panel, std::string_view text) {

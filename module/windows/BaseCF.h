@@ -20,6 +20,7 @@
 #include <QAction>
 #include <QPointer>
 
+#include <array>
 #include <memory>
 #include <string>
 #include <string_view>
@@ -223,6 +224,10 @@ class TfrmBase : public TfrmRadical {
     std::vector<TFieldProtection> m_fieldProtections;
     std::unique_ptr<TMT_Doc> m_layoutDoc;
     QLabel* m_panels[5] = {};
+    // The state texts of the first panel (Browse, Edit, Insert) as shown, and what they were made for.
+    QString StateText(int index) const;
+    std::array<QString, 3> m_stateTexts;
+    std::string m_stateTextsKey;
     TktSearchDialog* m_searchDialog = nullptr;
     std::vector<QPointer<QAction>> m_commands;
     bool m_closingAnswered = false;

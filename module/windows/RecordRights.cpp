@@ -1,5 +1,7 @@
 #include "module/windows/RecordRights.h"
 
+#include <algorithm>
+
 #include "module/util/LibStrs.h"
 #include "platform/sys/SysUtils.h"
 
@@ -116,12 +118,47 @@ std::string NormaliseRequiredFields(std::string_view list) {
 }
 
 std::vector<std::string> RequiredFieldsOf(std::string_view list, std::string_view dataSetName) {
-    for (Section& section : ParseSections(list)) {
-        if (SameText(section.Name, dataSetName)) {
-            return std::move(section.Fields);
+    // Read on every post: the list is walked in place, and only the sections of the dataset are taken
+    // apart. The result is what the dataset's merged section holds: its fields in the order they first
+    // appear, each once.
+    const auto trimmed = [](std::string_view text) {
+        while (!text.empty() && static_cast<unsigned char>(text.front()) <= 32) {
+            text.remove_prefix(1);
         }
-    }
-    return {};
+        while (!text.empty() && static_cast<unsigned char>(text.back()) <= 32) {
+            text.remove_suffix(1);
+        }
+        return text;
+    };
+    // Calls `visit` with each part of `text` between separators.
+    const auto forEachPart = [](std::string_view text, char separator, const auto& visit) {
+        while (true) {
+            const size_t end = text.find(separator);
+            visit(text.substr(0, end));
+            if (end == std::string_view::npos) {
+                return;
+            }
+            text.remove_prefix(end + 1);
+        }
+    };
+    std::vector<std::string> fields;
+    forEachPart(list, ';', [&](std::string_view entry) {
+        const size_t colon = entry.find(':');
+        if (colon == std::string_view::npos) {
+            return;
+        }
+        const std::string_view name = trimmed(entry.substr(0, colon));
+        if (name.empty() || !SameText(name, dataSetName)) {
+            return;
+        }
+        forEachPart(entry.substr(colon + 1), ',', [&](std::string_view part) {
+            const std::string_view field = trimmed(part);
+            if (!field.empty() && std::find(fields.begin(), fields.end(), field) == fields.end()) {
+                fields.emplace_back(field);
+            }
+        });
+    });
+    return fields;
 }
 
 } // namespace corvane

@@ -371,6 +371,11 @@ void DataSetModel::ApplyDataEvent(Change change, const data::RowChange& rows) {
         break;
     case Change::Rows:
         ApplyRowChange(rows);
+        // Values changed in place (a post, a stored value) on the row the views already follow: the
+        // cursor is where they last put it. A row that moved comes as its own event before this one.
+        if (rows.Kind == data::RowChangeKind::Changed && !m_missedChange && CursorRow() == m_lastCursorRow) {
+            cursorMayMove = false;
+        }
         break;
     case Change::Scroll:
         // The old and the new current row change colour. Rows that came

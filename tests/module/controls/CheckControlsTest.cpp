@@ -204,31 +204,44 @@ TEST(TExtPageControl, TabIndexesCountVisibleTabsOnly) {
     EXPECT_EQ(third->PageIndex(), 2);
 }
 
-// A tab hidden and shown again on a page control on screen leaves the tab bar laid out as if it had
-// never been hidden, whether the tabs fit the control or overflow it.
-TEST(TExtPageControl, AShownTabLeavesTheBarAsAFreshOne) {
+// A tab hidden, or hidden and shown again, on a page control on screen leaves the tab bar laid out as
+// a fresh one with that tab, whether the tabs fit the control or overflow it: at once, and still after
+// the layout pass the bar asks for.
+TEST(TExtPageControl, AHiddenOrShownTabLeavesTheBarAsAFreshOne) {
     for (const int width : {600, 150}) {
-        SCOPED_TRACE(width);
-        auto build = [width](QWidget& window) {
-            auto* pages = new TExtPageControl(&window);
-            for (const char* name : {"tbsHead1", "tbsHead2", "tbsUDF", "tbsBrowse"}) {
-                new TTabSheet(pages, name, QString::fromLatin1(name) + " page");
+        for (const bool shownAgain : {false, true}) {
+            SCOPED_TRACE(std::to_string(width) + (shownAgain ? " shown again" : " hidden"));
+            auto build = [width](QWidget& window, bool browseVisible) {
+                auto* pages = new TExtPageControl(&window);
+                for (const char* name : {"tbsHead1", "tbsHead2", "tbsUDF", "tbsBrowse"}) {
+                    new TTabSheet(pages, name, QString::fromLatin1(name) + " page");
+                }
+                pages->Pages(3)->SetTabVisible(browseVisible);
+                pages->setGeometry(0, 0, width, 200);
+                window.resize(width, 200);
+                window.show();
+                return pages;
+            };
+            QWidget freshWindow;
+            QWidget toggledWindow;
+            TExtPageControl* fresh = build(freshWindow, shownAgain);
+            TExtPageControl* toggled = build(toggledWindow, true);
+            toggled->Pages(3)->SetTabVisible(false);
+            if (shownAgain) {
+                toggled->Pages(3)->SetTabVisible(true);
             }
-            pages->setGeometry(0, 0, width, 200);
-            window.resize(width, 200);
-            window.show();
-            return pages;
-        };
-        QWidget freshWindow;
-        QWidget toggledWindow;
-        TExtPageControl* fresh = build(freshWindow);
-        TExtPageControl* toggled = build(toggledWindow);
-        toggled->Pages(3)->SetTabVisible(false);
-        toggled->Pages(3)->SetTabVisible(true);
-        EXPECT_TRUE(toggled->Pages(3)->TabVisible());
-        EXPECT_EQ(toggled->tabBar()->geometry(), fresh->tabBar()->geometry());
-        for (int i = 0; i < 4; ++i) {
-            EXPECT_EQ(toggled->tabBar()->tabRect(i), fresh->tabBar()->tabRect(i)) << i;
+            const auto expectFresh = [&] {
+                EXPECT_EQ(toggled->Pages(3)->TabVisible(), shownAgain);
+                EXPECT_EQ(toggled->tabBar()->geometry(), fresh->tabBar()->geometry());
+                for (int i = 0; i < 4; ++i) {
+                    EXPECT_EQ(toggled->tabBar()->tabRect(i), fresh->tabBar()->tabRect(i)) << i;
+                }
+                EXPECT_EQ(toggled->currentIndex(), 0);
+                EXPECT_EQ(toggled->currentWidget()->geometry(), fresh->currentWidget()->geometry());
+            };
+            expectFresh();
+            QCoreApplication::sendPostedEvents();
+            expectFresh();
         }
     }
 }

@@ -133,8 +133,28 @@ TEST(RecordRights, WithoutElement31TheOwnRecordElementsApplyToEveryRecord) {
 TEST(RequiredFieldLists, ARepeatedSectionMovesToTheEndWithItsNewFields) {
     EXPECT_EQ(NormaliseRequiredFields("cdsMain:B,C;cdsBody1:D;cdsMain:A,B"), "cdsBody1:D;cdsMain:B,C,A");
     EXPECT_EQ(NormaliseRequiredFields(" cdsMain : A , ,A;:X;cdsBody1:;cdsmain:B"), "cdsMain:A,B");
-    const auto fields = RequiredFieldsOf("cdsBody1:D;cdsMain:B,C", "CDSMAIN");
-    EXPECT_EQ(fields, (std::vector<std::string>{"B", "C"}));
+}
+
+// The fields one dataset must have: what its section holds after the list is normalised.
+TEST(RequiredFieldLists, ADataSetsFieldsAreThoseOfItsMergedSection) {
+    struct Case {
+        const char* list;
+        const char* dataSet;
+        std::vector<std::string> fields;
+    };
+    const Case cases[] = {
+        {"cdsBody1:D;cdsMain:B,C", "CDSMAIN", {"B", "C"}},
+        {"cdsMain:B,C;cdsBody1:D;cdsMain:A,B", "cdsMain", {"B", "C", "A"}},
+        {" cdsMain : A , ,A;:X;cdsBody1:;cdsmain:B", "cdsMain", {"A", "B"}},
+        {" cdsMain : A , ,A;:X;cdsBody1:;cdsmain:B", "cdsBody1", {}},
+        {":X;cdsMain", "", {}},
+        {"cdsMain:A;;cdsBody1:B", "cdsDetail", {}},
+        {"", "cdsMain", {}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.list) + " / " + c.dataSet);
+        EXPECT_EQ(RequiredFieldsOf(c.list, c.dataSet), c.fields);
+    }
 }
 
 struct LinkCase {

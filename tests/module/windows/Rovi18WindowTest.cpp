@@ -836,6 +836,7 @@ TEST_F(Rovi18Window, TheWholeWindowShowsInTraditionalChineseUnderCodePage950) {
         {window->tbsUDF->Caption(), "自定義信息"},
         {window->edNA002->Caption(), "類別名稱"},
         {window->gdHead->Model().headerData(1, Qt::Horizontal, Qt::DisplayRole).toString(), "類別代號"},
+        {window->findChild<QLabel*>(QStringLiteral("StatusPanel0"))->text(), "瀏覽"},
     };
     for (const auto& [shown, expected] : texts) {
         EXPECT_EQ(shown, U(expected)) << expected;

@@ -265,12 +265,17 @@ TEST_F(SingleWindow, EveryStateChangeLeavesTheKeyTheFieldsAndTheBrowsePageAsTheS
         bool keyEnabled;
         bool fieldEnabled;
         bool browseEnabled;
+        const char* stateText;
     };
     const Step steps[] = {
-        {Qt::Key_F7, TEditState::Edit, false, true, false},  {Qt::Key_Escape, TEditState::Browse, false, false, true},
-        {Qt::Key_F7, TEditState::Edit, false, true, false},  {Qt::Key_F12, TEditState::Browse, false, false, true},
-        {Qt::Key_F5, TEditState::Insert, true, true, false}, {Qt::Key_Escape, TEditState::Browse, false, false, true},
-        {Qt::Key_F5, TEditState::Insert, true, true, false}, {Qt::Key_Escape, TEditState::Browse, false, false, true},
+        {Qt::Key_F7, TEditState::Edit, false, true, false, "更改"},
+        {Qt::Key_Escape, TEditState::Browse, false, false, true, "浏览"},
+        {Qt::Key_F7, TEditState::Edit, false, true, false, "更改"},
+        {Qt::Key_F12, TEditState::Browse, false, false, true, "浏览"},
+        {Qt::Key_F5, TEditState::Insert, true, true, false, "新增"},
+        {Qt::Key_Escape, TEditState::Browse, false, false, true, "浏览"},
+        {Qt::Key_F5, TEditState::Insert, true, true, false, "新增"},
+        {Qt::Key_Escape, TEditState::Browse, false, false, true, "浏览"},
     };
     for (const Step& step : steps) {
         SCOPED_TRACE(QKeySequence(step.key).toString().toStdString());
@@ -279,6 +284,7 @@ TEST_F(SingleWindow, EveryStateChangeLeavesTheKeyTheFieldsAndTheBrowsePageAsTheS
         EXPECT_EQ(window->edNA001->isEnabled(), step.keyEnabled);
         EXPECT_EQ(window->edNA002->isEnabled(), step.fieldEnabled);
         EXPECT_EQ(window->tbsBrowse->PageEnabled(), step.browseEnabled);
+        EXPECT_EQ(window->StatusText(0), test::Gb(step.stateText));
         // The browse page, brought up now, is as the state wants (while editing, without focus on page one,
         // it shows disabled).
         QWidget* page = window->pgHead->currentWidget();
