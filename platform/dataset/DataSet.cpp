@@ -913,7 +913,7 @@ void DataSet::SetStoredValue(Field& field, const Variant& value) {
     }
     RowStore& store = *Store();
     const Variant converted = field.ConvertForStorage(value);
-    if (store.Get(row, field.m_slot) == converted) {
+    if (store.Holds(row, field.m_slot, converted)) {
         return;
     }
     JournalLine(store, row, -1);
@@ -982,7 +982,7 @@ void DataSet::Post() {
     } else {
         std::vector<int> changed;
         for (int col = 0; col < store.ColumnCount(); ++col) {
-            if (!(store.Get(row, col) == m_buffer[static_cast<size_t>(col)])) {
+            if (!store.Holds(row, col, m_buffer[static_cast<size_t>(col)])) {
                 changed.push_back(col);
             }
         }

@@ -272,6 +272,20 @@ Variant RowStore::Get(uint32_t row, int col) const {
     }
 }
 
+bool RowStore::Holds(uint32_t row, int col, const Variant& value) const {
+    const Column& column = Col(col);
+    // A text column is compared where it lies: Get would copy the text first. Get reads every
+    // variable-width column but a wide string as 8-bit text, and a null as Null.
+    if (!column.NestedStore && !column.Width && column.Type != FieldType::WideString) {
+        if (IsNull(row, col)) {
+            return value.IsNull();
+        }
+        const std::string* text = value.TextIf();
+        return text && *text == GetBytes(row, col);
+    }
+    return Get(row, col) == value;
+}
+
 void RowStore::Set(uint32_t row, int col, const Variant& value) {
     Column& column = Col(col);
     if (column.NestedStore) {

@@ -68,6 +68,8 @@ public:
 
     bool IsNull(uint32_t row, int col) const;
     Variant Get(uint32_t row, int col) const;
+    // Whether the stored value equals `value` (as Get(row, col) == value), without copying a text out.
+    bool Holds(uint32_t row, int col, const Variant& value) const;
     // Stores a value converted to the column's type; Empty and Null store null.
     // Throws EConvertError (or a variant error) when the value does not convert.
     void Set(uint32_t row, int col, const Variant& value);

@@ -92,6 +92,8 @@ public:
     bool IsNumeric() const;
 
     std::string ToString() const;
+    // The 8-bit text the variant holds, or null when it holds anything else; no copy is made.
+    const std::string* TextIf() const { return std::get_if<std::string>(&m_value); }
     std::u16string ToWideString() const;
     int32_t ToInt() const;
     int64_t ToInt64() const;

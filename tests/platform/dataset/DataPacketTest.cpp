@@ -301,5 +301,33 @@ TEST(RowStore, RewrittenTextsDoNotGrowTheHeapWithoutBound) {
     }
 }
 
+// Holds answers what comparing a read value answers, for every kind of column, stored value and
+// compared value (text against text, against another type, against null, and the other way round).
+TEST(RowStore, HoldsAgreesWithReadingTheValue) {
+    const std::vector<FieldDef> defs = {{"NAME", FieldType::String, 20, false, false, {}},
+                                        {"MEMO", FieldType::Memo, 0, false, false, {}},
+                                        {"WIDE", FieldType::WideString, 20, false, false, {}},
+                                        {"QTY", FieldType::Integer, 0, false, false, {}},
+                                        {"PRICE", FieldType::Float, 0, false, false, {}}};
+    const std::vector<Variant> values = {Variant::Null(), Variant(std::string()), Variant("12"), Variant("12 "),
+                                         Variant(12), Variant(12.0), Variant(u"12"), Variant()};
+    RowStore store(defs);
+    const uint32_t row = store.NewRow();
+    for (int col = 0; col < static_cast<int>(defs.size()); ++col) {
+        for (const Variant& stored : values) {
+            try {
+                store.Set(row, col, stored);
+            } catch (const std::exception&) {
+                continue; // not a value of this column
+            }
+            for (const Variant& compared : values) {
+                EXPECT_EQ(store.Holds(row, col, compared), store.Get(row, col) == compared)
+                    << defs[static_cast<size_t>(col)].Name << " holding " << VarDebugText(stored) << " against "
+                    << VarDebugText(compared);
+            }
+        }
+    }
+}
+
 } // namespace
 } // namespace corvane::data
