@@ -382,6 +382,8 @@ TQBEForm::TQBEForm(TfrmRadical* owner) : TfrmKtDialog(owner) {
     TabSheet3->SetTabVisible(false);
     ExtPageControl1->SetActivePage(TabSheet1);
     UpdateLogic();
+    // The program window keeps its query window as long as it lives.
+    KeepButtonKeysOnlyWhileShown();
 }
 
 TQBEForm::~TQBEForm() = default;

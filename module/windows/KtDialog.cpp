@@ -9,6 +9,7 @@
 #include "platform/ui/F2Request.h"
 #include "platform/ui/UiText.h"
 
+#include <QAbstractButton>
 #include <QApplication>
 #include <QKeyEvent>
 #include <QShowEvent>
@@ -111,7 +112,40 @@ bool TfrmKtDialog::eventFilter(QObject* watched, QEvent* event) {
 
 void TfrmKtDialog::hideEvent(QHideEvent* event) {
     qApp->removeEventFilter(this);
+    if (m_buttonKeysWhileShown) {
+        HoldButtonKeys(false);
+    }
     TKtForm::hideEvent(event);
+}
+
+void TfrmKtDialog::KeepButtonKeysOnlyWhileShown() {
+    m_buttonKeysWhileShown = true;
+    if (!isVisible()) {
+        HoldButtonKeys(false);
+    }
+}
+
+void TfrmKtDialog::HoldButtonKeys(bool held) {
+    static const char* const kReleased = "ktReleasedMnemonic";
+    for (QAbstractButton* button : findChildren<QAbstractButton*>()) {
+        const QKeySequence mnemonic = QKeySequence::mnemonic(button->text());
+        if (mnemonic.isEmpty()) {
+            continue;
+        }
+        if (held) {
+            // Only a key taken here is given back: a caption changed meanwhile brought its own.
+            if (button->property(kReleased).toBool()) {
+                button->setProperty(kReleased, QVariant());
+                if (button->shortcut().isEmpty()) {
+                    button->setShortcut(mnemonic);
+                }
+            }
+        } else if (button->shortcut() == mnemonic) {
+            // A key set on purpose (not the caption's) stays.
+            button->setShortcut(QKeySequence());
+            button->setProperty(kReleased, true);
+        }
+    }
 }
 
 void TfrmKtDialog::keyPressEvent(QKeyEvent* event) {
@@ -151,6 +185,9 @@ void TfrmKtDialog::showEvent(QShowEvent* event) {
     // The dialog previews the keys of its own controls, which reach none while it is hidden: it filters
     // the application's events only while it shows (a window keeps its dialogs for its whole life).
     qApp->installEventFilter(this);
+    if (m_buttonKeysWhileShown) {
+        HoldButtonKeys(true);
+    }
     TKtForm::showEvent(event);
     if (ConvertMode() != 1 && ConvertMode() != 2) {
         return;

@@ -44,6 +44,11 @@ public:
     void SetDateFormatType(int value) { DateFormatType = value; }
     void SetDateSeparator(const std::string& value) { DateSeparator = value; }
 
+    // For a dialog its window keeps for its whole life: the Alt keys of its buttons are in the
+    // application's shortcut table only while the dialog shows (hidden, they cannot be pressed, and every
+    // command its window enables or disables searches that table).
+    void KeepButtonKeysOnlyWhileShown();
+
 protected:
     bool event(QEvent* event) override;
     void showEvent(QShowEvent* event) override;
@@ -53,7 +58,10 @@ protected:
 
 private:
     static QString CaptionOf(QWidget* control);
+    // Gives the buttons their Alt keys back (held) or takes them out of the shortcut table.
+    void HoldButtonKeys(bool held);
     TfrmRadical* m_owner;
+    bool m_buttonKeysWhileShown = false;
 };
 
 } // namespace corvane

@@ -16,6 +16,7 @@
 
 #include <gtest/gtest.h>
 
+#include <QAbstractButton>
 #include <QComboBox>
 #include <QLineEdit>
 #include <QListWidget>
@@ -234,6 +235,15 @@ TEST_F(QBEForm, AltOOpensTheChosenSchemeInTheListAndRunsTheQueryElsewhere) {
     Key(grid, Qt::Key_O, Qt::AltModifier);
     EXPECT_FALSE(form->isVisible());
     EXPECT_TRUE(form->Accepted());
+
+    // Hidden, the window's buttons hold no Alt keys; shown again, they have them back.
+    for (QAbstractButton* button : form->findChildren<QAbstractButton*>()) {
+        EXPECT_TRUE(button->shortcut().isEmpty()) << button->objectName().toStdString();
+    }
+    Show();
+    Key(form->lstCondition, Qt::Key_C, Qt::AltModifier);
+    // The button takes the key as a click it shows pressed first.
+    EXPECT_TRUE(form->BBCancel->isDown()) << "Alt+C did not reach \"取消(&C)\"";
 }
 
 TEST_F(QBEForm, RowLimitTakesDigitsOnlyAndReadsOtherTextAs500) {
