@@ -84,18 +84,18 @@ protected:
             return QTabBar::tabSizeHint(index);
         }
         const QString caption = tabText(index);
-        if (static_cast<size_t>(index) < m_sizes.size() && m_sizes[index].first == caption &&
-            m_sizes[index].second.isValid()) {
-            return m_sizes[index].second;
+        const auto slot = static_cast<size_t>(index);
+        if (slot < m_sizes.size() && m_sizes[slot].first == caption && m_sizes[slot].second.isValid()) {
+            return m_sizes[slot].second;
         }
         QSize size = QTabBar::tabSizeHint(index);
         QFont bold = font();
         bold.setBold(true);
         size.setWidth(std::max(size.width(), QFontMetrics(bold).horizontalAdvance(caption) + 24));
-        if (static_cast<size_t>(index) >= m_sizes.size()) {
-            m_sizes.resize(static_cast<size_t>(index) + 1);
+        if (slot >= m_sizes.size()) {
+            m_sizes.resize(slot + 1);
         }
-        m_sizes[index] = {caption, size};
+        m_sizes[slot] = {caption, size};
         return size;
     }
 

@@ -1,9 +1,9 @@
 #include "module/windows/RecordRights.h"
 
-#include <algorithm>
-
 #include "module/util/LibStrs.h"
 #include "platform/sys/SysUtils.h"
+
+#include <algorithm>
 
 namespace corvane {
 namespace {
