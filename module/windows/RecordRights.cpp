@@ -121,15 +121,6 @@ std::vector<std::string> RequiredFieldsOf(std::string_view list, std::string_vie
     // Read on every post: the list is walked in place, and only the sections of the dataset are taken
     // apart. The result is what the dataset's merged section holds: its fields in the order they first
     // appear, each once.
-    const auto trimmed = [](std::string_view text) {
-        while (!text.empty() && static_cast<unsigned char>(text.front()) <= 32) {
-            text.remove_prefix(1);
-        }
-        while (!text.empty() && static_cast<unsigned char>(text.back()) <= 32) {
-            text.remove_suffix(1);
-        }
-        return text;
-    };
     // Calls `visit` with each part of `text` between separators.
     const auto forEachPart = [](std::string_view text, char separator, const auto& visit) {
         while (true) {
@@ -147,12 +138,12 @@ std::vector<std::string> RequiredFieldsOf(std::string_view list, std::string_vie
         if (colon == std::string_view::npos) {
             return;
         }
-        const std::string_view name = trimmed(entry.substr(0, colon));
+        const std::string_view name = TrimmedView(entry.substr(0, colon));
         if (name.empty() || !SameText(name, dataSetName)) {
             return;
         }
         forEachPart(entry.substr(colon + 1), ',', [&](std::string_view part) {
-            const std::string_view field = trimmed(part);
+            const std::string_view field = TrimmedView(part);
             if (!field.empty() && std::find(fields.begin(), fields.end(), field) == fields.end()) {
                 fields.emplace_back(field);
             }

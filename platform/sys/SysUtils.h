@@ -16,6 +16,8 @@ std::string UpperCase(std::string_view text);
 std::string LowerCase(std::string_view text);
 // Removes spaces and control characters (bytes up to 32) from both ends.
 std::string Trim(std::string_view text);
+// The same, as a view into `text` (no copy).
+std::string_view TrimmedView(std::string_view text);
 std::string TrimLeft(std::string_view text);
 std::string TrimRight(std::string_view text);
 

@@ -16,6 +16,9 @@ TEST(SysUtils, CaseFoldingLeavesDoubleByteTextAlone) {
     EXPECT_EQ(UpperCase("na001" + chinese), "NA001" + chinese);
     EXPECT_EQ(LowerCase("NA001" + chinese), "na001" + chinese);
     EXPECT_EQ(Trim(" \t x y \r\n"), "x y");
+    EXPECT_EQ(TrimmedView(" \t x y \r\n"), "x y");
+    EXPECT_EQ(TrimmedView(" \t "), "");
+    EXPECT_EQ(Trim(" " + chinese + " "), chinese);
 }
 
 TEST(SysUtils, PathsFromSettings) {
