@@ -162,7 +162,11 @@ void DataLink::NotifyRows(const RowChange& change) {
         RowsRemoved(change.First, change.Last);
         break;
     case RowChangeKind::Changed:
-        RowsChanged(change.First, change.Last);
+        if (change.Stored) {
+            ValueStored(change.First, change.Stored);
+        } else {
+            RowsChanged(change.First, change.Last);
+        }
         break;
     case RowChangeKind::Moved:
         RowMoved(change.First, change.To);

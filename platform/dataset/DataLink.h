@@ -64,6 +64,9 @@ protected:
     // The row at `from` now stands at `to` (a post moved it in a sorted view);
     // a RowsChanged for `to` follows.
     virtual void RowMoved(uint32_t /*from*/, uint32_t /*to*/) { DataSetChanged(); }
+    // One field of the current record, at `row`, took a stored value while the dataset browses; the
+    // record is otherwise as it was. A link that shows whole rows hears it as RowsChanged.
+    virtual void ValueStored(uint32_t row, Field* /*field*/) { RowsChanged(row, row); }
 
 private:
     friend class DataSource;

@@ -930,7 +930,8 @@ void DataSet::SetStoredValue(Field& field, const Variant& value) {
     if (from != m_pos) {
         RowEvent({RowChangeKind::Moved, from, from, m_pos});
     }
-    RowEvent({RowChangeKind::Changed, m_pos, m_pos, m_pos});
+    // Calculated fields may follow the stored one: with any, every link hears the whole row.
+    RowEvent({RowChangeKind::Changed, m_pos, m_pos, m_pos, m_calcValues.empty() ? &field : nullptr});
 }
 
 void DataSet::Post() {

@@ -41,6 +41,9 @@ struct RowChange {
     uint32_t First = 0;
     uint32_t Last = 0;
     uint32_t To = 0;
+    // Set when the change is one stored value of the current record (row First, Kind Changed): the
+    // field that took it. Links that show that record alone need hear only this field.
+    Field* Stored = nullptr;
 };
 
 class DataSource {

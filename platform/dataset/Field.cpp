@@ -239,8 +239,10 @@ void Field::SetValue(const Variant& value) {
     ds.DataEvent(DataEvent::FieldChange, reinterpret_cast<long long>(this));
 }
 
-std::string Field::AsString() const {
-    const Variant value = Value();
+std::string Field::AsString() const { return TextOf(Value()); }
+
+// The string value of `value` read from this field.
+std::string Field::TextOf(const Variant& value) const {
     if (value.IsEmptyOrNull()) {
         return {};
     }
@@ -319,7 +321,7 @@ std::string Field::FormatNumber(bool display) const {
     }
     const std::string& format = display ? m_displayFormat : m_editFormat;
     if (format.empty() || !IsNumericType(m_type)) {
-        return AsString();
+        return TextOf(value);
     }
     return FormatFloat(format, value.ToDouble());
 }

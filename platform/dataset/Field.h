@@ -111,6 +111,7 @@ private:
     friend class data::DataSet;
     std::string DefaultText(bool display) const;
     std::string FormatNumber(bool display) const;
+    std::string TextOf(const Variant& value) const;
     Variant ConvertForStorage(const Variant& value) const;
 
     data::DataSet& m_dataSet;

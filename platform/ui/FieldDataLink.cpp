@@ -62,6 +62,8 @@ void FieldDataLink::RecordChanged(data::Field* field) {
     }
 }
 
+void FieldDataLink::ValueStored(uint32_t /*row*/, data::Field* field) { RecordChanged(field); }
+
 void FieldDataLink::EditingChanged() {
     if (OnEditingChange) {
         OnEditingChange();

@@ -42,6 +42,8 @@ protected:
     void ActiveChanged() override;
     void LayoutChanged() override;
     void RecordChanged(data::Field* field) override;
+    // Only the bound field's own stored value is shown again.
+    void ValueStored(uint32_t row, data::Field* field) override;
     void EditingChanged() override;
     void UpdateData() override;
 

@@ -13,6 +13,10 @@
 #include <QFocusEvent>
 #include <QTest>
 
+#include <map>
+#include <memory>
+#include <vector>
+
 #include <gtest/gtest.h>
 
 namespace corvane::ui {
@@ -125,6 +129,51 @@ TEST(DBEdit, ReadOnlyBindingRefusesKeys) {
     QTest::keyClicks(&f.edit, "X");
     EXPECT_EQ(f.DataSet.State(), DataSetState::Browse);
     EXPECT_EQ(f.edit.text(), "Type T001");
+}
+
+// A value stored without an edit (a stamp corrected by code) is shown by the edit of its field; the
+// other edits are not drawn again, unless a calculated field, which may follow any field, is present.
+TEST(DBEdit, AStoredValueIsShownAgainOnlyWhereItCanShow) {
+    for (const bool calculated : {false, true}) {
+        SCOPED_TRACE(calculated ? "with a calculated field" : "data fields only");
+        data::DataSet dataSet("cdsMain");
+        dataSet.AddField("NAME", data::FieldType::String, 20);
+        dataSet.AddField("FLAG", data::FieldType::String, 1);
+        if (calculated) {
+            dataSet.AddField("LABEL", data::FieldType::String, 30, data::FieldKind::Calculated);
+            dataSet.OnCalcFields = [](data::DataSet& d) {
+                d.FieldByName("LABEL").SetAsString(d.FieldByName("NAME").AsString() + "/" +
+                                                   d.FieldByName("FLAG").AsString());
+            };
+        }
+        dataSet.CreateDataSet();
+        dataSet.Append();
+        dataSet.FieldByName("NAME").SetAsString("Staff");
+        dataSet.FieldByName("FLAG").SetAsString("Y");
+        dataSet.Post();
+        data::DataSource source(&dataSet);
+        std::map<std::string, int> shown;
+        std::vector<std::unique_ptr<DBEdit>> edits;
+        for (const char* name : {"NAME", "FLAG", "LABEL"}) {
+            if (data::Field* field = dataSet.FindField(name)) {
+                field->OnGetText = [&shown](data::Field& f, std::string& text, bool) {
+                    ++shown[f.FieldName()];
+                    text = f.AsString();
+                };
+                edits.push_back(std::make_unique<DBEdit>());
+                edits.back()->SetDataSource(&source);
+                edits.back()->SetDataField(name);
+            }
+        }
+        shown.clear();
+        dataSet.SetStoredValue(dataSet.FieldByName("FLAG"), Variant("N"));
+        EXPECT_EQ(edits[1]->text(), "N");
+        EXPECT_EQ(shown["FLAG"], 1);
+        EXPECT_EQ(shown["NAME"], calculated ? 1 : 0);
+        if (calculated) {
+            EXPECT_EQ(edits[2]->text(), "Staff/N");
+        }
+    }
 }
 
 TEST(DBComboBox, ShowsTextsAndStoresCodes) {
