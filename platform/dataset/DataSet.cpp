@@ -28,9 +28,7 @@ DataSet::ReadScope::~ReadScope() { m_dataSet.SetReadPosition(m_saved); }
 DataSet::DataSet(std::string name) : m_name(std::move(name)) {}
 
 DataSet::~DataSet() {
-    for (DataSource* source : m_sources) {
-        source->m_dataSet = nullptr;
-    }
+    m_sources.ForEachPresent([](DataSource& source) { source.m_dataSet = nullptr; });
     if (m_masterField) {
         auto& siblings = m_masterField->DataSet().m_nestedSets;
         siblings.erase(std::remove(siblings.begin(), siblings.end(), this), siblings.end());
@@ -356,10 +354,7 @@ void DataSet::DataEvent(data::DataEvent event, long long info) {
         }
         return;
     }
-    const std::vector<DataSource*> sources = m_sources;
-    for (DataSource* source : sources) {
-        source->Notify(event, info);
-    }
+    ListenerList<DataSource>::Telling(m_sources).Tell([&](DataSource& source) { source.Notify(event, info); });
 }
 
 void DataSet::RowEvent(const RowChange& change) {
@@ -368,10 +363,7 @@ void DataSet::RowEvent(const RowChange& change) {
         // EnableControls sends one DataSetChange that covers it.
         return;
     }
-    const std::vector<DataSource*> sources = m_sources;
-    for (DataSource* source : sources) {
-        source->NotifyRows(change);
-    }
+    ListenerList<DataSource>::Telling(m_sources).Tell([&](DataSource& source) { source.NotifyRows(change); });
 }
 
 void DataSet::EnableControls() {

@@ -299,7 +299,7 @@ private:
     // datasets are bound to them; the next open takes them back by name.
     std::vector<std::unique_ptr<Field>> m_parkedFields;
     bool m_hasPersistentFields = false;
-    std::vector<DataSource*> m_sources;
+    ListenerList<DataSource> m_sources;
 
     DataSetState m_state = DataSetState::Inactive;
     bool m_modified = false;

@@ -3,15 +3,11 @@
 #include "platform/dataset/DataLink.h"
 #include "platform/dataset/DataSet.h"
 
-#include <algorithm>
-
 namespace corvane::data {
 
 DataSource::~DataSource() {
     SetDataSet(nullptr);
-    for (DataLink* link : m_links) {
-        link->m_dataSource = nullptr;
-    }
+    m_links.ForEachPresent([](DataLink& link) { link.m_dataSource = nullptr; });
 }
 
 void DataSource::SetDataSet(DataSet* dataSet) {
@@ -19,12 +15,11 @@ void DataSource::SetDataSet(DataSet* dataSet) {
         return;
     }
     if (m_dataSet) {
-        auto& sources = m_dataSet->m_sources;
-        sources.erase(std::remove(sources.begin(), sources.end(), this), sources.end());
+        m_dataSet->m_sources.Remove(this);
     }
     m_dataSet = dataSet;
     if (m_dataSet) {
-        m_dataSet->m_sources.push_back(this);
+        m_dataSet->m_sources.Add(this);
     }
     Notify(DataEvent::ActiveChange, 0);
 }
@@ -36,14 +31,16 @@ void DataSource::SetEnabled(bool enabled) {
     }
 }
 
-void DataSource::AddLink(DataLink* link) { m_links.push_back(link); }
+void DataSource::AddLink(DataLink* link) { m_links.Add(link); }
 
-void DataSource::RemoveLink(DataLink* link) { m_links.erase(std::remove(m_links.begin(), m_links.end(), link), m_links.end()); }
+void DataSource::RemoveLink(DataLink* link) { m_links.Remove(link); }
 
 void DataSource::Notify(DataEvent event, long long info) {
     if (!m_enabled && event != DataEvent::ActiveChange) {
         return;
     }
+    // Held from the first handler on: one may destroy this source.
+    ListenerList<DataLink>::Telling telling(m_links);
     switch (event) {
     case DataEvent::UpdateState:
         if (OnStateChange) {
@@ -71,23 +68,18 @@ void DataSource::Notify(DataEvent event, long long info) {
     default:
         break;
     }
-    const std::vector<DataLink*> links = m_links;
-    for (DataLink* link : links) {
-        link->Notify(event, info);
-    }
+    telling.Tell([&](DataLink& link) { link.Notify(event, info); });
 }
 
 void DataSource::NotifyRows(const RowChange& change) {
     if (!m_enabled) {
         return;
     }
+    ListenerList<DataLink>::Telling telling(m_links);
     if (OnDataChange) {
         OnDataChange(nullptr);
     }
-    const std::vector<DataLink*> links = m_links;
-    for (DataLink* link : links) {
-        link->NotifyRows(change);
-    }
+    telling.Tell([&](DataLink& link) { link.NotifyRows(change); });
 }
 
 } // namespace corvane::data

@@ -4,6 +4,8 @@
 // joined.
 #pragma once
 
+#include "platform/dataset/ListenerList.h"
+
 #include <cstdint>
 #include <functional>
 #include <vector>
@@ -77,7 +79,7 @@ private:
 
     DataSet* m_dataSet = nullptr;
     bool m_enabled = true;
-    std::vector<DataLink*> m_links;
+    ListenerList<DataLink> m_links;
 };
 
 } // namespace corvane::data

@@ -9,6 +9,8 @@
 #include <gtest/gtest.h>
 
 #include <functional>
+#include <memory>
+#include <utility>
 
 namespace corvane::data {
 namespace {
@@ -301,6 +303,61 @@ TEST_F(IdentityData, DisabledControlsHearNothingUntilTheLastEnable) {
     EXPECT_EQ(link.Scrolls, 1);
     master.Edit();
     EXPECT_TRUE(link.EditingCount > 0 && link.Editing());
+}
+
+// A handler may destroy controls or data sources while a change is being told (a window rebuilding
+// its bound controls), its own data source included: the destroyed ones hear nothing more, the others
+// hear the change once, and one joined meanwhile hears the next change.
+TEST_F(IdentityData, LinksAndSourcesDestroyedWhileAChangeIsToldHearNoMore) {
+    struct Hook : CountingLink {
+        std::function<void()> OnChange;
+        void DataSetChanged() override {
+            CountingLink::DataSetChanged();
+            if (auto change = std::exchange(OnChange, nullptr)) {
+                change();
+            }
+        }
+    };
+    enum class Drop { ALink, AnotherSource, ItsOwnSource };
+    master.Open();
+    for (const Drop drop : {Drop::ALink, Drop::AnotherSource, Drop::ItsOwnSource}) {
+        SCOPED_TRACE(static_cast<int>(drop));
+        DataSource first(&master);
+        auto second = std::make_unique<DataSource>(&master);
+        Hook hook;
+        hook.SetDataSource(&first);
+        auto doomed = std::make_unique<CountingLink>();
+        doomed->SetDataSource(drop == Drop::ALink ? &first : second.get());
+        CountingLink after;
+        after.SetDataSource(drop == Drop::ALink ? &first : second.get());
+        Hook late;
+        const auto dropIt = [&] {
+            if (drop != Drop::ALink) {
+                second.reset();
+            }
+            doomed.reset();
+            late.SetDataSource(&first);
+        };
+        if (drop == Drop::ItsOwnSource) {
+            second->OnDataChange = [&](Field*) { dropIt(); };
+        } else {
+            hook.OnChange = dropIt;
+        }
+        // Controls enabled again hear that everything changed.
+        const auto tell = [this] {
+            master.DisableControls();
+            master.EnableControls();
+        };
+        tell();
+        EXPECT_EQ(doomed, nullptr);
+        EXPECT_EQ(second == nullptr, drop != Drop::ALink);
+        EXPECT_EQ(hook.Changes, 1);
+        EXPECT_EQ(after.Changes, drop == Drop::ALink ? 1 : 0);
+        EXPECT_EQ(late.Changes, 0);
+        tell();
+        EXPECT_EQ(hook.Changes, 2);
+        EXPECT_EQ(late.Changes, 1);
+    }
 }
 
 TEST_F(IdentityData, DataLinksKeepAWindowOfRows) {
