@@ -200,7 +200,12 @@ void BM_RawInsertsOfTheDocument(benchmark::State& state) {
         });
     }
 }
-BENCHMARK(BM_RawInsertsOfTheDocument)->Unit(benchmark::kMillisecond);
+// Both cases commit to the same database file, so each runs in repetitions, interleaved with the
+// other's in random order, and the ratio compares their medians: a run of either moves with what the
+// disk is doing at the time (a checkpoint of the log, another program writing).
+constexpr int kCommitRepetitions = 5;
+
+BENCHMARK(BM_RawInsertsOfTheDocument)->Unit(benchmark::kMillisecond)->Repetitions(kCommitRepetitions);
 
 void BM_ApplyOneDocumentWithItsLines(benchmark::State& state) {
     auto server = Connected(SmallDatabase());
@@ -244,7 +249,7 @@ void BM_ApplyOneDocumentWithItsLines(benchmark::State& state) {
         }
     }
 }
-BENCHMARK(BM_ApplyOneDocumentWithItsLines)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_ApplyOneDocumentWithItsLines)->Unit(benchmark::kMillisecond)->Repetitions(kCommitRepetitions);
 
 } // namespace
 } // namespace corvane::server
@@ -255,5 +260,6 @@ int main(int argc, char** argv) {
         {{"BM_OpenPvdMainAndReadEveryField", "BM_PlainSelectOfTheRows", 3.0},
          {"BM_OpenPvdMainOverGrpcAndReadEveryField", "BM_OpenPvdMainAndReadEveryField", 2.0},
          {"BM_ApplyOneDocumentWithItsLines", "BM_RawInsertsOfTheDocument", 3.0},
-         {"BM_OpenPvdMainOnPostgreSQLAndReadEveryField", "BM_PlainLibpqSelectOfTheRows", 3.0}});
+         {"BM_OpenPvdMainOnPostgreSQLAndReadEveryField", "BM_PlainLibpqSelectOfTheRows", 3.0}},
+        /*interleave=*/true);
 }
