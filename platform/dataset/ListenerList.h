@@ -73,8 +73,6 @@ public:
                 m_list.m_gaps = false;
             }
         }
-        // True once a handler destroyed the list: nothing of its owner may be touched any more.
-        bool ListGone() const { return m_listGone; }
         // Calls tell(listener) for each listener present now; false when a handler destroyed the list.
         template <typename Told>
         bool Tell(Told&& tell) {
