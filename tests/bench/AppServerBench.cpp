@@ -22,6 +22,12 @@ namespace {
 
 constexpr int kTypes = 100000;
 constexpr int kLines = 1000;
+// The cases that commit to a database file, and those that read through the PostgreSQL cluster, run
+// in repetitions and their ratios compare medians: one run of them moves with what the disk and the
+// database server are doing at the time (a checkpoint, another program writing), by half either way
+// for the cluster. The benchmarks keep their order: the reads of the large databases depend on which
+// of them meets the freshly filled tables first.
+constexpr int kRepetitions = 5;
 
 // A company database with 100,000 identity types, made once per run.
 const std::string& LargeDatabase() {
@@ -155,7 +161,7 @@ void BM_PlainLibpqSelectOfTheRows(benchmark::State& state) {
     }
     PQfinish(connection);
 }
-BENCHMARK(BM_PlainLibpqSelectOfTheRows)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_PlainLibpqSelectOfTheRows)->Unit(benchmark::kMillisecond)->Repetitions(kRepetitions);
 
 void BM_OpenPvdMainOnPostgreSQLAndReadEveryField(benchmark::State& state) {
     if (LargePgDatabase().empty()) {
@@ -164,7 +170,7 @@ void BM_OpenPvdMainOnPostgreSQLAndReadEveryField(benchmark::State& state) {
     }
     OpenAndReadEveryField(state, Connected(LargePgDatabase()));
 }
-BENCHMARK(BM_OpenPvdMainOnPostgreSQLAndReadEveryField)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_OpenPvdMainOnPostgreSQLAndReadEveryField)->Unit(benchmark::kMillisecond)->Repetitions(kRepetitions);
 
 const std::string& SmallDatabase() {
     static const std::string path = [] {
@@ -200,12 +206,7 @@ void BM_RawInsertsOfTheDocument(benchmark::State& state) {
         });
     }
 }
-// Both cases commit to the same database file, so each runs in repetitions, interleaved with the
-// other's in random order, and the ratio compares their medians: a run of either moves with what the
-// disk is doing at the time (a checkpoint of the log, another program writing).
-constexpr int kCommitRepetitions = 5;
-
-BENCHMARK(BM_RawInsertsOfTheDocument)->Unit(benchmark::kMillisecond)->Repetitions(kCommitRepetitions);
+BENCHMARK(BM_RawInsertsOfTheDocument)->Unit(benchmark::kMillisecond)->Repetitions(kRepetitions);
 
 void BM_ApplyOneDocumentWithItsLines(benchmark::State& state) {
     auto server = Connected(SmallDatabase());
@@ -249,7 +250,7 @@ void BM_ApplyOneDocumentWithItsLines(benchmark::State& state) {
         }
     }
 }
-BENCHMARK(BM_ApplyOneDocumentWithItsLines)->Unit(benchmark::kMillisecond)->Repetitions(kCommitRepetitions);
+BENCHMARK(BM_ApplyOneDocumentWithItsLines)->Unit(benchmark::kMillisecond)->Repetitions(kRepetitions);
 
 } // namespace
 } // namespace corvane::server
@@ -260,6 +261,5 @@ int main(int argc, char** argv) {
         {{"BM_OpenPvdMainAndReadEveryField", "BM_PlainSelectOfTheRows", 3.0},
          {"BM_OpenPvdMainOverGrpcAndReadEveryField", "BM_OpenPvdMainAndReadEveryField", 2.0},
          {"BM_ApplyOneDocumentWithItsLines", "BM_RawInsertsOfTheDocument", 3.0},
-         {"BM_OpenPvdMainOnPostgreSQLAndReadEveryField", "BM_PlainLibpqSelectOfTheRows", 3.0}},
-        /*interleave=*/true);
+         {"BM_OpenPvdMainOnPostgreSQLAndReadEveryField", "BM_PlainLibpqSelectOfTheRows", 3.0}});
 }
