@@ -18,6 +18,21 @@ char AsciiUpper(char c) { return c >= 'a' && c <= 'z' ? static_cast<char>(c - 'a
 char AsciiLower(char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c; }
 bool IsTrimmed(char c) { return static_cast<unsigned char>(c) <= 32; }
 
+// The blanks of one end left out, as a view into `text`.
+std::string_view LeftTrimmed(std::string_view text) {
+    while (!text.empty() && IsTrimmed(text.front())) {
+        text.remove_prefix(1);
+    }
+    return text;
+}
+
+std::string_view RightTrimmed(std::string_view text) {
+    while (!text.empty() && IsTrimmed(text.back())) {
+        text.remove_suffix(1);
+    }
+    return text;
+}
+
 } // namespace
 
 bool SameText(std::string_view a, std::string_view b) {
@@ -44,33 +59,13 @@ std::string LowerCase(std::string_view text) {
     return out;
 }
 
-std::string TrimLeft(std::string_view text) {
-    size_t start = 0;
-    while (start < text.size() && IsTrimmed(text[start])) {
-        ++start;
-    }
-    return std::string(text.substr(start));
-}
+std::string TrimLeft(std::string_view text) { return std::string(LeftTrimmed(text)); }
 
-std::string TrimRight(std::string_view text) {
-    size_t end = text.size();
-    while (end > 0 && IsTrimmed(text[end - 1])) {
-        --end;
-    }
-    return std::string(text.substr(0, end));
-}
+std::string TrimRight(std::string_view text) { return std::string(RightTrimmed(text)); }
 
 std::string Trim(std::string_view text) { return std::string(TrimmedView(text)); }
 
-std::string_view TrimmedView(std::string_view text) {
-    while (!text.empty() && IsTrimmed(text.front())) {
-        text.remove_prefix(1);
-    }
-    while (!text.empty() && IsTrimmed(text.back())) {
-        text.remove_suffix(1);
-    }
-    return text;
-}
+std::string_view TrimmedView(std::string_view text) { return LeftTrimmed(RightTrimmed(text)); }
 
 std::string NativePath(std::string_view path) {
     std::string out(path);
