@@ -1,5 +1,6 @@
 #include "module/lang/ComponentText.h"
 
+#include "platform/ui/CommandKey.h"
 
 #include <QAbstractButton>
 #include <QAction>
@@ -34,9 +35,7 @@ bool HasOwnTextProperty(const QObject* object, std::string_view name) {
 // The Qt property that plays the part of a text property on this object.
 const char* QtTextProperty(const QObject* object, std::string_view name) {
     if (name == "Caption") {
-        if (qobject_cast<const QAction*>(object)) {
-            return "text";
-        }
+        // An action's caption is read and written by the callers below, apart from its key.
         if (qobject_cast<const QMenu*>(object) || qobject_cast<const QGroupBox*>(object)) {
             return "title";
         }
@@ -75,6 +74,11 @@ bool ReadTextProperty(const QObject* object, std::string_view name, QString& val
         value = object->property(std::string(name).c_str()).toString();
         return true;
     }
+    // A command's caption is its text without the key shown after it.
+    if (const auto* action = qobject_cast<const QAction*>(object); action && name == "Caption") {
+        value = ui::CommandCaption(*action);
+        return true;
+    }
     if (const char* qtName = QtTextProperty(object, name)) {
         value = object->property(qtName).toString();
         return true;
@@ -91,6 +95,10 @@ bool WriteTextProperty(QObject* object, std::string_view name, const QString& va
         const bool declared = object->metaObject()->indexOfProperty(key.c_str()) >= 0;
         // Setting a dynamic property answers false although it is set.
         return object->setProperty(key.c_str(), value) || !declared;
+    }
+    if (auto* action = qobject_cast<QAction*>(object); action && name == "Caption") {
+        ui::SetCommandCaption(*action, value);
+        return true;
     }
     if (const char* qtName = QtTextProperty(object, name)) {
         if (auto* combo = qobject_cast<QComboBox*>(object); combo && std::string_view(qtName) == "currentText") {

@@ -11,6 +11,7 @@
 #include "platform/sys/Exceptions.h"
 #include "platform/sys/SysUtils.h"
 #include "platform/ui/AlignLayout.h"
+#include "platform/ui/CommandKey.h"
 #include "platform/ui/DBGrid.h"
 #include "platform/ui/DataControls.h"
 #include "platform/ui/ErrorBoundary.h"
@@ -121,10 +122,8 @@ QAction* TfrmBase::AddMenuAction(QMenu* menu, const char* name, const char* capt
                                  const QKeySequence& shortcut, void (TfrmBase::*handler)()) {
     QAction* action = menu->addAction(U(caption));
     action->setObjectName(QString::fromLatin1(name));
-    action->setShortcut(shortcut);
-    // The form dispatches the shortcuts itself (PreviewKey), so that they work the same in every
-    // window state and never twice.
-    action->setShortcutContext(Qt::WidgetShortcut);
+    // The form dispatches the key itself (PreviewKey), so that it works the same in every window state.
+    ui::SetCommandKey(*action, shortcut);
     connect(action, &QAction::triggered, this, ui::Guarded([this, handler] { (this->*handler)(); }));
     AddCommandAction(action);
     return action;
@@ -1120,7 +1119,7 @@ bool TfrmBase::PreviewKey(QKeyEvent* event) {
     }
     const QKeySequence pressed(event->keyCombination());
     for (const QPointer<QAction>& action : m_commands) {
-        if (action && !action->shortcut().isEmpty() && action->shortcut() == pressed) {
+        if (action && ui::CommandKey(*action) == pressed) {
             if (action->isEnabled()) {
                 action->trigger();
             }

@@ -14,6 +14,7 @@
 #include "platform/sys/Exceptions.h"
 #include "platform/sys/SysUtils.h"
 #include "platform/ui/AlignLayout.h"
+#include "platform/ui/CommandKey.h"
 #include "platform/ui/DataControls.h"
 #include "platform/ui/ErrorBoundary.h"
 #include "platform/ui/MessageDialog.h"
@@ -119,8 +120,7 @@ TfrmSingle::TfrmSingle(TDataModuleClass dataModuleClass, QWidget* parent)
                          void (TfrmSingle::*handler)()) {
         QAction* item = menu->addAction(U(caption));
         item->setObjectName(QString::fromLatin1(name));
-        item->setShortcut(keys);
-        item->setShortcutContext(Qt::WidgetShortcut);
+        ui::SetCommandKey(*item, keys);
         connect(item, &QAction::triggered, this, ui::Guarded([this, handler] { (this->*handler)(); }));
         AddCommandAction(item);
         return item;
@@ -131,8 +131,8 @@ TfrmSingle::TfrmSingle(TDataModuleClass dataModuleClass, QWidget* parent)
     miVoucherFormats = MenuItem1->addMenu(U("凭证格式"));
     miVoucherFormats->setObjectName(QStringLiteral("miVoucherFormats"));
     connect(MenuItem1, &QMenu::aboutToShow, this, ui::Guarded([this] { MenuItem1Click(); }));
-    miPrior->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_P));
-    miNext->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_N));
+    ui::SetCommandKey(*miPrior, QKeySequence(Qt::CTRL | Qt::Key_P));
+    ui::SetCommandKey(*miNext, QKeySequence(Qt::CTRL | Qt::Key_N));
     MenuItem1->addSeparator();
     miOK = action(MenuItem1, "miOK", "确定", Qt::Key_F12, &TfrmSingle::miOKClick);
     miCancel = action(MenuItem1, "miCancel", "取消", {}, &TfrmSingle::miCancelClick);

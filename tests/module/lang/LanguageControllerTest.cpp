@@ -3,9 +3,11 @@
 
 #include "module/lang/LanguageController.h"
 #include "platform/sys/CodePage.h"
+#include "platform/ui/CommandKey.h"
 
 #include "tests/support/TestSupport.h"
 
+#include <QAction>
 #include <QComboBox>
 #include <QLabel>
 #include <QTabWidget>
@@ -98,6 +100,8 @@ public:
         tree->addTopLevelItem(root);
         tree->addTopLevelItem(new QTreeWidgetItem({"second root"}));
         inner->setObjectName("lblInner");
+        add->setObjectName("miAdd");
+        ui::SetCommandKey(*add, Qt::Key_F5);
     }
     QWidget* panel = new QWidget(this);
     QLabel* label = new QLabel("code", this);
@@ -105,6 +109,7 @@ public:
     QTreeWidget* list = new QTreeWidget(this);
     QTreeWidget* tree = new QTreeWidget(this);
     QLabel* inner = new QLabel("inner", panel);
+    QAction* add = new QAction(QString::fromUtf8("新增(&A)"), this);
 };
 
 class TfrmDerived : public TfrmSample {
@@ -119,6 +124,7 @@ constexpr const char* kPackage = R"xml(<?xml version="1.0" encoding="UTF-8"?>
   <tvTypes Items_1.Text="子" Items_2.Text="第二根"/>
   <pnlHead Hint="excluded"/>
   <lblInner Caption="内层"/>
+  <miAdd Caption="Add(&amp;A)"/>
 </frmSample>)xml";
 
 TEST(LanguagePackage, AppliesToTheFormAndItsComponents) {
@@ -150,8 +156,10 @@ TEST(LanguagePackage, AppliesToTheFormAndItsComponents) {
     // The excluded panel is untouched; what it owns is still read.
     EXPECT_EQ(form.panel->toolTip(), "");
     EXPECT_EQ(form.inner->text(), QString::fromUtf8("内层"));
+    // A command's caption changes; its key stays and is still shown.
+    EXPECT_EQ(form.add->text(), "Add(&A)\tF5");
     EXPECT_EQ(loaded, (std::vector<std::string>{"frmSample", "frmSample", "lblInner", "lblCode", "cboKind", "lvItems",
-                                                "tvTypes"}));
+                                                "tvTypes", "miAdd"}));
 }
 
 TEST(LanguagePackage, AHandlerThatDeletesAComponentNotYetReadIsSafe) {
@@ -167,7 +175,8 @@ TEST(LanguagePackage, AHandlerThatDeletesAComponentNotYetReadIsSafe) {
     };
     reader.ReadComponent(&form);
     EXPECT_EQ(loaded,
-              (std::vector<std::string>{"frmSample", "frmSample", "pnlHead", "lblInner", "lblCode", "cboKind", "lvItems"}));
+              (std::vector<std::string>{"frmSample", "frmSample", "pnlHead", "lblInner", "lblCode", "cboKind", "lvItems",
+                                        "miAdd"}));
 }
 
 TEST(LanguagePackage, AttributePathsThatCannotBeFollowedAreIgnored) {
