@@ -35,7 +35,7 @@ bool HasOwnTextProperty(const QObject* object, std::string_view name) {
 // The Qt property that plays the part of a text property on this object.
 const char* QtTextProperty(const QObject* object, std::string_view name) {
     if (name == "Caption") {
-        // An action's caption is read and written by the callers below, apart from its key.
+        // An action's caption is read and written apart from the key shown after it (below).
         if (qobject_cast<const QMenu*>(object) || qobject_cast<const QGroupBox*>(object)) {
             return "title";
         }
