@@ -121,7 +121,7 @@ std::vector<std::string> RequiredFieldsOf(std::string_view list, std::string_vie
     // Read on every post: the list is walked in place, and only the sections of the dataset are taken
     // apart. The result is what the dataset's merged section holds: its fields in the order they first
     // appear, each once.
-    //
+
     // Calls `visit` with each part of `text` between separators.
     const auto forEachPart = [](std::string_view text, char separator, const auto& visit) {
         while (true) {
