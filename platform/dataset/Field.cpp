@@ -119,7 +119,9 @@ void Field::SetDisplayFormat(std::string format) {
 bool Field::IsNull() const { return Value().IsEmptyOrNull(); }
 
 Variant Field::Value() const {
-    if (m_validating) {
+    // The value under validation belongs to the record being edited; another
+    // row read meanwhile (a grid painting behind the check's message) shows its own.
+    if (m_validating && m_dataSet.ReadsEditBuffer()) {
         return m_pending;
     }
     return m_dataSet.ReadValue(*this);

@@ -1,10 +1,35 @@
 #include "platform/ui/Components.h"
 
+#include <QApplication>
+#include <QKeyEvent>
 #include <QMetaMethod>
+#include <QPushButton>
 
 namespace corvane::ui {
 
 Form::Form(QWidget* parent) : QWidget(parent, Qt::Window) {}
+
+void Form::keyPressEvent(QKeyEvent* event) {
+    const bool enter = event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter;
+    if (enter && (event->modifiers() & ~Qt::KeypadModifier) == Qt::NoModifier) {
+        // A button with the keyboard is pressed itself, as in a dialog.
+        if (auto* focused = qobject_cast<QPushButton*>(focusWidget());
+            focused && focused->window() == this && focused->isEnabled()) {
+            event->accept();
+            focused->click();
+            return;
+        }
+        for (QPushButton* button : findChildren<QPushButton*>()) {
+            if (button->isDefault() && button->isVisible() && button->isEnabled() &&
+                button->window() == this) {
+                event->accept();
+                button->click();
+                return;
+            }
+        }
+    }
+    QWidget::keyPressEvent(event);
+}
 
 QObject* Form::FindComponent(const QString& name) const { return ui::FindComponent(this, name); }
 

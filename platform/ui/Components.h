@@ -25,6 +25,11 @@ public:
 
     // The component of that name anywhere below the form, or null.
     QObject* FindComponent(const QString& name) const;
+
+  protected:
+    // Enter that no control took presses the button that has the keyboard, else the form's default
+    // button, as in a dialog.
+    void keyPressEvent(QKeyEvent* event) override;
 };
 
 // The object named `name` (without regard to case) among the descendants of

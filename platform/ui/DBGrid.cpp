@@ -5,6 +5,7 @@
 #include "platform/dataset/Field.h"
 #include "platform/ui/ErrorBoundary.h"
 #include "platform/ui/F2Request.h"
+#include "platform/ui/FieldInput.h"
 #include "platform/ui/UiText.h"
 
 #include <QApplication>
@@ -15,9 +16,11 @@
 #include <QPainter>
 #include <QStyle>
 #include <QToolButton>
+#include <QWheelEvent>
 
 #include <algorithm>
 #include <map>
+#include <optional>
 
 namespace corvane::ui {
 
@@ -57,6 +60,33 @@ private:
     QToolButton* m_button;
 };
 
+// The in-cell drop-down list. Closed, Up, Down and the page keys move between the grid's rows as
+// they do from any other cell (the grid commits the choice first); open, they change the choice.
+// Alt+Down and F4 open the list.
+class PickListCellEditor : public QComboBox {
+  public:
+    using QComboBox::QComboBox;
+
+  protected:
+    void keyPressEvent(QKeyEvent* event) override {
+        const bool rowKey = event->key() == Qt::Key_Up || event->key() == Qt::Key_Down ||
+                            event->key() == Qt::Key_PageUp || event->key() == Qt::Key_PageDown;
+        if (rowKey && (event->modifiers() & ~Qt::KeypadModifier) == Qt::NoModifier && !view()->isVisible()) {
+            // Left to the grid, the key's parent.
+            event->ignore();
+            return;
+        }
+        QComboBox::keyPressEvent(event);
+    }
+    void wheelEvent(QWheelEvent* event) override {
+        // The wheel scrolls the grid; it never changes a closed list's choice.
+        event->ignore();
+    }
+};
+
+// Set on a drop-down cell editor once the user chose in it.
+constexpr const char* kUserChose = "UserChose";
+
 QString TextPart(const QString& item) { return item.section(QLatin1Char('\t'), 0, 0); }
 QString CodePart(const QString& item) { return item.section(QLatin1Char('\t'), 1); }
 
@@ -91,7 +121,7 @@ QWidget* GridDelegate::createEditor(QWidget* parent, const QStyleOptionViewItem&
         editor = new LookupCellEditor(parent, m_grid);
         break;
     case CellEditor::PickList: {
-        auto* combo = new QComboBox(parent);
+        auto* combo = new PickListCellEditor(parent);
         for (const QString& item : column.PickList) {
             combo->addItem(column.MapList ? TextPart(item) : item);
         }
@@ -102,18 +132,33 @@ QWidget* GridDelegate::createEditor(QWidget* parent, const QStyleOptionViewItem&
     case CellEditor::None:
         return nullptr;
     }
+    // The first key that changes the cell puts the record into edit, as typing into an edit does:
+    // a save, a close or a post then collects the cell's text too.
     if (auto* edit = qobject_cast<QLineEdit*>(editor)) {
-        data::Field* field = m_grid->Model().FieldOf(index.column());
-        if (field && (field->DataType() == data::FieldType::String || field->DataType() == data::FieldType::FixedChar) &&
-            field->Size() > 0) {
-            edit->setMaxLength(field->Size());
-        }
+        AttachFieldInput(*edit, m_grid->Model().FieldOf(index.column()));
+        connect(edit, &QLineEdit::textEdited, m_grid, Guarded([grid = m_grid] { grid->EditorModified(); }));
+    } else if (auto* combo = qobject_cast<QComboBox*>(editor)) {
+        // setEditorData sets the index with the signals blocked: every change heard is the user's (a click,
+        // the keys of an open list, a letter that finds an item).
+        connect(combo, &QComboBox::currentIndexChanged, m_grid, Guarded([grid = m_grid, combo] {
+                    combo->setProperty(kUserChose, true);
+                    grid->EditorModified();
+                }));
     }
     m_grid->m_openEditor = editor;
+    m_grid->m_editorIndex = index;
     return editor;
 }
 
 void GridDelegate::setEditorData(QWidget* editor, const QModelIndex& index) const {
+    // The view sends every change of the row to its open editor: what the user typed or chose there
+    // stays until it is written or dropped (the first key itself puts the record into edit, a change).
+    if (auto* edit = qobject_cast<QLineEdit*>(editor); edit && edit->isModified()) {
+        return;
+    }
+    if (editor->property(kUserChose).toBool()) {
+        return;
+    }
     const QString text = m_grid->Model().EditText(index.row(), index.column());
     if (auto* combo = qobject_cast<QComboBox*>(editor)) {
         const GridColumn& column = m_grid->Model().Columns()[static_cast<size_t>(index.column())];
@@ -125,6 +170,7 @@ void GridDelegate::setEditorData(QWidget* editor, const QModelIndex& index) cons
                 break;
             }
         }
+        const QSignalBlocker quiet(combo);
         combo->setCurrentIndex(found);
     } else if (auto* edit = qobject_cast<QLineEdit*>(editor)) {
         // A typed first key replaces the text; the view sends it after this.
@@ -132,23 +178,35 @@ void GridDelegate::setEditorData(QWidget* editor, const QModelIndex& index) cons
     }
 }
 
-void GridDelegate::setModelData(QWidget* editor, QAbstractItemModel* model, const QModelIndex& index) const {
-    QString text;
+std::optional<QString> GridDelegate::EditorText(QWidget* editor, const QModelIndex& index) const {
     if (auto* combo = qobject_cast<QComboBox*>(editor)) {
         const GridColumn& column = m_grid->Model().Columns()[static_cast<size_t>(index.column())];
         const int chosen = combo->currentIndex();
-        if (chosen < 0) {
-            return;
+        if (chosen < 0 || chosen >= column.PickList.size()) {
+            return std::nullopt;
         }
         const QString& item = column.PickList[chosen];
-        text = column.MapList ? CodePart(item) : item;
-    } else if (auto* edit = qobject_cast<QLineEdit*>(editor)) {
-        if (!edit->isModified() && edit->text() == m_grid->Model().EditText(index.row(), index.column())) {
-            return;
+        const QString text = column.MapList ? CodePart(item) : item;
+        if (text == m_grid->Model().EditText(index.row(), index.column())) {
+            return std::nullopt;
         }
-        text = edit->text();
+        return text;
     }
-    model->setData(index, text, Qt::EditRole);
+    if (auto* edit = qobject_cast<QLineEdit*>(editor)) {
+        if (!edit->isModified() && edit->text() == m_grid->Model().EditText(index.row(), index.column())) {
+            return std::nullopt;
+        }
+        return edit->text();
+    }
+    return std::nullopt;
+}
+
+void GridDelegate::setModelData(QWidget* editor, QAbstractItemModel* model, const QModelIndex& index) const {
+    if (const std::optional<QString> text = EditorText(editor, index)) {
+        if (!model->setData(index, *text, Qt::EditRole)) {
+            m_grid->m_commitRefused = true;
+        }
+    }
 }
 
 void GridDelegate::updateEditorGeometry(QWidget* editor, const QStyleOptionViewItem& option,
@@ -160,6 +218,7 @@ void GridDelegate::updateEditorGeometry(QWidget* editor, const QStyleOptionViewI
 
 DBGrid::DBGrid(QWidget* parent) : QTableView(parent), m_model(new DataSetModel(this)) {
     setModel(m_model);
+    m_model->OnUpdateData = [this] { WritePendingEdit(); };
     setItemDelegate(new GridDelegate(this));
     setSelectionMode(QAbstractItemView::SingleSelection);
     setSelectionBehavior(QAbstractItemView::SelectItems);
@@ -390,6 +449,47 @@ void DBGrid::RestoreSelection() {
 
 int DBGrid::RowHeight() const { return verticalHeader()->defaultSectionSize(); }
 
+void DBGrid::EditorModified() {
+    if (!m_model->StartEdit() && m_openEditor) {
+        // The record cannot be edited: the cell goes back to what the record holds.
+        closeEditor(m_openEditor, QAbstractItemDelegate::RevertModelCache);
+    }
+}
+
+bool DBGrid::CommitEditor() {
+    QWidget* editor = m_openEditor;
+    if (!editor) {
+        return true;
+    }
+    m_commitRefused = false;
+    commitData(editor);
+    const bool refused = std::exchange(m_commitRefused, false);
+    if (m_openEditor) {
+        closeEditor(editor,
+                    refused ? QAbstractItemDelegate::RevertModelCache : QAbstractItemDelegate::NoHint);
+    }
+    return !refused;
+}
+
+void DBGrid::WritePendingEdit() {
+    QWidget* editor = m_openEditor;
+    const QModelIndex index = m_editorIndex;
+    if (!editor || !index.isValid() || index.row() != m_model->CursorRow()) {
+        return;
+    }
+    auto* delegate = static_cast<GridDelegate*>(itemDelegate());
+    const std::optional<QString> text = delegate->EditorText(editor, index);
+    data::Field* field = m_model->FieldOf(index.column());
+    if (!text || !field || !m_model->CanModify(index.column())) {
+        return;
+    }
+    // Errors (a check's message and the silent abort) go to the post that asked, which stops.
+    field->SetText(TypedText(*text, *field));
+    if (auto* edit = qobject_cast<QLineEdit*>(editor)) {
+        edit->setModified(false);
+    }
+}
+
 void DBGrid::RequestLookup() {
     if (QWidget* editor = m_openEditor) {
         commitData(editor);
@@ -527,7 +627,35 @@ bool FetchesAsCursorMoves(data::DataSet* dataSet) {
 }
 } // namespace
 
+namespace {
+// Keys that leave the row or change the rows: an open cell editor is committed before they act.
+bool LeavesTheRow(const QKeyEvent* event) {
+    switch (event->key()) {
+    case Qt::Key_Up:
+    case Qt::Key_Down:
+    case Qt::Key_PageUp:
+    case Qt::Key_PageDown:
+    case Qt::Key_Insert:
+        return true;
+    case Qt::Key_Home:
+    case Qt::Key_End:
+    case Qt::Key_Delete:
+        return (event->modifiers() & Qt::ControlModifier) != 0;
+    default:
+        return false;
+    }
+}
+} // namespace
+
 void DBGrid::keyPressEvent(QKeyEvent* event) {
+    if (m_openEditor && LeavesTheRow(event)) {
+        event->accept();
+        if (!CommitEditor()) {
+            // The cell's check refused the text and said why; the key does nothing more.
+            return;
+        }
+        setFocus();
+    }
     data::DataSet* dataSet = m_model->DataSet();
     const bool open = dataSet && dataSet->Active();
     const bool canInsert = open && m_allowInsert && !IsReadOnly();

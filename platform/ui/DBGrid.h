@@ -31,6 +31,7 @@
 #include <QTableView>
 
 #include <functional>
+#include <optional>
 #include <unordered_set>
 #include <vector>
 
@@ -49,8 +50,10 @@ public:
     void setEditorData(QWidget* editor, const QModelIndex& index) const override;
     void setModelData(QWidget* editor, QAbstractItemModel* model, const QModelIndex& index) const override;
     void updateEditorGeometry(QWidget* editor, const QStyleOptionViewItem& option, const QModelIndex& index) const override;
+    // The text an open editor would write into its cell; none when it holds what the cell holds.
+    std::optional<QString> EditorText(QWidget* editor, const QModelIndex& index) const;
 
-private:
+  private:
     DBGrid* m_grid;
 };
 
@@ -111,6 +114,12 @@ public:
 
     // Commits the open cell editor and sends the F2 request for the grid.
     void RequestLookup();
+    // Commits the open cell editor and closes it; false when the cell's check refused the text (it said
+    // why, and the cell shows what the record holds).
+    bool CommitEditor();
+    // Writes the text of the open cell editor into the current record's field; a refused text
+    // throws (the check showed its message). Nothing when no editor holds a change.
+    void WritePendingEdit();
 
     // Handlers the window binds.
     std::function<void(DBGrid& grid, int row, int column, QColor& background, QColor& text)> OnCalcCellColors;
@@ -139,6 +148,8 @@ protected:
 
 private:
     void FollowCursor(int row);
+    // The first change typed or chosen in a cell editor.
+    void EditorModified();
     bool ToggleCurrentCheck(const QModelIndex& index);
     // Keeps the selected bookmarks in step with the rows the user selects.
     void NoteSelection(const QItemSelection& selected, const QItemSelection& deselected);
@@ -154,6 +165,8 @@ private:
     QColor m_color = QColor(255, 255, 255);
     bool m_following = false;
     QPointer<QWidget> m_openEditor;
+    QPersistentModelIndex m_editorIndex;
+    bool m_commitRefused = false;
     // The selected records by bookmark (the row id a bookmark holds).
     std::unordered_set<uint32_t> m_selectedRecords;
     bool m_restoringSelection = false;

@@ -4,6 +4,7 @@
 #include "platform/dataset/Field.h"
 #include "platform/sys/Exceptions.h"
 #include "platform/ui/ErrorBoundary.h"
+#include "platform/ui/FieldInput.h"
 #include "platform/ui/UiText.h"
 
 #include <QApplication>
@@ -55,7 +56,7 @@ DBEdit::DBEdit(QWidget* parent) : QLineEdit(parent) {
     m_link.OnActiveChange = [this] { ShowField(); };
     m_link.OnUpdateData = [this] {
         if (data::Field* field = Field()) {
-            field->SetText(FromQString(text()));
+            field->SetText(TypedText(text(), *field));
         }
     };
     connect(this, &QLineEdit::textEdited, this, Guarded([this] {
@@ -81,16 +82,14 @@ void DBEdit::SetReadOnly(bool readOnly) {
 
 void DBEdit::ShowField() {
     data::Field* field = Field();
+    if (field != m_inputField) {
+        // Fitting the rules again may re-set the text and drop the selection: once per field.
+        AttachFieldInput(*this, field);
+        m_inputField = field;
+    }
     if (!field) {
         setText(QString());
         return;
-    }
-    if (field->DataType() == data::FieldType::String || field->DataType() == data::FieldType::FixedChar) {
-        // Changing the limit re-sets the text and would drop the selection.
-        const int limit = field->Size() > 0 ? field->Size() : 32767;
-        if (maxLength() != limit) {
-            setMaxLength(limit);
-        }
     }
     std::string source = hasFocus() ? field->Text() : field->DisplayText();
     if (source != m_shownSource || UiCodePage() != m_shownPage) {

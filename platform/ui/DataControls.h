@@ -68,6 +68,8 @@ private:
     std::string m_shownSource;
     std::string m_shownPage;
     QString m_shownText;
+    // The field whose input rules the edit has.
+    const data::Field* m_inputField = nullptr;
 };
 
 // The grid package's combo box: items are "text" or, with MapList, "text" a

@@ -5,6 +5,7 @@
 #include "platform/dataset/Field.h"
 #include "platform/sys/Exceptions.h"
 #include "platform/ui/Application.h"
+#include "platform/ui/FieldInput.h"
 #include "platform/ui/UiText.h"
 
 #include <algorithm>
@@ -136,7 +137,7 @@ bool DataSetModel::SetCellText(int row, int column, const QString& text) {
         if (!Editing() && !Edit()) {
             return false;
         }
-        field->SetText(FromQString(text));
+        field->SetText(TypedText(text, *field));
         return true;
     } catch (const EAbort&) {
         // The field showed its message; the old value stays and the record stays in edit.
@@ -209,6 +210,11 @@ Qt::ItemFlags DataSetModel::flags(const QModelIndex& index) const {
 }
 
 QVariant DataSetModel::headerData(int section, Qt::Orientation orientation, int role) const {
+    if (role == Qt::BackgroundRole && orientation == Qt::Horizontal && section >= 0 &&
+        section < static_cast<int>(m_columns.size()) &&
+        m_columns[static_cast<size_t>(section)].TitleColor.isValid()) {
+        return m_columns[static_cast<size_t>(section)].TitleColor;
+    }
     if (role != Qt::DisplayRole) {
         return QAbstractTableModel::headerData(section, orientation, role);
     }
@@ -262,6 +268,11 @@ void DataSetModel::RecordChanged(data::Field* /*field*/) { ApplyDataEvent(Change
 void DataSetModel::DataSetChanged() { ApplyDataEvent(Change::Everything); }
 void DataSetModel::DataSetScrolled(int /*distance*/) { ApplyDataEvent(Change::Scroll); }
 void DataSetModel::EditingChanged() { ApplyDataEvent(Change::State); }
+void DataSetModel::UpdateData() {
+    if (OnUpdateData) {
+        OnUpdateData();
+    }
+}
 void DataSetModel::RowsInserted(uint32_t first, uint32_t last) {
     ApplyDataEvent(Change::Rows, {data::RowChangeKind::Inserted, first, last, first});
 }

@@ -23,8 +23,10 @@
 #include "platform/ui/TemporaryChange.h"
 
 #include <QAbstractTableModel>
+#include <QColor>
 #include <QStringList>
 
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -47,6 +49,8 @@ struct GridColumn {
     // The texts a check-box cell writes; reading also accepts "T", "1", "Y" and "TRUE".
     QString CheckedValue = QStringLiteral("Y");
     QString UncheckedValue = QStringLiteral("N");
+    // The background of the column's title; invalid for the header's own.
+    QColor TitleColor;
 };
 
 class DataSetModel : public QAbstractTableModel, private data::DataLink {
@@ -82,6 +86,11 @@ public:
     bool SetCellText(int row, int column, const QString& text);
     bool ToggleCheck(int row, int column);
     bool CanModify(int column) const;
+    // Puts the dataset into edit (the first key typed into a cell); false when it cannot.
+    bool StartEdit() { return Editing() || Edit(); }
+    // Asked when the dataset collects the pending input of its controls (before a post): the grid
+    // writes the text of its open cell editor. Errors go to the post, which then stops.
+    std::function<void()> OnUpdateData;
     bool ReadOnly = false;
     // True while the model announces a change to its views.
     bool IsApplying() const { return m_applying; }
@@ -116,6 +125,7 @@ private:
     void RowsRemoved(uint32_t first, uint32_t last) override;
     void RowsChanged(uint32_t first, uint32_t last) override;
     void RowMoved(uint32_t from, uint32_t to) override;
+    void UpdateData() override;
 
     enum class Change { Active, Layout, Record, Everything, Scroll, State, Rows };
     void ApplyDataEvent(Change change, const data::RowChange& rows = {});

@@ -2,12 +2,13 @@
 // into edit, typed text written through set-text and validation, and the
 // silent abort putting the old text back.
 
+#include "platform/ui/DataControls.h"
 #include "platform/dataset/Field.h"
 #include "platform/sys/Exceptions.h"
-#include "platform/ui/DataControls.h"
+#include "platform/ui/FieldInput.h"
 #include "platform/ui/UiText.h"
-#include "tests/support/TestSupport.h"
 #include "tests/platform/ui/UiFixture.h"
+#include "tests/support/TestSupport.h"
 
 #include <QApplication>
 #include <QFocusEvent>
@@ -44,7 +45,10 @@ TEST(DBEdit, ShowsTheDisplayTextThroughGetTextAndFollowsTheCursor) {
     };
     f.DataSet.Next();
     EXPECT_EQ(f.edit.text(), "<Type T002>");
-    EXPECT_EQ(f.edit.maxLength(), 20);
+    // The edit takes as many bytes as the field holds.
+    const auto* rules = qobject_cast<const FieldInputValidator*>(f.edit.validator());
+    ASSERT_NE(rules, nullptr);
+    EXPECT_EQ(rules->MaxBytes(), 20);
 }
 
 // The same stored bytes are shown anew when the interface's code page changes, not as they were

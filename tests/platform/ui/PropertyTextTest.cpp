@@ -11,6 +11,9 @@
 #include "tests/support/TestSupport.h"
 
 #include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QTest>
 
 #include <gtest/gtest.h>
 
@@ -115,6 +118,32 @@ TEST(Components, AreFoundByNameWithoutRegardToCase) {
     EXPECT_EQ(FindComponent(&form, "PnlHead"), panel);
     EXPECT_EQ(form.FindComponent("edMissing"), nullptr);
     EXPECT_EQ(form.FindComponent(""), nullptr);
+}
+
+// Enter that no control takes presses the form's default button, as a dialog does; a disabled or
+// hidden default button is not pressed, and a control that takes Enter itself keeps it.
+TEST(Components, EnterPressesTheFormsDefaultButton) {
+    Form form;
+    auto* edit = new QLineEdit(&form);
+    auto* other = new QPushButton(QStringLiteral("Other"), &form);
+    auto* ok = new QPushButton(QStringLiteral("OK"), &form);
+    ok->setDefault(true);
+    int pressed = 0;
+    QObject::connect(ok, &QPushButton::clicked, [&] { ++pressed; });
+    form.show();
+    for (const bool enabled : {true, false}) {
+        ok->setEnabled(enabled);
+        edit->setFocus();
+        QTest::keyClick(edit, Qt::Key_Return);
+        EXPECT_EQ(pressed, 1) << enabled;
+    }
+    ok->setEnabled(true);
+    int otherPressed = 0;
+    QObject::connect(other, &QPushButton::clicked, [&] { ++otherPressed; });
+    other->setFocus();
+    QTest::keyClick(other, Qt::Key_Return);
+    EXPECT_EQ(otherPressed, 1);
+    EXPECT_EQ(pressed, 1);
 }
 
 TEST(Components, PublishedHandlersAreCalledByName) {
