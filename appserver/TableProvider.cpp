@@ -1,6 +1,7 @@
 #include "appserver/TableProvider.h"
 
 #include "appserver/SqlDialect.h"
+#include "module/boundary/AppServerContract.h"
 #include "platform/sys/CodePage.h"
 #include "platform/sys/SysUtils.h"
 
@@ -10,6 +11,18 @@
 
 namespace corvane::server {
 namespace {
+
+// A row the save refuses for a reason the client words itself (see the contract's error codes).
+class ERowRefused : public Exception {
+  public:
+    ERowRefused(const std::string& message, int code) : Exception(message), Code(code) {}
+    int Code;
+};
+
+int RefusalCode(const std::exception& error) {
+    const auto* refused = dynamic_cast<const ERowRefused*>(&error);
+    return refused ? refused->Code : contract::appserver::kRowRefused;
+}
 
 using data::FieldDef;
 using data::FieldType;
@@ -437,9 +450,13 @@ void TableProvider::ApplyRow(const std::string& table, const std::vector<std::st
     };
     const auto refuse = [&](const char* what, bool stillThere) {
         if (stillThere) {
-            throw Exception(std::string("The record was changed by another user since it was read; it was not ") + what);
+            throw ERowRefused(
+                std::string("The record was changed by another user since it was read; it was not ") + what,
+                contract::appserver::kChangedByAnotherUser);
         }
-        throw Exception(std::string("The record was deleted by another user since it was read; it was not ") + what);
+        throw ERowRefused(
+            std::string("The record was deleted by another user since it was read; it was not ") + what,
+            contract::appserver::kDeletedByAnotherUser);
     };
 
     const bool master = &defs == &m_layout;
@@ -628,7 +645,8 @@ data::ApplyResult TableProvider::Apply(const data::Delta& delta, int maxErrors) 
                     guard(error);
                     m_db.Exec("ROLLBACK TO document");
                     m_db.Exec("RELEASE document");
-                    result.Errors.push_back({"", row.RowId, 1, 0, error.what(), m_spec.Table});
+                    result.Errors.push_back(
+                        {"", row.RowId, RefusalCode(error), 0, error.what(), m_spec.Table});
                 }
                 continue;
             }
@@ -636,7 +654,7 @@ data::ApplyResult TableProvider::Apply(const data::Delta& delta, int maxErrors) 
                 m_db.Attempt([&] { ApplyRow(m_spec.Table, m_spec.Key, m_layout, row, nullptr, false); });
             } catch (const std::exception& error) {
                 guard(error);
-                result.Errors.push_back({"", row.RowId, 1, 0, error.what(), m_spec.Table});
+                result.Errors.push_back({"", row.RowId, RefusalCode(error), 0, error.what(), m_spec.Table});
                 if (row.Status == UpdateStatus::Inserted) {
                     // The number went to a document that was not saved.
                     m_seqNo.clear();
@@ -645,8 +663,10 @@ data::ApplyResult TableProvider::Apply(const data::Delta& delta, int maxErrors) 
                 if (lines) {
                     for (const data::DeltaRow& line : *lines) {
                         if (line.Status != UpdateStatus::Unmodified) {
-                            result.Errors.push_back({m_spec.Detail->Nested, line.RowId, 2, 1,
-                                                     "Not saved: its master record was refused", m_spec.Detail->Table});
+                            result.Errors.push_back(
+                                {m_spec.Detail->Nested, line.RowId, contract::appserver::kMasterRefused,
+                                 contract::appserver::kRowRefused, "Not saved: its master record was refused",
+                                 m_spec.Detail->Table});
                         }
                     }
                 }
@@ -668,7 +688,8 @@ data::ApplyResult TableProvider::Apply(const data::Delta& delta, int maxErrors) 
                         });
                     } catch (const std::exception& error) {
                         guard(error);
-                        result.Errors.push_back({m_spec.Detail->Nested, line.RowId, 1, 0, error.what(), m_spec.Detail->Table});
+                        result.Errors.push_back({m_spec.Detail->Nested, line.RowId, RefusalCode(error), 0,
+                                                 error.what(), m_spec.Detail->Table});
                     }
                 }
             }

@@ -36,6 +36,14 @@ inline constexpr std::string_view InsertConTable = "InsertConTable";
 inline constexpr std::string_view DeleteConTable = "DeleteConTable";
 inline constexpr std::string_view ChangeConName = "ChangeConName";
 
+// Error codes of the rows a save refused, beside the server's own text: the client words the ones it
+// knows in the user's language. Any other refusal comes as kRowRefused.
+inline constexpr int kRowRefused = 1;
+// A line not saved because its master record was refused (its previous error is kRowRefused).
+inline constexpr int kMasterRefused = 2;
+inline constexpr int kChangedByAnotherUser = 3;
+inline constexpr int kDeletedByAnotherUser = 4;
+
 // WhatIs names.
 inline constexpr std::string_view TODAY = "TODAY";
 inline constexpr std::string_view SQLTYPE = "SQLTYPE";

@@ -359,9 +359,13 @@ void TdmDouble::cdsBody1AfterOpen(DataSet&) {
     RecloneBody();
 }
 
+std::string TdmDouble::SaveErrorCaption() const {
+    return LangText("TdmDouble", "sSaveError", "保存错误");
+}
+
 void TdmDouble::cdsBody1ReconcileError(const data::EReconcileError& error) {
     if (Owner() && FirstSaveErrorOfApply()) {
-        Owner()->ShowErrorDialog(ToDisplay(error.Message()), LangText("TdmDouble", "sSaveError", "保存错误"));
+        Owner()->ShowErrorDialog(ReconcileText(error), SaveErrorCaption());
     }
     try {
         WriteAlertLog("保存失败", "Context :" + error.Context, "D");

@@ -87,6 +87,8 @@ class TdmDouble : public TdmSingle {
 
   private:
     void cdsBody1ReconcileError(const data::EReconcileError& error);
+    // A refused document, head or lines, is told under "保存错误".
+    std::string SaveErrorCaption() const override;
     void ShowRecordCounters(bool lines);
     // The master key fields and the line fields that repeat them, in key order (both present).
     std::vector<std::pair<data::Field*, data::Field*>> BodyKeyPairs() const;

@@ -343,9 +343,26 @@ bool TdmSingle::ApplyChanges(ClientDataSet& dataSet) {
     return result;
 }
 
+std::string TdmSingle::ReconcileText(const data::EReconcileError& error) const {
+    namespace server = contract::appserver;
+    switch (error.ErrorCode) {
+    case server::kChangedByAnotherUser:
+        return LangText(
+            "TdmSingle", "sChangedByOther",
+            "这笔资料在您读取之后已被其他用户更改，这次没有保存。请按“重取”读取新的资料后再更改。");
+    case server::kDeletedByAnotherUser:
+        return LangText("TdmSingle", "sDeletedByOther",
+                        "这笔资料在您读取之后已被其他用户删除，这次没有保存。");
+    case server::kMasterRefused:
+        return LangText("TdmSingle", "sMasterRefused", "单头没有保存，它的单身也没有保存。");
+    default:
+        return ToDisplay(error.Message());
+    }
+}
+
 void TdmSingle::cdsMainReconcileError(DataSet&, const data::EReconcileError& error) {
     if (Owner() && FirstSaveErrorOfApply()) {
-        Owner()->ShowErrorDialog(ToDisplay(error.Message()), "");
+        Owner()->ShowErrorDialog(ReconcileText(error), SaveErrorCaption());
     }
     try {
         const std::string failed = LangText("TdmSingle", "sFailedSave", "保存失败");

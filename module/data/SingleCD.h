@@ -74,6 +74,11 @@ class TdmSingle : public TdmBase {
                      const std::string& defaultIndexFieldNames);
     // The reconcile-error report of cdsMain.
     void cdsMainReconcileError(data::DataSet& dataSet, const data::EReconcileError& error);
+    // The caption of a refused save's message; empty for the window's own.
+    virtual std::string SaveErrorCaption() const { return {}; }
+    // The text of a refused row as the user reads it: the refusals the server names by code in the
+    // user's language, any other in the server's words.
+    std::string ReconcileText(const data::EReconcileError& error) const;
     // Shows a rights refusal: the "ALL" code, or the keys code with the denied keys one per line.
     void ShowDeniedKeys(const std::string& denied, std::string_view allCode, std::string_view keysCode);
     // True for the first refused row of an apply: only that one is shown, every one is logged.

@@ -110,6 +110,8 @@ TCodeConverter::TCodeConverter(QObject* parent, TDesignType designType) : QObjec
     SystemCodePage = config->SystemCodePage;
     UICodePage = config->UICodePage;
     DBCodePage = config->DBCodePage;
+    FromConfigFile =
+        config->ErrorCode.empty() && !config->IniFileName.empty() && FileExists(config->IniFileName);
     SetModes(config->UIConvertMode, config->DBConvertMode);
 }
 

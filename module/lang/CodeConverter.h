@@ -39,6 +39,8 @@ public:
     std::string SystemCodePage = "936";
     std::string UICodePage = "936";
     std::string DBCodePage = "936";
+    // The code pages came from a configuration file (not the defaults of a machine without one).
+    bool FromConfigFile = false;
     int UIConvertMode = 0;
     int DBConvertMode = 0;
     std::vector<std::string> ExclusionList;

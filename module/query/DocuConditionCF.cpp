@@ -744,11 +744,28 @@ void TQBEForm::AddRow() {
 
 bool TQBEForm::GridKeyDown(int key, Qt::KeyboardModifiers modifiers) {
     const int row = sg1->currentRow();
+    const int column = sg1->currentColumn();
     if (key == Qt::Key_Delete && (modifiers & Qt::ControlModifier)) {
         if (sg1->rowCount() > 1) {
             sg1->removeRow(row);
         } else {
             ClearGrid();
+        }
+        return true;
+    }
+    if ((key == Qt::Key_Delete || key == Qt::Key_Backspace) && modifiers == Qt::NoModifier && row >= 0 &&
+        column >= 0) {
+        // Clears the cell, as in a spreadsheet; clearing the field clears what the row knew of it.
+        if (QTableWidgetItem* cell = sg1->item(row, column)) {
+            cell->setText(QString());
+        }
+        return true;
+    }
+    if (key == Qt::Key_Tab && modifiers == Qt::NoModifier && row == sg1->rowCount() - 1 &&
+        column == sg1->columnCount() - 1) {
+        // Tab past the last cell goes on with a new line, when the lines so far are whole.
+        if (MayAddRow()) {
+            AddRow();
         }
         return true;
     }
@@ -799,8 +816,15 @@ bool TQBEForm::eventFilter(QObject* watched, QEvent* event) {
             key->text()[0].isPrint() && NumberCell() && !QString("0123456789.,- ").contains(key->text()[0])) {
             return true;
         }
-        // A cell editor keeps Enter and the function keys for itself.
+        // A cell editor keeps Enter and the function keys for itself; Tab from the last cell stores the
+        // cell and goes on as from the grid.
         if (widget != sg1 && sg1->isAncestorOf(widget)) {
+            if (key->key() == Qt::Key_Tab && key->modifiers() == Qt::NoModifier && sg1->Editing() &&
+                sg1->currentRow() == sg1->rowCount() - 1 && sg1->currentColumn() == sg1->columnCount() - 1) {
+                sg1->StorePendingEdit();
+                sg1->setFocus();
+                return GridKeyDown(key->key(), key->modifiers());
+            }
             return false;
         }
         // F2 edits a scheme's name in the list.
@@ -831,6 +855,14 @@ void TQBEForm::showEvent(QShowEvent* event) {
     chkBody->SetChecked(false);
     ShowBodyTab(false);
     m_accepted = false;
+    // The keyboard starts in the condition grid, on the cell it last stood on (the key field's value at
+    // first).
+    if (ExtPageControl1->ActivePage() == TabSheet1) {
+        if (sg1->currentRow() < 0 && sg1->rowCount() > 0) {
+            sg1->setCurrentCell(0, 0);
+        }
+        sg1->setFocus();
+    }
 }
 
 // ---- text pages ----

@@ -162,6 +162,20 @@ void TfrmBase::FocusField(data::Field& field) {
         }
         return;
     }
+    // A field of a grid's lines: the grid takes the keyboard on the field's column.
+    for (ui::DBGrid* grid : findChildren<ui::DBGrid*>()) {
+        if (grid->DataSet() != &field.DataSet() || !grid->isVisible() || !grid->isEnabled()) {
+            continue;
+        }
+        const auto& columns = grid->Model().Columns();
+        for (size_t column = 0; column < columns.size(); ++column) {
+            if (SameText(columns[column].FieldName, field.FieldName())) {
+                grid->setFocus();
+                grid->SetSelectedColumn(static_cast<int>(column));
+                return;
+            }
+        }
+    }
 }
 
 void TfrmBase::BuildComponents() {
@@ -243,6 +257,34 @@ void TfrmBase::BuildComponents() {
     m_searchDialog->CaseSensitive = false;
     m_searchDialog->WholeWordsOnly = false;
     m_searchDialog->ShowMessages = false;
+    if (UICodePage() != "437") {
+        // The dialog's own texts are English; the window gives it Chinese ones in the interface's code page.
+        auto* intl = new TKtUserIntl(this);
+        intl->setObjectName(QStringLiteral("KtUserIntl1"));
+        const auto chinese = [this](const char* utf8) {
+            return Text(ConvertString(codepage::FromUtf8(utf8, "936")));
+        };
+        intl->DialogFont = SuiteFont();
+        TKtUserMessages& messages = intl->UserMessages;
+        messages.SearchedTextBlank = chinese("查找的值不可为空。");
+        messages.SearchedTextNotFound = chinese("\"%s\"没有找到");
+        TKtUserDialogInfo& info = intl->UserDialogInfo;
+        info.BtnClose = chinese("关闭(&O)");
+        info.BtnNext = chinese("下一个(&N)");
+        info.ChkCaseSentitive = chinese("区分大小写(&C)");
+        info.ChkWholeWords = chinese("全字匹配(&W)");
+        info.GrpDirection = chinese("方向");
+        info.GrpFields = chinese("字段(&S)");
+        info.GrpOptions = chinese("选项");
+        info.GrpOrigin = chinese("区域");
+        info.LblSearchText = chinese("查找的值(&T)");
+        info.RbBackward = chinese("向上(&B)");
+        info.RbForward = chinese("向下(&D)");
+        info.RbFromCursor = chinese("从当前位置查找(&F)");
+        info.RbFromBeginning = chinese("从头开始查找(&E)");
+        m_searchDialog->UserIntl = intl;
+        m_searchDialog->Caption = chinese("快速定位");
+    }
     m_searchDialog->BeforeSearch = [this](TfrmSearchDlg& dialog) { ktSearchDialog1BeforeSearch(dialog); };
     m_searchDialog->AfterSearch = [this](TfrmSearchDlg& dialog, bool& found) {
         ktSearchDialog1AfterSearch(dialog, found);
@@ -1102,6 +1144,11 @@ void TfrmBase::closeEvent(QCloseEvent* event) {
 
 void TfrmBase::FormKeyDown(QKeyEvent* event, bool& handled) {
     if (event->key() == Qt::Key_Escape && event->modifiers() == Qt::NoModifier) {
+        QWidget* focus = QApplication::focusWidget();
+        if (focus && !qobject_cast<ui::DBGrid*>(focus) && IsGridOrInGrid(focus)) {
+            // An open cell editor takes Escape itself: it drops what was typed into the cell.
+            return;
+        }
         handled = true;
         if (m_editState == TEditState::Browse) {
             DoExit();

@@ -315,8 +315,16 @@ bool TfrmDouble::DoSave() {
     if (!dm) {
         return false;
     }
-    // A line still being typed is posted first; a refused line keeps the document in edit.
-    if (IsEditing(dm->cdsBody1.State())) {
+    // The text of an open cell goes into its line first; a refused cell keeps the document in edit.
+    if (!gdBody1->CommitEditor()) {
+        LastSaveFailed = true;
+        return false;
+    }
+    // A line still being typed is posted first; a refused line keeps the document in edit. A new line
+    // nobody typed into (one Down too many past the last line) is dropped, as leaving the lines drops it.
+    if (dm->cdsBody1.State() == DataSetState::Insert && !dm->cdsBody1.Modified()) {
+        dm->cdsBody1.Cancel();
+    } else if (IsEditing(dm->cdsBody1.State())) {
         dm->cdsBody1.Post();
     }
     if (!CheckBodyLines()) {
@@ -337,7 +345,11 @@ bool TfrmDouble::DoSave() {
     }
     const bool saved = TfrmSingle::DoSave();
     if (saved) {
-        AllowBodyKeys(false, false);
+        // A saved document's lines take no insert or delete; a new document that keep-on-add started
+        // already (in the inherited save) takes them, and keeps them.
+        if (State() == TEditState::Browse) {
+            AllowBodyKeys(false, false);
+        }
         // After a plain save the next refresh shows this document alone; with the keep-on-add
         // option the refresh keeps showing the range.
         if (!ReturnAfterSave) {
@@ -717,7 +729,10 @@ bool TfrmDouble::InsertBodyLine() {
     if (!BodyEditable() || !gdBody1->AllowInsert()) {
         return false;
     }
-    DoubleModule()->cdsBody1.Append();
+    // What is typed in the open cell belongs to the line being left; a refused cell keeps the keyboard there.
+    if (gdBody1->CommitEditor()) {
+        DoubleModule()->cdsBody1.Append();
+    }
     return true;
 }
 
@@ -726,6 +741,8 @@ bool TfrmDouble::DeleteBodyLine() {
     if (!BodyEditable() || !gdBody1->AllowDelete() || dm->cdsBody1.IsEmpty()) {
         return false;
     }
+    // The open cell is settled first, so that it cannot fall on the line that takes the deleted one's place.
+    gdBody1->CommitEditor();
     const int answer = Broker().ShowMsg("C", "000005", {}, false);
     if (answer == ui::mrOk || answer == ui::mrYes) {
         dm->cdsBody1.Delete();
@@ -819,6 +836,13 @@ void TfrmDouble::FormKeyDown(QKeyEvent* event, bool& handled) {
         return;
     }
     const bool inBody = ActiveGrid() == gdBody1;
+    if (inBody && event->key() == Qt::Key_Escape && mods == Qt::NoModifier && focus == gdBody1 &&
+        IsEditing(DoubleModule()->cdsBody1.State())) {
+        // Escape on a line being added or changed drops that line's change; the next one the document's.
+        handled = true;
+        DoubleModule()->cdsBody1.Cancel();
+        return;
+    }
     if (inBody && event->modifiers() == Qt::ControlModifier &&
         (event->key() == Qt::Key_Delete || event->key() == Qt::Key_Insert)) {
         // The key is swallowed once it applies, whatever the answer.

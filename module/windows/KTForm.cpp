@@ -55,6 +55,11 @@ QFont TKtForm::SuiteFont() {
 TKtForm::TKtForm(QWidget* parent) : ui::Form(parent) {
     setObjectName(QStringLiteral("KtForm"));
     KtConverter = new TCodeConverter(this, TDesignType::dtClient);
+    // The window's 8-bit texts are in the interface code page of the client's settings: widgets
+    // show them in that page (a site that sets 950 sees BIG5 texts, not GBK read as BIG5).
+    if (KtConverter->FromConfigFile) {
+        ui::SetUiCodePage(UICodePage());
+    }
     LangController = new TKtLangController(this, TDesignType::dtClient);
     LangController->setObjectName(QStringLiteral("LangController"));
     setFont(SuiteFont());

@@ -191,11 +191,12 @@ protected:
     std::string m_versionStamp;
     // 0 normal, 1 collecting lookup parameters, 2 applying a returned value.
     uint8_t m_lookupMode = 0;
+    // True for a grid and for what lies in it (a cell editor).
+    static bool IsGridOrInGrid(const QWidget* control);
 
-private:
+  private:
     void StartStandAlone();
     void ShowModuleProperties();
-    static bool IsGridOrInGrid(const QWidget* control);
 
     TDataModuleClass m_dataModuleClass;
     TBrokers* m_broker = nullptr;

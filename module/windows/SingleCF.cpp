@@ -24,6 +24,7 @@
 
 #include <pugixml.hpp>
 
+#include <algorithm>
 #include <optional>
 
 #include <QAbstractButton>
@@ -372,8 +373,10 @@ void TfrmSingle::UpdateActions() {
     miVoucherFormats->setEnabled(print);
     EnableCommand(btnOK, miOK, !browse);
     EnableCommand(btnCancel, miCancel, !browse);
+    // The spreadsheet export is not built yet: its commands stay disabled instead of answering so.
+    constexpr bool kExportBuilt = false;
     const bool exportable =
-        hasRecords &&
+        kExportBuilt && hasRecords &&
         !(dm->cdsMain.State() == DataSetState::Edit || dm->cdsMain.State() == DataSetState::Insert) &&
         Flags.CanPrint;
     miTable2Excel->setEnabled(exportable);
@@ -468,6 +471,42 @@ bool TfrmSingle::DoDelete(bool ask) {
         }
     }
     return result;
+}
+
+void TfrmSingle::AfterViewsLoaded() {
+    TfrmBase::AfterViewsLoaded();
+    TdmSingle* dm = SingleModule();
+    if (!dm) {
+        return;
+    }
+    static const QColor kKeyColour(0, 200, 200);
+    static const QColor kRequiredColour(255, 255, 175);
+    const std::vector<std::string> keys = SplitText(dm->MasterKey, ',');
+    const auto isKey = [&](const data::Field& field) {
+        return std::any_of(keys.begin(), keys.end(),
+                           [&](const std::string& key) { return SameText(Trim(key), field.FieldName()); });
+    };
+    for (QWidget* control : findChildren<QWidget*>()) {
+        const auto* aware = dynamic_cast<const ui::DataAware*>(control);
+        const data::Field* field = aware ? aware->BoundField() : nullptr;
+        if (!field || &field->DataSet() != &dm->cdsMain) {
+            continue;
+        }
+        const bool key = isKey(*field);
+        if (!key && !field->Required()) {
+            continue;
+        }
+        QPalette colours = control->palette();
+        colours.setColor(QPalette::Base, key ? kKeyColour : kRequiredColour);
+        control->setPalette(colours);
+    }
+    // The titles of the key columns in the list.
+    for (ui::GridColumn& column : gdHead->Model().MutableColumns()) {
+        if (const data::Field* field = dm->cdsMain.FindField(column.FieldName); field && isKey(*field)) {
+            column.TitleColor = kKeyColour;
+        }
+    }
+    gdHead->horizontalHeader()->viewport()->update();
 }
 
 bool TfrmSingle::CheckRequired(data::DataSet& dataSet) {
@@ -846,13 +885,10 @@ void TfrmSingle::popPrintPopup() {
     FillVoucherFormats(miVoucherFormatsPrint, false);
 }
 
-void TfrmSingle::miTable2ExcelClick() {
-    throw Exception("The spreadsheet export is not available in this window");
-}
+// Never reached while the commands are disabled (see UpdateActions).
+void TfrmSingle::miTable2ExcelClick() {}
 
-void TfrmSingle::miTable2Excel2Click() {
-    throw Exception("The spreadsheet export is not available in this window");
-}
+void TfrmSingle::miTable2Excel2Click() {}
 
 void TfrmSingle::P1Click() {
     UpdateBatchMenu();

@@ -147,6 +147,8 @@ class TfrmSingle : public TfrmBase {
     bool DoSave() override;
     bool DoCancel(bool ask) override;
     bool CheckRequired(data::DataSet& dataSet) override;
+    // Marks the master's fields where they are edited: key fields cyan, required fields yellow.
+    void AfterViewsLoaded() override;
     void ShowState(int kind) override;
     void ApplyCondition(data::ClientDataSet& dataSet, const std::string& condition,
                         const std::string& order) override;

@@ -44,6 +44,7 @@ MessageLog::MessageLog(int answer)
     : m_responder([this, answer](const ui::MessageDialogRequest& request) {
           const std::string text = request.Text.toStdString();
           Texts.push_back(text);
+          Captions.push_back(request.Caption.toStdString());
           Codes.push_back(text.substr(0, 7));
           return answer;
       }) {}
@@ -105,6 +106,12 @@ long long DemoSite::Count(const std::string& sql) {
     server::Database db(DatabasePath());
     server::Statement query(db, sql);
     return query.Step() ? query.Int(0) : -1;
+}
+
+std::string DemoSite::Text(const std::string& sql) {
+    server::Database db(DatabasePath());
+    server::Statement query(db, sql);
+    return query.Step() ? query.Text(0) : std::string();
 }
 
 IdentityModule::IdentityModule(QObject* parent, IDataModuleOwner* owner) : TdmBase(parent, owner) {

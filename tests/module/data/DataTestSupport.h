@@ -120,6 +120,8 @@ class MessageLog {
     // The type and code of each message ("E000002"), and its text (UTF-8).
     std::vector<std::string> Codes;
     std::vector<std::string> Texts;
+    // The caption of each message (UTF-8).
+    std::vector<std::string> Captions;
 
   private:
     ui::ScopedMessageResponder m_responder;
@@ -143,6 +145,8 @@ class DemoSite {
     // Runs statements on the company database directly.
     void Exec(const std::string& sql);
     long long Count(const std::string& sql);
+    // The first column of the first row (UTF-8); empty without rows.
+    std::string Text(const std::string& sql);
     // Stops the network server, as when it goes down; a client's next call cannot reach it.
     void StopServer();
     // Starts it again over the same folder and on the same port.

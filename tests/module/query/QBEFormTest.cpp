@@ -212,6 +212,43 @@ TEST_F(QBEForm, BuildsRunsSavesRenamesReopensAndDeletesAGridScheme) {
     EXPECT_EQ(site.Count("SELECT COUNT(*) FROM CONSAVE"), 1);
 }
 
+// The keyboard habits of a grid: the window opens with the keyboard in the conditions, Delete and
+// Backspace clear a cell, and Tab past the last cell of a whole last line goes on with a new line (also
+// from an open cell editor).
+TEST_F(QBEForm, TheConditionGridTakesTheKeysOfASpreadsheet) {
+    MessageLog messages(ui::mrYes);
+    auto* grid = form->sg1;
+    form->hide();
+    Show();
+    EXPECT_EQ(QApplication::focusWidget(), grid);
+    EXPECT_EQ(grid->currentColumn(), 2);
+    Type(grid, "01");
+    Key(Focus(grid), Qt::Key_Return);
+    for (const Qt::Key clear : {Qt::Key_Delete, Qt::Key_Backspace}) {
+        Type(grid, "01");
+        Key(Focus(grid), Qt::Key_Return);
+        ASSERT_EQ(grid->item(0, 2)->text(), "01");
+        Key(grid, clear);
+        EXPECT_EQ(grid->item(0, 2)->text(), "") << clear;
+    }
+    Type(grid, "01");
+    Key(Focus(grid), Qt::Key_Return);
+    Key(grid, Qt::Key_Right);
+    ASSERT_EQ(grid->currentColumn(), 3);
+    Type(grid, "OR");
+    // Tab in the open editor of the last cell stores it and goes on with a new line.
+    Key(Focus(grid), Qt::Key_Tab);
+    ASSERT_EQ(grid->rowCount(), 2);
+    EXPECT_EQ(grid->item(0, 3)->text(), "OR");
+    EXPECT_EQ(grid->currentRow(), 1);
+    EXPECT_EQ(grid->currentColumn(), 0);
+    // An incomplete last line takes no further line.
+    grid->setCurrentCell(1, 3);
+    Key(grid, Qt::Key_Tab);
+    EXPECT_EQ(grid->rowCount(), 2);
+    EXPECT_TRUE(messages.Texts.empty()) << messages.Texts.front();
+}
+
 // "开启(&O)" and "确定(&O)" share Alt+O: in the scheme list it opens the chosen scheme, elsewhere it
 // runs the query.
 TEST_F(QBEForm, AltOOpensTheChosenSchemeInTheListAndRunsTheQueryElsewhere) {

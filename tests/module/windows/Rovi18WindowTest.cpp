@@ -9,6 +9,7 @@
 #include "module/boundary/DLLMTCtrller.h"
 #include "module/programs/rovi18/Rovi18CF.h"
 #include "module/query/DocuConditionCF.h"
+#include "module/settings/CorvaneINI.h"
 #include "module/windows/KtDialog.h"
 #include "platform/sys/CodePage.h"
 #include "platform/ui/F2Request.h"
@@ -17,6 +18,7 @@
 #include "workcenter/Windows.h"
 
 #include "tests/module/data/DataTestSupport.h"
+#include "tests/module/windows/Rovi18Fixture.h"
 #include "tests/platform/ui/GridTyping.h"
 #include "tests/workcenter/HostTestSupport.h"
 
@@ -66,61 +68,6 @@ private:
         Calls.push_back(std::string(key) + ":" + (control ? control->objectName().toStdString() : "-") + ":" +
                         std::to_string(LookupMode()));
     }
-};
-
-class Rovi18Window : public ::testing::Test {
-protected:
-    Rovi18Window() {
-        session->User = "DS";
-        session->Company = "DEMO";
-        session->DBName = "DEMO";
-        session->ClientPath = site.ClientFolder();
-        host::OpenDemoCompany(*session);
-        host->ShowHelp = [this](const std::string&, const std::string& topic) { HelpTopics.push_back(topic); };
-    }
-    ~Rovi18Window() override {
-        for (const QPointer<TfrmRovi18>& window : m_windows) {
-            delete window.data();
-        }
-        ui::SetUiCodePage("936");
-    }
-
-    // Makes the window as the controller does (inside its host, from the plug-in's file) and starts it.
-    template <typename Window = TfrmRovi18>
-    Window* Start(const Variant& params, bool* started = nullptr) {
-        Window* window = nullptr;
-        {
-            const THostCreation hosted;
-            window = new Window();
-        }
-        m_windows.emplace_back(window);
-        window->SetModuleFileName(site.dir.Folder() + "ROVI18C.so");
-        window->Broker().Host = Variant(std::static_pointer_cast<Dispatch>(host));
-        const bool result = window->Initialize(params);
-        if (started) {
-            *started = result;
-        }
-        return window;
-    }
-    // The list is empty until queried: lists every type, as a query without a condition does.
-    static void ListAll(TfrmRovi18* window) { window->ApplyCondition(window->dm().cdsMain, "", ""); }
-    static Variant HostArray() { return VarArrayOf({"DS", "DEMO", "DEMO", 0, ""}); }
-
-    void ShowAndActivate(QWidget* window) {
-        window->show();
-        QApplication::setActiveWindow(window);
-        ASSERT_TRUE(QTest::qWaitForWindowExposed(window));
-    }
-
-    test::DemoSite site{test::Transport::InProcess};
-    std::shared_ptr<host::Session> session = std::make_shared<host::Session>();
-    std::shared_ptr<host::Pickers> pickers = std::make_shared<host::Pickers>();
-    std::shared_ptr<host::HostObject> host = std::make_shared<host::HostObject>(session, pickers);
-    test::MessageLog messages;
-    std::vector<std::string> HelpTopics;
-
-private:
-    std::vector<QPointer<TfrmRovi18>> m_windows;
 };
 
 TEST_F(Rovi18Window, StartsFromTheHostArrayWithIdentityRightsAndCaption) {
@@ -717,9 +664,11 @@ TEST_F(Rovi18Window, AStaleSaveOfADocumentIsRefusedAndKeepsWhatTheUserTyped) {
     typeCell(b, "NB005", "01");
     typeCell(b, "NB003", "12");
     press(b, Qt::Key_F12);
-    // The server's reason first, then the window's report that the save failed.
+    // The server's reason first, in the clerk's language under "保存错误", then the window's report that
+    // the save failed.
     ASSERT_FALSE(messages.Texts.empty());
-    EXPECT_NE(messages.Texts.front().find("changed by another user"), std::string::npos) << messages.Texts.front();
+    EXPECT_NE(messages.Texts.front().find("已被其他用户更改"), std::string::npos) << messages.Texts.front();
+    EXPECT_EQ(messages.Captions.front(), "保存错误");
     // B stays in Edit with its lines: the new one and the share it read.
     EXPECT_EQ(b->State(), TEditState::Edit);
     TdmRovi18& dmB = b->dm();
@@ -825,8 +774,10 @@ TEST_F(Rovi18Window, TheWholeWindowShowsInTraditionalChineseUnderCodePage950) {
     test::WriteFile(site.dir.Path() / "client" / "CorvaneC.ini",
               "[Client Components]\nLangType=CHT\n\n[ProductVersion]\nVersion=8.0\n\n[CodePage]\nUICodePage=950\n"
               "DBCodePage=936\n\n[Server Information]\nComputerName=127.0.0.1\nServerPort=211\nSupportCallBack=0\n");
-    ui::SetUiCodePage("950");
-    session->UICodePage = "950";
+    // The site sets the code page in its settings file only; the host reads it from there as the work
+    // center does, and the window converts its texts at the widgets in it.
+    session->UICodePage = TCorvaneIniC().UICodePage;
+    ASSERT_EQ(session->UICodePage, "950");
     TfrmRovi18* window = Start(HostArray());
     ShowAndActivate(window);
     const std::vector<std::pair<QString, const char*>> texts = {
@@ -837,6 +788,8 @@ TEST_F(Rovi18Window, TheWholeWindowShowsInTraditionalChineseUnderCodePage950) {
         {window->edNA002->Caption(), "類別名稱"},
         {window->gdHead->Model().headerData(1, Qt::Horizontal, Qt::DisplayRole).toString(), "類別代號"},
         {window->findChild<QLabel*>(QStringLiteral("StatusPanel0"))->text(), "瀏覽"},
+        {window->gdBody1->ColumnOf("NB008")->PickList.value(0).section(QLatin1Char('\t'), 0, 0),
+         "0:四捨五入"},
     };
     for (const auto& [shown, expected] : texts) {
         EXPECT_EQ(shown, U(expected)) << expected;

@@ -1,0 +1,80 @@
+// The identity-type window started as the host starts it, on the demo company through the work
+// center's services and an in-process application server.
+#pragma once
+
+#include "module/programs/rovi18/Rovi18CF.h"
+#include "platform/ui/UiText.h"
+#include "workcenter/HostServices.h"
+
+#include "tests/module/data/DataTestSupport.h"
+#include "tests/workcenter/HostTestSupport.h"
+
+#include <gtest/gtest.h>
+
+#include <QApplication>
+#include <QPointer>
+#include <QTest>
+
+#include <memory>
+#include <string>
+#include <vector>
+
+namespace corvane {
+
+class Rovi18Window : public ::testing::Test {
+  protected:
+    Rovi18Window() {
+        session->User = "DS";
+        session->Company = "DEMO";
+        session->DBName = "DEMO";
+        session->ClientPath = site.ClientFolder();
+        host::OpenDemoCompany(*session);
+        host->ShowHelp = [this](const std::string&, const std::string& topic) {
+            HelpTopics.push_back(topic);
+        };
+    }
+    ~Rovi18Window() override {
+        for (const QPointer<TfrmRovi18>& window : m_windows) {
+            delete window.data();
+        }
+        ui::SetUiCodePage("936");
+    }
+
+    // Makes the window as the controller does (inside its host, from the plug-in's file) and starts it.
+    template <typename Window = TfrmRovi18> Window* Start(const Variant& params, bool* started = nullptr) {
+        Window* window = nullptr;
+        {
+            const THostCreation hosted;
+            window = new Window();
+        }
+        m_windows.emplace_back(window);
+        window->SetModuleFileName(site.dir.Folder() + "ROVI18C.so");
+        window->Broker().Host = Variant(std::static_pointer_cast<Dispatch>(host));
+        const bool result = window->Initialize(params);
+        if (started) {
+            *started = result;
+        }
+        return window;
+    }
+    // The list is empty until queried: lists every type, as a query without a condition does.
+    static void ListAll(TfrmRovi18* window) { window->ApplyCondition(window->dm().cdsMain, "", ""); }
+    static Variant HostArray() { return VarArrayOf({"DS", "DEMO", "DEMO", 0, ""}); }
+
+    void ShowAndActivate(QWidget* window) {
+        window->show();
+        QApplication::setActiveWindow(window);
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(window));
+    }
+
+    test::DemoSite site{test::Transport::InProcess};
+    std::shared_ptr<host::Session> session = std::make_shared<host::Session>();
+    std::shared_ptr<host::Pickers> pickers = std::make_shared<host::Pickers>();
+    std::shared_ptr<host::HostObject> host = std::make_shared<host::HostObject>(session, pickers);
+    test::MessageLog messages;
+    std::vector<std::string> HelpTopics;
+
+  private:
+    std::vector<QPointer<TfrmRovi18>> m_windows;
+};
+
+} // namespace corvane
