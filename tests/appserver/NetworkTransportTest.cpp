@@ -609,6 +609,16 @@ class TwoServers : public testing::Test {
     }
 
     test::TempDir dir;
+    // A client of both servers whose object has logged in to the demo company.
+    std::shared_ptr<data::GrpcRemote> Client() {
+        auto remote = data::GrpcRemote::Connect(std::vector<std::string>{"127.0.0.1", "127.0.0.2"}, first->Port(),
+                                                "VOVIR01U.Class1");
+        Variant object(std::static_pointer_cast<Dispatch>(remote));
+        EXPECT_EQ(object.Call("Connect", {VarArrayOf({"ROVI18", "DS", "DEMO", "DEMO", true, false})}).ToInt(),
+                  kConnectOk);
+        return remote;
+    }
+
     std::unique_ptr<data::GrpcServer> first;
     std::unique_ptr<data::GrpcServer> other;
 };
@@ -834,11 +844,8 @@ std::string SaveNumbered(const std::shared_ptr<data::GrpcRemote>& remote, const 
 
 // The numbering asked of the first server is asked again of the next one.
 TEST_F(TwoServers, ANumberedDocumentSavedRightAfterAFailoverGetsItsNumber) {
-    auto remote = data::GrpcRemote::Connect(std::vector<std::string>{"127.0.0.1", "127.0.0.2"}, first->Port(),
-                                            "VOVIR01U.Class1");
+    auto remote = Client();
     Variant object(std::static_pointer_cast<Dispatch>(remote));
-    ASSERT_EQ(object.Call("Connect", {VarArrayOf({"ROVI18", "DS", "DEMO", "DEMO", true, false})}).ToInt(),
-              kConnectOk);
     object.Call("SetIsSeq", {true});
     EXPECT_EQ(SaveNumbered(remote, [&] { first->Stop(); }), "04");
     EXPECT_EQ(Text("SELECT NA002 FROM PALNA WHERE NA001='04'"), "Numbered");
@@ -849,11 +856,8 @@ TEST_F(TwoServers, ANumberedDocumentSavedRightAfterAFailoverGetsItsNumber) {
 // again on the first that answers, and the save kept until then is saved once.
 TEST_F(TwoServers, AClientWhoseServersAllStoppedGoesOnWhenOneComesBack) {
     const int port = first->Port();
-    auto remote = data::GrpcRemote::Connect(std::vector<std::string>{"127.0.0.1", "127.0.0.2"}, port,
-                                            "VOVIR01U.Class1");
+    auto remote = Client();
     Variant object(std::static_pointer_cast<Dispatch>(remote));
-    ASSERT_EQ(object.Call("Connect", {VarArrayOf({"ROVI18", "DS", "DEMO", "DEMO", true, false})}).ToInt(),
-              kConnectOk);
     data::ClientDataSet master("cdsMain");
     master.SetRemoteServer(remote);
     master.SetProviderName("pvdMain");
