@@ -310,6 +310,22 @@ std::string DefaultDatabasePath(const std::string& dbName) {
     return FolderDatabases(folder ? folder : "")(dbName);
 }
 
+ConnectResult CompanyDatabaseProblem(Database& db, const std::string& user, const std::string& company,
+                                     const std::string& dbName) {
+    Statement known(db, "SELECT 1 FROM ADMUSER WHERE USER_ID=?");
+    known.Bind(1, user);
+    if (!known.Step()) {
+        return kUnknownUser;
+    }
+    Statement row(db, "SELECT DBNAME FROM ADMCOMPANY WHERE COMPANY=?");
+    row.Bind(1, company);
+    if (!row.Step()) {
+        return kUnknownCompany;
+    }
+    const std::string named = Trim(row.IsNull(0) ? std::string() : row.Text(0));
+    return SameText(named.empty() ? company : named, dbName) ? kConnectOk : kNotTheCompanyDatabase;
+}
+
 AppServer::AppServer(DatabaseResolver resolver) : DispatchObject(std::string(contract::ServerClass)), m_resolver(std::move(resolver)) {
     DefineMethod(contract::Connect, [this](Args& args) { return Variant(Connect(ArgAt(args, 0))); });
     DefineMethod(contract::SvrData, [this](Args&) { return Variant(SvrData()); });
@@ -511,8 +527,8 @@ int AppServer::Connect(const Variant& login) {
     m_user = VarToStr(login.At(low + 1));
     m_company = VarToStr(login.At(low + 2));
     m_dbName = VarToStr(login.At(low + 3));
-    if (!m_loginUser.empty() && (m_user != m_loginUser || (!m_loginCompany.empty() && m_company != m_loginCompany))) {
-        // A session logged in as one user cannot act as another.
+    if (!m_loginUser.empty() && (m_user != m_loginUser || m_company != m_loginCompany)) {
+        // A session logged in as one user of one company cannot act as another.
         m_user.clear();
         return kNotTheLoginUser;
     }
@@ -526,15 +542,11 @@ int AppServer::Connect(const Variant& login) {
     m_providers = data::ProviderHost();
     m_db = std::make_unique<Database>(path, m_codePage);
     m_userGroup = LookupName(*m_db, "SELECT USR_GROUP FROM ADMUSER WHERE USER_ID=?", m_user);
-    Statement user(*m_db, "SELECT 1 FROM ADMUSER WHERE USER_ID=?");
-    user.Bind(1, m_user);
-    if (!user.Step()) {
-        return kUnknownUser;
-    }
-    Statement company(*m_db, "SELECT 1 FROM ADMCOMPANY WHERE COMPANY=?");
-    company.Bind(1, m_company);
-    if (!company.Step()) {
-        return kUnknownCompany;
+    if (const ConnectResult problem = CompanyDatabaseProblem(*m_db, m_user, m_company, m_dbName); problem != kConnectOk) {
+        if (!m_loginUser.empty() || problem != kNotTheCompanyDatabase) {
+            m_db.reset();
+            return problem;
+        }
     }
     if (!m_connectedPath.empty()) {
         ForgetConnectedDatabase(m_connectedPath);
@@ -712,39 +724,61 @@ std::string AppServer::ApplyUpdatesOnce(std::string_view provider, std::string_v
 }
 
 // The lookup server: pvdF2Win over one lookup table chosen by the data request [table, condition, order].
+// Made for a network login, it serves only that login's company database.
 class LookupServer : public DispatchObject, public data::IProviderConnection {
 public:
     explicit LookupServer(DatabaseResolver resolver)
         : DispatchObject(std::string(contract::LookupServerClass)), m_resolver(std::move(resolver)) {
         DefineMethod(contract::Connect, [this](Args& args) {
             const Variant& login = ArgAt(args, 0);
-            const std::string path = login.IsArray() && login.Length() >= 4 && m_resolver
-                                         ? m_resolver(VarToStr(login.At(login.LowBound() + 3)))
-                                         : std::string();
-            if (path.empty() || !Database::Exists(path)) {
-                return Variant(static_cast<int>(kNoDatabase));
+            if (!login.IsArray() || login.Length() < 4) {
+                throw EOleError("Connect needs [program, user, company, database, ...]");
+            }
+            const int low = login.LowBound();
+            const std::string user = VarToStr(login.At(low + 1));
+            const std::string company = VarToStr(login.At(low + 2));
+            const std::string dbName = VarToStr(login.At(low + 3));
+            if (!m_loginUser.empty() && (user != m_loginUser || company != m_loginCompany)) {
+                return Variant(static_cast<int>(kNotTheLoginUser));
             }
             m_provider.reset();
-            m_db = std::make_unique<Database>(path, ServerDatabaseCodePage());
-            return Variant(static_cast<int>(kConnectOk));
+            m_db.reset();
+            return Variant(static_cast<int>(Open(user, company, dbName)));
         });
     }
+    void RestrictToLogin(std::string user, std::string company) {
+        m_loginUser = std::move(user);
+        m_loginCompany = std::move(company);
+    }
     Variant DataRequest(std::string_view, const Variant& data) override {
+        // The data module creates the lookup server without logging it in:
+        // the database is the one named in the request [table, condition,
+        // order, database]. Unnamed it is, for a network login, its company's;
+        // in process, the company database the application servers of this
+        // process have opened (when there is only one).
+        const std::string named =
+            data.IsArray() && data.Length() > 3 ? VarToStr(data.At(data.LowBound() + 3)) : std::string();
+        if (m_db && !named.empty() && !SameText(named, m_dbName)) {
+            throw EOleError("The lookup server serves the database " + m_dbName + ", not " + named);
+        }
         if (!m_db) {
-            // The data module creates the lookup server without logging it
-            // in: the database is the one named in the request, else the
-            // company database the application servers of this process have
-            // opened (when there is only one, so that no client of a shared
-            // server reads another company's tables).
-            const std::string dbName =
-                data.IsArray() && data.Length() > 3 ? VarToStr(data.At(data.LowBound() + 3)) : std::string();
-            const std::string path = !dbName.empty() ? (m_resolver ? m_resolver(dbName) : std::string())
-                                                     : ConnectedDatabase();
-            if (path.empty() || !Database::Exists(path)) {
-                throw EOleError("The lookup server does not know the company database: name it in the request "
-                                "[table, condition, order, database]");
+            if (!m_loginUser.empty()) {
+                const ConnectResult problem = Open(m_loginUser, m_loginCompany, named.empty() ? m_loginCompany : named);
+                if (problem != kConnectOk) {
+                    throw EOleError("The lookup server does not serve " + (named.empty() ? m_loginCompany : named) +
+                                    " to user " + m_loginUser + " of company " + m_loginCompany + " (" +
+                                    std::to_string(problem) + ")");
+                }
+            } else {
+                const std::string path = !named.empty() ? (m_resolver ? m_resolver(named) : std::string())
+                                                        : ConnectedDatabase();
+                if (path.empty() || !Database::Exists(path)) {
+                    throw EOleError("The lookup server does not know the company database: name it in the request "
+                                    "[table, condition, order, database]");
+                }
+                m_db = std::make_unique<Database>(path, ServerDatabaseCodePage());
+                m_dbName = named;
             }
-            m_db = std::make_unique<Database>(path, ServerDatabaseCodePage());
         }
         const std::string table = UpperCase(VarToStr(data.IsArray() ? data.At(data.LowBound()) : data));
         if (!kLookupTables.count(table)) {
@@ -776,11 +810,38 @@ private:
         }
         return *m_provider;
     }
+    // Opens the company database for the user; the database stays closed unless the answer is kConnectOk.
+    ConnectResult Open(const std::string& user, const std::string& company, const std::string& dbName) {
+        const std::string path = m_resolver ? m_resolver(dbName) : std::string();
+        if (path.empty() || !Database::Exists(path)) {
+            return kNoDatabase;
+        }
+        auto db = std::make_unique<Database>(path, ServerDatabaseCodePage());
+        const ConnectResult problem = CompanyDatabaseProblem(*db, user, company, dbName);
+        if (problem != kConnectOk && (problem != kNotTheCompanyDatabase || !m_loginUser.empty())) {
+            return problem;
+        }
+        m_db = std::move(db);
+        m_dbName = dbName;
+        return kConnectOk;
+    }
+
     inline static const std::set<std::string> kLookupTables = {"PALMB", "PALNC", "PALNA", "CMSMF", "INVMB"};
     DatabaseResolver m_resolver;
     std::unique_ptr<Database> m_db;
+    std::string m_dbName;
     std::unique_ptr<TableProvider> m_provider;
+    std::string m_loginUser;
+    std::string m_loginCompany;
 };
+
+void BindToLogin(Dispatch& object, const std::string& user, const std::string& company) {
+    if (auto* server = dynamic_cast<AppServer*>(&object)) {
+        server->RestrictToLogin(user, company);
+    } else if (auto* lookup = dynamic_cast<LookupServer*>(&object)) {
+        lookup->RestrictToLogin(user, company);
+    }
+}
 
 void RegisterServerClasses(DatabaseResolver resolver) {
     for (std::string_view name : {contract::ServerClass, contract::SocketServerClass}) {

@@ -66,7 +66,19 @@ enum ConnectResult : int {
     kNoDatabase = 3,
     kUnknownProgram = 4,
     kNotTheLoginUser = 5,
+    // The database named is not the one the company's row (ADMCOMPANY.DBNAME) names.
+    kNotTheCompanyDatabase = 6,
 };
+
+// Whether `dbName`, open in `db`, is the database of `company` for `user`:
+// the user is one of its users, the company one of its companies, and the
+// company's row names this database (DBNAME; empty: the company's own name).
+ConnectResult CompanyDatabaseProblem(Database& db, const std::string& user, const std::string& company,
+                                     const std::string& dbName);
+
+// Binds a server object made for a network login (an application server, a
+// lookup server or the host's company data) to that login's user and company.
+void BindToLogin(Dispatch& object, const std::string& user, const std::string& company);
 
 class AppServer : public DispatchObject, public data::IProviderConnection, public data::IOnceApply {
 public:
@@ -87,8 +99,9 @@ public:
     std::string ApplyUpdatesOnce(std::string_view provider, std::string_view delta, int maxErrors,
                                  const std::string& key) override;
 
-    // Binds the object to the user (and company, when not empty) of the
-    // network session's login: Connect refuses any other.
+    // Binds the object to the user and company of the network session's
+    // login: Connect refuses any other user or company, and any database but
+    // the company's.
     void RestrictToLogin(std::string user, std::string company) {
         m_loginUser = std::move(user);
         m_loginCompany = std::move(company);

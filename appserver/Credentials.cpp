@@ -36,6 +36,7 @@ std::string CredentialStore::PathIn(const std::string& folder) {
 }
 
 void CredentialStore::SetPassword(const std::string& user, const std::string& password) {
+    std::lock_guard guard(m_lock);
     if (user.empty() || password.empty()) {
         throw ELoginRefusal("A user needs a name and a password that is not empty");
     }
@@ -55,6 +56,7 @@ void CredentialStore::SetPassword(const std::string& user, const std::string& pa
 }
 
 void CredentialStore::SetDisabled(const std::string& user, bool disabled) {
+    std::lock_guard guard(m_lock);
     Statement change(*m_db, "UPDATE USERS SET DISABLED=? WHERE USER_ID=?");
     change.Bind(1, disabled ? 1 : 0);
     change.Bind(2, user);
@@ -65,24 +67,47 @@ void CredentialStore::SetDisabled(const std::string& user, bool disabled) {
 }
 
 bool CredentialStore::HasUser(const std::string& user) const {
+    std::lock_guard guard(m_lock);
     Statement find(*m_db, "SELECT 1 FROM USERS WHERE USER_ID=?");
     find.Bind(1, user);
     return find.Step();
 }
 
 void CredentialStore::Check(const std::string& user, const std::string& password) const {
-    Statement find(*m_db, "SELECT HASH, DISABLED FROM USERS WHERE USER_ID=?");
-    find.Bind(1, user);
+    std::string hash;
+    bool known = false;
+    bool disabled = false;
+    {
+        std::lock_guard guard(m_lock);
+        Statement find(*m_db, "SELECT HASH, DISABLED FROM USERS WHERE USER_ID=?");
+        find.Bind(1, user);
+        if (find.Step()) {
+            known = true;
+            hash = find.Text(0);
+            disabled = find.Column(1).ToInt() != 0;
+        } else {
+            // An unknown user's password is checked against another user's
+            // hash, so that the answer takes as long as for a real user.
+            Statement other(*m_db, "SELECT HASH FROM USERS ORDER BY USER_ID LIMIT 1");
+            if (other.Step()) {
+                hash = other.Text(0);
+            }
+        }
+    }
+    if (hash.empty()) {
+        const bool minimal = m_cost == HashCost::Minimal;
+        char made[crypto_pwhash_STRBYTES];
+        if (crypto_pwhash_str_alg(made, "-", 1, minimal ? crypto_pwhash_OPSLIMIT_MIN : crypto_pwhash_OPSLIMIT_INTERACTIVE,
+                                  minimal ? crypto_pwhash_MEMLIMIT_MIN : crypto_pwhash_MEMLIMIT_INTERACTIVE,
+                                  crypto_pwhash_ALG_ARGON2ID13) == 0) {
+            hash = made;
+        }
+    }
+    const bool matches = !hash.empty() && crypto_pwhash_str_verify(hash.c_str(), password.data(), password.size()) == 0;
     // An unknown user and a wrong password get the same answer, so the answer
     // does not tell which user names exist.
-    const std::string refusal = "The user name or the password is wrong";
-    if (!find.Step()) {
-        throw ELoginRefusal(refusal);
-    }
-    const std::string hash = find.Text(0);
-    const bool disabled = find.Column(1).ToInt() != 0;
-    if (crypto_pwhash_str_verify(hash.c_str(), password.data(), password.size()) != 0) {
-        throw ELoginRefusal(refusal);
+    if (!known || !matches) {
+        throw ELoginRefusal("The user name or the password is wrong");
     }
     if (disabled) {
         throw ELoginRefusal("The user " + user + " is disabled: ask the administrator");

@@ -7,6 +7,7 @@
 #include "platform/sys/Exceptions.h"
 
 #include <memory>
+#include <mutex>
 #include <string>
 
 namespace corvane::server {
@@ -40,12 +41,16 @@ public:
     // Disables or enables a user; throws when there is no such user.
     void SetDisabled(const std::string& user, bool disabled);
     bool HasUser(const std::string& user) const;
-    // Throws ELoginRefusal when the user is unknown, the password wrong or the user disabled.
+    // Throws ELoginRefusal when the user is unknown, the password wrong or the
+    // user disabled. An unknown user costs as much as a wrong password: the
+    // password is checked against a kept hash all the same. Safe to call from
+    // several threads; the hashes are checked at the same time.
     void Check(const std::string& user, const std::string& password) const;
 
 private:
     std::unique_ptr<Database> m_db;
     HashCost m_cost;
+    mutable std::mutex m_lock;
 };
 
 // The demo user's password ("DS" of the demo company), as the README gives it.

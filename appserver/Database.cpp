@@ -931,7 +931,8 @@ Statement::Statement(Database& db, std::string_view sql) : m_db(db), m_connectio
         const std::string reason = sqlite3_errmsg(m_connection);
         sqlite3_finalize(m_stmt);
         m_stmt = nullptr;
-        throw EDatabaseFailure("Cannot prepare \"" + std::string(sql.substr(0, 200)) + "\": " + reason);
+        // The reason alone: the statement text is the server's own and goes to no client.
+        throw EDatabaseFailure("Cannot prepare a statement: " + reason);
     }
 }
 
@@ -943,7 +944,8 @@ Statement::Statement(Database& db, sqlite3* connection, std::string_view sql) : 
         const std::string reason = sqlite3_errmsg(connection);
         sqlite3_finalize(m_stmt);
         m_stmt = nullptr;
-        throw EDatabaseFailure("Cannot prepare \"" + std::string(sql.substr(0, 200)) + "\": " + reason);
+        // The reason alone: the statement text is the server's own and goes to no client.
+        throw EDatabaseFailure("Cannot prepare a statement: " + reason);
     }
 }
 

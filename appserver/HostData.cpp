@@ -218,7 +218,7 @@ int HostData::OpenSession(const std::string& user, const std::string& company, c
     m_db.reset();
     m_user.clear();
     m_company.clear();
-    if (!LoginUser().empty() && (user != LoginUser() || (!LoginCompany().empty() && company != LoginCompany()))) {
+    if (!LoginUser().empty() && (user != LoginUser() || company != LoginCompany())) {
         // A session logged in as one user cannot read another's data.
         return kNotTheLoginUser;
     }
@@ -227,19 +227,9 @@ int HostData::OpenSession(const std::string& user, const std::string& company, c
         return kNoDatabase;
     }
     auto db = std::make_unique<Database>(path, ServerDatabaseCodePage());
-    {
-        Statement known(*db, "SELECT 1 FROM ADMUSER WHERE USER_ID=?");
-        known.Bind(1, user);
-        if (!known.Step()) {
-            return kUnknownUser;
-        }
-    }
-    {
-        Statement known(*db, "SELECT 1 FROM ADMCOMPANY WHERE COMPANY=?");
-        known.Bind(1, company);
-        if (!known.Step()) {
-            return kUnknownCompany;
-        }
+    if (const ConnectResult problem = CompanyDatabaseProblem(*db, user, company, dbName);
+        problem != kConnectOk && (problem != kNotTheCompanyDatabase || !LoginUser().empty())) {
+        return problem;
     }
     m_db = std::move(db);
     m_user = user;

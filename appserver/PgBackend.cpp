@@ -182,7 +182,9 @@ void Connection::Check(PGresult* result, std::string_view sql) {
         // As SQLite says it, so that a refused row reads the same on either database.
         message = "UNIQUE constraint failed: " + message;
     }
-    throw EDatabaseFailure("SQL failed: " + message + " [" + std::string(sql.substr(0, 200)) + "]", code);
+    // The reason alone: the statement text is the server's own and goes to no client.
+    static_cast<void>(sql);
+    throw EDatabaseFailure("SQL failed: " + message, code);
 }
 
 void Connection::Exec(std::string_view sql) {

@@ -224,7 +224,7 @@ std::string RewriteDialect(std::string_view sql, std::string_view dbName) {
     return out;
 }
 
-void CheckFragment(std::string_view fragment, FragmentKind kind) {
+void CheckFragment(std::string_view fragment, FragmentKind kind, bool ownRowsOnly) {
     const char* what = kind == FragmentKind::Condition ? "condition" : "order";
     // SQLite reads a statement only up to a zero byte: what the server adds after the fragment would be lost.
     if (fragment.find('\0') != std::string_view::npos) {
@@ -237,6 +237,10 @@ void CheckFragment(std::string_view fragment, FragmentKind kind) {
         }
         if (token.Text == ";") {
             throw EConfinementError(std::string("The ") + what + " is refused: only one statement may run");
+        }
+        if (ownRowsOnly && token.Type == Token::Word && SameText(token.Text, "SELECT")) {
+            throw EConfinementError(std::string("The ") + what +
+                                    " is refused: it may not hold a sub-select, which could read rows of other users");
         }
         if (token.Text == "(") {
             ++depth;

@@ -25,7 +25,9 @@ std::string RewriteDialect(std::string_view sql, std::string_view dbName);
 enum class FragmentKind { Condition, Order };
 
 // Throws EConfinementError when the fragment cannot stand where the server puts it.
-void CheckFragment(std::string_view fragment, FragmentKind kind);
+// With `ownRowsOnly` (a provider that serves only some rows of its table) a
+// sub-select is refused too: it could read the rows the provider keeps back.
+void CheckFragment(std::string_view fragment, FragmentKind kind, bool ownRowsOnly = false);
 
 } // namespace corvane::server
 

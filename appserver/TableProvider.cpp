@@ -178,7 +178,7 @@ std::string TableProvider::WhereClause() const {
     std::string where;
     if (!m_condition.empty()) {
         const std::string condition = RewriteDialect(m_condition, m_spec.DBName);
-        CheckFragment(condition, FragmentKind::Condition);
+        CheckFragment(condition, FragmentKind::Condition, !m_spec.FixedCondition.empty());
         where = "(" + condition + "\n)";
     }
     if (!m_spec.FixedCondition.empty()) {
@@ -192,7 +192,7 @@ std::string TableProvider::OrderClause() const {
         return " ORDER BY " + Join(m_spec.Key, ",");
     }
     const std::string order = RewriteDialect(m_order, m_spec.DBName);
-    CheckFragment(order, FragmentKind::Order);
+    CheckFragment(order, FragmentKind::Order, !m_spec.FixedCondition.empty());
     return " ORDER BY " + order + "\n";
 }
 

@@ -18,19 +18,30 @@
 //                                      server configuration; without them only a loopback
 //                                      address is served (without TLS). Every client logs in
 //                                      with a user and password of the folder's credentials
-//   appserver passwd <database folder> <user> [--disable | --enable]
-//                                      sets the user's password ($CORVANE_PASSWORD, else the
-//                                      first line of standard input), or disables or enables the user
+//                                      HAProxy takes the connections in front of the gRPC
+//                                      server (appserver/FrontProxy.h), which listens only on a
+//                                      Unix socket in a private folder
+//   appserver passwd <database folder> <user> [--add | --disable | --enable]
+//                                      sets the password of a user of the credentials
+//                                      ($CORVANE_PASSWORD, else the first line of standard input;
+//                                      --add for a user the credentials do not hold yet), or
+//                                      disables or enables the user
+//   appserver encode-password          prints the password ($CORVANE_PASSWORD, else the first
+//                                      line of standard input) written with the suite's password
+//                                      codec, for XXXXXX in section "DBE Setting" of CorvaneS.ini
 
 #include "appserver/AppServer.h"
 #include "appserver/Certificate.h"
 #include "appserver/Credentials.h"
+#include "appserver/FrontProxy.h"
 #include "module/boundary/AppServerContract.h"
+#include "module/settings/CorvaneINI.h"
 #include "platform/dataset/GrpcTransport.h"
 #include "platform/sys/IniFile.h"
 #include "platform/sys/MachineSettings.h"
 #include "platform/sys/SysUtils.h"
 
+#include <cerrno>
 #include <csignal>
 #include <cstdio>
 #include <cstdlib>
@@ -42,16 +53,35 @@
 #include <mutex>
 #include <sstream>
 #include <string>
+#include <sys/wait.h>
+#include <unistd.h>
 
 namespace {
 
 namespace contract = corvane::contract::appserver;
 
+constexpr char kUsage[] =
+    "usage: appserver init <database file | pg:connection> [--folder DIR] [--certificate BASE [--host H]]\n"
+    "       appserver passwd <database folder> <user> [--add | --disable | --enable]\n"
+    "       appserver serve <database folder> [--address A] [--port N] [--certificate FILE --key FILE]\n"
+    "       appserver encode-password   (the password from $CORVANE_PASSWORD or the first line of standard input)\n";
+
 int Usage() {
-    std::fprintf(stderr, "usage: appserver init <database file | pg:connection> [--folder DIR] [--certificate BASE [--host H]]\n"
-                         "       appserver passwd <database folder> <user> [--disable | --enable]\n"
-                         "       appserver serve <database folder> [--address A] [--port N] [--certificate FILE --key FILE]\n");
+    std::fputs(kUsage, stderr);
     return 2;
+}
+
+// The password a command was given: $CORVANE_PASSWORD, else the first line of standard input.
+std::string GivenPassword() {
+    if (const char* given = std::getenv("CORVANE_PASSWORD"); given && *given) {
+        return given;
+    }
+    std::string password;
+    std::getline(std::cin, password);
+    if (!password.empty() && password.back() == '\r') {
+        password.pop_back();
+    }
+    return password;
 }
 
 std::string ReadWhole(const std::string& path, const char* what) {
@@ -138,43 +168,82 @@ int Serve(int argc, char** argv) {
     sigemptyset(&stop);
     sigaddset(&stop, SIGINT);
     sigaddset(&stop, SIGTERM);
+    sigaddset(&stop, SIGCHLD);
     pthread_sigmask(SIG_BLOCK, &stop, nullptr);
     ConfiguredCertificate(certificate, key);
-    corvane::data::GrpcServerOptions options;
-    options.Address = address;
-    options.Port = port;
-    options.Log = &LogLine;
-    auto store = std::make_shared<corvane::server::CredentialStore>(credentials);
-    auto storeLock = std::make_shared<std::mutex>();
-    options.CheckLogin = [store, storeLock](const std::string& user, const std::string& password, const std::string&) {
-        std::lock_guard guard(*storeLock);
-        store->Check(user, password);
-    };
-    options.OnCreate = [](corvane::Dispatch& object, const std::string& user, const std::string& company) {
-        if (auto* server = dynamic_cast<corvane::server::AppServer*>(&object)) {
-            server->RestrictToLogin(user, company);
-        }
-    };
+    corvane::server::FrontProxyOptions front;
+    front.Address = address;
+    front.Port = port;
     if (!certificate.empty() || !key.empty()) {
         if (certificate.empty() || key.empty()) {
             std::fprintf(stderr, "appserver: TLS needs both the certificate and the private key\n");
             return 1;
         }
-        options.CertificatePem = ReadWhole(certificate, "certificate");
-        options.PrivateKeyPem = ReadWhole(key, "private key");
+        front.CertificatePem = ReadWhole(certificate, "certificate");
+        front.PrivateKeyPem = ReadWhole(key, "private key");
     } else if (!IsLoopback(address)) {
         std::fprintf(stderr, "appserver: serving on %s needs TLS: give --certificate and --key, or CertificateFile and "
                              "PrivateKeyFile in section [Server Information] of CorvaneS.ini\n",
                      address.c_str());
         return 1;
     }
+    const long descriptors = corvane::server::RaiseDescriptorLimit();
+    // The gRPC server's socket, HAProxy's configuration and the TLS pair live in a folder only this user reads.
+    const char* temporary = std::getenv("TMPDIR");
+    std::string pattern = std::string(temporary && *temporary && std::strlen(temporary) < 60 ? temporary : "/tmp") +
+                          "/corvane-appserver.XXXXXX";
+    if (!mkdtemp(pattern.data())) {
+        std::fprintf(stderr, "appserver: cannot make a private folder %s: %s\n", pattern.c_str(), std::strerror(errno));
+        return 1;
+    }
+    const std::string privateFolder = pattern + "/";
+    struct Tidy {
+        std::string Folder;
+        ~Tidy() {
+            for (const char* name : {"grpc.sock", "haproxy.cfg", "server.pem"}) {
+                unlink((Folder + name).c_str());
+            }
+            rmdir(Folder.c_str());
+        }
+    } tidy{privateFolder};
+    front.Backend = privateFolder + "grpc.sock";
+    front.Log = &LogLine;
+    corvane::server::FrontProxy proxy(front, privateFolder);
+
+    corvane::data::GrpcServerOptions options;
+    options.UnixSocket = front.Backend;
+    options.PeerFromProxy = true;
+    options.Log = &LogLine;
+    auto store = std::make_shared<corvane::server::CredentialStore>(credentials);
+    options.CheckLogin = [store](const std::string& user, const std::string& password, const std::string&) {
+        store->Check(user, password);
+    };
+    options.OnCreate = [](corvane::Dispatch& object, const std::string& user, const std::string& company) {
+        corvane::server::BindToLogin(object, user, company);
+    };
     corvane::data::GrpcServer server(std::move(options));
     server.Start();
-    std::printf("appserver: serving %s on %s:%d%s\n", folder.c_str(), address.c_str(), server.Port(),
-                options.CertificatePem.empty() ? "" : " (TLS)");
+    proxy.Start();
+    LogLine("at most " + std::to_string(proxy.MaxConnections()) + " connections at once, " +
+            std::to_string(front.MaxConnectionsPerPeer) + " from one address (open files limit " +
+            std::to_string(descriptors) + ")");
+    std::printf("appserver: serving %s on %s:%d %s\n", folder.c_str(), address.c_str(), proxy.Port(),
+                front.CertificatePem.empty() ? "without TLS" : "with TLS");
     std::fflush(stdout);
-    int signal = 0;
-    sigwait(&stop, &signal);
+    for (;;) {
+        int signal = 0;
+        sigwait(&stop, &signal);
+        if (signal != SIGCHLD) {
+            break;
+        }
+        int status = 0;
+        if (waitpid(proxy.Pid(), &status, WNOHANG) == proxy.Pid()) {
+            LogLine("HAProxy ended (status " + std::to_string(status) + "): the server stops");
+            server.Stop();
+            return 1;
+        }
+    }
+    proxy.Stop();
     server.Stop();
     return 0;
 }
@@ -183,9 +252,15 @@ int Passwd(int argc, char** argv) {
     if (argc < 4 || argc > 5) {
         return Usage();
     }
-    corvane::server::CredentialStore store(corvane::server::CredentialStore::PathIn(argv[2]));
+    const std::string path = corvane::server::CredentialStore::PathIn(argv[2]);
+    if (!corvane::DirectoryExists(argv[2])) {
+        std::fprintf(stderr, "appserver: the database folder %s does not exist\n", argv[2]);
+        return 1;
+    }
+    corvane::server::CredentialStore store(path);
     const std::string user = argv[3];
-    if (argc == 5) {
+    const bool add = argc == 5 && std::strcmp(argv[4], "--add") == 0;
+    if (argc == 5 && !add) {
         const bool disable = std::strcmp(argv[4], "--disable") == 0;
         if (!disable && std::strcmp(argv[4], "--enable") != 0) {
             return Usage();
@@ -194,13 +269,12 @@ int Passwd(int argc, char** argv) {
         std::printf("appserver: the user %s is %s\n", user.c_str(), disable ? "disabled" : "enabled");
         return 0;
     }
-    std::string password;
-    if (const char* given = std::getenv("CORVANE_PASSWORD"); given && *given) {
-        password = given;
-    } else {
-        std::getline(std::cin, password);
+    if (!add && !store.HasUser(user)) {
+        std::fprintf(stderr, "appserver: %s holds no user %s: give --add to add a new user\n", path.c_str(),
+                     user.c_str());
+        return 1;
     }
-    store.SetPassword(user, password);
+    store.SetPassword(user, GivenPassword());
     std::printf("appserver: the password of %s is set\n", user.c_str());
     return 0;
 }
@@ -208,6 +282,19 @@ int Passwd(int argc, char** argv) {
 } // namespace
 
 int main(int argc, char** argv) {
+    if (argc == 2 && (std::strcmp(argv[1], "--help") == 0 || std::strcmp(argv[1], "-h") == 0)) {
+        std::fputs(kUsage, stdout);
+        return 0;
+    }
+    if (argc == 2 && std::strcmp(argv[1], "encode-password") == 0) {
+        const std::string password = GivenPassword();
+        if (password.empty()) {
+            std::fprintf(stderr, "appserver: give the password in $CORVANE_PASSWORD or on standard input\n");
+            return 1;
+        }
+        std::printf("%s\n", corvane::EncodePassword(password).c_str());
+        return 0;
+    }
     if (argc < 3) {
         return Usage();
     }

@@ -9,7 +9,7 @@ packages=(
   libsqlite3-dev sqlite3 libxlsxwriter-dev
   libgtest-dev libgmock-dev libbenchmark-dev
   libgrpc++-dev libprotobuf-dev protobuf-compiler protobuf-compiler-grpc libsodium-dev libssl-dev
-  postgresql libpq-dev
+  postgresql libpq-dev haproxy
   fonts-wqy-zenhei xvfb xauth
   qt6-translations-l10n poppler-utils
 )

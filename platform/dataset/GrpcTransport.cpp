@@ -78,7 +78,7 @@ std::string Printable(const std::string& text) {
     return shown + (text.size() > 64 ? "..." : "");
 }
 
-std::string Metadata(const grpc::ServerContext& context, const char* key) {
+std::string Metadata(const grpc::ServerContextBase& context, const char* key) {
     const auto& sent = context.client_metadata();
     const auto found = sent.find(key);
     return found == sent.end() ? std::string() : std::string(found->second.data(), found->second.size());
@@ -92,7 +92,39 @@ struct Session {
     std::mutex Lock; // a server object answers one call at a time
     Clock::time_point LastUse;
     std::string LoginToken; // the login it was made under (with logins)
+    std::string User;       // and its user
 };
+
+// The part of a peer name ("ipv4:127.0.0.1:5000", "ipv6:[::1]:5000") that names the machine.
+std::string PeerMachine(const std::string& peer) {
+    std::string address = peer;
+    for (const char* scheme : {"ipv4:", "ipv6:"}) {
+        if (address.rfind(scheme, 0) == 0) {
+            address = address.substr(5);
+            const size_t colon = address.rfind(':');
+            if (colon != std::string::npos && colon > 0) {
+                address.resize(colon);
+            }
+            if (address.size() > 2 && address.front() == '[' && address.back() == ']') {
+                address = address.substr(1, address.size() - 2);
+            }
+            return address;
+        }
+    }
+    return address;
+}
+
+// The message of a call refused because the server is busy; the client sends
+// such a call again after a short pause.
+constexpr char kBusy[] = "The application server is busy";
+// How often a call refused as busy is sent again (after 20, 40, ... 5120 ms).
+constexpr int kBusyRetries = 9;
+
+bool IsBusy(const grpc::Status& status) {
+    return status.error_code() == grpc::StatusCode::RESOURCE_EXHAUSTED &&
+           (status.error_message().find("Threadpool") != std::string::npos ||
+            status.error_message().rfind(kBusy, 0) == 0);
+}
 
 struct Login {
     std::string User;
@@ -100,27 +132,51 @@ struct Login {
     Clock::time_point Expires;
 };
 
-class Service final : public pb::AppServer::Service {
+// Logins are answered by the callback interface: a login waits for its
+// password check (and, after failures, its delay) in the login gate, not on
+// one of the threads that answer calls.
+class Service final : public pb::AppServer::WithCallbackMethod_Login<pb::AppServer::Service> {
 public:
-    explicit Service(const GrpcServerOptions& options) : m_options(options) {}
+    explicit Service(const GrpcServerOptions& options)
+        : m_options(options), m_gate(options.Logins, [this](const std::string& line) { Log(line); }) {}
 
-    grpc::Status Login(grpc::ServerContext* context, const pb::LoginRequest* request, pb::LoginReply* reply) override {
+    grpc::ServerUnaryReactor* Login(grpc::CallbackServerContext* context, const pb::LoginRequest* request,
+                                    pb::LoginReply* reply) override {
+        grpc::ServerUnaryReactor* reactor = context->DefaultReactor();
         if (!m_options.CheckLogin) {
-            return grpc::Status::OK;
+            reactor->Finish(grpc::Status::OK);
+            return reactor;
         }
-        try {
-            m_options.CheckLogin(request->user(), request->password(), request->company());
-        } catch (const std::exception& error) {
-            Log("login of " + Printable(request->user()) + " from " + context->peer() + " refused: " + error.what());
-            return grpc::Status(grpc::StatusCode::UNAUTHENTICATED, error.what());
-        }
-        const std::string token = NewToken();
-        std::lock_guard guard(m_lock);
-        SweepLogins();
-        m_logins[token] = {request->user(), request->company(), Clock::now() + m_options.LoginLifetime};
-        reply->set_token(token);
-        return grpc::Status::OK;
+        const std::string peer = PeerAddress(*context);
+        const std::string user = request->user();
+        const std::string company = request->company();
+        const std::string password = request->password();
+        m_gate.Submit(
+            Printable(user), peer, [this, user, password, company] { m_options.CheckLogin(user, password, company); },
+            [this, reactor, reply, user, company, peer](LoginGate::Answer answer, const std::string& reason) {
+                if (answer == LoginGate::Answer::Busy) {
+                    reactor->Finish(grpc::Status(grpc::StatusCode::RESOURCE_EXHAUSTED, reason));
+                    return;
+                }
+                if (answer == LoginGate::Answer::Refused) {
+                    Log("login of " + Printable(user) + " from " + peer + " refused: " + reason);
+                    reactor->Finish(grpc::Status(grpc::StatusCode::UNAUTHENTICATED, reason));
+                    return;
+                }
+                const std::string token = NewToken();
+                {
+                    std::lock_guard guard(m_lock);
+                    SweepLogins();
+                    m_logins[token] = {user, company, Clock::now() + m_options.LoginLifetime};
+                }
+                reply->set_token(token);
+                reactor->Finish(grpc::Status::OK);
+            });
+        return reactor;
     }
+
+    // Refuses the logins still waiting (the server stops).
+    void StopLogins() { m_gate.Stop(); }
 
     grpc::Status Create(grpc::ServerContext* context, const pb::CreateRequest* request, pb::CreateReply* reply) override {
         std::string user;
@@ -130,11 +186,11 @@ public:
             std::lock_guard guard(m_lock);
             const auto found = m_logins.find(token);
             if (token.empty() || found == m_logins.end()) {
-                Log("server object refused to " + context->peer() + ": no login");
+                Log("server object refused to " + PeerAddress(*context) + ": no login");
                 return grpc::Status(grpc::StatusCode::UNAUTHENTICATED, "Log in to the application server first");
             }
             if (found->second.Expires <= Clock::now()) {
-                Log("server object refused to " + Printable(found->second.User) + " at " + context->peer() +
+                Log("server object refused to " + Printable(found->second.User) + " at " + PeerAddress(*context) +
                     ": the login expired");
                 m_logins.erase(found);
                 return grpc::Status(grpc::StatusCode::UNAUTHENTICATED,
@@ -148,9 +204,20 @@ public:
                 std::lock_guard guard(m_lock);
                 SweepSessions();
                 if (m_sessions.size() >= static_cast<size_t>(m_options.MaxSessions)) {
-                    Log("server object refused to " + context->peer() + ": " + std::to_string(m_sessions.size()) +
+                    Log("server object refused to " + PeerAddress(*context) + ": " + std::to_string(m_sessions.size()) +
                         " sessions are open");
                     throw EOleError("The application server is serving as many sessions as it may; try again later");
+                }
+                if (m_options.CheckLogin) {
+                    const auto held = std::count_if(m_sessions.begin(), m_sessions.end(),
+                                                    [&user](const auto& session) { return session.second->User == user; });
+                    if (held >= m_options.MaxSessionsPerUser) {
+                        Log("server object refused to " + Printable(user) + " at " + PeerAddress(*context) + ": " +
+                            std::to_string(held) + " objects of that user are open");
+                        throw EOleError("The user " + user + " holds " + std::to_string(held) +
+                                        " server objects, as many as one user may: close some programs, or wait "
+                                        "until unused ones end");
+                    }
                 }
             }
             auto session = std::make_shared<Session>();
@@ -158,6 +225,7 @@ public:
             session->Providers = dynamic_cast<IProviderConnection*>(session->Object.get());
             session->LastUse = Clock::now();
             session->LoginToken = m_options.CheckLogin ? token : std::string();
+            session->User = user;
             if (m_options.OnCreate) {
                 m_options.OnCreate(*session->Object, user, company);
             }
@@ -174,6 +242,11 @@ public:
             std::lock_guard guard(m_lock);
             const auto found = m_sessions.find(Metadata(*context, kSessionKey));
             if (found != m_sessions.end()) {
+                if (!HoldsLogin(*context, *found->second)) {
+                    Log("release refused to " + PeerAddress(*context) + ": its login has expired or is not the object's");
+                    return grpc::Status(grpc::StatusCode::UNAUTHENTICATED,
+                                        "The login to the application server has expired: log in again");
+                }
                 ended = std::move(found->second);
                 m_sessions.erase(found);
             }
@@ -259,6 +332,16 @@ public:
         m_logins.clear();
     }
 
+    // The address of a call's peer: from the front proxy's header when the server is behind it.
+    std::string PeerAddress(const grpc::ServerContextBase& context) const {
+        if (m_options.PeerFromProxy) {
+            if (std::string named = Metadata(context, "x-forwarded-for"); !named.empty()) {
+                return Printable(named);
+            }
+        }
+        return PeerMachine(context.peer());
+    }
+
     // Ends every session (the server stops).
     void Clear() {
         std::map<std::string, std::shared_ptr<Session>> ended;
@@ -280,24 +363,58 @@ private:
             return grpc::Status(grpc::StatusCode::UNKNOWN, error.what());
         }
     }
+    // Every call carries the login its object was made under, and holds only while it does (m_lock held).
+    bool HoldsLogin(const grpc::ServerContext& context, const Session& session) const {
+        if (!m_options.CheckLogin) {
+            return true;
+        }
+        const std::string token = Metadata(context, kLoginKey);
+        const auto login = m_logins.find(token);
+        return token == session.LoginToken && login != m_logins.end() && login->second.Expires > Clock::now();
+    }
+
+    // Counts a call of a user while it runs or waits for its object.
+    class UserCall {
+    public:
+        UserCall(Service& service, std::string user) : m_service(service), m_user(std::move(user)) {}
+        ~UserCall() {
+            std::lock_guard guard(m_service.m_lock);
+            if (--m_service.m_userCalls[m_user] <= 0) {
+                m_service.m_userCalls.erase(m_user);
+            }
+        }
+        UserCall(const UserCall&) = delete;
+        UserCall& operator=(const UserCall&) = delete;
+
+    private:
+        Service& m_service;
+        std::string m_user;
+    };
+
     template <typename Work>
     grpc::Status OnObject(grpc::ServerContext& context, Work&& work) {
         std::shared_ptr<Session> session;
+        std::optional<UserCall> counted;
         {
             std::lock_guard guard(m_lock);
             const auto found = m_sessions.find(Metadata(context, kSessionKey));
             if (found != m_sessions.end()) {
                 session = found->second;
             }
+            if (session && !HoldsLogin(context, *session)) {
+                Log("call refused to " + PeerAddress(context) + ": its login has expired or is not the object's");
+                return grpc::Status(grpc::StatusCode::UNAUTHENTICATED,
+                                    "The login to the application server has expired: log in again");
+            }
             if (session && m_options.CheckLogin) {
-                // Every call carries the login its object was made under, and holds only while it does.
-                const std::string token = Metadata(context, kLoginKey);
-                const auto login = m_logins.find(token);
-                if (token != session->LoginToken || login == m_logins.end() || login->second.Expires <= Clock::now()) {
-                    Log("call refused to " + context.peer() + ": its login has expired or is not the object's");
-                    return grpc::Status(grpc::StatusCode::UNAUTHENTICATED,
-                                        "The login to the application server has expired: log in again");
+                int& running = m_userCalls[session->User];
+                if (running >= m_options.MaxCallsPerUser) {
+                    return grpc::Status(grpc::StatusCode::RESOURCE_EXHAUSTED,
+                                        std::string(kBusy) + " with " + std::to_string(running) + " calls of user " +
+                                            session->User + ": try again in a moment");
                 }
+                ++running;
+                counted.emplace(*this, session->User);
             }
         }
         if (!session) {
@@ -352,6 +469,9 @@ private:
     std::mutex m_lock;
     std::map<std::string, std::shared_ptr<Session>> m_sessions;
     std::map<std::string, struct Login> m_logins;
+    // Calls of each user running or waiting now.
+    std::map<std::string, int> m_userCalls;
+    LoginGate m_gate;
 };
 
 } // namespace
@@ -381,9 +501,13 @@ void GrpcServer::Start() {
     grpc::EnableDefaultHealthCheckService(true);
     grpc::ServerBuilder builder;
     const std::string where =
-        (options.Address.find(':') != std::string::npos ? "[" + options.Address + "]" : options.Address) + ":" +
-        std::to_string(options.Port);
+        !options.UnixSocket.empty()
+            ? "unix:" + options.UnixSocket
+            : (options.Address.find(':') != std::string::npos ? "[" + options.Address + "]" : options.Address) + ":" +
+                  std::to_string(options.Port);
     builder.AddListeningPort(where, credentials, &m_port);
+    // A port that another server listens on is refused, not shared.
+    builder.AddChannelArgument(GRPC_ARG_ALLOW_REUSEPORT, 0);
     builder.RegisterService(&m_state->Calls);
     builder.SetMaxReceiveMessageSize(static_cast<int>(options.MaxMessageBytes));
     builder.SetMaxSendMessageSize(static_cast<int>(options.MaxMessageBytes));
@@ -401,7 +525,9 @@ void GrpcServer::Start() {
     m_state->Server = builder.BuildAndStart();
     if (!m_state->Server || m_port == 0) {
         m_state->Server.reset();
-        throw EOSError("Cannot serve on " + where + " (the address is not this machine's, or the port is taken)", 0);
+        throw EOSError("Cannot serve on " + where +
+                           " (the address is not this machine's, or another server serves that port already)",
+                       0);
     }
     if (auto* health = m_state->Server->GetHealthCheckService()) {
         health->SetServingStatus(true);
@@ -416,6 +542,7 @@ void GrpcServer::Stop() {
     if (auto* health = m_state->Server->GetHealthCheckService()) {
         health->SetServingStatus(false);
     }
+    m_state->Calls.StopLogins();
     m_state->Server->Shutdown(std::chrono::system_clock::now() + std::chrono::seconds(5));
     m_state->Server->Wait();
     m_state->Calls.Clear();
@@ -452,6 +579,12 @@ std::shared_ptr<grpc::Channel> OpenChannel(const std::string& where, const GrpcC
     return grpc::CreateCustomChannel(where, credentials, arguments);
 }
 
+// A target ("host:port") on a loopback address: a password sent to it stays on this machine.
+bool IsLoopback(const std::string& target) {
+    return target.rfind("127.", 0) == 0 || target.rfind("[::1]:", 0) == 0 ||
+           SameText(target.substr(0, 10), "localhost:");
+}
+
 std::string Target(const std::string& address, int port) {
     return (address.find(':') != std::string::npos ? "[" + address + "]" : address) + ":" + std::to_string(port);
 }
@@ -481,6 +614,9 @@ struct GrpcRemote::Channel {
     // provider, the last data request and the rows asked for since the last
     // reset (-1: all).
     std::optional<pb::InvokeRequest> ConnectCall;
+    // The last call of each member that sets the object's state for later
+    // calls (numbering of the next save, rows of the next query), by member.
+    std::map<std::string, pb::InvokeRequest> StateCalls;
     std::map<std::string, std::string> Requests;
     std::map<std::string, long long> Fetched;
 
@@ -515,7 +651,8 @@ struct GrpcRemote::Channel {
         const grpc::Status& status = failure.Status;
         switch (status.error_code()) {
         case grpc::StatusCode::UNAVAILABLE:
-            throw EOleError("Cannot reach the application server at " + Where() + ": " + status.error_message());
+            throw EOleError("Cannot reach the application server at " + Where() + ": " + status.error_message() +
+                            TlsHint(status.error_message()));
         case grpc::StatusCode::DEADLINE_EXCEEDED:
             throw EOleError("The application server at " + Where() + " did not answer within " +
                             std::to_string(Options.Deadline.count()) + " ms");
@@ -533,19 +670,50 @@ struct GrpcRemote::Channel {
         throw EOleError(message + (failure.Kind.empty() ? "" : " (" + failure.Kind + " on the server)"));
     }
 
+    // A call that must succeed on the current server; one refused as the
+    // server is busy is sent again after a growing pause.
     template <typename Request, typename Reply, typename Method>
     Reply Must(Method method, const Request& request) const {
-        Reply reply;
-        Failure failure;
-        if (!Try(method, request, reply, failure)) {
-            Throw(failure);
+        for (int attempt = 0;; ++attempt) {
+            Reply reply;
+            Failure failure;
+            if (Try(method, request, reply, failure)) {
+                return reply;
+            }
+            if (!IsBusy(failure.Status) || attempt == kBusyRetries) {
+                Throw(failure);
+            }
+            std::this_thread::sleep_for(std::chrono::milliseconds(20 << attempt));
         }
-        return reply;
+    }
+
+    // What a failed connection may owe to TLS: a server that speaks it to a
+    // client that has no certificate to trust, or not the one the server shows.
+    std::string TlsHint(const std::string& message) const {
+        if (Options.TrustedCertificatePem.empty()) {
+            if (message.find("Socket closed") != std::string::npos) {
+                return " (when that server speaks TLS, name its certificate in ServerCertificate of section [Server "
+                       "Information] in CorvaneC.ini, or in $CORVANE_APPSERVER_CA)";
+            }
+            return {};
+        }
+        if (message.find("ssl") != std::string::npos || message.find("SSL") != std::string::npos ||
+            message.find("handshake") != std::string::npos || message.find("certificate") != std::string::npos) {
+            return " (the certificate named by ServerCertificate in CorvaneC.ini, or by $CORVANE_APPSERVER_CA, is "
+                   "not the one that server shows, or the server does not speak TLS)";
+        }
+        return {};
     }
 
     // Opens the server object on the current server: login, Create and the
     // calls that opened its state.
     void Open() {
+        if (!Options.User.empty() && Options.TrustedCertificatePem.empty() && !IsLoopback(Where())) {
+            throw EOleError("The password of " + Options.User + " is not sent to the application server at " +
+                            Where() +
+                            " over a connection without TLS: name the server's certificate in ServerCertificate of "
+                            "section [Server Information] in CorvaneC.ini, or in $CORVANE_APPSERVER_CA");
+        }
         Link = OpenChannel(Where(), Options);
         Stub = pb::AppServer::NewStub(Link);
         Session.clear();
@@ -562,6 +730,9 @@ struct GrpcRemote::Channel {
         Session = Must<pb::CreateRequest, pb::CreateReply>(&pb::AppServer::Stub::Create, create).session();
         if (ConnectCall) {
             Must<pb::InvokeRequest, pb::InvokeReply>(&pb::AppServer::Stub::Invoke, *ConnectCall);
+        }
+        for (const auto& [member, call] : StateCalls) {
+            Must<pb::InvokeRequest, pb::InvokeReply>(&pb::AppServer::Stub::Invoke, call);
         }
         for (const auto& [provider, data] : Requests) {
             pb::ProviderRequest again;
@@ -602,9 +773,26 @@ struct GrpcRemote::Channel {
     // A call on the server object; a server that does not answer is left for
     // the next one of the list, where the object is opened again and the call
     // is sent once more (an apply with the same key, so it is saved once).
+    // Makes the server object again when an earlier attempt to do so failed
+    // (every server had stopped): on the current server, else the next that answers.
+    void Reopen() {
+        try {
+            Open();
+        } catch (const ELoginRefused&) {
+            throw;
+        } catch (const std::exception&) {
+            if (Targets.size() < 2 || !Failover()) {
+                throw;
+            }
+        }
+    }
+
     template <typename Request, typename Reply, typename Method>
     Reply Call(Method method, const Request& request, const std::string& applyKey = std::string()) {
         std::lock_guard guard(Lock);
+        if (Session.empty()) {
+            Reopen();
+        }
         Reply reply;
         Failure failure;
         // A server whose workers are all busy refuses the call before it runs
@@ -613,8 +801,7 @@ struct GrpcRemote::Channel {
             if (Try(method, request, reply, failure, applyKey)) {
                 return reply;
             }
-            if (failure.Status.error_code() != grpc::StatusCode::RESOURCE_EXHAUSTED ||
-                failure.Status.error_message().find("Threadpool") == std::string::npos || attempt == 6) {
+            if (!IsBusy(failure.Status) || attempt == kBusyRetries) {
                 break;
             }
             std::this_thread::sleep_for(std::chrono::milliseconds(20 << attempt));
@@ -741,6 +928,11 @@ Variant GrpcRemote::Invoke(std::string_view name, std::vector<Variant>& args) {
         // The login of the server object, sent again after a move to another server.
         std::lock_guard guard(m_channel->Lock);
         m_channel->ConnectCall = request;
+        m_channel->StateCalls.clear();
+    } else if (SameText(name, "SetIsSeq") || SameText(name, "SetTopRow")) {
+        // So are the members that shape the next save or query.
+        std::lock_guard guard(m_channel->Lock);
+        m_channel->StateCalls[UpperCase(std::string(name))] = request;
     }
     Variant result = Decode(reply.result());
     const size_t count = std::min(args.size(), static_cast<size_t>(reply.args_size()));

@@ -19,6 +19,7 @@
 // EOleError that says so.
 #pragma once
 
+#include "platform/dataset/LoginGate.h"
 #include "platform/dataset/Provider.h"
 #include "platform/variant/Dispatch.h"
 
@@ -43,6 +44,12 @@ struct GrpcServerOptions {
     // Loopback unless a site names another address ("0.0.0.0" every address).
     std::string Address = "127.0.0.1";
     int Port = 0; // 0 picks a free port
+    // A Unix socket (a path) to listen on instead of the address and port:
+    // behind the front proxy of `appserver serve`.
+    std::string UnixSocket;
+    // The peer of a call is the address the front proxy names in the header
+    // "x-forwarded-for"; only for a server that the proxy alone reaches.
+    bool PeerFromProxy = false;
     // PEM texts of the server's certificate chain and private key; TLS when both are given.
     std::string CertificatePem;
     std::string PrivateKeyPem;
@@ -55,6 +62,13 @@ struct GrpcServerOptions {
     int MaxThreads = 64;
     // Server objects held at once; Create beyond them is refused.
     int MaxSessions = 512;
+    // Server objects one user may hold (each holds up to two database
+    // connections); Create beyond them is refused.
+    int MaxSessionsPerUser = 40;
+    // Calls of one user running or waiting at once; a call beyond them is
+    // refused as the server is busy (and sent again by the client after a
+    // short pause), so that one user cannot take every thread.
+    int MaxCallsPerUser = 16;
     // A server object unused this long ends.
     std::chrono::seconds SessionIdle{30 * 60};
     // A connection without calls this long is closed.
@@ -68,6 +82,8 @@ struct GrpcServerOptions {
     std::function<void(const std::string& user, const std::string& password, const std::string& company)> CheckLogin;
     // How long a login holds.
     std::chrono::seconds LoginLifetime{12 * 60 * 60};
+    // How logins are checked, slowed and locked out (platform/dataset/LoginGate.h).
+    LoginGateOptions Logins;
     // Told of every server object made, with the user of its login (empty without logins).
     std::function<void(Dispatch& object, const std::string& user, const std::string& company)> OnCreate;
     // Where refusals and failures of the transport are written.

@@ -9,6 +9,7 @@
 #include "platform/dataset/GrpcTransport.h"
 #include "platform/dataset/VariantTree.h"
 
+#include "tests/appserver/Daemon.h"
 #include "tests/appserver/PgScratch.h"
 #include "tests/support/TestSupport.h"
 
@@ -173,17 +174,6 @@ TEST_P(OverTcp, ServerFailuresArriveAsClientErrors) {
               kConnectOk);
 }
 
-// Opens a raw connection and sends bytes as they are.
-int RawConnection(int port) {
-    const int socket = ::socket(AF_INET, SOCK_STREAM, 0);
-    sockaddr_in where{};
-    where.sin_family = AF_INET;
-    where.sin_port = htons(static_cast<uint16_t>(port));
-    inet_pton(AF_INET, "127.0.0.1", &where.sin_addr);
-    EXPECT_EQ(connect(socket, reinterpret_cast<sockaddr*>(&where), sizeof where), 0);
-    return socket;
-}
-
 TEST_P(OverTcp, MalformedFramesDoNotStopTheServer) {
     const std::vector<std::string> hostile = {
         std::string("\x05\x00\x00\x00\x02\xFF\xFF\xFF\xFF", 9), // a call with a broken member name
@@ -205,93 +195,6 @@ TEST_P(OverTcp, MalformedFramesDoNotStopTheServer) {
     EXPECT_EQ(object.Call("Connect", {VarArrayOf({"ROVI18", "DS", "DEMO", "DEMO", true, false})}).ToInt(),
               kConnectOk);
 }
-
-// The daemon as a site runs it: started on a free port, reached under the
-// socket class name by a logged-in user, stopped by SIGTERM with a clean exit;
-// refused logins are written to its log.
-// `appserver serve` on a demo folder, started on a free loopback port; its
-// standard error (the server's log) goes to a file.
-// With a registry file, the server reads its configuration (CorvaneS.ini) there;
-// without `init` the folder is used as it is.
-class Daemon {
-  public:
-    explicit Daemon(const std::string& folder, const std::string& address = "127.0.0.1", int port = 0,
-                    const std::string& registry = "", bool init = true)
-        : Log(folder + "appserver-" + address + ".log") {
-        if (init) {
-            InitDemoDatabase(folder + "DEMO.db");
-            InitDemoCredentials(folder);
-        }
-        int out[2];
-        if (pipe(out) != 0) {
-            return;
-        }
-        const std::string portText = std::to_string(port);
-        m_child = fork();
-        if (m_child == 0) {
-            dup2(out[1], STDOUT_FILENO);
-            std::freopen(Log.c_str(), "w", stderr);
-            close(out[0]);
-            if (!registry.empty()) {
-                setenv("CORVANE_REGISTRY", registry.c_str(), 1);
-            }
-            execl(APPSERVER_PATH, "appserver", "serve", folder.c_str(), "--address", address.c_str(), "--port",
-                  portText.c_str(), static_cast<char*>(nullptr));
-            _exit(127);
-        }
-        close(out[1]);
-        FILE* banner = fdopen(out[0], "r");
-        char line[512] = {};
-        if (std::fgets(line, sizeof line, banner)) {
-            const std::string text = line;
-            Port = std::atoi(text.c_str() + text.rfind(':') + 1);
-        }
-        std::fclose(banner);
-    }
-    ~Daemon() {
-        if (m_child > 0) {
-            Stop();
-        }
-    }
-    // Terminates the server; answers its wait status.
-    int Stop() {
-        kill(m_child, SIGTERM);
-        int status = 0;
-        waitpid(m_child, &status, 0);
-        m_child = -1;
-        return status;
-    }
-    // Ends the server at once, as a crash or a power cut would.
-    void Kill() {
-        kill(m_child, SIGKILL);
-        waitpid(m_child, nullptr, 0);
-        m_child = -1;
-    }
-    // The server's resident memory in kB.
-    long ResidentKb() const {
-        std::ifstream status("/proc/" + std::to_string(m_child) + "/status");
-        std::string line;
-        while (std::getline(status, line)) {
-            if (line.rfind("VmRSS:", 0) == 0) {
-                return std::atol(line.c_str() + 6);
-            }
-        }
-        return -1;
-    }
-    static data::GrpcClientOptions DemoLogin() {
-        data::GrpcClientOptions demo;
-        demo.User = "DS";
-        demo.Password = kDemoPassword;
-        demo.Company = "DEMO";
-        return demo;
-    }
-
-    std::string Log;
-    int Port = 0;
-
-  private:
-    pid_t m_child = -1;
-};
 
 // The daemon as a site runs it: reached under the socket class name by a
 // logged-in user, stopped by SIGTERM with a clean exit; refused logins are
@@ -706,6 +609,16 @@ class TwoServers : public testing::Test {
     }
 
     test::TempDir dir;
+    // A client of both servers whose object has logged in to the demo company.
+    std::shared_ptr<data::GrpcRemote> Client() {
+        auto remote = data::GrpcRemote::Connect(std::vector<std::string>{"127.0.0.1", "127.0.0.2"}, first->Port(),
+                                                "VOVIR01U.Class1");
+        Variant object(std::static_pointer_cast<Dispatch>(remote));
+        EXPECT_EQ(object.Call("Connect", {VarArrayOf({"ROVI18", "DS", "DEMO", "DEMO", true, false})}).ToInt(),
+                  kConnectOk);
+        return remote;
+    }
+
     std::unique_ptr<data::GrpcServer> first;
     std::unique_ptr<data::GrpcServer> other;
 };
@@ -903,6 +816,69 @@ TEST(TwoServerProcesses, TwentyClientsSavingOnPostgreSQLGoOnWhenOneIsKilled) {
         Statement statement(db, sql);
         return statement.Step() ? statement.Text(0) : std::string();
     });
+}
+
+// Saves a numbered identity type "~~" with one line through `remote`; answers the number the server reports.
+std::string SaveNumbered(const std::shared_ptr<data::GrpcRemote>& remote, const std::function<void()>& beforeSave) {
+    Variant object(std::static_pointer_cast<Dispatch>(remote));
+    data::ClientDataSet master("cdsMain");
+    data::ClientDataSet body("cdsBody1");
+    master.SetRemoteServer(remote);
+    master.SetProviderName("pvdMain");
+    master.DataRequest(VarArrayOf({Variant(u"1=2"), ""}));
+    master.Open();
+    body.SetDataSetField(&master.FieldByName("qryBody"));
+    body.Open();
+    beforeSave();
+    master.Append();
+    master.FieldByName("NA001").SetAsString("~~");
+    master.FieldByName("NA002").SetAsString("Numbered");
+    body.Append();
+    body.FieldByName("NB001").SetAsString("~~");
+    body.FieldByName("NB002").SetAsString("A001");
+    body.Post();
+    master.Post();
+    EXPECT_EQ(master.ApplyUpdates(0), 0);
+    return object.Call("WhatIs", {"SEQNO"}).ToString();
+}
+
+// The numbering asked of the first server is asked again of the next one.
+TEST_F(TwoServers, ANumberedDocumentSavedRightAfterAFailoverGetsItsNumber) {
+    auto remote = Client();
+    Variant object(std::static_pointer_cast<Dispatch>(remote));
+    object.Call("SetIsSeq", {true});
+    EXPECT_EQ(SaveNumbered(remote, [&] { first->Stop(); }), "04");
+    EXPECT_EQ(Text("SELECT NA002 FROM PALNA WHERE NA001='04'"), "Numbered");
+    EXPECT_EQ(Text("SELECT COUNT(*) FROM PALNA WHERE NA001='~~'"), "0");
+}
+
+// Every server stops and comes back under an open client: its object is made
+// again on the first that answers, and the save kept until then is saved once.
+TEST_F(TwoServers, AClientWhoseServersAllStoppedGoesOnWhenOneComesBack) {
+    const int port = first->Port();
+    auto remote = Client();
+    Variant object(std::static_pointer_cast<Dispatch>(remote));
+    data::ClientDataSet master("cdsMain");
+    master.SetRemoteServer(remote);
+    master.SetProviderName("pvdMain");
+    master.DataRequest(VarArrayOf({Variant(u"NA001='01'"), ""}));
+    master.Open();
+    first->Stop();
+    other->Stop();
+    master.Edit();
+    master.FieldByName("NA003").SetAsString("kept");
+    master.Post();
+    EXPECT_THROW(master.ApplyUpdates(0), EOleError);
+    EXPECT_THROW(object.Call("WhatIs", {"SQLTYPE"}), EOleError);
+    data::GrpcServerOptions again;
+    again.Address = "127.0.0.2";
+    again.Port = port;
+    other = std::make_unique<data::GrpcServer>(std::move(again));
+    other->Start();
+    EXPECT_EQ(master.ApplyUpdates(0), 0);
+    EXPECT_EQ(Text("SELECT NA003 FROM PALNA WHERE NA001='01'"), "kept");
+    EXPECT_EQ(Text("SELECT COUNT(*) FROM PALNA WHERE NA001='01'"), "1");
+    EXPECT_EQ(object.Call("WhatIs", {"SQLTYPE"}).ToInt(), 1);
 }
 
 TEST_F(TwoServers, AClientWithNoServerAnsweringIsToldSo) {
