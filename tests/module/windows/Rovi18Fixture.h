@@ -23,7 +23,7 @@ namespace corvane {
 
 class Rovi18Window : public ::testing::Test {
   protected:
-    Rovi18Window() {
+    explicit Rovi18Window(test::Transport transport = test::Transport::InProcess) : site(transport) {
         session->User = "DS";
         session->Company = "DEMO";
         session->DBName = "DEMO";
@@ -66,7 +66,7 @@ class Rovi18Window : public ::testing::Test {
         ASSERT_TRUE(QTest::qWaitForWindowExposed(window));
     }
 
-    test::DemoSite site{test::Transport::InProcess};
+    test::DemoSite site;
     std::shared_ptr<host::Session> session = std::make_shared<host::Session>();
     std::shared_ptr<host::Pickers> pickers = std::make_shared<host::Pickers>();
     std::shared_ptr<host::HostObject> host = std::make_shared<host::HostObject>(session, pickers);

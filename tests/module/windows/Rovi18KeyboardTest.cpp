@@ -256,6 +256,66 @@ TEST_F(Rovi18Keyboard, QuickLocateIsInChineseAndTheUnbuiltExportIsDisabled) {
     EXPECT_TRUE(messages.Texts.empty()) << messages.Texts.front();
 }
 
+// The window's module reaching `appserver serve` over the network.
+class Rovi18Network : public Rovi18Window {
+protected:
+    Rovi18Network() : Rovi18Window(test::Transport::Tcp) {}
+    void Press(TfrmRovi18* window, int key, Qt::KeyboardModifiers mods = Qt::NoModifier) {
+        QApplication::setActiveWindow(window);
+        QWidget* focus = QApplication::focusWidget();
+        QTest::keyClick(focus && focus->window() == window ? focus : window, static_cast<Qt::Key>(key), mods);
+        QApplication::processEvents();
+    }
+};
+
+// The server stops under an open document and comes back as a new process (its server objects gone):
+// the failed save keeps what was typed, and the next save, after the client logged in again and remade
+// its objects, stores the document once. With the server still down, the clerk can close the window,
+// answering the unsaved-changes question.
+TEST_F(Rovi18Network, AServerThatCameBackTakesTheSaveAndADownOneLetsTheWindowClose) {
+    TfrmRovi18* window = Start(HostArray());
+    ShowAndActivate(window);
+    ListAll(window);
+    ui::DBGrid& grid = *window->gdBody1;
+    Press(window, Qt::Key_F7);
+    ASSERT_EQ(window->State(), TEditState::Edit);
+    Press(window, Qt::Key_Down, Qt::ControlModifier);
+    grid.SetSelectedColumn(test::GridColumn(grid, "NB007"));
+    for (const QChar c : QStringLiteral("back")) {
+        QTest::sendKeyEvent(QTest::Click, QApplication::focusWidget(), Qt::Key_unknown, QString(c), Qt::NoModifier);
+    }
+    site.StopServer();
+    Press(window, Qt::Key_F12);
+    ASSERT_FALSE(messages.Texts.empty()) << "the failed save is told";
+    EXPECT_EQ(window->State(), TEditState::Edit);
+    EXPECT_EQ(window->dm().cdsBody1.FieldByName("NB007").AsString(), "back");
+
+    site.StartServer();
+    messages.Texts.clear();
+    Press(window, Qt::Key_F12);
+    EXPECT_TRUE(messages.Texts.empty()) << messages.Texts.front();
+    EXPECT_EQ(window->State(), TEditState::Browse);
+    EXPECT_EQ(site.Count("SELECT COUNT(*) FROM PALNB WHERE NB001='01' AND NB007='back'"), 1);
+
+    // Down again: a change cannot be saved, and the window still closes when the clerk gives it up.
+    Press(window, Qt::Key_F7);
+    ASSERT_EQ(window->State(), TEditState::Edit);
+    window->edNA002->setFocus();
+    for (const QChar c : QStringLiteral("x")) {
+        QTest::sendKeyEvent(QTest::Click, window->edNA002, Qt::Key_unknown, QString(c), Qt::NoModifier);
+    }
+    site.StopServer();
+    QPointer<TfrmRovi18> closing = window;
+    {
+        // Save the changes? No.
+        const ui::ScopedMessageResponder no([](const ui::MessageDialogRequest&) { return static_cast<int>(ui::mrNo); });
+        window->close();
+        QApplication::processEvents();
+        QApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    }
+    EXPECT_TRUE(closing.isNull() || !closing->isVisible());
+}
+
 // ---- every grid key against every kind of cell, position and state ----
 
 enum class WindowState { Browse, Edit, Insert };
