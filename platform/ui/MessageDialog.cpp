@@ -3,8 +3,12 @@
 #include "platform/ui/Responder.h"
 
 #include <QAbstractButton>
+#include <QApplication>
+#include <QFontMetrics>
+#include <QGridLayout>
 #include <QMessageBox>
 #include <QPushButton>
+#include <QSpacerItem>
 
 namespace corvane::ui {
 namespace {
@@ -142,6 +146,14 @@ int ShowMessageDialog(MessageDialogRequest request) {
                 }
             }
         }
+    }
+    // The box is as wide as its caption: a window manager cuts a title that does not fit the frame.
+    if (auto* grid = qobject_cast<QGridLayout*>(box.layout()); grid && !request.Caption.isEmpty()) {
+        const QFont titleFont = QApplication::font("QMdiSubWindowTitleBar");
+        const int titleWidth = QFontMetrics(titleFont).horizontalAdvance(request.Caption) +
+                               box.fontMetrics().averageCharWidth() * 12;
+        grid->addItem(new QSpacerItem(titleWidth, 0, QSizePolicy::Minimum, QSizePolicy::Fixed), grid->rowCount(), 0,
+                      1, grid->columnCount());
     }
     box.exec();
     auto it = pressed.find(box.clickedButton());
