@@ -19,4 +19,4 @@ xvfb-run -a -s "-screen 0 1024x768x24" build/bin/workcenter --user DS --company 
 # document applied (its edit page, its list, a document with its lines and the
 # item lookup opened by F2 over the line grid).
 CORVANE_SCREENSHOT_DIR="$PWD/docs/screenshots" xvfb-run -a -s "-screen 0 1024x768x24" \
-  build/bin/module_windows_tests --gtest_filter='*LayoutDocumentIsApplied*:*LineGridLooksUp*' >/dev/null
+  build/bin/module_windows_tests --gtest_filter='*LayoutDocumentIsApplied*:*LineGridLooksUp*:*UnderCodePage950*:*WithoutALayoutDocument*' >/dev/null

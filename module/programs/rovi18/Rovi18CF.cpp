@@ -47,6 +47,10 @@ TfrmRovi18::TfrmRovi18(QWidget* parent)
                                                     QRect(90, 74, 420, 22));
     edNA003->setToolTip(U("[F2]常用语开窗"));
     edNA003->SetButtonHint(U("常用语开窗"));
+    // The head pages are as tall as their lowest edit needs, below the tabs.
+    const int tabs = pgHead->tabBar()->sizeHint().height();
+    pgHead->resize(pgHead->width(), tabs + edNA003->geometry().bottom() + 12);
+    HeadPageHeight = pgHead->height();
 
     // The lookup columns tell how to open their lookup when the mouse rests on them.
     m_bodyViewport = gdBody1->viewport();

@@ -757,6 +757,17 @@ TEST_F(Rovi18Window, AWindowWithoutALayoutDocumentKeepsItsOwnLayout) {
     EXPECT_FALSE(window->pnlHead->isVisible());
     EXPECT_TRUE(window->edNA003->isVisible());
     EXPECT_EQ(window->edNA002->Caption(), U("身份名称"));
+    // Every edit of the head shows whole above the lines.
+    const QRect lines(window->gdBody1->mapTo(window, QPoint(0, 0)), window->gdBody1->size());
+    for (QWidget* edit : {static_cast<QWidget*>(window->edNA001), static_cast<QWidget*>(window->edNA002),
+                          static_cast<QWidget*>(window->edNA003)}) {
+        const QRect shown(edit->mapTo(window, QPoint(0, 0)), edit->size());
+        EXPECT_FALSE(shown.intersects(lines)) << edit->objectName().toStdString();
+        EXPECT_TRUE(window->rect().contains(shown)) << edit->objectName().toStdString();
+    }
+    if (const char* folder = std::getenv("CORVANE_SCREENSHOT_DIR")) {
+        EXPECT_TRUE(window->grab().save(QString::fromLocal8Bit(folder) + "/rovi18-window-designed.png"));
+    }
 }
 
 TEST_F(Rovi18Window, ADocumentThatDoesNotLoadLeavesTheWindowOpen) {
@@ -794,8 +805,38 @@ TEST_F(Rovi18Window, TheWholeWindowShowsInTraditionalChineseUnderCodePage950) {
     for (const auto& [shown, expected] : texts) {
         EXPECT_EQ(shown, U(expected)) << expected;
     }
+    // What the company's database holds (in simplified Chinese) shows in traditional: the lines' titles,
+    // a name read from the server and the type's own name.
+    ListAll(window);
+    ui::DBGrid& lines = *window->gdBody1;
+    const int itemName = test::GridColumn(lines, "NB002C");
+    const std::vector<std::pair<QString, const char*>> stored = {
+        {lines.Model().headerData(test::GridColumn(lines, "NB002"), Qt::Horizontal, Qt::DisplayRole).toString(),
+         "福利金編號"},
+        {lines.Model().DisplayText(0, itemName), "勞保費"},
+        {window->edNA002->text(), "正式員工"},
+    };
+    for (const auto& [shown, expected] : stored) {
+        EXPECT_EQ(shown, U(expected)) << expected;
+    }
     EXPECT_TRUE(messages.Texts.empty());
+    if (const char* folder = std::getenv("CORVANE_SCREENSHOT_DIR")) {
+        window->resize(900, 520);
+        QCoreApplication::processEvents();
+        EXPECT_TRUE(window->grab().save(QString::fromLocal8Bit(folder) + "/rovi18-window-950.png"));
+    }
+    // What the clerk types in traditional Chinese is stored as the database keeps its texts.
+    QTest::keyClick(window, Qt::Key_F7);
+    window->edNA002->setFocus();
+    window->edNA002->selectAll();
+    for (const QChar c : U("測試員工")) {
+        QTest::sendKeyEvent(QTest::Click, window->edNA002, Qt::Key_unknown, QString(c), Qt::NoModifier);
+    }
+    QTest::keyClick(window, Qt::Key_F12);
+    EXPECT_TRUE(messages.Texts.empty()) << messages.Texts.front();
+    EXPECT_EQ(site.Text("SELECT NA002 FROM PALNA WHERE NA001='01'"), "测试员工");
 }
+
 
 TEST_F(Rovi18Window, LanguagePackagesOfTheClassChainApplyRootFirstDuringStartUp) {
     const auto package = [&](const std::string& name, const std::string& body) {
