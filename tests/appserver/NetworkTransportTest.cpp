@@ -571,12 +571,19 @@ TEST_F(GrpcLimits, TlsServesOnlyClientsThatTrustItsCertificate) {
     trusting.TrustedCertificatePem = pair.CertificatePem;
     EXPECT_TRUE(Probe(trusting)->HasMember("Swap"));
 
+    // A client without the certificate, or with another one, is told which setting names it.
     data::GrpcClientOptions plain;
     plain.Deadline = std::chrono::milliseconds(2000);
-    EXPECT_THROW(Probe(plain), EOleError);
     data::GrpcClientOptions other = plain;
     other.TrustedCertificatePem = MakeSelfSignedCertificate("localhost").CertificatePem;
-    EXPECT_THROW(Probe(other), EOleError);
+    for (const data::GrpcClientOptions* client : {&plain, &other}) {
+        try {
+            Probe(*client);
+            ADD_FAILURE() << "served without trusting the server's certificate";
+        } catch (const EOleError& error) {
+            EXPECT_NE(std::string(error.what()).find("ServerCertificate"), std::string::npos) << error.what();
+        }
+    }
 }
 
 } // namespace
