@@ -14,11 +14,13 @@
 #include "platform/sys/Exceptions.h"
 #include "platform/sys/SysUtils.h"
 #include "platform/ui/AlignLayout.h"
+#include "platform/ui/Application.h"
 #include "platform/ui/CommandKey.h"
 #include "platform/ui/DataControls.h"
 #include "platform/ui/ErrorBoundary.h"
 #include "platform/ui/MessageDialog.h"
 #include "platform/ui/TemporaryChange.h"
+#include "platform/ui/UiText.h"
 #include "platform/variant/Dispatch.h"
 #include "platform/variant/VarElements.h"
 
@@ -553,7 +555,8 @@ bool TfrmSingle::DoSave() {
         throw;
     } catch (const std::exception& error) {
         WriteAlertLog("SingleCF", error.what(), "D");
-        cause = error.what();
+        // A server out of reach is told in the clerk's language; any other failure as it tells itself.
+        cause = ui::FromQString(ui::Application::UserText(error));
         succeeded = false;
     }
     if (succeeded) {

@@ -651,11 +651,13 @@ struct GrpcRemote::Channel {
         const grpc::Status& status = failure.Status;
         switch (status.error_code()) {
         case grpc::StatusCode::UNAVAILABLE:
-            throw EOleError("Cannot reach the application server at " + Where() + ": " + status.error_message() +
-                            TlsHint(status.error_message()));
+            throw EServerUnreachable("Cannot reach the application server at " + Where() + ": " +
+                                         status.error_message() + TlsHint(status.error_message()),
+                                     Where(), false);
         case grpc::StatusCode::DEADLINE_EXCEEDED:
-            throw EOleError("The application server at " + Where() + " did not answer within " +
-                            std::to_string(Options.Deadline.count()) + " ms");
+            throw EServerUnreachable("The application server at " + Where() + " did not answer within " +
+                                         std::to_string(Options.Deadline.count()) + " ms",
+                                     Where(), true);
         case grpc::StatusCode::UNAUTHENTICATED:
             throw ELoginRefused(status.error_message());
         case grpc::StatusCode::RESOURCE_EXHAUSTED:

@@ -2,6 +2,8 @@
 
 #include "platform/sys/Exceptions.h"
 #include "platform/ui/MessageDialog.h"
+#include "platform/ui/UiText.h"
+#include "platform/variant/Dispatch.h"
 
 namespace corvane::ui {
 
@@ -21,6 +23,35 @@ bool Application::notify(QObject* receiver, QEvent* event) {
     }
 }
 
+QString Application::UserText(const std::exception& error) {
+    const auto* unreachable = dynamic_cast<const EServerUnreachable*>(&error);
+    if (!unreachable) {
+        return QString::fromUtf8(error.what());
+    }
+    // A server that cannot be reached is the clerk's everyday trouble: told in the interface's language,
+    // with the technical reason below for whoever looks after the server.
+    const QString where = QString::fromStdString(unreachable->Address);
+    const QString reason = QString::fromUtf8(error.what());
+    const std::string& page = UiCodePage();
+    QString text;
+    if (page == "936") {
+        text = unreachable->TimedOut
+                   ? QStringLiteral("应用服务器 %1 没有及时回答。请稍后再试一次；窗口中的资料没有丢失。")
+                   : QStringLiteral("无法连接应用服务器 %1。请确认服务器在运行、网络畅通后再试一次；窗口中的资料没有丢失。");
+    } else if (page == "950") {
+        text = unreachable->TimedOut
+                   ? QStringLiteral("應用伺服器 %1 沒有及時回答。請稍後再試一次；視窗中的資料沒有遺失。")
+                   : QStringLiteral("無法連線應用伺服器 %1。請確認伺服器在執行、網路暢通後再試一次；視窗中的資料沒有遺失。");
+    } else {
+        text = unreachable->TimedOut
+                   ? QStringLiteral("The application server %1 did not answer in time. Please try again later; "
+                                    "what is in the window is not lost.")
+                   : QStringLiteral("The application server %1 cannot be reached. Please check that it runs and "
+                                    "that the network is up, then try again; what is in the window is not lost.");
+    }
+    return text.arg(where) + QStringLiteral("\n\n") + reason;
+}
+
 void Application::ShowUnexpectedError(const std::exception& error) {
     if (OnUnexpectedError) {
         try {
@@ -34,7 +65,7 @@ void Application::ShowUnexpectedError(const std::exception& error) {
     request.Buttons = {mbOK};
     request.DefaultButton = mbOK;
     request.Caption = QApplication::applicationDisplayName();
-    request.Text = QString::fromUtf8(error.what());
+    request.Text = UserText(error);
     request.Parent = QApplication::activeWindow();
     ShowMessageDialog(request);
 }

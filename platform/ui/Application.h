@@ -22,6 +22,9 @@ public:
 
     // Reports an unexpected error the way the event loop does.
     static void ShowUnexpectedError(const std::exception& error);
+    // The text the user reads for an error: a server that cannot be reached in the interface's language
+    // (with the technical reason below), any other error as it tells itself.
+    static QString UserText(const std::exception& error);
     static inline std::function<void(const std::exception& error)> OnUnexpectedError;
 };
 

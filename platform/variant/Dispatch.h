@@ -17,6 +17,7 @@
 #include <string>
 #include <string_view>
 #include <type_traits>
+#include <utility>
 #include <vector>
 
 namespace corvane {
@@ -25,6 +26,18 @@ class EOleError : public Exception {
 public:
     using Exception::Exception;
     const char* ClassName() const override { return "EOleError"; }
+};
+
+// A server that could not be reached, or did not answer in time. Nothing was done by the call; it may be
+// made again later. `Address` names the server as the client tried it.
+class EServerUnreachable : public EOleError {
+public:
+    EServerUnreachable(const std::string& message, std::string address, bool timedOut)
+        : EOleError(message), Address(std::move(address)), TimedOut(timedOut) {}
+    const char* ClassName() const override { return "EServerUnreachable"; }
+
+    std::string Address;
+    bool TimedOut = false;
 };
 
 // The object registry has no class of that name.

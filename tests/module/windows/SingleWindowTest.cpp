@@ -912,6 +912,9 @@ TEST_F(SingleWindowOverNetwork, ASaveWhileTheServerIsDownKeepsTheEditAndSucceeds
     Press(window, Qt::Key_F12);
     ASSERT_FALSE(answers.texts.empty()) << "the failed save is told";
     EXPECT_TRUE(answers.Saw("存档失败!")) << answers.texts.back();
+    // In the clerk's language, with the technical reason below it for whoever looks after the server.
+    EXPECT_TRUE(answers.Saw("无法连接应用服务器 127.0.0.1:")) << answers.texts.back();
+    EXPECT_TRUE(answers.Saw("窗口中的资料没有丢失")) << answers.texts.back();
     EXPECT_TRUE(answers.Saw("Cannot reach the application server at 127.0.0.1:")) << answers.texts.back();
     EXPECT_EQ(window->State(), TEditState::Edit);
     EXPECT_TRUE(window->LastSaveFailed);
