@@ -259,6 +259,8 @@ void TfrmDouble::UpdateActions() {
     if (!btnConfirm) {
         return;
     }
+    // The lines take typing only while the document is added or changed.
+    gdBody1->SetEditingAllowed(State() != TEditState::Browse);
     // Confirmation needs the program's confirmation field and a document in Browse.
     const bool confirmable = !ConfirmField.empty() && State() == TEditState::Browse && DataModule() &&
                              !DoubleModule()->cdsMain.IsEmpty();

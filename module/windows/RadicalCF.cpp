@@ -51,6 +51,11 @@ TfrmRadical::TfrmRadical(TDataModuleClass dataModuleClass, QWidget* parent)
 
 TfrmRadical::~TfrmRadical() {
     m_destroying = true;
+    // A cell still being typed in is dropped now: the window's closing would otherwise write it into a
+    // data module whose window is half gone.
+    for (ui::DBGrid* grid : findChildren<ui::DBGrid*>()) {
+        grid->DiscardEditor();
+    }
     qApp->removeEventFilter(this);
     if (m_onDestroy) {
         m_onDestroy(this);

@@ -353,6 +353,19 @@ void DBGrid::SetMultiSelect(bool multiSelect) {
     setSelectionBehavior(multiSelect ? QAbstractItemView::SelectRows : QAbstractItemView::SelectItems);
 }
 
+void DBGrid::SetEditingAllowed(bool allowed) {
+    if (!allowed) {
+        DiscardEditor();
+    }
+    m_model->EditingAllowed = allowed;
+}
+
+void DBGrid::DiscardEditor() {
+    if (QWidget* editor = m_openEditor) {
+        closeEditor(editor, QAbstractItemDelegate::RevertModelCache);
+    }
+}
+
 void DBGrid::SetShowIndicator(bool show) { verticalHeader()->setVisible(show); }
 
 void DBGrid::SetColor(const QColor& colour) {

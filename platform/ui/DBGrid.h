@@ -87,6 +87,9 @@ public:
 
     bool IsReadOnly() const { return m_model->ReadOnly; }
     void SetReadOnly(bool readOnly);
+    // Whether the window lets the rows be edited now; an open cell editor is dropped when it does not.
+    bool EditingAllowed() const { return m_model->EditingAllowed; }
+    void SetEditingAllowed(bool allowed);
     bool MultiSelect() const { return m_multiSelect; }
     void SetMultiSelect(bool multiSelect);
     bool TitleButtons() const { return m_titleButtons; }
@@ -114,6 +117,8 @@ public:
 
     // Commits the open cell editor and sends the F2 request for the grid.
     void RequestLookup();
+    // Closes the open cell editor without writing what it holds.
+    void DiscardEditor();
     // Commits the open cell editor and closes it; false when the cell's check refused the text (it said
     // why, and the cell shows what the record holds).
     bool CommitEditor();

@@ -100,7 +100,7 @@ bool DataSetModel::IsChecked(int row, int column) const {
 
 bool DataSetModel::CanModify(int column) const {
     data::Field* field = FieldOf(column);
-    return !ReadOnly && !data::DataLink::ReadOnly && field && !field->ReadOnly() &&
+    return !ReadOnly && EditingAllowed && !data::DataLink::ReadOnly && field && !field->ReadOnly() &&
            !m_columns[static_cast<size_t>(column)].ReadOnly && Active() && field->Kind() != data::FieldKind::Calculated;
 }
 

@@ -92,6 +92,9 @@ public:
     // writes the text of its open cell editor. Errors go to the post, which then stops.
     std::function<void()> OnUpdateData;
     bool ReadOnly = false;
+    // Whether the window lets the rows be edited now (a document in browse does not); apart from
+    // ReadOnly, which the program sets for good.
+    bool EditingAllowed = true;
     // True while the model announces a change to its views.
     bool IsApplying() const { return m_applying; }
 
