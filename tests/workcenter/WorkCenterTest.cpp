@@ -380,18 +380,7 @@ TEST_F(WorkCenter, ACompanyOnPostgreSQLOpensInProcessAndOverTheNetwork) {
     test::PgScratch pg;
     server::InitDemoDatabase(pg.Locator());
     server::Database(pg.Locator()).Exec("UPDATE PALNA SET NA002='库中员工' WHERE NA001='01'");
-    std::string host;
-    std::string user;
-    std::istringstream words(std::getenv("CORVANE_PG_TEST"));
-    for (std::string word; words >> word;) {
-        if (word.starts_with("host=")) {
-            host = word.substr(5);
-        } else if (word.starts_with("user=")) {
-            user = word.substr(5);
-        }
-    }
-    test::WriteFile(dir.Path() / "CorvaneS.ini", "[DBE Setting]\nMainDBType=PostgreSQL\nMainServerName=" + host +
-                                                     "\nMainUserName=" + user + "\nMainDBName=" + pg.Name() + "\n");
+    test::WriteFile(dir.Path() / "CorvaneS.ini", pg.ServerSettings());
     // The file of the folder is not the company's database any more.
     std::filesystem::remove(dir.Path() / "DEMO.db");
     const test::ScopedEnv registry("CORVANE_REGISTRY", dir.Folder() + "registry.ini");
