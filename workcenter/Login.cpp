@@ -17,6 +17,8 @@ LoginWindow::LoginWindow(const LoginData& login, bool askPassword, const QString
       m_password(new QLineEdit(this)), m_refusal(new QLabel(refusal, this)) {
     setObjectName("frmLogin");
     setWindowTitle(Tr(Text::LoginTitle, uiCodePage));
+    // Wide enough for the reason of a refusal on two lines at most.
+    setMinimumWidth(380);
     m_user->setObjectName("edUser");
     m_company->setObjectName("edCompany");
     m_password->setObjectName("edPassword");
