@@ -54,7 +54,7 @@ std::vector<std::pair<std::string, std::string>> Labels(Session& session, const 
         if (cells.size() < 3) {
             continue;
         }
-        const std::string label = english && !cells[2].empty() ? cells[2] : cells[1];
+        const std::string label = english && !cells[2].empty() ? cells[2] : ForInterface(cells[1], session.UICodePage);
         labels.emplace_back(UpperCase(cells[0]), label.empty() ? cells[0] : label);
     }
     return labels;
@@ -129,12 +129,13 @@ bool LoadPrintedDocument(Session& session, const std::string& reportProgram, con
     }
 
     document = PrintedDocument();
-    document.Company = VarToStr(part(DocumentAnswer::CompanyName));
+    document.Company = ForInterface(VarToStr(part(DocumentAnswer::CompanyName)), session.UICodePage);
     const std::string title = VarToStr(part(DocumentAnswer::Title));
     const std::string englishTitle = VarToStr(part(DocumentAnswer::EnglishTitle));
     document.Title = part(DocumentAnswer::Title).IsEmptyOrNull()
                          ? program
-                         : (session.UICodePage == "437" && !englishTitle.empty() ? englishTitle : title);
+                         : (session.UICodePage == "437" && !englishTitle.empty() ? englishTitle
+                                                                                 : ForInterface(title, session.UICodePage));
     {
         int dateType = 1;
         std::string separator = "/";

@@ -299,8 +299,12 @@ F2Window::F2Window(std::shared_ptr<Session> session, std::shared_ptr<Pickers> pi
             std::vector<Variant> values(row.begin(), row.end());
             picked = VarArrayOf({VarArrayOf(values)});
         } else if (m_pickers && m_pickers->PickRows) {
+            std::vector<std::string> columns;
+            for (const std::string& column : it->second.Columns) {
+                columns.push_back(ForInterface(column, m_session->UICodePage));
+            }
             LookupRequest lookup{LookupWindowTitle(Catalogued(table, number), m_session->UICodePage).toStdString(),
-                                 it->second.Columns, rows, multiple, search};
+                                 columns, rows, multiple, search};
             picked = m_pickers->PickRows(lookup);
         }
         if (!picked.IsArray()) {

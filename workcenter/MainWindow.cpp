@@ -164,7 +164,9 @@ std::vector<std::string> MainWindow::LoadPrograms() {
         m_programs->insertRow(row);
         codes.push_back(cell(0));
         m_programs->setItem(row, 0, new QTableWidgetItem(QString::fromStdString(cell(0))));
-        const std::string title = m_session->UICodePage == "437" && !cell(2).empty() ? cell(2) : cell(1);
+        const std::string title = m_session->UICodePage == "437" && !cell(2).empty()
+                                      ? cell(2)
+                                      : ForInterface(cell(1), m_session->UICodePage);
         m_programs->setItem(row, 1, new QTableWidgetItem(QString::fromStdString(title)));
     }
     if (m_programs->rowCount() > 0) {

@@ -1,7 +1,10 @@
 #include "workcenter/WorkCenterText.h"
 
+#include "module/lang/Translator.h"
+
 #include <array>
 #include <map>
+#include <memory>
 #include <vector>
 
 namespace corvane::host {
@@ -204,6 +207,21 @@ std::string TrUtf8(Text text, std::string_view uiCodePage, std::initializer_list
         }
     }
     return result;
+}
+
+std::string ForInterface(std::string_view simplified, std::string_view uiCodePage) {
+    if (uiCodePage != "950") {
+        return std::string(simplified);
+    }
+    // The conversion tables are read once; without them the text stays as it is.
+    static const std::unique_ptr<TTranslator> translator = []() -> std::unique_ptr<TTranslator> {
+        try {
+            return std::make_unique<TTranslator>();
+        } catch (const std::exception&) {
+            return nullptr;
+        }
+    }();
+    return translator ? translator->SimplifiedToTraditional(simplified) : std::string(simplified);
 }
 
 QString LookupWindowTitle(const std::string& lookup, std::string_view uiCodePage) {

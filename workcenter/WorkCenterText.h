@@ -95,6 +95,10 @@ QString Tr(Text text, std::string_view uiCodePage);
 // The same as UTF-8, with its arguments put in.
 std::string TrUtf8(Text text, std::string_view uiCodePage, std::initializer_list<std::string> args = {});
 
+// A text the company data keeps in simplified Chinese (a program's title, a column title),
+// as the interface shows it: in traditional Chinese under code page 950, as it is otherwise.
+std::string ForInterface(std::string_view simplified, std::string_view uiCodePage);
+
 // The title of the lookup window of a catalogued lookup ("PALMB/03"), in words; the table's
 // name for a lookup that has no title.
 QString LookupWindowTitle(const std::string& lookup, std::string_view uiCodePage);

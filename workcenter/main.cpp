@@ -17,6 +17,7 @@
 #include "platform/sys/SysUtils.h"
 #include "platform/ui/Application.h"
 #include "platform/ui/Responder.h"
+#include "platform/variant/VarElements.h"
 #include "platform/sys/IniFile.h"
 #include "workcenter/DocumentPrinter.h"
 #include "workcenter/Login.h"
@@ -530,8 +531,11 @@ int main(int argc, char** argv) {
             }
             rows.push_back(row);
         }
-        host::LookupWindow lookup(host::LookupWindowTitle("PALMB/03", g_uiCodePage), {"编号", "名称", "类别"}, rows, false,
-                                  g_uiCodePage);
+        std::vector<std::string> columns;
+        for (const Variant& title : VarElements(answer.At(answer.LowBound() + 1))) {
+            columns.push_back(host::ForInterface(VarToStr(title), g_uiCodePage));
+        }
+        host::LookupWindow lookup(host::LookupWindowTitle("PALMB/03", g_uiCodePage), columns, rows, false, g_uiCodePage);
         SaveScreenshotLater(app, lookup, options.LookupScreenshot);
         return app.exec();
     }

@@ -32,6 +32,7 @@ protected:
             const auto& rows = request.Rows;
             lookups.push_back(request.Title + ":" + std::to_string(request.Columns.size()) + ":" +
                               std::to_string(rows.size()) + ":" + request.Search);
+            lastColumns = request.Columns;
             return rows.size() < 2 || cancel ? Variant() : VarArrayOf({VarArrayOf({rows[1][0], rows[1][1]})});
         };
         pickers->PickPhrase = [this](std::vector<std::string>& phrases, std::string& picked) {
@@ -51,6 +52,7 @@ protected:
     std::shared_ptr<Pickers> pickers = std::make_shared<Pickers>();
     Variant host;
     std::vector<std::string> lookups;
+    std::vector<std::string> lastColumns;
     bool cancel = false;
 };
 
@@ -209,6 +211,15 @@ TEST_F(Services, LookupsAndPickers) {
     EXPECT_EQ(lookups, std::vector<std::string>{"津贴扣款信息查询:3:6:"});
     cancel = true;
     EXPECT_TRUE(window.Call("F2GetData", {VarRef(request)}).IsEmpty());
+    // Under code page 950 the window's title and column titles are traditional; the rows are the data's.
+    cancel = false;
+    session->UICodePage = "950";
+    const Variant pickedThere = window.Call("F2GetData", {VarRef(request)});
+    EXPECT_EQ(lookups.back(), "津貼扣款資訊查詢:3:6:");
+    EXPECT_EQ(lastColumns, (std::vector<std::string>{"編號", "名稱", "類別"}));
+    ASSERT_EQ(pickedThere.Length(), 1);
+    EXPECT_EQ(pickedThere.At(0).At(1).ToString(), Gb("交通津贴"));
+    session->UICodePage = "936";
     request = VarArrayOf({"PALMB", "77"});
     EXPECT_THROW(window.Call("F2GetData", {VarRef(request)}), EOleError);
     request = 5;

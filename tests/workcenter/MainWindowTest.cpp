@@ -12,6 +12,7 @@
 #include <gtest/gtest.h>
 
 #include <QApplication>
+#include <QTableWidget>
 #include <QTest>
 
 namespace corvane::host {
@@ -88,6 +89,23 @@ TEST_F(MainWindowQuit, AProgramWindowKeptOpenKeepsTheWorkCenterRunning) {
     EXPECT_EQ(runner->VisibleCount(), 1);
     EXPECT_EQ(quits, 0);
     EXPECT_TRUE(window->isVisible());
+}
+
+// The program list shows the titles the registry keeps in simplified Chinese in traditional
+// Chinese under code page 950, and the English titles under 437.
+TEST(MainWindowList, ProgramTitlesFollowTheInterfaceCodePage) {
+    test::TempDir dir;
+    server::Database companyDb{DemoDatabase(dir.Folder())};
+    auto session = std::make_shared<Session>();
+    OpenDemoSession(*session, dir.Folder());
+    Variant host{std::make_shared<HostObject>(session, std::make_shared<Pickers>())};
+    ProgramRunner runner(session, host, {ROVI18_PLUGIN_FOLDER});
+    for (const auto& [page, title] : {std::pair{"936", "身份类别维护"}, {"950", "身份類別維護"}, {"437", "Identity types"}}) {
+        session->UICodePage = page;
+        MainWindow window(session, runner);
+        ASSERT_EQ(window.Programs()->rowCount(), 1) << page;
+        EXPECT_EQ(window.Programs()->item(0, 1)->text().toStdString(), title) << page;
+    }
 }
 
 } // namespace
