@@ -21,7 +21,9 @@ ProgramRunner::ProgramRunner(std::shared_ptr<Session> session, Variant host, std
     : m_session(std::move(session)), m_host(std::move(host)), m_folders(std::move(folders)) {}
 
 ProgramRunner::~ProgramRunner() {
-    // Controllers close their windows before their code is unloaded.
+    // Controllers close their windows before their code is unloaded; the windows' last
+    // notifications find nothing more to free.
+    m_destroying = true;
     m_controllers.clear();
     for (void* library : m_libraries) {
         dlclose(library);
@@ -137,7 +139,7 @@ int ProgramRunner::Start(const std::string& code, const StartOptions& options, s
         if (OnNotification) {
             OnNotification(code, notification);
         }
-        if (notification == kNotifyDestroyed) {
+        if (notification == kNotifyDestroyed && !m_destroying) {
             // The controller is inside its own call now: free it once that returns.
             QTimer::singleShot(0, this, [this, from] { Free(from); });
         }

@@ -71,6 +71,7 @@ private:
     std::vector<std::unique_ptr<Program>> m_controllers;
     std::vector<void*> m_libraries;
     std::vector<std::function<void()>> m_idleHandlers;
+    bool m_destroying = false;
 };
 
 } // namespace corvane::host

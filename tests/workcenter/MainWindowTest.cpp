@@ -27,6 +27,14 @@ class MainWindowQuit : public testing::Test {
         window->OnQuit = [this] { ++quits; };
     }
 
+    ~MainWindowQuit() override {
+        // The windows go, and are freed, before the runner that started them.
+        runner->CloseAll();
+        LetPostedEventsRun();
+        window.reset();
+        LetPostedEventsRun();
+    }
+
     // Starts the test program with a filter that tells its window how to behave.
     void StartTestProgram(const std::string& filter) {
         StartOptions options;
@@ -100,7 +108,8 @@ TEST(MainWindowList, ProgramTitlesFollowTheInterfaceCodePage) {
     OpenDemoSession(*session, dir.Folder());
     Variant host{std::make_shared<HostObject>(session, std::make_shared<Pickers>())};
     ProgramRunner runner(session, host, {ROVI18_PLUGIN_FOLDER});
-    for (const auto& [page, title] : {std::pair{"936", "身份类别维护"}, {"950", "身份類別維護"}, {"437", "Identity types"}}) {
+    for (const auto& [page, title] :
+         {std::pair{"936", "身份类别维护"}, {"950", "身份類別維護"}, {"437", "Identity types"}}) {
         session->UICodePage = page;
         MainWindow window(session, runner);
         ASSERT_EQ(window.Programs()->rowCount(), 1) << page;
