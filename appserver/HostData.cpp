@@ -223,7 +223,7 @@ int HostData::OpenSession(const std::string& user, const std::string& company, c
         return kNotTheLoginUser;
     }
     const std::string path = m_resolver ? m_resolver(dbName) : std::string();
-    if (path.empty() || !FileExists(path)) {
+    if (path.empty() || !Database::Exists(path)) {
         return kNoDatabase;
     }
     auto db = std::make_unique<Database>(path, ServerDatabaseCodePage());

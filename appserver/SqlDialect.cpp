@@ -3,6 +3,7 @@
 #include "appserver/Database.h"
 #include "platform/sys/SysUtils.h"
 
+#include <algorithm>
 #include <cctype>
 #include <vector>
 
@@ -340,7 +341,16 @@ std::string ToPostgres(std::string_view sql, int* parameters) {
             continue;
         }
         if (token.Text == "?") {
-            ++count;
+            // "?N" names the parameter N (it may stand several times); a bare "?" is the next one.
+            int number = ++count;
+            if (i + 1 < tokens.size() && tokens[i + 1].Type == Token::Word && !tokens[i + 1].Text.empty() &&
+                tokens[i + 1].Text.size() <= 3 &&
+                std::all_of(tokens[i + 1].Text.begin(), tokens[i + 1].Text.end(),
+                            [](char digit) { return std::isdigit(static_cast<unsigned char>(digit)) != 0; })) {
+                number = std::stoi(tokens[i + 1].Text);
+                count = std::max(count - 1, number);
+                ++i;
+            }
             // "x IS ?" and "x IS NOT ?" compare nulls as values in SQLite.
             if (lastWord != std::string::npos && SkipBlanks(tokens, lastWord + 1) == i) {
                 if (SameText(tokens[lastWord].Text, "IS")) {
@@ -351,7 +361,7 @@ std::string ToPostgres(std::string_view sql, int* parameters) {
                     out += "DISTINCT FROM ";
                 }
             }
-            out += "$" + std::to_string(count);
+            out += "$" + std::to_string(number);
             continue;
         }
         out += token.Text;

@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # Takes pictures of the work center's program list and of its lookup window
-# on a virtual display, into docs/screenshots/.
+# on a virtual display, and of a printed identity type (its first page), into
+# docs/screenshots/.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 scripts/deps.sh
@@ -15,6 +16,12 @@ xvfb-run -a -s "-screen 0 1024x768x24" build/bin/workcenter --user DS --company 
   --screenshot docs/screenshots/workcenter-programs.png
 xvfb-run -a -s "-screen 0 1024x768x24" build/bin/workcenter --user DS --company DEMO \
   --screenshot-lookup docs/screenshots/lookup-window.png
+# The identity type 01 printed by its window, as the work center prints it.
+printed="$(mktemp -d)"
+QT_QPA_PLATFORM=offscreen build/bin/workcenter --batch --user DS --company DEMO --program ROVI18 \
+  --filter "NA001='01'" --print-to "$printed/identity.pdf" >/dev/null
+pdftoppm -png -r 60 -singlefile "$printed/identity.pdf" docs/screenshots/printed-identity-type
+rm -rf "$printed"
 # The identity-type window on the demo company with the company's layout
 # document applied (its edit page, its list, a document with its lines and the
 # item lookup opened by F2 over the line grid).

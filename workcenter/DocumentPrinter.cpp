@@ -6,6 +6,7 @@
 #include "platform/sys/SysUtils.h"
 #include "platform/ui/Responder.h"
 #include "platform/variant/VarElements.h"
+#include "workcenter/WorkCenterText.h"
 
 #include <QAbstractTextDocumentLayout>
 #include <QImage>
@@ -15,6 +16,7 @@
 #include <QPrintPreviewDialog>
 #include <QPrinter>
 #include <QTextDocument>
+#include <QWidget>
 
 #include <set>
 
@@ -52,7 +54,7 @@ std::vector<std::pair<std::string, std::string>> Labels(Session& session, const 
         if (cells.size() < 3) {
             continue;
         }
-        const std::string label = english && !cells[2].empty() ? cells[2] : cells[1];
+        const std::string label = english && !cells[2].empty() ? cells[2] : ForInterface(cells[1], session.UICodePage);
         labels.emplace_back(UpperCase(cells[0]), label.empty() ? cells[0] : label);
     }
     return labels;
@@ -101,7 +103,7 @@ bool LoadPrintedDocument(Session& session, const std::string& reportProgram, con
                                        {Variant(reportProgram), keyValues.empty() ? Variant() : VarArrayOf(keyValues)});
     const std::vector<Variant> parts = VarArrayElements(answer);
     if (parts.size() < server::kDocumentAnswerSize) {
-        error = "作业 " + reportProgram + " 的单据读不到。";
+        error = TrUtf8(Text::DocumentUnreadable, session.UICodePage, {reportProgram});
         return false;
     }
     const auto part = [&](server::DocumentAnswer at) { return parts[static_cast<size_t>(at)]; };
@@ -116,29 +118,31 @@ bool LoadPrintedDocument(Session& session, const std::string& reportProgram, con
     case DocumentStatus::Found:
         break;
     case DocumentStatus::NothingPrints:
-        error = "作业 " + reportProgram + " 没有可打印的单据。";
+        error = TrUtf8(Text::NothingPrints, session.UICodePage, {reportProgram});
         return false;
     case DocumentStatus::BadCatalogue:
-        error = "作业 " + program + " 的目录设定有误。";
+        error = TrUtf8(Text::BadCatalogue, session.UICodePage, {program});
         return false;
     default:
-        error = "单据 " + keyText + " 不存在。";
+        error = TrUtf8(Text::NoSuchDocument, session.UICodePage, {keyText});
         return false;
     }
 
     document = PrintedDocument();
-    document.Company = VarToStr(part(DocumentAnswer::CompanyName));
+    document.Company = ForInterface(VarToStr(part(DocumentAnswer::CompanyName)), session.UICodePage);
     const std::string title = VarToStr(part(DocumentAnswer::Title));
     const std::string englishTitle = VarToStr(part(DocumentAnswer::EnglishTitle));
     document.Title = part(DocumentAnswer::Title).IsEmptyOrNull()
                          ? program
-                         : (session.UICodePage == "437" && !englishTitle.empty() ? englishTitle : title);
+                         : (session.UICodePage == "437" && !englishTitle.empty() ? englishTitle
+                                                                                 : ForInterface(title, session.UICodePage));
     {
         int dateType = 1;
         std::string separator = "/";
         CompanyDateFormat(session, dateType, separator);
         document.PrintedBy = session.User;
         document.PrintedOn = FormatDateByType(dateType, separator, Now());
+        document.PrintedLine = TrUtf8(Text::PrintedBy, session.UICodePage, {document.PrintedBy, document.PrintedOn});
     }
     const std::vector<std::string> masterNames = Texts(part(DocumentAnswer::MasterNames));
     const std::vector<Variant> masterValues = VarArrayElements(part(DocumentAnswer::MasterValues));
@@ -183,9 +187,8 @@ QString DocumentHtml(const PrintedDocument& document) {
     QString html = "<html><body>";
     html += "<p align=\"center\" style=\"font-size:16pt; font-weight:bold\">" + Escaped(document.Company) + "</p>";
     html += "<p align=\"center\" style=\"font-size:13pt\">" + Escaped(document.Title) + "</p>";
-    if (!document.PrintedBy.empty()) {
-        html += "<p align=\"right\" style=\"font-size:8pt\">" + QString::fromUtf8("打印: ") + Escaped(document.PrintedBy) +
-                "  " + Escaped(document.PrintedOn) + "</p>";
+    if (!document.PrintedLine.empty()) {
+        html += "<p align=\"right\" style=\"font-size:8pt\">" + Escaped(document.PrintedLine) + "</p>";
     }
     html += "<table cellspacing=\"0\" cellpadding=\"4\" width=\"100%\">";
     for (size_t i = 0; i < document.Fields.size(); i += 2) {
@@ -276,26 +279,53 @@ bool DocumentPrinter::Load(const std::string& program, const std::vector<std::st
     return false;
 }
 
+void ShowWindowView(PrintedDocument& document, const WindowView& view) {
+    document.Fields = view.Fields;
+    document.LineColumns = view.LineColumns;
+    document.NumericColumns = view.NumericColumns;
+    document.Lines = view.Lines;
+}
+
 bool DocumentPrinter::Serve(const PrintRequest& request) {
     PrintedDocument document;
     if (!Load(request.ReportProgram, request.Keys, document)) {
         return false;
     }
+    if (request.View) {
+        // The document is printed as its window shows it: the same labels and texts.
+        ShowWindowView(document, *request.View);
+    }
     if (!PdfFile.empty()) {
         return WritePdf(document, PdfFile);
     }
+    // The dialogs belong to the window that printed, so that the keyboard goes back to it.
+    QWidget* owner = request.Window ? QWidget::find(static_cast<WId>(request.Window)) : nullptr;
+    if (owner) {
+        owner = owner->window();
+    } else {
+        owner = Parent;
+    }
+    const auto giveBack = [owner] {
+        if (owner && owner->isVisible()) {
+            owner->activateWindow();
+        }
+    };
     QPrinter printer(QPrinter::HighResolution);
     printer.setDocName(QString::fromStdString(document.Title));
     if (request.Preview) {
-        QPrintPreviewDialog preview(&printer, Parent);
+        QPrintPreviewDialog preview(&printer, owner);
         preview.setObjectName("frmPrintPreview");
         QObject::connect(&preview, &QPrintPreviewDialog::paintRequested,
                          [&document](QPrinter* target) { PrintDocument(document, *target); });
-        return ui::ExecModal(preview) == QDialog::Accepted;
+        const bool printed = ui::ExecModal(preview) == QDialog::Accepted;
+        giveBack();
+        return printed;
     }
-    QPrintDialog dialog(&printer, Parent);
+    QPrintDialog dialog(&printer, owner);
     dialog.setObjectName("frmPrint");
-    if (ui::ExecModal(dialog) != QDialog::Accepted) {
+    const bool accepted = ui::ExecModal(dialog) == QDialog::Accepted;
+    giveBack();
+    if (!accepted) {
         return false;
     }
     PrintDocument(document, printer);

@@ -3,9 +3,12 @@
 // the document by its master key values through the program catalogue
 // (PROGCAT: master and detail tables, keys, link and computed columns), and
 // lays it out: company name, the program's title, the master's labelled
-// fields and the lines as a table, with page numbers. Labels come from the
-// field dictionary ADMMD (table, field, label, English label, order); a table
-// without dictionary rows shows its own columns by name.
+// fields and the lines as a table, with page numbers. A window that sends
+// what it shows with its request gets its document printed with its own
+// labels and texts (percentages, the texts of coded values); otherwise the
+// labels come from the field dictionary ADMMD (table, field, label, English
+// label, order), and a table without dictionary rows shows its own columns
+// by name.
 //
 // The layout goes to a print preview, to a printer chosen in the print
 // dialog (any installed printer, or a PDF file), to a PDF file named in
@@ -30,9 +33,10 @@ namespace corvane::host {
 struct PrintedDocument {
     std::string Company;
     std::string Title;
-    // Who printed it and when, in the company's date format.
+    // Who printed it and when, in the company's date format, and the line that says so.
     std::string PrintedBy;
     std::string PrintedOn;
+    std::string PrintedLine;
     std::vector<std::pair<std::string, std::string>> Fields;
     std::vector<std::string> LineColumns;
     // Line columns holding numbers (shown right-aligned).
@@ -45,6 +49,8 @@ struct PrintedDocument {
 bool LoadPrintedDocument(Session& session, const std::string& reportProgram, const std::vector<std::string>& keys,
                          PrintedDocument& document, std::string& error);
 
+// Puts what the printing window shows in place of the document's fields and lines.
+void ShowWindowView(PrintedDocument& document, const WindowView& view);
 // The document as rich text.
 QString DocumentHtml(const PrintedDocument& document);
 // Lays the document out on the printer's pages, numbered at the foot of each page.

@@ -1,6 +1,7 @@
 #include "workcenter/HostServices.h"
 
 #include "module/boundary/HostContract.h"
+#include "workcenter/WorkCenterText.h"
 #include "module/util/DateUtils.h"
 #include "module/util/LibStrs.h"
 #include "platform/sys/CodePage.h"
@@ -93,6 +94,34 @@ std::vector<Variant> CatalogueRows(Session& session, const char* kind, const std
 }
 
 } // namespace
+
+WindowView ReadWindowView(const Variant& view, const std::string& codePage) {
+    // [[label, text] per field, column titles, a number flag per column, [texts] per line]
+    const std::vector<Variant> parts = VarElements(view);
+    const auto part = [&](size_t i) { return i < parts.size() ? VarElements(parts[i]) : std::vector<Variant>(); };
+    const auto text = [&](const Variant& value) { return codepage::ToUtf8(VarToStr(value), codePage); };
+    WindowView read;
+    for (const Variant& field : part(0)) {
+        const std::vector<Variant> pair = VarElements(field);
+        read.Fields.emplace_back(pair.empty() ? std::string() : text(pair[0]), pair.size() < 2 ? std::string() : text(pair[1]));
+    }
+    for (const Variant& title : part(1)) {
+        read.LineColumns.push_back(text(title));
+    }
+    for (const Variant& numeric : part(2)) {
+        read.NumericColumns.push_back(!numeric.IsEmptyOrNull() && numeric.ToBool());
+    }
+    read.NumericColumns.resize(read.LineColumns.size(), false);
+    for (const Variant& line : part(3)) {
+        std::vector<std::string> cells;
+        for (const Variant& cell : VarElements(line)) {
+            cells.push_back(text(cell));
+        }
+        cells.resize(read.LineColumns.size());
+        read.Lines.push_back(std::move(cells));
+    }
+    return read;
+}
 
 std::set<std::string> LimitedCodes(const std::string& limits, const std::string& table) {
     std::set<std::string> codes;
@@ -270,7 +299,12 @@ F2Window::F2Window(std::shared_ptr<Session> session, std::shared_ptr<Pickers> pi
             std::vector<Variant> values(row.begin(), row.end());
             picked = VarArrayOf({VarArrayOf(values)});
         } else if (m_pickers && m_pickers->PickRows) {
-            LookupRequest lookup{table, it->second.Columns, rows, multiple, search};
+            std::vector<std::string> columns;
+            for (const std::string& column : it->second.Columns) {
+                columns.push_back(ForInterface(column, m_session->UICodePage));
+            }
+            LookupRequest lookup{LookupWindowTitle(Catalogued(table, number), m_session->UICodePage).toStdString(),
+                                 columns, rows, multiple, search};
             picked = m_pickers->PickRows(lookup);
         }
         if (!picked.IsArray()) {
@@ -525,6 +559,12 @@ int HostObject::ExecWork(const Variant& program, const Variant& params, const Va
                 request.ReportProgram = code;
                 request.Preview = !items.empty() && !items[0].IsEmptyOrNull() && items[0].ToBool();
                 request.Keys = keysOf(items.size() > 1 ? items[1] : Variant());
+                request.Window = parts.size() > 3 && !parts[3].IsEmptyOrNull() && parts[3].IsNumeric()
+                                     ? static_cast<uintptr_t>(parts[3].ToInt64())
+                                     : 0;
+                if (items.size() > 2 && items[2].IsArray()) {
+                    request.View = ReadWindowView(items[2], ModuleCodePage());
+                }
                 const bool printed = !request.Keys.empty() && Print && Print(request);
                 result = printed;
                 return printed ? 0 : -1;
@@ -542,7 +582,7 @@ int HostObject::ExecWork(const Variant& program, const Variant& params, const Va
         } catch (const std::exception& error) {
             WriteAlertLog("WorkCenter", std::string("Print request of ") + code + ": " + error.what());
             if (Inform) {
-                Inform(std::string("无法打印 ") + code + ": " + error.what());
+                Inform(TrUtf8(Text::CannotPrint, m_session->UICodePage, {code, error.what()}));
             }
             return -1;
         }

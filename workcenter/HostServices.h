@@ -16,6 +16,7 @@
 #include <functional>
 #include <map>
 #include <memory>
+#include <optional>
 #include <set>
 #include <string>
 #include <vector>
@@ -115,11 +116,24 @@ private:
 using ProgramStarter =
     std::function<int(const std::string& code, const Variant& params, const Variant& options, Variant& result)>;
 
-// A document to print: the report program asked for and the document's master key values (UTF-8).
+// What the printing window shows of its document, when it sends it with the request: its
+// labelled fields (label, text) and its line grid's column titles, which of them hold numbers,
+// and the texts of its lines, as the window shows them (UTF-8).
+struct WindowView {
+    std::vector<std::pair<std::string, std::string>> Fields;
+    std::vector<std::string> LineColumns;
+    std::vector<bool> NumericColumns;
+    std::vector<std::vector<std::string>> Lines;
+};
+
+// A document to print: the report program asked for, the document's master key values (UTF-8),
+// the window that asks (its handle, 0 when none is named) and what that window shows of it.
 struct PrintRequest {
     std::string ReportProgram;
     bool Preview = false;
     std::vector<std::string> Keys;
+    uintptr_t Window = 0;
+    std::optional<WindowView> View;
 };
 
 // A document's pages to write as pictures: <BaseName><page>.JPG (or .GIF).
@@ -148,6 +162,9 @@ bool ParseDocumentLink(const std::string& address, DocumentLink& link);
 // The condition that opens a program on one document: its master key fields (program
 // catalogue) equal to the key values, quoted; empty when the program is not catalogued.
 std::string DocumentCondition(Session& session, const std::string& program, const std::vector<std::string>& keys);
+
+// Reads the view a window sends with its print request; texts in `codePage`.
+WindowView ReadWindowView(const Variant& view, const std::string& codePage);
 
 class HostObject : public DispatchObject {
 public:

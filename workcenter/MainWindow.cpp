@@ -4,11 +4,16 @@
 #include "platform/ui/CopyData.h"
 #include "platform/ui/ErrorBoundary.h"
 #include "platform/ui/MessageDialog.h"
+#include "module/util/LibStrs.h"
+#include "platform/sys/SysUtils.h"
+#include "workcenter/Windows.h"
+#include "workcenter/WorkCenterText.h"
 
 #include <QAction>
+#include <QApplication>
+#include <QCloseEvent>
 #include <QHeaderView>
 #include <QKeyEvent>
-#include <QApplication>
 #include <QDateTime>
 #include <QMenuBar>
 #include <QRegularExpression>
@@ -78,11 +83,12 @@ MainWindow::MainWindow(std::shared_ptr<Session> session, ProgramRunner& runner)
       m_messages(new QTableWidget(this)), m_messageView(new QTextBrowser(this)) {
     // Program windows find the message centre by this name.
     setObjectName("KTC_Corvane_MainMenu");
-    setWindowTitle(QString::fromUtf8("工作中心 - ") + QString::fromStdString(m_session->Company) + " / " +
+    const std::string& page = m_session->UICodePage;
+    setWindowTitle(Tr(Text::AppName, page) + " - " + QString::fromStdString(m_session->Company) + " / " +
                    QString::fromStdString(m_session->User));
     m_programs->setObjectName("gdPrograms");
     m_programs->setColumnCount(2);
-    m_programs->setHorizontalHeaderLabels({QString::fromUtf8("作业代号"), QString::fromUtf8("作业名称")});
+    m_programs->setHorizontalHeaderLabels({Tr(Text::ProgramCode, page), Tr(Text::ProgramTitle, page)});
     m_programs->setEditTriggers(QAbstractItemView::NoEditTriggers);
     m_programs->setSelectionBehavior(QAbstractItemView::SelectRows);
     m_programs->setSelectionMode(QAbstractItemView::SingleSelection);
@@ -92,7 +98,7 @@ MainWindow::MainWindow(std::shared_ptr<Session> session, ProgramRunner& runner)
     m_messages->setObjectName("gdMessages");
     m_messages->setColumnCount(3);
     m_messages->setHorizontalHeaderLabels(
-        {QString::fromUtf8("时间"), QString::fromUtf8("发送者"), QString::fromUtf8("消息")});
+        {Tr(Text::NoticeTime, page), Tr(Text::NoticeSender, page), Tr(Text::NoticeText, page)});
     m_messages->setEditTriggers(QAbstractItemView::NoEditTriggers);
     m_messages->setSelectionBehavior(QAbstractItemView::SelectRows);
     m_messages->setSelectionMode(QAbstractItemView::SingleSelection);
@@ -112,24 +118,30 @@ MainWindow::MainWindow(std::shared_ptr<Session> session, ProgramRunner& runner)
     panes->setStretchFactor(0, 3);
     panes->setStretchFactor(1, 1);
     setCentralWidget(panes);
-    QMenu* menu = menuBar()->addMenu(QString::fromUtf8("作业(&P)"));
-    QAction* start = menu->addAction(QString::fromUtf8("启动(&S)"));
+    QMenu* menu = menuBar()->addMenu(Tr(Text::MenuPrograms, page));
+    QAction* start = menu->addAction(Tr(Text::MenuStart, page));
     start->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_O));
     connect(start, &QAction::triggered, this, &MainWindow::StartSelected);
-    QAction* quit = menu->addAction(QString::fromUtf8("结束(&X)"));
-    quit->setShortcut(QKeySequence::Quit);
-    connect(quit, &QAction::triggered, this, &QWidget::close);
-    QMenu* messageMenu = menuBar()->addMenu(QString::fromUtf8("消息中心(&M)"));
-    QAction* showMessages = messageMenu->addAction(QString::fromUtf8("消息列表(&L)"));
+    QAction* quit = menu->addAction(Tr(Text::MenuQuit, page));
+    quit->setObjectName("miQuit");
+    quit->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_Q));
+    connect(quit, &QAction::triggered, this, &MainWindow::Quit);
+    QMenu* messageMenu = menuBar()->addMenu(Tr(Text::MenuMessages, page));
+    QAction* showMessages = messageMenu->addAction(Tr(Text::MenuMessageList, page));
     showMessages->setObjectName("miMessages");
     showMessages->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_M));
     connect(showMessages, &QAction::triggered, this, [this] { m_messages->setFocus(); });
-    QAction* showPrograms = messageMenu->addAction(QString::fromUtf8("作业列表(&P)"));
+    QAction* showPrograms = messageMenu->addAction(Tr(Text::MenuProgramList, page));
     showPrograms->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_P));
     connect(showPrograms, &QAction::triggered, this, [this] { m_programs->setFocus(); });
     connect(m_programs, &QTableWidget::cellDoubleClicked, this, [this](int, int) { StartSelected(); });
-    statusBar()->showMessage(QString::fromUtf8("Enter 或双击启动作业"));
+    statusBar()->showMessage(Tr(Text::StatusStartHint, page));
     resize(640, 480);
+    m_runner.WhenIdle([this] {
+        if (m_quitting) {
+            Finish();
+        }
+    });
     LoadPrograms();
 }
 
@@ -140,11 +152,21 @@ std::vector<std::string> MainWindow::LoadPrograms() {
     for (int i = programs.IsArray() ? programs.LowBound() : 0; programs.IsArray() && i <= programs.HighBound(); ++i) {
         const Variant& program = programs.At(i);
         const auto cell = [&](int col) { return VarToStr(program.At(program.LowBound() + col)); };
+        if (m_runner.PluginPath(cell(0)).empty()) {
+            // A program that cannot start is not offered; the log says (once) why it is missing.
+            if (m_unlisted.insert(cell(0)).second) {
+                WriteAlertLog("WorkCenter", TrUtf8(Text::PluginMissingListed, m_session->UICodePage,
+                                                   {cell(0), UpperCase(cell(0)) + "C.so", m_runner.FoldersText()}));
+            }
+            continue;
+        }
         const int row = m_programs->rowCount();
         m_programs->insertRow(row);
         codes.push_back(cell(0));
         m_programs->setItem(row, 0, new QTableWidgetItem(QString::fromStdString(cell(0))));
-        const std::string title = m_session->UICodePage == "437" && !cell(2).empty() ? cell(2) : cell(1);
+        const std::string title = m_session->UICodePage == "437" && !cell(2).empty()
+                                      ? cell(2)
+                                      : ForInterface(cell(1), m_session->UICodePage);
         m_programs->setItem(row, 1, new QTableWidgetItem(QString::fromStdString(title)));
     }
     if (m_programs->rowCount() > 0) {
@@ -162,15 +184,35 @@ void MainWindow::StartSelected() {
     options.HostWindow = static_cast<uintptr_t>(winId());
     std::string error;
     if (m_runner.Start(m_programs->item(row, 0)->text().toStdString(), options, error) != 0) {
-        ui::MessageDialogRequest request;
-        request.Type = ui::MsgDlgType::Error;
-        request.Buttons = {ui::mbOK};
-        request.DefaultButton = ui::mbOK;
-        request.Caption = windowTitle();
-        request.Text = QString::fromStdString(error);
-        request.Parent = this;
-        ui::ShowMessageDialog(request);
+        ShowHostMessage(ui::MsgDlgType::Error, windowTitle(), error, m_session->UICodePage, this);
     }
+}
+
+void MainWindow::Quit() {
+    if (!m_runner.CloseWindows()) {
+        // A program window was kept open (its user chose not to lose unsaved work): the work center stays.
+        return;
+    }
+    if (m_runner.RunningCount() > 0) {
+        // The closed windows are freed once their close has returned; then the work center ends.
+        m_quitting = true;
+        return;
+    }
+    Finish();
+}
+
+void MainWindow::Finish() {
+    m_quitting = false;
+    hide();
+    if (OnQuit) {
+        OnQuit();
+    }
+}
+
+void MainWindow::closeEvent(QCloseEvent* event) {
+    // Closing the main window ends the work center, with the program windows it started.
+    event->ignore();
+    ui::RunGuarded([this] { Quit(); });
 }
 
 bool MainWindow::event(QEvent* event) {
@@ -196,7 +238,7 @@ void MainWindow::AddNotice(Notice notice) {
     m_notices.push_back(std::move(notice));
     m_messages->setCurrentCell(row, 2);
     ShowNotice(row);
-    statusBar()->showMessage(QString::fromUtf8("收到消息：") + title);
+    statusBar()->showMessage(Tr(Text::StatusNotice, m_session->UICodePage).arg(title));
     QApplication::alert(this);
 }
 

@@ -9,6 +9,10 @@
 
 #include <QMainWindow>
 
+#include <functional>
+#include <set>
+#include <string>
+
 class QTableWidget;
 class QTextBrowser;
 
@@ -32,8 +36,15 @@ public:
     QTableWidget* Programs() const { return m_programs; }
     // Starts the selected program; a failure is shown as a message.
     void StartSelected();
-    // Loads the program list; answers the codes listed.
+    // Loads the program list: the registry's programs whose plug-in is in a work folder;
+    // answers the codes listed.
     std::vector<std::string> LoadPrograms();
+    // Ends the work center, as 结束 (Ctrl+Q) and closing the main window do: every program
+    // window is closed as a user would close it (it may ask about unsaved work); when all
+    // have gone, the window hides and OnQuit runs. A program window that stays open keeps
+    // the work center running.
+    void Quit();
+    std::function<void()> OnQuit;
 
     // ---- message centre ----
     QTableWidget* Messages() const { return m_messages; }
@@ -44,6 +55,7 @@ public:
 
 protected:
     bool event(QEvent* event) override;
+    void closeEvent(QCloseEvent* event) override;
 
 private:
     std::shared_ptr<Session> m_session;
@@ -52,7 +64,11 @@ private:
     QTableWidget* m_messages;
     QTextBrowser* m_messageView;
     std::vector<Notice> m_notices;
+    bool m_quitting = false;
+    // Registered programs left out of the list for want of a plug-in (each is logged once).
+    std::set<std::string> m_unlisted;
     void ShowNotice(int row);
+    void Finish();
 };
 
 } // namespace corvane::host

@@ -1,8 +1,10 @@
 #include "workcenter/ProgramRunner.h"
 
 #include "platform/sys/SysUtils.h"
+#include "workcenter/WorkCenterText.h"
 
 #include <QTimer>
+#include <QWidget>
 
 #include <dlfcn.h>
 
@@ -19,7 +21,9 @@ ProgramRunner::ProgramRunner(std::shared_ptr<Session> session, Variant host, std
     : m_session(std::move(session)), m_host(std::move(host)), m_folders(std::move(folders)) {}
 
 ProgramRunner::~ProgramRunner() {
-    // Controllers close their windows before their code is unloaded.
+    // Controllers close their windows before their code is unloaded; the windows' last
+    // notifications find nothing more to free.
+    m_destroying = true;
     m_controllers.clear();
     for (void* library : m_libraries) {
         dlclose(library);
@@ -43,9 +47,49 @@ void ProgramRunner::Free(TDLLBaseController* controller) {
         return;
     }
     m_controllers.erase(it);
-    if (m_controllers.empty() && OnIdle) {
-        OnIdle();
+    if (m_controllers.empty()) {
+        for (const auto& handler : m_idleHandlers) {
+            handler();
+        }
     }
+}
+
+bool ProgramRunner::CloseWindows() {
+    // The controllers are freed after their close has returned, so the list holds still here.
+    std::vector<TDLLBaseController*> running;
+    for (const auto& program : m_controllers) {
+        running.push_back(program->Controller.get());
+    }
+    for (TDLLBaseController* controller : running) {
+        if (controller->GetVisible() == 0) {
+            continue;
+        }
+        if (QWidget* window = QWidget::find(static_cast<WId>(controller->GetHandle()))) {
+            window->close();
+        }
+    }
+    if (VisibleCount() > 0) {
+        return false;
+    }
+    for (TDLLBaseController* controller : running) {
+        if (!controller->FormFreed()) {
+            controller->CloseForm(true);
+        }
+    }
+    return true;
+}
+
+int ProgramRunner::VisibleCount() const {
+    return static_cast<int>(std::count_if(m_controllers.begin(), m_controllers.end(),
+                                          [](const auto& running) { return running->Controller->GetVisible() != 0; }));
+}
+
+std::string ProgramRunner::FoldersText() const {
+    std::string folders;
+    for (const auto& folder : m_folders) {
+        folders += (folders.empty() ? "" : ", ") + folder;
+    }
+    return folders.empty() ? std::string("-") : folders;
 }
 
 void ProgramRunner::CloseAll() {
@@ -60,19 +104,15 @@ void ProgramRunner::CloseAll() {
 }
 
 int ProgramRunner::Start(const std::string& code, const StartOptions& options, std::string& error, Variant* returned) {
+    const std::string& page = m_session->UICodePage;
     const std::string path = PluginPath(code);
     if (path.empty()) {
-        std::string folders;
-        for (const auto& folder : m_folders) {
-            folders += (folders.empty() ? "" : ", ") + folder;
-        }
-        error = "The program " + code + " cannot be started: its file " + UpperCase(code) + "C.so is not in " +
-                (folders.empty() ? std::string("any work folder") : folders) + ".";
+        error = TrUtf8(Text::NoPluginFile, page, {code, UpperCase(code) + "C.so", FoldersText()}) + FolderNote;
         return -1;
     }
     void* library = dlopen(path.c_str(), RTLD_NOW | RTLD_LOCAL);
     if (!library) {
-        error = "The program " + code + " cannot be loaded: " + std::string(dlerror());
+        error = TrUtf8(Text::PluginNotLoaded, page, {code, std::string(dlerror())});
         return -2;
     }
     if (std::find(m_libraries.begin(), m_libraries.end(), library) == m_libraries.end()) {
@@ -82,7 +122,7 @@ int ProgramRunner::Start(const std::string& code, const StartOptions& options, s
     }
     auto getController = reinterpret_cast<TDLLBaseController* (*)()>(dlsym(library, "GetController"));
     if (!getController) {
-        error = "The program " + code + " has no controller (GetController is missing in " + path + ").";
+        error = TrUtf8(Text::NoController, page, {code, path});
         return -3;
     }
     auto running = std::make_unique<Program>();
@@ -90,7 +130,7 @@ int ProgramRunner::Start(const std::string& code, const StartOptions& options, s
     try {
         running->Controller.reset(getController());
     } catch (const std::exception& failure) {
-        error = "The program " + code + " did not give a controller: " + failure.what();
+        error = TrUtf8(Text::NoControllerGiven, page, {code, failure.what()});
         return -3;
     }
     TDLLBaseController* controller = running->Controller.get();
@@ -99,7 +139,7 @@ int ProgramRunner::Start(const std::string& code, const StartOptions& options, s
         if (OnNotification) {
             OnNotification(code, notification);
         }
-        if (notification == kNotifyDestroyed) {
+        if (notification == kNotifyDestroyed && !m_destroying) {
             // The controller is inside its own call now: free it once that returns.
             QTimer::singleShot(0, this, [this, from] { Free(from); });
         }
@@ -109,7 +149,7 @@ int ProgramRunner::Start(const std::string& code, const StartOptions& options, s
                                        static_cast<long long>(options.HostWindow), Variant()});
     try {
         if (controller->CreateForm(params) != 0) {
-            error = "The program " + code + " could not start its window.";
+            error = TrUtf8(Text::WindowNotStarted, page, {code});
             Free(controller);
             return -6;
         }
@@ -129,7 +169,7 @@ int ProgramRunner::Start(const std::string& code, const StartOptions& options, s
             controller->SetVisible(-1);
         }
     } catch (const std::exception& failure) {
-        error = "The program " + code + " could not start: " + failure.what();
+        error = TrUtf8(Text::ProgramFailed, page, {code, failure.what()});
         Free(controller);
         return -6;
     }

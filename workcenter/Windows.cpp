@@ -2,6 +2,7 @@
 
 #include "platform/sys/NumberFormat.h"
 #include "platform/ui/Responder.h"
+#include "workcenter/WorkCenterText.h"
 
 #include <QCalendarWidget>
 #include <QCoreApplication>
@@ -44,12 +45,13 @@ private:
 } // namespace
 
 LookupWindow::LookupWindow(const QString& title, const std::vector<std::string>& columns,
-                           const std::vector<std::vector<std::string>>& rows, bool multiple, QWidget* parent)
+                           const std::vector<std::vector<std::string>>& rows, bool multiple,
+                           const std::string& uiCodePage, QWidget* parent)
     : QDialog(parent), m_search(new QLineEdit(this)), m_table(new QTableWidget(this)) {
     setObjectName("frmLookup");
     setWindowTitle(title);
     m_search->setObjectName("edSearch");
-    m_search->setPlaceholderText(QString::fromUtf8("查找 (Enter 选取, Esc 取消)"));
+    m_search->setPlaceholderText(Tr(Text::LookupSearch, uiCodePage));
     m_table->setObjectName("gdRows");
     m_table->setColumnCount(static_cast<int>(columns.size()));
     QStringList headers;
@@ -86,8 +88,9 @@ LookupWindow::LookupWindow(const QString& title, const std::vector<std::string>&
     m_search->setFocus();
 }
 
-LookupWindow::LookupWindow(const LookupRequest& request, QWidget* parent)
-    : LookupWindow(QString::fromStdString(request.Title), request.Columns, request.Rows, request.Multiple, parent) {
+LookupWindow::LookupWindow(const LookupRequest& request, const std::string& uiCodePage, QWidget* parent)
+    : LookupWindow(QString::fromStdString(request.Title), request.Columns, request.Rows, request.Multiple, uiCodePage,
+                   parent) {
     m_search->setText(QString::fromStdString(request.Search));
 }
 
@@ -126,16 +129,18 @@ Variant LookupWindow::Picked() const {
     return rows.empty() ? Variant() : VarArrayOf(rows);
 }
 
-LinkNoticeWindow::LinkNoticeWindow(const QString& title, const QString& address, QWidget* parent) : QDialog(parent) {
+LinkNoticeWindow::LinkNoticeWindow(const QString& title, const QString& address, const std::string& uiCodePage,
+                                   QWidget* parent)
+    : QDialog(parent) {
     setObjectName("frmLinkNotice");
-    setWindowTitle(QString::fromUtf8("单据链接"));
+    setWindowTitle(Tr(Text::LinkTitle, uiCodePage));
     auto* link = new QLabel("<a href=\"" + address.toHtmlEscaped() + "\">" + title.toHtmlEscaped() + "</a>", this);
     link->setObjectName("lblLink");
     link->setTextInteractionFlags(Qt::LinksAccessibleByMouse | Qt::LinksAccessibleByKeyboard);
     auto* where = new QLabel(address.toHtmlEscaped(), this);
     where->setObjectName("lblAddress");
     auto* buttons = new QDialogButtonBox(this);
-    QPushButton* open = buttons->addButton(QString::fromUtf8("打开(&O)"), QDialogButtonBox::AcceptRole);
+    QPushButton* open = buttons->addButton(Tr(Text::LinkOpen, uiCodePage), QDialogButtonBox::AcceptRole);
     open->setObjectName("btnOpen");
     open->setDefault(true);
     buttons->addButton(QDialogButtonBox::Close);
@@ -175,12 +180,12 @@ std::vector<std::string> PickerCharacters(int kind) {
     }
 }
 
-CalculatorWindow::CalculatorWindow(const QString& expression, QWidget* parent)
+CalculatorWindow::CalculatorWindow(const QString& expression, const std::string& uiCodePage, QWidget* parent)
     : QDialog(parent), m_expression(new QLineEdit(expression, this)), m_value(new QLabel(this)) {
     setObjectName("frmCalculator");
-    setWindowTitle(QString::fromUtf8("计算器"));
+    setWindowTitle(Tr(Text::Calculator, uiCodePage));
     m_expression->setObjectName("edExpression");
-    m_expression->setPlaceholderText(QString::fromUtf8("算式, 如 (12.5+3)*4 (Enter 确定, Esc 取消)"));
+    m_expression->setPlaceholderText(Tr(Text::CalculatorHint, uiCodePage));
     m_value->setObjectName("lblValue");
     auto* buttons = new QDialogButtonBox(QDialogButtonBox::Ok | QDialogButtonBox::Cancel, this);
     auto* layout = new QVBoxLayout(this);
@@ -204,24 +209,37 @@ QString CalculatorWindow::ValueText() const {
     return "= " + QString::fromStdString(FloatToStr(value));
 }
 
-std::shared_ptr<Pickers> WindowPickers(QWidget* parent) {
+void ShowHostMessage(ui::MsgDlgType type, const QString& caption, const std::string& text, const std::string& uiCodePage,
+                     QWidget* parent) {
+    ui::MessageDialogRequest request;
+    request.Type = type;
+    request.Buttons = {ui::mbOK};
+    request.DefaultButton = ui::mbOK;
+    request.ButtonCaptions[ui::mbOK] = Tr(Text::Ok, uiCodePage);
+    request.Caption = caption;
+    request.Text = QString::fromStdString(text);
+    request.Parent = parent;
+    ui::ShowMessageDialog(request);
+}
+
+std::shared_ptr<Pickers> WindowPickers(QWidget* parent, const std::string& uiCodePage) {
     auto pickers = std::make_shared<Pickers>();
-    pickers->PickRows = [parent](const LookupRequest& request) {
-        LookupWindow window(request, parent);
+    pickers->PickRows = [parent, uiCodePage](const LookupRequest& request) {
+        LookupWindow window(request, uiCodePage, parent);
         return ui::ExecModal(window) == QDialog::Accepted ? window.Picked() : Variant();
     };
-    pickers->Calculate = [parent](std::string& expression) {
-        CalculatorWindow window(QString::fromStdString(expression), parent);
+    pickers->Calculate = [parent, uiCodePage](std::string& expression) {
+        CalculatorWindow window(QString::fromStdString(expression), uiCodePage, parent);
         if (ui::ExecModal(window) != QDialog::Accepted) {
             return false;
         }
         expression = window.Expression()->text().toStdString();
         return true;
     };
-    pickers->PickDate = [parent](const std::string& date) {
+    pickers->PickDate = [parent, uiCodePage](const std::string& date) {
         QDialog dialog(parent);
         dialog.setObjectName("frmCalendar");
-        dialog.setWindowTitle(QString::fromUtf8("日期"));
+        dialog.setWindowTitle(Tr(Text::DateTitle, uiCodePage));
         auto* calendar = new QCalendarWidget(&dialog);
         calendar->setObjectName("calDate");
         const QDate initial = QDate::fromString(QString::fromStdString(date).remove('/').remove('-'), "yyyyMMdd");
@@ -240,10 +258,10 @@ std::shared_ptr<Pickers> WindowPickers(QWidget* parent) {
         }
         return calendar->selectedDate().toString("yyyyMMdd").toStdString();
     };
-    pickers->PickPhrase = [parent](std::vector<std::string>& phrases, std::string& picked) {
+    pickers->PickPhrase = [parent, uiCodePage](std::vector<std::string>& phrases, std::string& picked) {
         QDialog dialog(parent);
         dialog.setObjectName("frmPhrase");
-        dialog.setWindowTitle(QString::fromUtf8("常用语"));
+        dialog.setWindowTitle(Tr(Text::PhraseTitle, uiCodePage));
         auto* list = new QListWidget(&dialog);
         list->setObjectName("lbPhrases");
         for (const std::string& phrase : phrases) {
@@ -251,8 +269,8 @@ std::shared_ptr<Pickers> WindowPickers(QWidget* parent) {
         }
         auto* edit = new QLineEdit(QString::fromStdString(picked), &dialog);
         edit->setObjectName("edPhrase");
-        auto* add = new QPushButton(QString::fromUtf8("新增(&A)"), &dialog);
-        auto* remove = new QPushButton(QString::fromUtf8("删除(&D)"), &dialog);
+        auto* add = new QPushButton(Tr(Text::PhraseAdd, uiCodePage), &dialog);
+        auto* remove = new QPushButton(Tr(Text::PhraseDelete, uiCodePage), &dialog);
         auto* buttons = new QDialogButtonBox(QDialogButtonBox::Ok | QDialogButtonBox::Cancel, &dialog);
         auto* layout = new QVBoxLayout(&dialog);
         layout->addWidget(list);
@@ -280,10 +298,10 @@ std::shared_ptr<Pickers> WindowPickers(QWidget* parent) {
         }
         return ok;
     };
-    pickers->PickCharacter = [parent](int kind) {
+    pickers->PickCharacter = [parent, uiCodePage](int kind) {
         QDialog dialog(parent);
         dialog.setObjectName("frmCharacters");
-        dialog.setWindowTitle(QString::fromUtf8("特殊字符"));
+        dialog.setWindowTitle(Tr(Text::CharacterTitle, uiCodePage));
         auto* list = new QListWidget(&dialog);
         list->setObjectName("lbCharacters");
         for (const std::string& character : PickerCharacters(kind)) {

@@ -4,6 +4,7 @@
 // and batch runs answer it without a screen.
 #pragma once
 
+#include "platform/ui/MessageDialog.h"
 #include "workcenter/HostServices.h"
 
 #include <QDialog>
@@ -21,9 +22,10 @@ namespace corvane::host {
 class LookupWindow : public QDialog {
 public:
     LookupWindow(const QString& title, const std::vector<std::string>& columns,
-                 const std::vector<std::vector<std::string>>& rows, bool multiple, QWidget* parent = nullptr);
+                 const std::vector<std::vector<std::string>>& rows, bool multiple, const std::string& uiCodePage,
+                 QWidget* parent = nullptr);
     // Opens on the request's rows, filtered by its search text.
-    explicit LookupWindow(const LookupRequest& request, QWidget* parent = nullptr);
+    LookupWindow(const LookupRequest& request, const std::string& uiCodePage, QWidget* parent = nullptr);
 
     // The picked rows as an array of row arrays (UTF-8 texts), Empty when none.
     Variant Picked() const;
@@ -44,7 +46,7 @@ std::vector<std::string> PickerCharacters(int kind);
 // The calculator: an expression line that shows its value as it is typed; Enter takes it.
 class CalculatorWindow : public QDialog {
 public:
-    explicit CalculatorWindow(const QString& expression, QWidget* parent = nullptr);
+    CalculatorWindow(const QString& expression, const std::string& uiCodePage, QWidget* parent = nullptr);
     QLineEdit* Expression() const { return m_expression; }
     QString ValueText() const;
 
@@ -57,7 +59,8 @@ private:
 // or a click on the link) accepts, which opens the document.
 class LinkNoticeWindow : public QDialog {
 public:
-    LinkNoticeWindow(const QString& title, const QString& address, QWidget* parent = nullptr);
+    LinkNoticeWindow(const QString& title, const QString& address, const std::string& uiCodePage,
+                     QWidget* parent = nullptr);
 };
 
 // Installs Qt's own translations for the interface code page (936 simplified Chinese,
@@ -65,7 +68,12 @@ public:
 // the code page is English or the translation is not installed.
 bool InstallQtTranslations(QCoreApplication& app, const std::string& uiCodePage);
 
-// Pickers that show the work center's windows.
-std::shared_ptr<Pickers> WindowPickers(QWidget* parent);
+// Pickers that show the work center's windows, in the language of the interface code page.
+std::shared_ptr<Pickers> WindowPickers(QWidget* parent, const std::string& uiCodePage);
+
+// Shows one of the work center's messages (UTF-8) with an OK button in the language of the
+// interface code page.
+void ShowHostMessage(ui::MsgDlgType type, const QString& caption, const std::string& text, const std::string& uiCodePage,
+                     QWidget* parent = nullptr);
 
 } // namespace corvane::host

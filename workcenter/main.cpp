@@ -17,15 +17,16 @@
 #include "platform/sys/SysUtils.h"
 #include "platform/ui/Application.h"
 #include "platform/ui/Responder.h"
+#include "platform/variant/VarElements.h"
+#include "platform/sys/IniFile.h"
 #include "workcenter/DocumentPrinter.h"
+#include "workcenter/Login.h"
 #include "workcenter/MainWindow.h"
 #include "workcenter/Windows.h"
+#include "workcenter/WorkCenterText.h"
 
 #include <QDesktopServices>
 #include <QDialog>
-#include <QDialogButtonBox>
-#include <QFormLayout>
-#include <QLineEdit>
 #include <QTimer>
 #include <QUrl>
 
@@ -49,21 +50,26 @@ const char* const kUsage =
     "  --call-mode N           how P starts: 1 add, 3 edit, 5 print, 13 import ... (default 0, browse)\n"
     "  --filter TEXT           the condition P opens its documents with\n"
     "  --modal                 show P modally\n"
-    "  --batch                 run without a person: every dialog is answered with its default\n"
+    "  --batch                 run without a person (needs --user and --company): every dialog\n"
+    "                          is answered with its default\n"
     "                          button and printed on standard output; P runs the work of its\n"
     "                          call mode when it is shown, then its window is closed and the\n"
     "                          work center ends\n"
-    "  --print-to FILE         print requests write the document to this PDF file\n"
+    "  --print-to FILE         print requests of P write the document to this PDF file; in\n"
+    "                          batch mode P prints the document the filter opens (call mode 5)\n"
     "  --host-version N        report another host version (to see a plug-in refuse it)\n"
     "  --screenshot FILE       write a picture of the program list and end\n"
     "  --screenshot-lookup FILE  write a picture of the lookup window and end\n"
     "  -h, --help              print this help and end\n"
     "\n"
     "Exit status: 0 done, 1 the configuration, company or user is refused, 2 bad options\n"
-    "or no display, 3 the program could not be started.\n";
+    "or no display, 3 the program could not be started, 4 a batch run with --print-to printed\n"
+    "nothing.\n";
 
 // Exit status of a program that could not be started.
 constexpr int kProgramFailed = 3;
+// Exit status of a batch run that was to print and printed nothing.
+constexpr int kNothingPrinted = 4;
 
 struct Options {
     std::string User, Company, Program, Filter, Screenshot, LookupScreenshot, PrintTo;
@@ -121,14 +127,15 @@ void SaveScreenshotLater(QApplication& app, QWidget& widget, const std::string& 
     });
 }
 
-void ShowError(const QString& caption, const std::string& text) {
-    ui::MessageDialogRequest request;
-    request.Type = ui::MsgDlgType::Error;
-    request.Buttons = {ui::mbOK};
-    request.DefaultButton = ui::mbOK;
-    request.Caption = caption;
-    request.Text = QString::fromStdString(text);
-    ui::ShowMessageDialog(request);
+// The work center's messages follow the interface code page, their caption and button too.
+std::string g_uiCodePage = "936";
+
+void ShowError(const std::string& text) {
+    host::ShowHostMessage(ui::MsgDlgType::Error, Tr(host::Text::AppName, g_uiCodePage), text, g_uiCodePage);
+}
+
+std::string T(host::Text text, std::initializer_list<std::string> args = {}) {
+    return host::TrUtf8(text, g_uiCodePage, args);
 }
 
 // The server names of "host1;host2", in order, without blanks and empty entries.
@@ -146,37 +153,55 @@ std::vector<std::string> SplitHosts(const std::string& text) {
     return hosts;
 }
 
-// Asks for the user, the company and the password.
-bool AskLogin(Options& options) {
-    QDialog dialog;
-    dialog.setObjectName("frmLogin");
-    dialog.setWindowTitle(QString::fromUtf8("登录工作中心"));
-    auto* user = new QLineEdit(QString::fromStdString(options.User), &dialog);
-    user->setObjectName("edUser");
-    auto* company = new QLineEdit(QString::fromStdString(options.Company.empty() ? "DEMO" : options.Company), &dialog);
-    company->setObjectName("edCompany");
-    auto* password = new QLineEdit(&dialog);
-    password->setObjectName("edPassword");
-    password->setEchoMode(QLineEdit::Password);
-    auto* buttons = new QDialogButtonBox(QDialogButtonBox::Ok | QDialogButtonBox::Cancel, &dialog);
-    auto* layout = new QFormLayout(&dialog);
-    layout->addRow(QString::fromUtf8("用户(&U)"), user);
-    layout->addRow(QString::fromUtf8("公司(&C)"), company);
-    layout->addRow(QString::fromUtf8("密码(&P)"), password);
-    if (!options.User.empty() && !options.Company.empty()) {
-        password->setFocus();
+// Why a login was refused, in the interface language: the store and the server tell an
+// unknown user and a wrong password alike, and name a disabled user.
+host::LoginRefusal RefusalOf(const std::exception& error, const std::string& user) {
+    const std::string text = error.what();
+    if (text.find("disabled") != std::string::npos) {
+        return {T(host::Text::LoginDisabled, {user}), false};
     }
-    layout->addRow(buttons);
-    QObject::connect(buttons, &QDialogButtonBox::accepted, &dialog, &QDialog::accept);
-    QObject::connect(buttons, &QDialogButtonBox::rejected, &dialog, &QDialog::reject);
-    if (ui::ExecModal(dialog) != QDialog::Accepted) {
-        return false;
+    if (text.find("wrong") != std::string::npos || text.find("no user") != std::string::npos) {
+        return {T(host::Text::LoginWrong), true};
     }
-    options.User = user->text().trimmed().toStdString();
-    options.Company = company->text().trimmed().toStdString();
-    options.Password = password->text().toStdString();
-    options.HasPassword = true;
-    return true;
+    return {text, true};
+}
+
+// "host1;host2:port" of the servers tried.
+std::string ServersText(const std::vector<std::string>& hosts, int port) {
+    std::string text;
+    for (const std::string& host : hosts) {
+        text += (text.empty() ? "" : ";") + host;
+    }
+    return text + ":" + std::to_string(port);
+}
+
+// What is wrong with the client configuration, or empty when it can be used.
+std::string ClientConfigurationFault(const TCorvaneIniC& client) {
+    const std::string settings = MachineSettingsPath();
+    if (client.ErrorCode == kErrRegistryKeyMissing) {
+        return T(host::Text::NoSettingsKey, {settings});
+    }
+    if (client.ClientPath.empty()) {
+        return T(host::Text::NoClientPath, {settings});
+    }
+    if (!FileExists(client.IniFileName)) {
+        return T(host::Text::NoClientFile, {client.IniFileName, settings});
+    }
+    if (IniFile(client.IniFileName).ReadSections().empty()) {
+        return T(host::Text::BrokenClientFile, {client.IniFileName});
+    }
+    if (client.ErrorCode == kErrNoServerName) {
+        return T(host::Text::NoServerName, {client.IniFileName});
+    }
+    return {};
+}
+
+// A failure to open the company data, in words: a damaged database, else the failure itself.
+std::string OpenFailure(const std::string& company, const std::string& what) {
+    if (what.find("not a database") != std::string::npos || what.find("malformed") != std::string::npos) {
+        return T(host::Text::CorruptDatabase, {company, what});
+    }
+    return T(host::Text::CompanyDataFailed, {company, what});
 }
 
 } // namespace
@@ -192,6 +217,19 @@ int main(int argc, char** argv) {
         std::fputs(kUsage, stdout);
         return 0;
     }
+    if (options.Batch && (options.User.empty() || options.Company.empty())) {
+        std::fprintf(stderr, "workcenter: --batch needs --user and --company: nobody is there to answer the login\n");
+        return 2;
+    }
+    if (!options.PrintTo.empty() && options.Program.empty()) {
+        std::fprintf(stderr, "workcenter: --print-to writes what a program prints: give --program P too (in batch mode "
+                             "with --filter CONDITION it prints the document the condition opens)\n");
+        return 2;
+    }
+    if (!options.PrintTo.empty() && options.Batch && options.CallMode == 0) {
+        // Nobody is there to press "print": the program prints the document it opens on.
+        options.CallMode = 5;
+    }
     const char* platform = std::getenv("QT_QPA_PLATFORM");
     const char* display = std::getenv("DISPLAY");
     const char* wayland = std::getenv("WAYLAND_DISPLAY");
@@ -204,7 +242,6 @@ int main(int argc, char** argv) {
         return 2;
     }
     ui::Application app(argc, argv);
-    app.setApplicationDisplayName(QString::fromUtf8("工作中心"));
 
     std::optional<ui::ScopedMessageResponder> messages;
     std::optional<ui::ScopedDialogResponder> dialogs;
@@ -220,55 +257,40 @@ int main(int argc, char** argv) {
     }
 
     const TCorvaneIniC client;
+    g_uiCodePage = client.UICodePage;
+    app.setApplicationDisplayName(Tr(host::Text::AppName, g_uiCodePage));
     // Qt's own dialog texts (OK, Cancel, Yes, No ...) follow the interface language.
     host::InstallQtTranslations(app, client.UICodePage);
     ui::Application::OnUnexpectedError = [](const std::exception& error) {
         WriteAlertLog("WorkCenter", std::string("Unexpected error: ") + error.what());
     };
-    if (!client.ErrorCode.empty()) {
-        ShowError("workcenter", "The client configuration cannot be read (" + client.ErrorCode +
-                                    "): check the settings store " + MachineSettingsPath());
+    if (const std::string fault = ClientConfigurationFault(client); !fault.empty()) {
+        WriteAlertLog("WorkCenter", fault);
+        ShowError(fault);
         return 1;
     }
-    const char* folderVariable = std::getenv("CORVANE_DB_FOLDER");
-    const std::string dbFolder =
-        folderVariable && *folderVariable ? IncludeTrailingPathDelimiter(folderVariable) : TCorvaneIniS().ServerPath;
-    const server::DatabaseResolver resolver = server::FolderDatabases(dbFolder);
-    server::RegisterServerClasses(resolver);
-    if (const char* remote = std::getenv("CORVANE_APPSERVER"); remote && *remote) {
-        // The programs' server objects live in an application server on the
-        // network ("host:port", or "host1;host2:port" for several servers of
-        // one database, tried in order).
-        const std::string where = remote;
+
+    // The application server on the network: CORVANE_APPSERVER ("host:port", or
+    // "host1;host2:port" for several servers of one database, tried in order),
+    // else the client configuration's ComputerName when it names another
+    // machine (the programs' data modules follow the same entries). None: the
+    // server objects are made in this process.
+    std::vector<std::string> remoteHosts;
+    int remotePort = 0;
+    if (const char* variable = std::getenv("CORVANE_APPSERVER"); variable && *variable) {
+        const std::string where = variable;
         const size_t colon = where.rfind(':');
-        const int port = colon == std::string::npos ? 0 : std::atoi(where.c_str() + colon + 1);
-        if (port <= 0 || SplitHosts(where.substr(0, colon)).empty()) {
-            ShowError("workcenter", "CORVANE_APPSERVER must name the application server as host:port, not \"" + where + "\".");
+        remotePort = colon == std::string::npos ? 0 : std::atoi(where.c_str() + colon + 1);
+        remoteHosts = colon == std::string::npos ? std::vector<std::string>() : SplitHosts(where.substr(0, colon));
+        if (remotePort <= 0 || remoteHosts.empty()) {
+            ShowError(T(host::Text::BadServerVariable, {where}));
             return 1;
         }
-        const std::vector<std::string> hosts = SplitHosts(where.substr(0, colon));
         for (std::string_view className : {contract::appserver::ServerClass, contract::appserver::LookupServerClass}) {
-            RegisterOleObject(className, [hosts, port, name = std::string(className)]() -> DispatchPtr {
+            RegisterOleObject(className, [hosts = remoteHosts, port = remotePort, name = std::string(className)]() -> DispatchPtr {
                 return data::GrpcRemote::Connect(hosts, port, name, data::DefaultClientOptions());
             });
         }
-    }
-
-    if (const char* given = std::getenv("CORVANE_PASSWORD"); given && *given) {
-        options.Password = given;
-        options.HasPassword = true;
-    }
-    // The application server on the network: CORVANE_APPSERVER, else the
-    // client configuration's ComputerName when it names another machine (the
-    // programs' data modules follow the same entry). None: the server objects
-    // are made in this process.
-    std::vector<std::string> remoteHosts;
-    int remotePort = 0;
-    if (const char* remoteServer = std::getenv("CORVANE_APPSERVER"); remoteServer && *remoteServer) {
-        const std::string where = remoteServer;
-        const size_t colon = where.rfind(':');
-        remoteHosts = SplitHosts(where.substr(0, colon));
-        remotePort = std::atoi(where.c_str() + colon + 1);
     } else if (client.Servers.IsArray() && client.Servers.DimCount() == 2) {
         const int low = client.Servers.LowBound(2);
         const std::string first = Trim(VarToStr(client.Servers.At(client.Servers.LowBound(1), low)));
@@ -279,40 +301,94 @@ int main(int argc, char** argv) {
             remotePort = client.Servers.At(client.Servers.LowBound(1) + 1, low).ToInt();
         }
     }
+    const bool remote = !remoteHosts.empty();
+
+    // In process the company databases are those of the server configuration: the files of
+    // the server folder (or $CORVANE_DB_FOLDER), or the PostgreSQL databases it names.
+    const char* folderVariable = std::getenv("CORVANE_DB_FOLDER");
+    const std::string dbFolder =
+        folderVariable && *folderVariable ? IncludeTrailingPathDelimiter(folderVariable) : TCorvaneIniS().ServerPath;
+    server::DatabaseResolver resolver = server::FolderDatabases(dbFolder);
+    if (!remote) {
+        if (dbFolder.empty()) {
+            ShowError(T(host::Text::NoServerPath, {MachineSettingsPath()}));
+            return 1;
+        }
+        try {
+            resolver = server::ConfiguredDatabases(dbFolder);
+        } catch (const std::exception& failure) {
+            ShowError(T(host::Text::BadServerFile, {TCorvaneIniS().IniFileName, failure.what()}));
+            return 1;
+        }
+        server::RegisterServerClasses(resolver);
+    }
+
+    if (const char* given = std::getenv("CORVANE_PASSWORD"); given && *given) {
+        options.Password = given;
+        options.HasPassword = true;
+    }
     // Passwords are checked where they are kept: by the application server on
     // the network, else by the credentials of the database folder when the
     // site keeps them.
-    const bool remote = !remoteHosts.empty();
     const bool needsPassword = remote || FileExists(server::CredentialStore::PathIn(dbFolder));
-    if ((options.User.empty() || options.Company.empty() || (needsPassword && !options.HasPassword))) {
-        if (options.Batch && !options.User.empty() && !options.Company.empty()) {
-            ShowError("workcenter", "The user " + options.User + " needs a password: set CORVANE_PASSWORD.");
-            return 1;
+    const host::LoginCheck checkLogin = [&](const host::LoginData& login) -> std::optional<host::LoginRefusal> {
+        if (!needsPassword) {
+            return std::nullopt;
         }
-        if (!AskLogin(options)) {
-            return 0;
-        }
-    }
-    if (needsPassword) {
         try {
             if (remote) {
-                data::GrpcClientOptions login = data::DefaultClientOptions();
-                login.User = options.User;
-                login.Password = options.Password;
-                login.Company = options.Company;
+                data::GrpcClientOptions credentials = data::DefaultClientOptions();
+                credentials.User = login.User;
+                credentials.Password = login.Password;
+                credentials.Company = login.Company;
                 data::GrpcRemote::Connect(remoteHosts, remotePort, std::string(contract::appserver::LookupServerClass),
-                                          login);
+                                          credentials);
             } else {
-                server::CredentialStore(server::CredentialStore::PathIn(dbFolder)).Check(options.User, options.Password);
+                server::CredentialStore(server::CredentialStore::PathIn(dbFolder)).Check(login.User, login.Password);
             }
-        } catch (const std::exception& error) {
-            WriteAlertLog("WorkCenter", "Login of " + options.User + " to " + options.Company + " refused: " + error.what());
-            ShowError("workcenter", "The user " + options.User + " cannot log into company " + options.Company + ": " +
-                                        error.what());
+            return std::nullopt;
+        } catch (const server::ELoginRefusal& refusal) {
+            WriteAlertLog("WorkCenter", "Login of " + login.User + " to " + login.Company + " refused: " + refusal.what());
+            return RefusalOf(refusal, login.User);
+        } catch (const data::ELoginRefused& refusal) {
+            WriteAlertLog("WorkCenter", "Login of " + login.User + " to " + login.Company + " refused: " + refusal.what());
+            return RefusalOf(refusal, login.User);
+        } catch (const std::exception& failure) {
+            WriteAlertLog("WorkCenter", "Login of " + login.User + " to " + login.Company + " refused: " + failure.what());
+            return host::LoginRefusal{remote ? T(host::Text::ServerUnreachable, {ServersText(remoteHosts, remotePort), failure.what()})
+                                             : failure.what(),
+                                      false};
+        }
+    };
+    host::LoginData login{options.User, options.Company, options.Password};
+    const bool complete = !login.User.empty() && !login.Company.empty() && (!needsPassword || options.HasPassword);
+    std::optional<host::LoginRefusal> refusal;
+    if (complete) {
+        refusal = checkLogin(login);
+    }
+    if (options.Batch) {
+        if (!complete) {
+            ShowError(T(host::Text::LoginNeedsPassword, {login.User}));
             return 1;
         }
+    } else if (!complete || (refusal && refusal->TryAgain)) {
+        switch (host::AskLogin(login, needsPassword, g_uiCodePage, checkLogin, refusal)) {
+        case host::LoginOutcome::Cancelled:
+            return 0;
+        case host::LoginOutcome::Accepted:
+        case host::LoginOutcome::Refused:
+            break;
+        }
+    }
+    if (refusal) {
+        ShowError(T(host::Text::LoginRefused, {login.User, login.Company, refusal->Reason}));
+        return 1;
+    }
+    options.User = login.User;
+    options.Company = login.Company;
+    if (needsPassword) {
         // The programs started here connect to the server as this user.
-        data::SetProcessLogin(options.User, options.Password, options.Company);
+        data::SetProcessLogin(login.User, login.Password, login.Company);
     }
     auto session = std::make_shared<host::Session>();
     session->User = options.User;
@@ -330,24 +406,48 @@ int main(int argc, char** argv) {
                                                            data::DefaultClientOptions()))
                    : CreateOleObject(server::HostDataClass);
         opened = host::OpenCompanyData(*session, companyData);
-    } catch (const std::exception& error) {
-        WriteAlertLog("WorkCenter", "The company data of " + options.Company + " cannot be opened: " + error.what());
-        ShowError("workcenter", "The company data of " + options.Company + " cannot be opened: " + error.what());
-        return 1;
-    }
-    if (opened == server::kNoDatabase) {
-        ShowError("workcenter", "The company " + options.Company + " has no database.");
+    } catch (const std::exception& failure) {
+        WriteAlertLog("WorkCenter", "The company data of " + options.Company + " cannot be opened: " + failure.what());
+        ShowError(OpenFailure(options.Company, failure.what()));
         return 1;
     }
     if (opened != server::kConnectOk) {
-        ShowError("workcenter", "The user " + options.User + " cannot log into company " + options.Company + ".");
+        std::string why;
+        switch (opened) {
+        case server::kNoDatabase:
+            if (remote) {
+                why = T(host::Text::NoDatabaseOnServer, {options.Company, ServersText(remoteHosts, remotePort)});
+            } else {
+                // A file is named; a PostgreSQL locator is not (it may hold the password).
+                const std::string where = resolver(session->DBName);
+                why = T(host::Text::NoDatabaseFile,
+                        {options.Company, where.empty() ? dbFolder + session->DBName + ".db"
+                                          : where.rfind("pg:", 0) == 0 ? TCorvaneIniS().IniFileName
+                                                                       : where});
+            }
+            break;
+        case server::kUnknownUser:
+            why = T(host::Text::UnknownUser, {options.User, options.Company});
+            break;
+        case server::kUnknownCompany:
+            why = T(host::Text::UnknownCompany, {options.Company, session->DBName});
+            break;
+        default:
+            why = T(host::Text::LoginRefused, {options.User, options.Company, std::to_string(opened)});
+            break;
+        }
+        WriteAlertLog("WorkCenter", why);
+        ShowError(why);
         return 1;
     }
 
-    auto pickers = host::WindowPickers(nullptr);
+    auto pickers = host::WindowPickers(nullptr, g_uiCodePage);
     auto hostObject = std::make_shared<host::HostObject>(session, pickers);
     hostObject->Version = options.HostVersion;
     host::ProgramRunner runner(session, Variant(std::static_pointer_cast<Dispatch>(hostObject)), client.WorkDLLPaths);
+    if (!IniFile(client.IniFileName).SectionExists("WorkDLLPath")) {
+        runner.FolderNote = T(host::Text::NoWorkFolderSection, {client.IniFileName});
+    }
     hostObject->StartProgram = [&runner](const std::string& code, const Variant& params, const Variant& options,
                                          Variant& result) {
         // options [command, call mode, call parameter]; the calling program shows its own
@@ -369,26 +469,25 @@ int main(int argc, char** argv) {
         return rc;
     };
     const auto inform = [](const std::string& text) {
-        ui::MessageDialogRequest request;
-        request.Type = ui::MsgDlgType::Information;
-        request.Buttons = {ui::mbOK};
-        request.DefaultButton = ui::mbOK;
-        request.Caption = QString::fromUtf8("工作中心");
-        request.Text = QString::fromStdString(text);
-        ui::ShowMessageDialog(request);
+        host::ShowHostMessage(ui::MsgDlgType::Information, Tr(host::Text::AppName, g_uiCodePage), text, g_uiCodePage);
     };
     hostObject->Inform = inform;
     host::DocumentPrinter printer(session);
     printer.PdfFile = options.PrintTo;
     printer.Inform = inform;
-    hostObject->Print = [&printer](const host::PrintRequest& request) { return printer.Serve(request); };
+    int printed = 0;
+    hostObject->Print = [&printer, &printed](const host::PrintRequest& request) {
+        const bool done = printer.Serve(request);
+        printed += done ? 1 : 0;
+        return done;
+    };
     hostObject->RenderImages = [&printer](const host::ImageRequest& request) { return printer.ServeImages(request); };
     hostObject->ShowHelp = [inform](const std::string& file, const std::string& topic) {
         if (!file.empty() && FileExists(file) &&
             QDesktopServices::openUrl(QUrl::fromLocalFile(QString::fromStdString(file)))) {
             return;
         }
-        inform("没有「" + topic + "」的说明文件" + (file.empty() ? std::string() : " (" + file + ")") + "。");
+        inform(T(host::Text::NoHelpTopic, {topic, file.empty() ? std::string() : " (" + file + ")"}));
     };
     runner.OnNotification = [&options](const std::string& code, int notification) {
         if (options.Batch) {
@@ -400,20 +499,20 @@ int main(int argc, char** argv) {
     printer.Parent = &window;
     hostObject->ShowLink = [&](const std::string& title, const std::string& address) {
         // The notice offers to open the linked document in its program.
-        host::LinkNoticeWindow notice(QString::fromStdString(title), QString::fromStdString(address), &window);
+        host::LinkNoticeWindow notice(QString::fromStdString(title), QString::fromStdString(address), g_uiCodePage, &window);
         if (ui::ExecModal(notice) != QDialog::Accepted) {
             return;
         }
         host::DocumentLink link;
         if (!host::ParseDocumentLink(address, link) || link.Company != session->Company) {
-            inform("这个链接不指向本公司的单据: " + address);
+            inform(T(host::Text::LinkNotOfCompany, {address}));
             return;
         }
         host::StartOptions start;
         start.Filter = host::DocumentCondition(*session, link.Program, link.Keys);
         std::string failure;
         if (runner.Start(link.Program, start, failure) != 0) {
-            ShowError(window.windowTitle(), failure);
+            ShowError(failure);
         }
     };
     if (!options.Screenshot.empty()) {
@@ -432,7 +531,11 @@ int main(int argc, char** argv) {
             }
             rows.push_back(row);
         }
-        host::LookupWindow lookup(QString::fromUtf8("津贴扣款信息查询"), {"编号", "名称", "类别"}, rows, false);
+        std::vector<std::string> columns;
+        for (const Variant& title : VarElements(answer.At(answer.LowBound() + 1))) {
+            columns.push_back(host::ForInterface(VarToStr(title), g_uiCodePage));
+        }
+        host::LookupWindow lookup(host::LookupWindowTitle("PALMB/03", g_uiCodePage), columns, rows, false, g_uiCodePage);
         SaveScreenshotLater(app, lookup, options.LookupScreenshot);
         return app.exec();
     }
@@ -441,10 +544,11 @@ int main(int argc, char** argv) {
         for (const std::string& code : window.LoadPrograms()) {
             Say("program " + code);
         }
-        runner.OnIdle = [&app] { app.quit(); };
+        runner.WhenIdle([&app] { app.quit(); });
     } else {
         window.show();
     }
+    window.OnQuit = [&app] { app.quit(); };
     int exitCode = 0;
     if (!options.Program.empty()) {
         QTimer::singleShot(0, [&] {
@@ -455,7 +559,7 @@ int main(int argc, char** argv) {
             start.Modal = options.Modal && !options.Batch;
             std::string failure;
             if (runner.Start(options.Program, start, failure) != 0) {
-                ShowError(window.windowTitle(), failure);
+                ShowError(failure);
                 if (options.Batch) {
                     exitCode = kProgramFailed;
                 }
@@ -474,5 +578,10 @@ int main(int argc, char** argv) {
         return 0;
     }
     const int status = app.exec();
+    if (status == 0 && exitCode == 0 && options.Batch && !options.PrintTo.empty() && printed == 0) {
+        // A batch run asked to print and nothing was: that is no success.
+        ShowError(T(host::Text::NothingPrinted, {options.PrintTo}));
+        return kNothingPrinted;
+    }
     return status != 0 ? status : exitCode;
 }

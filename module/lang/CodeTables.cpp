@@ -1,6 +1,7 @@
 #include "module/lang/CodeTables.h"
 
 #include "module/settings/CorvaneINI.h"
+#include "module/util/LibStrs.h"
 #include "platform/sys/CodePage.h"
 #include "platform/sys/MachineSettings.h"
 #include "platform/sys/SysUtils.h"
@@ -108,6 +109,15 @@ std::shared_ptr<const MappingTables> LoadedTables() {
         result = process.Tables;
     }
     if (report) {
+        // The administrator finds in the log where the file was looked for.
+        std::string searched;
+        for (const std::string& path : candidates) {
+            if (!path.empty()) {
+                searched += (searched.empty() ? "" : ", ") + path;
+            }
+        }
+        WriteAlertLog("CodeTables", "The mapping file Language is missing (looked for " + searched +
+                                        "): texts between code pages 936 and 950 are converted without it");
         ui::MessageDialogRequest request;
         request.Text = "Can't find file Language !!";
         request.Buttons = {ui::mbOK};

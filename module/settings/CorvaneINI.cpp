@@ -9,6 +9,7 @@
 
 #include <cctype>
 #include <cstdio>
+#include <cstdlib>
 #include <fstream>
 
 namespace corvane {
@@ -68,6 +69,24 @@ bool AppendLine(const std::string& folder, const std::string& fileName, std::str
     out << line << '\n';
     out.flush();
     return static_cast<bool>(out);
+}
+
+// $CORVANE_APPSERVER ("host:port", or "host1;host2:port") names the application server of
+// the whole process in place of ComputerName and ServerPort; a value that names no port is
+// left to the work center to report.
+void OverrideServers(std::string& names, int& port) {
+    const char* variable = std::getenv("CORVANE_APPSERVER");
+    const std::string where = variable ? Trim(variable) : std::string();
+    const size_t colon = where.rfind(':');
+    if (colon == std::string::npos || colon == 0) {
+        return;
+    }
+    long long given = 0;
+    if (!TryParseInt(where.substr(colon + 1), given) || given <= 0 || given > 65535) {
+        return;
+    }
+    names = Trim(where.substr(0, colon));
+    port = static_cast<int>(given);
 }
 
 } // namespace
@@ -165,6 +184,8 @@ TCorvaneIniC::TCorvaneIniC() {
     ComputeConvertModes();
 
     std::string names = Trim(ini.ReadString("Server Information", "ComputerName", "127.0.0.1"));
+    int port = ini.ReadInteger("Server Information", "ServerPort", 211);
+    OverrideServers(names, port);
     if (!names.empty() && names.back() == ';') {
         names.pop_back();
     }
@@ -172,7 +193,6 @@ TCorvaneIniC::TCorvaneIniC() {
         ErrorCode = kErrNoServerName;
         return;
     }
-    const int port = ini.ReadInteger("Server Information", "ServerPort", 211);
     std::vector<std::string> entries;
     for (size_t start = 0;;) {
         const size_t semicolon = names.find(';', start);

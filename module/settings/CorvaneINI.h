@@ -63,7 +63,8 @@ public:
     TCorvaneIniC();
 
     std::string ClientPath;
-    // 2 x n: row 0 the server names, row 1 their port.
+    // 2 x n: row 0 the server names, row 1 their port; $CORVANE_APPSERVER ("host:port",
+    // "host1;host2:port") stands for ComputerName and ServerPort when it names both.
     Variant Servers;
     std::string LangType;
     std::string CreateGifBeforeSendWD;

@@ -12,8 +12,10 @@
 #include "platform/ui/MessageDialog.h"
 
 #include "module/query/DocuConditionCF.h"
+#include "module/windows/PrintView.h"
 #include "module/windows/RecordRights.h"
 #include "platform/sys/SysUtils.h"
+#include "platform/variant/VarElements.h"
 
 #include <QApplication>
 #include <QKeyEvent>
@@ -482,7 +484,21 @@ void TfrmDouble::BuildPrintParameters(Variant& request, Variant& result) {
     for (const std::string& value : MasterKeyValues()) {
         keys.emplace_back(value);
     }
-    result = VarArrayOf({Variant(false), VarArrayOf(keys)});
+    // The document as the window shows it, so that it is printed with the same labels and texts.
+    std::vector<QWidget*> areas;
+    if (pnlHead && pnlHead->isVisibleTo(this)) {
+        areas.push_back(pnlHead);
+    }
+    for (int i = 0; pgHead && i < pgHead->count(); ++i) {
+        auto* page = qobject_cast<controls::TTabSheet*>(pgHead->widget(i));
+        if (page && page != tbsBrowse && page->TabVisible()) {
+            areas.push_back(page);
+        }
+    }
+    if (pnlFoot && pnlFoot->isVisibleTo(this)) {
+        areas.push_back(pnlFoot);
+    }
+    result = VarArrayOf({Variant(false), VarArrayOf(keys), PrintView(areas, gdBody1, gdBody1 ? &gdBody1->Model() : nullptr)});
 }
 
 bool TfrmDouble::DoPrint() {
@@ -495,7 +511,9 @@ bool TfrmDouble::DoPrint() {
     Variant result;
     BuildPrintParameters(request, result);
     if (PreviewMode && result.IsArray() && result.HighBound() >= result.LowBound() + 1) {
-        result = VarArrayOf({Variant(true), result.At(result.LowBound() + 1)});
+        std::vector<Variant> items = VarElements(result);
+        items[0] = Variant(true);
+        result = VarArrayOf(items);
     }
     return Broker().ExecHostCommand(request, result);
 }

@@ -115,7 +115,7 @@ public:
     void AfterQueryFormInit() override;
 
     // The host's print request for the current document: [user, company, report program, window] and
-    // [preview, the master's key values in key order].
+    // [preview, the master's key values in key order, what the window shows of the document (PrintView)].
     virtual void BuildPrintParameters(Variant& request, Variant& result);
     // The values of the master's key fields of the current document, in key order.
     std::vector<std::string> MasterKeyValues() const;

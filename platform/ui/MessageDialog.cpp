@@ -4,6 +4,7 @@
 
 #include <QAbstractButton>
 #include <QApplication>
+#include <QCoreApplication>
 #include <QFontMetrics>
 #include <QGridLayout>
 #include <QMessageBox>
@@ -34,30 +35,37 @@ QMessageBox::ButtonRole RoleOf(MsgDlgBtn button) {
     }
 }
 
-QString PlatformCaption(MsgDlgBtn button) {
+// Qt translates its standard button texts in the context of the platform theme; a text it
+// does not have there comes from the message box's own context.
+QString StandardText(const char* themeText, const char* boxText) {
+    const QString theme = QCoreApplication::translate("QPlatformTheme", themeText);
+    return theme != QLatin1String(themeText) ? theme : QMessageBox::tr(boxText);
+}
+
+QString StandardCaption(MsgDlgBtn button) {
     switch (button) {
     case mbYes:
-        return QMessageBox::tr("&Yes");
+        return StandardText("&Yes", "&Yes");
     case mbNo:
-        return QMessageBox::tr("&No");
+        return StandardText("&No", "&No");
     case mbOK:
-        return QMessageBox::tr("OK");
+        return StandardText("OK", "OK");
     case mbCancel:
-        return QMessageBox::tr("Cancel");
+        return StandardText("Cancel", "Cancel");
     case mbAbort:
-        return QMessageBox::tr("&Abort");
+        return StandardText("Abort", "&Abort");
     case mbRetry:
-        return QMessageBox::tr("&Retry");
+        return StandardText("Retry", "&Retry");
     case mbIgnore:
-        return QMessageBox::tr("&Ignore");
+        return StandardText("Ignore", "&Ignore");
     case mbAll:
         return QMessageBox::tr("&All");
     case mbNoToAll:
-        return QMessageBox::tr("N&o to All");
+        return StandardText("N&o to All", "N&o to All");
     case mbYesToAll:
-        return QMessageBox::tr("Yes to &All");
+        return StandardText("Yes to &All", "Yes to &All");
     case mbHelp:
-        return QMessageBox::tr("&Help");
+        return StandardText("Help", "&Help");
     }
     return {};
 }
@@ -126,7 +134,7 @@ int ShowMessageDialog(MessageDialogRequest request) {
     for (MsgDlgBtn button : request.Buttons) {
         auto found = request.ButtonCaptions.find(button);
         QPushButton* widget =
-            box.addButton(found != request.ButtonCaptions.end() ? found->second : PlatformCaption(button), RoleOf(button));
+            box.addButton(found != request.ButtonCaptions.end() ? found->second : StandardCaption(button), RoleOf(button));
         widget->setAutoDefault(false);
         widget->setDefault(false);
         pressed[widget] = button;
@@ -159,5 +167,7 @@ int ShowMessageDialog(MessageDialogRequest request) {
     auto it = pressed.find(box.clickedButton());
     return it == pressed.end() ? mrCancel : ModalResultOf(it->second);
 }
+
+QString PlatformCaption(MsgDlgBtn button) { return StandardCaption(button); }
 
 } // namespace corvane::ui

@@ -58,6 +58,10 @@ struct MessageDialogRequest {
     QWidget* Parent = nullptr;
 };
 
+// The caption of a button that the request gives none: Qt's standard text in the installed
+// translation (确定 for OK under a simplified Chinese translation).
+QString PlatformCaption(MsgDlgBtn button);
+
 // Shows the dialog (or asks the responder) and answers the modal result.
 int ShowMessageDialog(MessageDialogRequest request);
 

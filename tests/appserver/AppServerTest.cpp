@@ -1059,6 +1059,9 @@ TEST(SqlDialect, TheServersStatementsAreTranslatedForPostgreSQL) {
         {"UPDATE T SET A = IFNULL(B, 'IFNULL') WHERE C IS NOT ?",
          "UPDATE T SET A = COALESCE(B, 'IFNULL') WHERE C IS DISTINCT FROM $1", 1},
         {"CREATE TABLE K (R BLOB NOT NULL)", "CREATE TABLE K (R BYTEA NOT NULL)", 0},
+        // The host's catalogued queries number their keys, and may use one twice.
+        {"SELECT MB001 FROM INVMB WHERE MB001=?1 OR MB002=?1 AND MB003=?2",
+         "SELECT MB001 FROM INVMB WHERE MB001=$1 OR MB002=$1 AND MB003=$2", 2},
     };
     for (const Case& c : cases) {
         int parameters = -1;

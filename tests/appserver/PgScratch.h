@@ -9,6 +9,7 @@
 #include <atomic>
 #include <cstdlib>
 #include <ostream>
+#include <sstream>
 #include <string>
 #include <unistd.h>
 
@@ -52,6 +53,23 @@ public:
     }
     PgScratch(const PgScratch&) = delete;
     PgScratch& operator=(const PgScratch&) = delete;
+
+    // Section [DBE Setting] of a server configuration that names this database as a site
+    // writes it: the cluster's socket folder and user of $CORVANE_PG_TEST.
+    std::string ServerSettings() const {
+        std::string host;
+        std::string user;
+        std::istringstream words(m_admin);
+        for (std::string word; words >> word;) {
+            if (word.starts_with("host=")) {
+                host = word.substr(5);
+            } else if (word.starts_with("user=")) {
+                user = word.substr(5);
+            }
+        }
+        return "[DBE Setting]\nMainDBType=PostgreSQL\nMainServerName=" + host + "\nMainUserName=" + user +
+               "\nMainDBName=" + m_name + "\n";
+    }
 
     // The locator of the database, as a resolver answers it.
     std::string Locator() const { return "pg:" + m_admin + " dbname=" + m_name; }

@@ -4,12 +4,17 @@
 
 #include "appserver/AppServer.h"
 #include "platform/sys/SysUtils.h"
+#include "platform/ui/Responder.h"
 #include "workcenter/DocumentPrinter.h"
 
 #include "tests/support/TestSupport.h"
 #include "tests/workcenter/HostTestSupport.h"
+#include "tests/workcenter/PdfText.h"
 
 #include <gtest/gtest.h>
+
+#include <QDialog>
+#include <QWidget>
 
 #include <cstdio>
 #include <filesystem>
@@ -18,25 +23,7 @@ namespace corvane::host {
 namespace {
 
 using test::Gb;
-
-// The text of a PDF's pages (all, or from `first` to `last`) as pdftotext reads it.
-std::string PdfText(const std::string& path, int first = 0, int last = 0) {
-    std::string command = "pdftotext -enc UTF-8";
-    if (first > 0) {
-        command += " -f " + std::to_string(first) + " -l " + std::to_string(last);
-    }
-    command += " '" + path + "' - 2>&1";
-    FILE* pipe = popen(command.c_str(), "r");
-    std::string text;
-    char buffer[4096];
-    while (pipe && std::fgets(buffer, sizeof buffer, pipe)) {
-        text += buffer;
-    }
-    if (pipe) {
-        pclose(pipe);
-    }
-    return text;
-}
+using test::PdfText;
 
 class Printing : public testing::Test {
 protected:
@@ -73,8 +60,9 @@ TEST_F(Printing, TheReportProgramsDocumentIsReadWithItsLabelsAndLines) {
     EXPECT_EQ(document.Fields[0].first, "Identity type");
     EXPECT_EQ(document.Lines.size(), 1u);
 
-    const std::pair<const char*, const char*> refused[] = {{"ROVR18", "单据 99 不存在。"},
-                                                           {"NOPE01", "作业 NOPE01 没有可打印的单据。"}};
+    // What cannot be printed is said in the interface language.
+    const std::pair<const char*, const char*> refused[] = {{"ROVR18", "There is no document 99."},
+                                                           {"NOPE01", "Program NOPE01 has no documents to print."}};
     for (const auto& [program, message] : refused) {
         EXPECT_FALSE(LoadPrintedDocument(*session, program, {"99"}, document, error)) << program;
         EXPECT_EQ(error, message);
@@ -122,6 +110,50 @@ TEST_F(Printing, APrintRequestWritesThePdfWithItsTextAndPageNumbers) {
 
     EXPECT_FALSE(print("99"));
     EXPECT_EQ(told, std::vector<std::string>{"单据 99 不存在。"});
+}
+
+// The print dialogs belong to the program window that asked, not to the main window, so that
+// closing them gives the keyboard back to that window.
+TEST_F(Printing, ThePreviewAndThePrintDialogBelongToTheWindowThatPrinted) {
+    QWidget mainWindow;
+    QWidget programWindow;
+    programWindow.show();
+    DocumentPrinter printer(session);
+    printer.Parent = &mainWindow;
+    std::vector<std::pair<std::string, QWidget*>> owners;
+    const ui::ScopedDialogResponder responder([&](QDialog& dialog) {
+        owners.emplace_back(dialog.objectName().toStdString(), dialog.parentWidget());
+        return static_cast<int>(QDialog::Rejected);
+    });
+    for (const bool preview : {true, false}) {
+        PrintRequest request;
+        request.ReportProgram = "ROVR18";
+        request.Preview = preview;
+        request.Keys = {"01"};
+        request.Window = static_cast<uintptr_t>(programWindow.winId());
+        EXPECT_FALSE(printer.Serve(request));
+    }
+    EXPECT_EQ(owners, (std::vector<std::pair<std::string, QWidget*>>{{"frmPrintPreview", &programWindow},
+                                                                      {"frmPrint", &programWindow}}));
+}
+
+// A window that sends what it shows gets its document printed with its own labels and texts.
+TEST_F(Printing, TheWindowsViewIsPrintedInPlaceOfTheStoredValues) {
+    WindowView view;
+    view.Fields = {{"身份别", "01"}, {"类别名称", "正式员工"}};
+    view.LineColumns = {"福利金编号", "员工负担比率", "金额取位"};
+    view.NumericColumns = {false, true, false};
+    view.Lines = {{"D001", "20.00%", "0:整数"}};
+    PrintRequest request{"ROVR18", false, {"01"}, 0, view};
+    DocumentPrinter printer(session);
+    printer.PdfFile = dir.Folder() + "view.pdf";
+    ASSERT_TRUE(printer.Serve(request));
+    const std::string text = PdfText(printer.PdfFile);
+    for (const char* shown : {"示范公司", "身份类别维护", "身份别", "类别名称", "20.00%", "0:整数"}) {
+        EXPECT_NE(text.find(shown), std::string::npos) << shown << "\n" << text;
+    }
+    EXPECT_EQ(text.find("身份类型"), std::string::npos) << text;
+    EXPECT_EQ(text.find("劳保费"), std::string::npos) << text;
 }
 
 TEST_F(Printing, PagesArePicturesForTheSignOff) {

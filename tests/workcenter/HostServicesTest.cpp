@@ -32,6 +32,7 @@ protected:
             const auto& rows = request.Rows;
             lookups.push_back(request.Title + ":" + std::to_string(request.Columns.size()) + ":" +
                               std::to_string(rows.size()) + ":" + request.Search);
+            lastColumns = request.Columns;
             return rows.size() < 2 || cancel ? Variant() : VarArrayOf({VarArrayOf({rows[1][0], rows[1][1]})});
         };
         pickers->PickPhrase = [this](std::vector<std::string>& phrases, std::string& picked) {
@@ -51,6 +52,7 @@ protected:
     std::shared_ptr<Pickers> pickers = std::make_shared<Pickers>();
     Variant host;
     std::vector<std::string> lookups;
+    std::vector<std::string> lastColumns;
     bool cancel = false;
 };
 
@@ -206,9 +208,18 @@ TEST_F(Services, LookupsAndPickers) {
     ASSERT_EQ(picked.Length(), 1);
     EXPECT_EQ(picked.At(0).At(0).ToString(), "A002");
     EXPECT_EQ(picked.At(0).At(1).ToString(), Gb("交通津贴"));
-    EXPECT_EQ(lookups, std::vector<std::string>{"PALMB:3:6:"});
+    EXPECT_EQ(lookups, std::vector<std::string>{"津贴扣款信息查询:3:6:"});
     cancel = true;
     EXPECT_TRUE(window.Call("F2GetData", {VarRef(request)}).IsEmpty());
+    // Under code page 950 the window's title and column titles are traditional; the rows are the data's.
+    cancel = false;
+    session->UICodePage = "950";
+    const Variant pickedThere = window.Call("F2GetData", {VarRef(request)});
+    EXPECT_EQ(lookups.back(), "津貼扣款資訊查詢:3:6:");
+    EXPECT_EQ(lastColumns, (std::vector<std::string>{"編號", "名稱", "類別"}));
+    ASSERT_EQ(pickedThere.Length(), 1);
+    EXPECT_EQ(pickedThere.At(0).At(1).ToString(), Gb("交通津贴"));
+    session->UICodePage = "936";
     request = VarArrayOf({"PALMB", "77"});
     EXPECT_THROW(window.Call("F2GetData", {VarRef(request)}), EOleError);
     request = 5;
@@ -450,13 +461,13 @@ TEST_F(Services, CodeInputLookupsTranslateTypedText) {
     request = VarArrayOf({"PALMB", "03", Variant(), false, "", "DEMO", "DEMO", 0, 1, false, 0, "", "", "",
                           "PALNC=01;PALMB=A001, D002"});
     window.Call("F2GetData", {VarRef(request)});
-    EXPECT_EQ(lookups, (std::vector<std::string>{"PALMB:3:6:A00", "PALMB:3:6:D00", "PALMB:3:2:"}));
+    EXPECT_EQ(lookups, (std::vector<std::string>{"津贴扣款信息查询:3:6:A00", "津贴扣款信息查询:3:6:D00", "津贴扣款信息查询:3:2:"}));
     EXPECT_TRUE(LimitedCodes("PALNC=01", "PALMB").empty());
 }
 
 TEST(LookupWindowRequest, OpensFilteredByTheCurrentText) {
     LookupRequest request{"PALMB", {"code", "name"}, {{"A001", "Meal"}, {"D001", "Insurance"}, {"D002", "Health"}}, false, "D00"};
-    LookupWindow window(request);
+    LookupWindow window(request, "936");
     EXPECT_TRUE(window.Table()->isRowHidden(0));
     EXPECT_FALSE(window.Table()->isRowHidden(1));
     EXPECT_EQ(VarDebugText(window.Picked()), "[[\"D001\", \"Insurance\"]]");
@@ -466,7 +477,7 @@ TEST(Pickers, CharacterKindsAndTheCalculator) {
     EXPECT_NE(PickerCharacters(0), PickerCharacters(2));
     EXPECT_EQ(PickerCharacters(2).front(), "α");
     EXPECT_EQ(PickerCharacters(99), PickerCharacters(0));
-    CalculatorWindow calculator("(1+2)*3");
+    CalculatorWindow calculator("(1+2)*3", "936");
     EXPECT_EQ(calculator.ValueText(), "= 9");
     calculator.Expression()->clear();
     QTest::keyClicks(calculator.Expression(), "10/4");
@@ -489,7 +500,7 @@ TEST(QtTranslations, DialogButtonsFollowTheInterfaceLanguage) {
 }
 
 TEST(LookupWindowKeys, SearchBoxFiltersAndArrowsMove) {
-    LookupWindow window("PALMB", {"code", "name"}, {{"A001", "Meal"}, {"A002", "Travel"}, {"D001", "Insurance"}}, false);
+    LookupWindow window("PALMB", {"code", "name"}, {{"A001", "Meal"}, {"A002", "Travel"}, {"D001", "Insurance"}}, false, "936");
     window.show();
     QTest::keyClicks(window.Search(), "a00");
     EXPECT_TRUE(window.Table()->isRowHidden(2));

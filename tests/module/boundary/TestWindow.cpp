@@ -80,6 +80,10 @@ void TestWindow::showEvent(QShowEvent* event) {
             }
         });
     }
+    // ... or to stay open when asked to close, as a window whose user keeps unsaved work does.
+    if (m_filterText == "STAY-OPEN") {
+        CloseChoice = TCloseAction::caNone;
+    }
     // ... or to fail in an event handler, as a fault in a window would.
     if (m_filterText == "FAIL-AFTER-SHOW") {
         QTimer::singleShot(0, this, [] { throw Exception("a fault in a handler"); });

@@ -171,6 +171,14 @@ TEST(MappingFile, MissingFileShowsItsMessageOnceAndFallsBack) {
     EXPECT_EQ(GBToBig5(Gb("类别")), Big5("类别"));
     EXPECT_EQ(messages, std::vector<QString>{"Can't find file Language !!"});
     EXPECT_EQ(convertedDuringMessage, Big5("类别"));
+    // The administrator finds in the alert log where the file was looked for.
+    std::string log;
+    for (const auto& entry : std::filesystem::directory_iterator(client / "Log")) {
+        log += test::ReadFile(entry.path());
+    }
+    EXPECT_NE(log.find("The mapping file Language is missing (looked for " + client.string() + "/Language"),
+              std::string::npos)
+        << log;
 
     // Later uses look again where the file was looked for, without reading the configuration again.
     const std::string mapping = test::ReadFile(CORVANE_LANGUAGE_FILE);

@@ -7,6 +7,8 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <string>
+#include <vector>
 
 namespace corvane {
 namespace {
@@ -96,6 +98,37 @@ TEST_F(Installation, EmptyComputerNameGivesErrorAndNoServers) {
     EXPECT_EQ(client.ErrorCode, "E;000016");
     EXPECT_TRUE(client.Servers.IsEmpty());
     EXPECT_FALSE(client.Success);
+}
+
+// $CORVANE_APPSERVER names the application server of the whole process: the programs' data
+// modules connect to it, and their status bar names it, in place of the file's server.
+TEST_F(Installation, TheApplicationServerVariableStandsForTheFilesServer) {
+    WriteStandardRegistry();
+    WriteClientIni("[Server Information]\nComputerName=127.0.0.1\nServerPort=211\n");
+    struct Case {
+        const char* Variable;
+        std::vector<std::string> Names;
+        int Port;
+    };
+    const Case cases[] = {
+        {"", {"127.0.0.1"}, 211},
+        {"db1:2111", {"db1"}, 2111},
+        {"db1;db2:2111", {"db1", "db2"}, 2111},
+        // Without a port it names nothing (the work center says so).
+        {"db1", {"127.0.0.1"}, 211},
+        {":2111", {"127.0.0.1"}, 211},
+    };
+    for (const Case& c : cases) {
+        const test::ScopedEnv variable("CORVANE_APPSERVER", std::string(c.Variable));
+        const TCorvaneIniC client;
+        ASSERT_TRUE(client.Servers.IsArray()) << c.Variable;
+        std::vector<std::string> names;
+        for (int i = client.Servers.LowBound(2); i <= client.Servers.HighBound(2); ++i) {
+            names.push_back(client.Servers.At(0, i).ToString());
+            EXPECT_EQ(client.Servers.At(1, i).ToInt(), c.Port) << c.Variable;
+        }
+        EXPECT_EQ(names, c.Names) << c.Variable;
+    }
 }
 
 TEST_F(Installation, SupportCallBackValues) {

@@ -299,7 +299,7 @@ TEST_F(Rovi18Window, TheLineGridLooksUpItemsAndBasesAndShowsTheTextsOfCodes) {
         window->move(0, 0);
         dm.cdsBody1.Append();
         pickers->PickRows = [&](const host::LookupRequest& request) {
-            host::LookupWindow lookup(request, window);
+            host::LookupWindow lookup(request, "936", window);
             lookup.setWindowTitle(U("津贴扣款信息查询"));
             lookup.show();
             lookup.move(window->mapToGlobal(QPoint(120, 200)));
@@ -705,6 +705,21 @@ TEST_F(Rovi18Window, PrintAndPreviewAskTheHostForTheCurrentType) {
     EXPECT_EQ(printed[0].Keys, std::vector<std::string>{key});
     EXPECT_FALSE(printed[0].Preview);
     EXPECT_TRUE(printed[1].Preview);
+    // The request carries what the window shows, so that the document is printed the same way: the
+    // head's captions as the company's layout has them (the remark is hidden) and the lines' texts.
+    ASSERT_TRUE(printed[0].View);
+    const host::WindowView& view = *printed[0].View;
+    EXPECT_EQ(view.Fields, (std::vector<std::pair<std::string, std::string>>{{"身份别", key}, {"类别名称", "正式员工"}}));
+    const auto column = [&](const char* title) {
+        const auto at = std::find(view.LineColumns.begin(), view.LineColumns.end(), title);
+        return static_cast<size_t>(at - view.LineColumns.begin());
+    };
+    ASSERT_EQ(view.Lines.size(), 3u);
+    ASSERT_LT(column("资方负担比率"), view.LineColumns.size());
+    EXPECT_EQ(view.Lines[0][column("员工负担比率")], "20.00%");
+    EXPECT_TRUE(view.NumericColumns[column("员工负担比率")]);
+    EXPECT_EQ(view.Lines[0][column("金额取位")], "0:整数");
+    EXPECT_EQ(view.Lines[2][column("进位原则")], "1:无条件进位");
     host->Print = [](const host::PrintRequest&) { return false; };
     EXPECT_FALSE(window->DoPrint());
 }

@@ -1,0 +1,121 @@
+// The work center's main window ends the work center with the program
+// windows it started: 结束 (Ctrl+Q) and closing the main window close every
+// program window as a user would, and a window its user keeps open keeps the
+// work center running.
+
+#include "workcenter/MainWindow.h"
+#include "platform/ui/Responder.h"
+
+#include "tests/support/TestSupport.h"
+#include "tests/workcenter/HostTestSupport.h"
+
+#include <gtest/gtest.h>
+
+#include <QApplication>
+#include <QTableWidget>
+#include <QTest>
+
+namespace corvane::host {
+namespace {
+
+class MainWindowQuit : public testing::Test {
+  protected:
+    MainWindowQuit() {
+        OpenDemoSession(*session, dir.Folder());
+        runner = std::make_unique<ProgramRunner>(session, host, std::vector<std::string>{TEST_PLUGIN_FOLDER});
+        window = std::make_unique<MainWindow>(session, *runner);
+        window->OnQuit = [this] { ++quits; };
+    }
+
+    ~MainWindowQuit() override {
+        // The windows go, and are freed, before the runner that started them.
+        runner->CloseAll();
+        LetPostedEventsRun();
+        window.reset();
+        LetPostedEventsRun();
+    }
+
+    // Starts the test program with a filter that tells its window how to behave.
+    void StartTestProgram(const std::string& filter) {
+        StartOptions options;
+        options.Filter = filter;
+        std::string error;
+        ASSERT_EQ(runner->Start("TEST01", options, error), 0) << error;
+    }
+
+    void ShowAndActivate() {
+        window->show();
+        QApplication::setActiveWindow(window.get());
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(window.get()));
+    }
+
+    // The closed program windows are freed once the close has returned.
+    static void LetPostedEventsRun() {
+        for (int i = 0; i < 5; ++i) {
+            QCoreApplication::sendPostedEvents();
+            QCoreApplication::processEvents();
+        }
+    }
+
+    test::TempDir dir;
+    server::Database companyDb{DemoDatabase(dir.Folder())};
+    std::shared_ptr<Session> session = std::make_shared<Session>();
+    Variant host{std::make_shared<HostObject>(session, std::make_shared<Pickers>())};
+    std::unique_ptr<ProgramRunner> runner;
+    std::unique_ptr<MainWindow> window;
+    int quits = 0;
+};
+
+TEST_F(MainWindowQuit, CtrlQClosesTheProgramWindowsAndEndsTheWorkCenter) {
+    StartTestProgram("");
+    StartTestProgram("");
+    ASSERT_EQ(runner->VisibleCount(), 2);
+    ShowAndActivate();
+    QTest::keyClick(window.get(), Qt::Key_Q, Qt::ControlModifier);
+    LetPostedEventsRun();
+    EXPECT_EQ(runner->RunningCount(), 0);
+    EXPECT_EQ(quits, 1);
+    EXPECT_FALSE(window->isVisible());
+}
+
+TEST_F(MainWindowQuit, ClosingTheMainWindowEndsTheWorkCenterToo) {
+    StartTestProgram("");
+    ShowAndActivate();
+    window->close();
+    LetPostedEventsRun();
+    EXPECT_EQ(runner->RunningCount(), 0);
+    EXPECT_EQ(quits, 1);
+}
+
+TEST_F(MainWindowQuit, AProgramWindowKeptOpenKeepsTheWorkCenterRunning) {
+    StartTestProgram("STAY-OPEN");
+    StartTestProgram("");
+    ShowAndActivate();
+    QTest::keyClick(window.get(), Qt::Key_Q, Qt::ControlModifier);
+    LetPostedEventsRun();
+    EXPECT_EQ(runner->RunningCount(), 1);
+    EXPECT_EQ(runner->VisibleCount(), 1);
+    EXPECT_EQ(quits, 0);
+    EXPECT_TRUE(window->isVisible());
+}
+
+// The program list shows the titles the registry keeps in simplified Chinese in traditional
+// Chinese under code page 950, and the English titles under 437.
+TEST(MainWindowList, ProgramTitlesFollowTheInterfaceCodePage) {
+    test::TempDir dir;
+    server::Database companyDb{DemoDatabase(dir.Folder())};
+    auto session = std::make_shared<Session>();
+    OpenDemoSession(*session, dir.Folder());
+    Variant host{std::make_shared<HostObject>(session, std::make_shared<Pickers>())};
+    ProgramRunner runner(session, host, {ROVI18_PLUGIN_FOLDER});
+    for (const auto& [page, title] :
+         {std::pair{"936", "身份类别维护"}, {"950", "身份類別維護"}, {"437", "Identity types"}}) {
+        session->UICodePage = page;
+        MainWindow window(session, runner);
+        ASSERT_EQ(window.Programs()->rowCount(), 1) << page;
+        EXPECT_EQ(window.Programs()->item(0, 1)->text().toStdString(), title) << page;
+    }
+}
+
+} // namespace
+} // namespace corvane::host

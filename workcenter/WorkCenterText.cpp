@@ -1,0 +1,237 @@
+#include "workcenter/WorkCenterText.h"
+
+#include "module/lang/Translator.h"
+
+#include <array>
+#include <map>
+#include <memory>
+#include <vector>
+
+namespace corvane::host {
+
+namespace {
+
+struct Entry {
+    Text Id;
+    const char* Simplified;
+    const char* Traditional;
+    const char* English;
+};
+
+// One line per text, in the order of the enumeration.
+constexpr Entry kTexts[] = {
+    {Text::AppName, "工作中心", "工作中心", "Work center"},
+    {Text::Ok, "确定", "確定", "OK"},
+    {Text::LoginTitle, "登录工作中心", "登入工作中心", "Log in to the work center"},
+    {Text::LoginUser, "用户(&U)", "使用者(&U)", "&User"},
+    {Text::LoginCompany, "公司(&C)", "公司(&C)", "&Company"},
+    {Text::LoginPassword, "密码(&P)", "密碼(&P)", "&Password"},
+    {Text::LoginWrongTryAgain, "%1：请再输入一次（还可以试 %2 次）。", "%1：請再輸入一次（還可以試 %2 次）。",
+     "%1: type them again (%2 more tries)."},
+    {Text::LoginWrong, "用户名或密码不对", "使用者名稱或密碼不對", "The user name or the password is wrong"},
+    {Text::LoginDisabled, "用户 %1 已停用，请洽系统管理员", "使用者 %1 已停用，請洽系統管理員",
+     "The user %1 is disabled: ask the administrator"},
+    {Text::LoginRefused, "用户 %1 无法登录公司 %2：%3。", "使用者 %1 無法登入公司 %2：%3。",
+     "The user %1 cannot log into company %2: %3."},
+    {Text::LoginNeedsPassword, "用户 %1 需要密码：请设定 CORVANE_PASSWORD。",
+     "使用者 %1 需要密碼：請設定 CORVANE_PASSWORD。", "The user %1 needs a password: set CORVANE_PASSWORD."},
+    {Text::UnknownUser, "公司 %2 没有用户 %1。", "公司 %2 沒有使用者 %1。", "The company %2 has no user %1."},
+    {Text::UnknownCompany, "数据库 %2 中没有公司 %1。", "資料庫 %2 中沒有公司 %1。",
+     "The database %2 holds no company %1."},
+    {Text::NoDatabaseFile, "公司 %1 没有数据库：找不到 %2。", "公司 %1 沒有資料庫：找不到 %2。",
+     "The company %1 has no database: there is no %2."},
+    {Text::NoDatabaseOnServer, "应用服务器 %2 上没有公司 %1 的数据库。",
+     "應用伺服器 %2 上沒有公司 %1 的資料庫。", "The application server %2 has no database of company %1."},
+    {Text::CorruptDatabase, "公司 %1 的数据库已损坏，无法读取（%2）。",
+     "公司 %1 的資料庫已損壞，無法讀取（%2）。",
+     "The database of company %1 is damaged and cannot be read (%2)."},
+    {Text::CompanyDataFailed, "公司 %1 的数据无法打开：%2", "公司 %1 的資料無法開啟：%2",
+     "The company data of %1 cannot be opened: %2"},
+    {Text::ServerUnreachable, "无法连接应用服务器 %1（%2）", "無法連線應用伺服器 %1（%2）",
+     "Cannot reach the application server %1 (%2)"},
+    {Text::BadServerVariable, "CORVANE_APPSERVER 应写成 主机:端口，而不是“%1”。",
+     "CORVANE_APPSERVER 應寫成 主機:連接埠，而不是「%1」。",
+     "CORVANE_APPSERVER must name the application server as host:port, not \"%1\"."},
+    {Text::NoSettingsKey, "设定库 %1 不存在，或其中没有 [Software\\KTC\\Corvane] 一节。",
+     "設定庫 %1 不存在，或其中沒有 [Software\\KTC\\Corvane] 一節。",
+     "The settings store %1 does not exist or has no section [Software\\KTC\\Corvane]."},
+    {Text::NoClientPath, "设定库 %1 的 [Software\\KTC\\Corvane] 没有 ClientPath（客户端文件夹）。",
+     "設定庫 %1 的 [Software\\KTC\\Corvane] 沒有 ClientPath（用戶端資料夾）。",
+     "The settings store %1 names no ClientPath (the client folder) in [Software\\KTC\\Corvane]."},
+    {Text::NoClientFile, "找不到客户端设定文件 %1（设定库 %2 的 ClientPath 下）。",
+     "找不到用戶端設定檔 %1（設定庫 %2 的 ClientPath 下）。",
+     "There is no client configuration file %1 (under the ClientPath of the settings store %2)."},
+    {Text::BrokenClientFile, "客户端设定文件 %1 不是设定文件：其中没有任何 [节]。",
+     "用戶端設定檔 %1 不是設定檔：其中沒有任何 [節]。",
+     "The client configuration file %1 is no settings file: it holds no [section]."},
+    {Text::NoServerName, "客户端设定文件 %1 的 [Server Information] 中 ComputerName 是空的。",
+     "用戶端設定檔 %1 的 [Server Information] 中 ComputerName 是空的。",
+     "The client configuration file %1 has an empty ComputerName in [Server Information]."},
+    {Text::NoServerPath,
+     "设定库 %1 的 [Software\\KTC\\Corvane] 没有 ServerPath：找不到公司数据库（请设定 ServerPath，或以 "
+     "CORVANE_APPSERVER "
+     "指定应用服务器）。",
+     "設定庫 %1 的 [Software\\KTC\\Corvane] 沒有 ServerPath：找不到公司資料庫（請設定 ServerPath，或以 "
+     "CORVANE_APPSERVER "
+     "指定應用伺服器）。",
+     "The settings store %1 names no ServerPath in [Software\\KTC\\Corvane]: the company databases cannot be "
+     "found "
+     "(set ServerPath, or name the application server in CORVANE_APPSERVER)."},
+    {Text::BadServerFile, "服务器设定文件 %1 有误：%2", "伺服器設定檔 %1 有誤：%2",
+     "The server configuration file %1 is wrong: %2"},
+    {Text::NoPluginFile, "作业 %1 无法启动：%3 中没有它的文件 %2。",
+     "作業 %1 無法啟動：%3 中沒有它的檔案 %2。",
+     "The program %1 cannot be started: its file %2 is not in %3."},
+    {Text::NoWorkFolderSection, "（客户端设定文件 %1 没有 [WorkDLLPath]，所以只找了预设的文件夹）",
+     "（用戶端設定檔 %1 沒有 [WorkDLLPath]，所以只找了預設的資料夾）",
+     " (the client configuration file %1 has no [WorkDLLPath], so only the default folder was searched)"},
+    {Text::PluginNotLoaded, "作业 %1 无法载入：%2", "作業 %1 無法載入：%2",
+     "The program %1 cannot be loaded: %2"},
+    {Text::NoController, "作业 %1 没有控制器（%2 中没有 GetController）。",
+     "作業 %1 沒有控制器（%2 中沒有 GetController）。",
+     "The program %1 has no controller (GetController is missing in %2)."},
+    {Text::NoControllerGiven, "作业 %1 没有给出控制器：%2", "作業 %1 沒有給出控制器：%2",
+     "The program %1 did not give a controller: %2"},
+    {Text::WindowNotStarted, "作业 %1 无法开启它的窗口。", "作業 %1 無法開啟它的視窗。",
+     "The program %1 could not start its window."},
+    {Text::ProgramFailed, "作业 %1 无法启动：%2", "作業 %1 無法啟動：%2",
+     "The program %1 could not start: %2"},
+    {Text::PluginMissingListed, "作业 %1 列在作业表中，但 %3 中没有它的文件 %2：不列出。",
+     "作業 %1 列在作業表中，但 %3 中沒有它的檔案 %2：不列出。",
+     "The program %1 is registered, but its file %2 is not in %3: it is not listed."},
+    {Text::ProgramCode, "作业代号", "作業代號", "Program"},
+    {Text::ProgramTitle, "作业名称", "作業名稱", "Title"},
+    {Text::NoticeTime, "时间", "時間", "Time"},
+    {Text::NoticeSender, "发送者", "發送者", "Sender"},
+    {Text::NoticeText, "消息", "訊息", "Message"},
+    {Text::MenuPrograms, "作业(&P)", "作業(&P)", "&Programs"},
+    {Text::MenuStart, "启动(&S)", "啟動(&S)", "&Start"},
+    {Text::MenuQuit, "结束(&X)", "結束(&X)", "E&xit"},
+    {Text::MenuMessages, "消息中心(&M)", "訊息中心(&M)", "&Messages"},
+    {Text::MenuMessageList, "消息列表(&L)", "訊息列表(&L)", "Message &list"},
+    {Text::MenuProgramList, "作业列表(&P)", "作業列表(&P)", "&Program list"},
+    {Text::StatusStartHint, "Enter 或双击启动作业", "Enter 或雙擊啟動作業",
+     "Enter or a double click starts a program"},
+    {Text::StatusNotice, "收到消息：%1", "收到訊息：%1", "Message received: %1"},
+    {Text::CannotPrint, "无法打印 %1：%2", "無法列印 %1：%2", "Cannot print %1: %2"},
+    {Text::NoHelpTopic, "没有「%1」的说明文件%2。", "沒有「%1」的說明檔%2。",
+     "There is no help on \"%1\"%2."},
+    {Text::LinkNotOfCompany, "这个链接不指向本公司的单据：%1", "這個連結不指向本公司的單據：%1",
+     "This link does not point to a document of this company: %1"},
+    {Text::LookupSearch, "查找（Enter 选取，Esc 取消）", "查找（Enter 選取，Esc 取消）",
+     "Search (Enter picks, Esc cancels)"},
+    {Text::LookupTitle, "%1 查询", "%1 查詢", "Look up %1"},
+    {Text::Calculator, "计算器", "計算機", "Calculator"},
+    {Text::CalculatorHint, "算式，如 (12.5+3)*4（Enter 确定，Esc 取消）",
+     "算式，如 (12.5+3)*4（Enter 確定，Esc 取消）",
+     "An expression, e.g. (12.5+3)*4 (Enter takes it, Esc cancels)"},
+    {Text::DateTitle, "日期", "日期", "Date"},
+    {Text::PhraseTitle, "常用语", "常用語", "Phrases"},
+    {Text::PhraseAdd, "新增(&A)", "新增(&A)", "&Add"},
+    {Text::PhraseDelete, "删除(&D)", "刪除(&D)", "&Delete"},
+    {Text::CharacterTitle, "特殊字符", "特殊字元", "Special characters"},
+    {Text::LinkTitle, "单据链接", "單據連結", "Document link"},
+    {Text::LinkOpen, "打开(&O)", "開啟(&O)", "&Open"},
+    {Text::PrintedBy, "打印：%1  %2", "列印：%1  %2", "Printed by %1 on %2"},
+    {Text::DocumentUnreadable, "作业 %1 的单据读不到。", "作業 %1 的單據讀不到。",
+     "The documents of program %1 cannot be read."},
+    {Text::NothingPrints, "作业 %1 没有可打印的单据。", "作業 %1 沒有可列印的單據。",
+     "Program %1 has no documents to print."},
+    {Text::BadCatalogue, "作业 %1 的目录设定有误。", "作業 %1 的目錄設定有誤。",
+     "The catalogue of program %1 is wrong."},
+    {Text::NoSuchDocument, "单据 %1 不存在。", "單據 %1 不存在。", "There is no document %1."},
+    {Text::NothingPrinted, "没有打印任何单据到 %1。", "沒有列印任何單據到 %1。",
+     "Nothing was printed to %1."},
+};
+
+static_assert(std::size(kTexts) == static_cast<size_t>(Text::Count), "every text has one line");
+
+constexpr bool InOrder() {
+    for (size_t i = 0; i < std::size(kTexts); ++i) {
+        if (static_cast<size_t>(kTexts[i].Id) != i) {
+            return false;
+        }
+    }
+    return true;
+}
+static_assert(InOrder(), "the lines follow the enumeration");
+
+const char* Pick(const char* simplified, const char* traditional, const char* english,
+                 std::string_view uiCodePage) {
+    return uiCodePage == "950" ? traditional : uiCodePage == "437" ? english : simplified;
+}
+
+struct LookupTitle {
+    const char* Simplified;
+    const char* Traditional;
+    const char* English;
+};
+
+// The lookup windows of the host's catalogued lookups, by table (every lookup of a table lists the same
+// rows).
+const std::map<std::string, LookupTitle>& LookupTitles() {
+    static const std::map<std::string, LookupTitle> titles = {
+        {"PALMB", {"津贴扣款信息查询", "津貼扣款資訊查詢", "Allowances and deductions"}},
+        {"PALNC", {"福利金基数信息查询", "福利金基數資訊查詢", "Welfare bases"}},
+        {"PALNA", {"身份类别信息查询", "身份類別資訊查詢", "Identity types"}},
+        {"CMSMF", {"币别信息查询", "幣別資訊查詢", "Currencies"}},
+        {"INVMB", {"品号信息查询", "品號資訊查詢", "Items"}},
+        {"INVMH", {"条码信息查询", "條碼資訊查詢", "Bar codes"}},
+        {"COPMA", {"客户信息查询", "客戶資訊查詢", "Customers"}},
+        {"PURMA", {"厂商信息查询", "廠商資訊查詢", "Suppliers"}},
+        {"ACTMA", {"会计科目信息查询", "會計科目資訊查詢", "Accounts"}},
+    };
+    return titles;
+}
+
+} // namespace
+
+QString Tr(Text text, std::string_view uiCodePage) {
+    const Entry& entry = kTexts[static_cast<size_t>(text)];
+    return QString::fromUtf8(Pick(entry.Simplified, entry.Traditional, entry.English, uiCodePage));
+}
+
+std::string TrUtf8(Text text, std::string_view uiCodePage, std::initializer_list<std::string> args) {
+    // One pass, so that an argument holding "%2" stays as it is.
+    const std::string pattern = Tr(text, uiCodePage).toStdString();
+    const std::vector<std::string> values(args);
+    std::string result;
+    for (size_t i = 0; i < pattern.size(); ++i) {
+        const size_t number =
+            i + 1 < pattern.size() && pattern[i] == '%' ? static_cast<size_t>(pattern[i + 1] - '0') : 0;
+        if (number >= 1 && number <= values.size()) {
+            result += values[number - 1];
+            ++i;
+        } else {
+            result += pattern[i];
+        }
+    }
+    return result;
+}
+
+std::string ForInterface(std::string_view simplified, std::string_view uiCodePage) {
+    if (uiCodePage != "950") {
+        return std::string(simplified);
+    }
+    // The conversion tables are read once; without them the text stays as it is.
+    static const std::unique_ptr<TTranslator> translator = []() -> std::unique_ptr<TTranslator> {
+        try {
+            return std::make_unique<TTranslator>();
+        } catch (const std::exception&) {
+            return nullptr;
+        }
+    }();
+    return translator ? translator->SimplifiedToTraditional(simplified) : std::string(simplified);
+}
+
+QString LookupWindowTitle(const std::string& lookup, std::string_view uiCodePage) {
+    const std::string table = lookup.substr(0, lookup.find('/'));
+    const auto it = LookupTitles().find(table);
+    if (it == LookupTitles().end()) {
+        return Tr(Text::LookupTitle, uiCodePage).arg(QString::fromStdString(table));
+    }
+    return QString::fromUtf8(
+        Pick(it->second.Simplified, it->second.Traditional, it->second.English, uiCodePage));
+}
+
+} // namespace corvane::host
