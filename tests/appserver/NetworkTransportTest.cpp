@@ -592,6 +592,17 @@ TEST_F(GrpcLimits, TlsServesOnlyClientsThatTrustItsCertificate) {
 namespace corvane::server {
 namespace {
 
+// Opens the identity types that `condition` selects from `remote`'s pvdMain, with their lines.
+void OpenTypes(const std::shared_ptr<data::GrpcRemote>& remote, const char16_t* condition, data::ClientDataSet& master,
+               data::ClientDataSet& body) {
+    master.SetRemoteServer(remote);
+    master.SetProviderName("pvdMain");
+    master.DataRequest(VarArrayOf({Variant(condition), ""}));
+    master.Open();
+    body.SetDataSetField(&master.FieldByName("qryBody"));
+    body.Open();
+}
+
 // Two application servers of one company database, on two loopback addresses
 // with the same port, as a site's "ComputerName" list names them.
 class TwoServers : public testing::Test {
@@ -638,12 +649,7 @@ TEST_F(TwoServers, AClientGoesOnThroughTheOtherServerWhenOneStops) {
               kConnectOk);
     data::ClientDataSet master("cdsMain");
     data::ClientDataSet body("cdsBody1");
-    master.SetRemoteServer(remote);
-    master.SetProviderName("pvdMain");
-    master.DataRequest(VarArrayOf({Variant(u"NA001='01'"), ""}));
-    master.Open();
-    body.SetDataSetField(&master.FieldByName("qryBody"));
-    body.Open();
+    OpenTypes(remote, u"NA001='01'", master, body);
     EXPECT_EQ(first->SessionCount(), 1u);
 
     std::vector<std::string> refused;
@@ -700,12 +706,7 @@ std::vector<std::string> SaveFromTwentyClients(int port, const data::GrpcClientO
                     }
                     data::ClientDataSet master("cdsMain");
                     data::ClientDataSet body("cdsBody1");
-                    master.SetRemoteServer(remote);
-                    master.SetProviderName("pvdMain");
-                    master.DataRequest(VarArrayOf({Variant(u"1=2"), ""}));
-                    master.Open();
-                    body.SetDataSetField(&master.FieldByName("qryBody"));
-                    body.Open();
+                    OpenTypes(remote, u"1=2", master, body);
                     const std::string key =
                         std::string(1, static_cast<char>('a' + c)) + std::to_string(round);
                     master.Append();
@@ -830,12 +831,7 @@ std::string SaveNumbered(const std::shared_ptr<data::GrpcRemote>& remote, const 
     Variant object(std::static_pointer_cast<Dispatch>(remote));
     data::ClientDataSet master("cdsMain");
     data::ClientDataSet body("cdsBody1");
-    master.SetRemoteServer(remote);
-    master.SetProviderName("pvdMain");
-    master.DataRequest(VarArrayOf({Variant(u"1=2"), ""}));
-    master.Open();
-    body.SetDataSetField(&master.FieldByName("qryBody"));
-    body.Open();
+    OpenTypes(remote, u"1=2", master, body);
     beforeSave();
     master.Append();
     master.FieldByName("NA001").SetAsString("~~");
