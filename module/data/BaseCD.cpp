@@ -2,11 +2,11 @@
 
 #include "module/boundary/AppServerContract.h"
 #include "module/boundary/Brokers.h"
-#include "module/data/Finally.h"
 #include "module/settings/CorvaneINI.h"
 #include "module/util/LibStrs.h"
 #include "platform/sys/CodePage.h"
 #include "platform/sys/IniFile.h"
+#include "platform/sys/ScopeGuard.h"
 #include "platform/sys/SysUtils.h"
 #include "platform/variant/Dispatch.h"
 
@@ -326,7 +326,7 @@ void TdmBase::FetchNextPacketQuietly(ClientDataSet& dataSet, data::DataSource& d
     }
     auto change = std::exchange(dataSource.OnDataChange, nullptr);
     dataSet.DisableControls();
-    TFinally restore([&] {
+    ScopeExit restore([&] {
         dataSet.EnableControls();
         dataSource.OnDataChange = std::move(change);
     });
@@ -349,7 +349,7 @@ bool TdmBase::DeleteRecordCascade(DataSet& dataSet, bool walkAll, bool quiet) {
         beforeDelete = std::exchange(dataSet.BeforeDelete, nullptr);
         beforeScroll = std::exchange(dataSet.BeforeScroll, nullptr);
     }
-    TFinally restore([&] {
+    ScopeExit restore([&] {
         if (quiet) {
             dataSet.AfterDelete = afterDelete;
             dataSet.AfterScroll = afterScroll;
@@ -359,7 +359,7 @@ bool TdmBase::DeleteRecordCascade(DataSet& dataSet, bool walkAll, bool quiet) {
     });
     if (dataSet.DataSetField() && walkAll) {
         dataSet.DisableControls();
-        TFinally enable([&] { dataSet.EnableControls(); });
+        ScopeExit enable([&] { dataSet.EnableControls(); });
         dataSet.Last();
         while (!dataSet.IsEmpty()) {
             DeleteNested(dataSet);
@@ -478,7 +478,7 @@ bool TdmBase::CheckDataRights(ClientDataSet& dataSet, std::string_view prefixTex
         data::Bookmark firstDenied;
         int deniedCount = 0;
         dataSet.DisableControls();
-        TFinally enable([&] { dataSet.EnableControls(); });
+        ScopeExit enable([&] { dataSet.EnableControls(); });
         dataSet.First();
         while (!dataSet.Eof()) {
             std::string key;

@@ -1,10 +1,10 @@
 #include "module/data/DoubleCD.h"
 
 #include "module/boundary/Brokers.h"
-#include "module/data/Finally.h"
 #include "module/util/LibStrs.h"
 #include "platform/sys/CodePage.h"
 #include "platform/sys/Exceptions.h"
+#include "platform/sys/ScopeGuard.h"
 #include "platform/sys/SysUtils.h"
 #include "platform/ui/MessageDialog.h"
 
@@ -62,7 +62,7 @@ void NextSequence(DataSet& dataSet, std::string_view fieldName, std::string& tex
     }
     long long largest = 0;
     dataSet.DisableControls();
-    TFinally enable([&] { dataSet.EnableControls(); });
+    ScopeExit enable([&] { dataSet.EnableControls(); });
     for (dataSet.First(); !dataSet.Eof(); dataSet.Next()) {
         long long value = 0;
         if (!field->IsNull() && TryParseInt(Trim(field->AsString()), value)) {
@@ -184,7 +184,7 @@ void TdmDouble::CopyMasterKeyToBody() {
         }
         const bool readOnly = line->ReadOnly();
         line->SetReadOnly(false);
-        TFinally restore([&] { line->SetReadOnly(readOnly); });
+        ScopeExit restore([&] { line->SetReadOnly(readOnly); });
         line->SetValue(master->Value());
     }
 }
@@ -199,7 +199,7 @@ void TdmDouble::SyncBodyKeys() {
     auto scrolled = std::exchange(cdsBody1.AfterScroll, nullptr);
     const std::string indexName = cdsBody1.IndexName();
     const std::string indexFieldNames = cdsBody1.IndexFieldNames();
-    TFinally restore([&] {
+    ScopeExit restore([&] {
         if (!indexName.empty()) {
             cdsBody1.SetIndexName(indexName);
         } else {
@@ -295,7 +295,7 @@ void TdmDouble::InitBodyLine() {
                     // through the line's set-text handler as 0.06 %.
                     const bool readOnly = line->ReadOnly();
                     line->SetReadOnly(false);
-                    TFinally restore([&] { line->SetReadOnly(readOnly); });
+                    ScopeExit restore([&] { line->SetReadOnly(readOnly); });
                     line->SetValue(previous->Value());
                 }
             }
@@ -438,7 +438,7 @@ void TdmDouble::RecomputePendingBodyFormulas() {
         }
         const data::Bookmark start = cdsBody1.GetBookmark();
         cdsBody1.DisableControls();
-        TFinally restore([&] {
+        ScopeExit restore([&] {
             if (start.IsValid() && cdsBody1.BookmarkValid(start)) {
                 cdsBody1.GotoBookmark(start);
             }
@@ -497,7 +497,7 @@ void TdmDouble::SortBodyByField(std::string_view fieldName) {
     if (cdsBody1.RecordCount() != before) {
         cdsMain.DisableControls();
         cdsBody1.DisableControls();
-        TFinally enable([&] {
+        ScopeExit enable([&] {
             cdsBody1.EnableControls();
             cdsMain.EnableControls();
         });
@@ -587,7 +587,7 @@ bool TdmDouble::CheckBeforeSave() {
     bool result = true;
     const data::Bookmark start = cdsBody1.GetBookmark();
     cdsBody1.DisableControls();
-    TFinally restore([&] {
+    ScopeExit restore([&] {
         if (start.IsValid() && cdsBody1.BookmarkValid(start)) {
             cdsBody1.GotoBookmark(start);
         }

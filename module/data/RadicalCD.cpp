@@ -1,7 +1,7 @@
 #include "module/data/RadicalCD.h"
 
 #include "module/data/FieldText.h"
-#include "module/data/Finally.h"
+#include "platform/sys/ScopeGuard.h"
 
 #include "module/boundary/AppServerContract.h"
 #include "module/boundary/Brokers.h"
@@ -344,7 +344,7 @@ bool TdmRadical::CheckExistsAndFill(Field& field, std::string_view table, std::s
                 if (target && target != &field) {
                     const bool readOnly = target->ReadOnly();
                     target->SetReadOnly(false);
-                    TFinally restore([&] { target->SetReadOnly(readOnly); });
+                    ScopeExit restore([&] { target->SetReadOnly(readOnly); });
                     target->Clear();
                 }
             }
@@ -495,7 +495,7 @@ void TdmRadical::NormaliseFlags(DataSet& dataSet, bool walkAll) {
         dataSet.DisableControls();
     }
     SuspendDataSetEvents(dataSet, saved);
-    TFinally restore([&] {
+    ScopeExit restore([&] {
         RestoreDataSetEvents(dataSet, saved);
         if (walk) {
             dataSet.EnableControls();
@@ -525,7 +525,7 @@ bool TdmRadical::SetFieldValue(Field* field, std::string_view text, bool asEditT
     }
     const bool readOnly = field->ReadOnly();
     field->SetReadOnly(false);
-    TFinally restore([&] { field->SetReadOnly(readOnly); });
+    ScopeExit restore([&] { field->SetReadOnly(readOnly); });
     const FieldType type = field->DataType();
     if (asEditText &&
         (type == FieldType::SmallInt || type == FieldType::Integer || type == FieldType::Float)) {
@@ -555,7 +555,7 @@ void TdmRadical::FillNullDefaults(DataSet& dataSet) {
             continue;
         }
         data::FieldNotify validate = std::exchange(field.OnValidate, nullptr);
-        TFinally restore([&] { field.OnValidate = std::move(validate); });
+        ScopeExit restore([&] { field.OnValidate = std::move(validate); });
         SetFieldValue(&field, text ? "" : "0", number);
     }
 }

@@ -2,9 +2,9 @@
 
 #include "module/boundary/AppServerContract.h"
 #include "module/boundary/Brokers.h"
-#include "module/data/Finally.h"
 #include "module/util/LibStrs.h"
 #include "platform/sys/CodePage.h"
+#include "platform/sys/ScopeGuard.h"
 #include "platform/sys/SysUtils.h"
 #include "platform/ui/MessageDialog.h"
 #include "platform/variant/Dispatch.h"
@@ -427,7 +427,7 @@ void TdmSingle::SortByField(std::string_view fieldName) {
     SortDataSet(cdsMain, SortField, fieldName, DefaultIndexFieldNames);
     if (cdsMain.RecordCount() != before) {
         auto change = std::exchange(dsMain.OnDataChange, nullptr);
-        TFinally restore([&] { dsMain.OnDataChange = std::move(change); });
+        ScopeExit restore([&] { dsMain.OnDataChange = std::move(change); });
         try {
             cdsMain.SetRecNo(std::max(1, cdsMain.RecNo()));
         } catch (const std::exception& error) {

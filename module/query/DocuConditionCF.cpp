@@ -8,6 +8,7 @@
 #include "platform/sys/CodePage.h"
 #include "platform/sys/DateTime.h"
 #include "platform/sys/NumberFormat.h"
+#include "platform/sys/ScopeGuard.h"
 #include "platform/sys/SysUtils.h"
 #include "platform/ui/ErrorBoundary.h"
 #include "platform/ui/MessageDialog.h"
@@ -533,7 +534,7 @@ std::vector<TQBERow> TQBEForm::GridRows() const {
 }
 
 void TQBEForm::SetGridRows(const std::vector<TQBERow>& rows) {
-    m_filling = true;
+    const TemporaryChange filling(m_filling, true);
     sg1->setRowCount(std::max<int>(1, static_cast<int>(rows.size())));
     for (int row = 0; row < static_cast<int>(rows.size()); ++row) {
         const TQBERow& cells = rows[row];
@@ -542,22 +543,20 @@ void TQBEForm::SetGridRows(const std::vector<TQBERow>& rows) {
             sg1->setItem(row, column++, new QTableWidgetItem(Q(*text)));
         }
     }
-    m_filling = false;
 }
 
 void TQBEForm::ClearGrid() {
-    m_filling = true;
+    const TemporaryChange filling(m_filling, true);
     sg1->clearContents();
     sg1->setRowCount(1);
     sg1->setItem(0, 3, new QTableWidgetItem("AND"));
-    m_filling = false;
 }
 
 void TQBEForm::SelectCell(int row, int column) {
     if (row < 0 || column < 0 || m_filling) {
         return;
     }
-    m_filling = true;
+    const TemporaryChange filling(m_filling, true);
     const auto empty = [&](int c) { return !sg1->item(row, c) || sg1->item(row, c)->text().isEmpty(); };
     if (empty(1) && !Model.Operators().empty()) {
         sg1->setItem(row, 1, new QTableWidgetItem(Q(Model.Operators().front().first)));
@@ -565,16 +564,14 @@ void TQBEForm::SelectCell(int row, int column) {
     if (empty(3)) {
         sg1->setItem(row, 3, new QTableWidgetItem("AND"));
     }
-    m_filling = false;
 }
 
 void TQBEForm::PrepareRow(int row) {
     // A new field: its value starts empty.
-    m_filling = true;
+    const TemporaryChange filling(m_filling, true);
     if (sg1->item(row, 2)) {
         sg1->item(row, 2)->setText(QString());
     }
-    m_filling = false;
 }
 
 namespace {
@@ -698,9 +695,10 @@ void TQBEForm::CheckValueCell(int row) {
     if (refused < 0) {
         return;
     }
-    m_filling = true;
-    cell->setText(QString());
-    m_filling = false;
+    {
+        const TemporaryChange filling(m_filling, true);
+        cell->setText(QString());
+    }
     if (refused > 0) {
         ShowLine(refused);
     }
@@ -736,9 +734,10 @@ bool TQBEForm::MayAddRow() const {
 
 void TQBEForm::AddRow() {
     const int row = sg1->rowCount();
-    m_filling = true;
-    sg1->insertRow(row);
-    m_filling = false;
+    {
+        const TemporaryChange filling(m_filling, true);
+        sg1->insertRow(row);
+    }
     sg1->setCurrentCell(row, 0);
 }
 
@@ -1065,7 +1064,7 @@ void TQBEForm::LoadSchemeList() {
     if (!m_schemes) {
         return;
     }
-    m_filling = true;
+    const TemporaryChange filling(m_filling, true);
     lstCondition->clear();
     const std::vector<std::string> names = m_schemes->Load();
     for (size_t i = 0; i < names.size(); ++i) {
@@ -1080,7 +1079,6 @@ void TQBEForm::LoadSchemeList() {
         item->setData(0, Qt::UserRole, Q(name));
     }
     lstCondition->sortItems(0, Qt::AscendingOrder);
-    m_filling = false;
 }
 
 std::string TQBEForm::SelectedScheme() const {
@@ -1161,9 +1159,10 @@ void TQBEForm::RenameScheme(QTreeWidgetItem* item) {
     const std::string oldName = S(item->data(0, Qt::UserRole).toString());
     const std::string newName = Trim(S(item->text(0)));
     const auto keep = [&](int line) {
-        m_filling = true;
-        item->setText(0, Q(oldName));
-        m_filling = false;
+        {
+            const TemporaryChange filling(m_filling, true);
+            item->setText(0, Q(oldName));
+        }
         if (line >= 0) {
             ShowLine(line);
         }
@@ -1192,10 +1191,11 @@ void TQBEForm::RenameScheme(QTreeWidgetItem* item) {
     if (!answer.empty()) {
         return keep(11);
     }
-    m_filling = true;
-    item->setText(0, Q(newName));
-    item->setData(0, Qt::UserRole, Q(newName));
-    m_filling = false;
+    {
+        const TemporaryChange filling(m_filling, true);
+        item->setText(0, Q(newName));
+        item->setData(0, Qt::UserRole, Q(newName));
+    }
     if (OnSchemesChanged) {
         OnSchemesChanged();
     }

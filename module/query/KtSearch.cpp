@@ -3,10 +3,10 @@
 #include "module/data/BaseCD.h"
 #include "platform/dataset/DataSet.h"
 #include "platform/dataset/DataSource.h"
+#include "platform/sys/ScopeGuard.h"
 #include "platform/ui/DBGrid.h"
 #include "platform/ui/ErrorBoundary.h"
 #include "platform/ui/MessageDialog.h"
-#include "platform/ui/TemporaryChange.h"
 #include "platform/ui/UiText.h"
 
 #include <QApplication>
@@ -140,7 +140,7 @@ bool TktSearchDialog::Search(const std::string& fieldName, const QString& text, 
                              bool wholeWord, bool caseSensitive) {
     // The walk reads the fetched rows only: no packet is fetched while it moves.
     if (DataModule) {
-        const ui::TemporaryChange<bool> paused(DataModule->FetchOnScroll, false);
+        const TemporaryChange<bool> paused(DataModule->FetchOnScroll, false);
         return FindInGrid(SearchGrid, fieldName, text, fromBeginning, backward, wholeWord, caseSensitive);
     }
     return FindInGrid(SearchGrid, fieldName, text, fromBeginning, backward, wholeWord, caseSensitive);

@@ -2,10 +2,10 @@
 
 #include "module/controls/ExtPageControl.h"
 #include "module/controls/FDBGrid.h"
-#include "module/data/Finally.h"
 #include "module/query/DocuConditionCF.h"
 #include "platform/sys/CodePage.h"
 #include "platform/sys/Exceptions.h"
+#include "platform/sys/ScopeGuard.h"
 #include "platform/ui/AlignLayout.h"
 #include "platform/ui/CopyData.h"
 #include "platform/ui/ErrorBoundary.h"
@@ -250,9 +250,8 @@ void TfrmDouble::ApplyLayout() {
 
 void TfrmDouble::RestoreHeadHeight() {
     if (HeadPageHeight > 0 && pgHead->height() != HeadPageHeight) {
-        m_keepingHeight = true;
+        const TemporaryChange keeping(m_keepingHeight, true);
         pgHead->resize(pgHead->width(), HeadPageHeight);
-        m_keepingHeight = false;
     }
 }
 
@@ -527,23 +526,25 @@ bool TfrmDouble::DoCancel(bool ask) {
 }
 
 void TfrmDouble::pgHeadChange() {
-    // Sizes the page switch gives the head pages are not the user's.
-    m_keepingHeight = true;
-    TfrmSingle::pgHeadChange();
-    // The lines belong to the document's pages; the browse page shows the list alone.
-    const bool browsing = pgHead->currentWidget() == tbsBrowse;
-    pgBody->setVisible(!browsing);
-    sprBody->setVisible(!browsing);
-    if (browsing) {
-        ui::SetAlign(pgHead, ui::TAlign::alClient);
-    } else {
-        // Top-aligned first: resized while it still fills the client area, the layout would stretch
-        // it back.
-        ui::SetAlign(pgHead, ui::TAlign::alTop);
-        pgHead->resize(pgHead->width(), HeadPageHeight);
-        ui::ArrangeAligned(this);
+    bool browsing = false;
+    {
+        // Sizes the page switch gives the head pages are not the user's.
+        const TemporaryChange keeping(m_keepingHeight, true);
+        TfrmSingle::pgHeadChange();
+        // The lines belong to the document's pages; the browse page shows the list alone.
+        browsing = pgHead->currentWidget() == tbsBrowse;
+        pgBody->setVisible(!browsing);
+        sprBody->setVisible(!browsing);
+        if (browsing) {
+            ui::SetAlign(pgHead, ui::TAlign::alClient);
+        } else {
+            // Top-aligned first: resized while it still fills the client area, the layout would stretch
+            // it back.
+            ui::SetAlign(pgHead, ui::TAlign::alTop);
+            pgHead->resize(pgHead->width(), HeadPageHeight);
+            ui::ArrangeAligned(this);
+        }
     }
-    m_keepingHeight = false;
     TdmDouble* dm = DoubleModule();
     if (!dm) {
         return;
@@ -787,7 +788,7 @@ void TfrmDouble::FollowFocus(QWidget* now) {
         }
         // A line that cannot be posted keeps the keyboard, as it would have kept it in the grid.
         bool left = false;
-        TFinally stay([&] {
+        ScopeExit stay([&] {
             if (!left) {
                 gdBody1->setFocus();
             }

@@ -14,12 +14,12 @@
 #include "module/windows/SingleCFHelpers.h"
 #include "platform/sys/CodePage.h"
 #include "platform/sys/Exceptions.h"
+#include "platform/sys/ScopeGuard.h"
 #include "platform/sys/SysUtils.h"
 #include "platform/ui/AlignLayout.h"
 #include "platform/ui/DataControls.h"
 #include "platform/ui/ErrorBoundary.h"
 #include "platform/ui/MessageDialog.h"
-#include "platform/ui/TemporaryChange.h"
 #include "platform/variant/Dispatch.h"
 #include "platform/variant/VarElements.h"
 

@@ -12,6 +12,7 @@
 #include "module/windows/SingleCFHelpers.h"
 #include "platform/sys/CodePage.h"
 #include "platform/sys/Exceptions.h"
+#include "platform/sys/ScopeGuard.h"
 #include "platform/sys/SysUtils.h"
 #include "platform/ui/AlignLayout.h"
 #include "platform/ui/Application.h"
@@ -19,7 +20,6 @@
 #include "platform/ui/DataControls.h"
 #include "platform/ui/ErrorBoundary.h"
 #include "platform/ui/MessageDialog.h"
-#include "platform/ui/TemporaryChange.h"
 #include "platform/ui/UiText.h"
 #include "platform/variant/Dispatch.h"
 #include "platform/variant/VarElements.h"
@@ -774,7 +774,7 @@ void TfrmSingle::pgHeadChange() {
     if (m_pageGuard) {
         return;
     }
-    ui::TemporaryChange<bool> guard(m_pageGuard, true);
+    TemporaryChange<bool> guard(m_pageGuard, true);
     const int index = pgHead->currentIndex();
     const bool editing = State() != TEditState::Browse;
     if (editing && pgHead->widget(index) == tbsBrowse && IsFocusPageOne) {
@@ -877,7 +877,7 @@ void TfrmSingle::miPrintClick() {
 
 void TfrmSingle::miPreviewClick() {
     PreviewMode = true;
-    ui::TemporaryChange<bool> reset(PreviewMode, true);
+    TemporaryChange<bool> reset(PreviewMode, true);
     DoPrint();
 }
 
@@ -921,7 +921,7 @@ void TfrmSingle::miBBSelectAllClick() {
     if (!dm) {
         return;
     }
-    ui::TemporaryChange<bool> fetch(dm->FetchOnScroll, false);
+    TemporaryChange<bool> fetch(dm->FetchOnScroll, false);
     gdHead->selectAll();
 }
 

@@ -1,6 +1,7 @@
 #include "platform/dataset/DataLink.h"
 
 #include "platform/dataset/DataSet.h"
+#include "platform/sys/ScopeGuard.h"
 
 #include <algorithm>
 
@@ -94,14 +95,8 @@ bool DataLink::Edit() {
 }
 
 void DataLink::UpdateRecord() {
-    m_updating = true;
-    try {
-        UpdateData();
-    } catch (...) {
-        m_updating = false;
-        throw;
-    }
-    m_updating = false;
+    const TemporaryChange updating(m_updating, true);
+    UpdateData();
 }
 
 void DataLink::UpdateEditing() {

@@ -3,6 +3,7 @@
 #include "platform/dataset/ChangeLog.h"
 #include "platform/dataset/DataLink.h"
 #include "platform/dataset/DataPacket.h"
+#include "platform/sys/ScopeGuard.h"
 #include "platform/sys/SysUtils.h"
 
 #include <algorithm>
@@ -638,37 +639,28 @@ void DataSet::CalculateFields(uint32_t row) const {
     if (m_calcValues.empty() || row == kNoRow) {
         return;
     }
-    const DataSetState saved = m_state;
-    m_calculating = true;
-    self->m_state = DataSetState::CalcFields;
-    try {
-        for (const auto& field : m_fields) {
-            if (field->Kind() == FieldKind::Lookup && field->LookupDataSet && field->LookupDataSet->Active()) {
-                Variant keys;
-                const auto names = SplitFieldNames(field->KeyFields);
-                if (names.size() == 1) {
-                    keys = FieldByName(names[0]).Value();
-                } else {
-                    std::vector<Variant> values;
-                    for (const auto& name : names) {
-                        values.push_back(FieldByName(name).Value());
-                    }
-                    keys = VarArrayOf(values);
+    const TemporaryChange calculating(m_calculating, true);
+    const TemporaryChange state(self->m_state, DataSetState::CalcFields);
+    for (const auto& field : m_fields) {
+        if (field->Kind() == FieldKind::Lookup && field->LookupDataSet && field->LookupDataSet->Active()) {
+            Variant keys;
+            const auto names = SplitFieldNames(field->KeyFields);
+            if (names.size() == 1) {
+                keys = FieldByName(names[0]).Value();
+            } else {
+                std::vector<Variant> values;
+                for (const auto& name : names) {
+                    values.push_back(FieldByName(name).Value());
                 }
-                m_calcValues[static_cast<size_t>(field->m_slot)] =
-                    field->LookupDataSet->Lookup(field->LookupKeyFields, keys, field->LookupResultField);
+                keys = VarArrayOf(values);
             }
+            m_calcValues[static_cast<size_t>(field->m_slot)] =
+                field->LookupDataSet->Lookup(field->LookupKeyFields, keys, field->LookupResultField);
         }
-        if (OnCalcFields) {
-            OnCalcFields(*self);
-        }
-    } catch (...) {
-        self->m_state = saved;
-        m_calculating = false;
-        throw;
     }
-    self->m_state = saved;
-    m_calculating = false;
+    if (OnCalcFields) {
+        OnCalcFields(*self);
+    }
 }
 
 void DataSet::WriteValue(Field& field, const Variant& value) {
@@ -799,13 +791,10 @@ int DataSet::RecordCount() const {
 // ---- editing ----
 
 void DataSet::Append() {
+    // Insert reads and clears the flag first; a failure before that must not leave it for the next insert.
+    ScopeExit reset([this] { m_appending = false; });
     m_appending = true;
-    try {
-        Insert();
-    } catch (...) {
-        m_appending = false;
-        throw;
-    }
+    Insert();
 }
 
 void DataSet::Insert() {

@@ -2,6 +2,7 @@
 
 #include "platform/dataset/DataSet.h"
 #include "platform/sys/NumberFormat.h"
+#include "platform/sys/ScopeGuard.h"
 #include "platform/sys/SysUtils.h"
 
 #include <algorithm>
@@ -222,17 +223,10 @@ void Field::SetValue(const Variant& value) {
     }
     Variant converted = ConvertForStorage(value);
     if (OnValidate) {
-        m_pending = converted;
-        m_validating = true;
-        try {
-            OnValidate(*this);
-        } catch (...) {
-            m_validating = false;
-            m_pending = Variant();
-            throw;
-        }
-        m_validating = false;
-        m_pending = Variant();
+        // The value under validation is the field's until the handler is done, however it ends.
+        const TemporaryChange pending(m_pending, converted);
+        const TemporaryChange validating(m_validating, true);
+        OnValidate(*this);
     }
     ds.WriteValue(*this, converted);
     if (OnChange) {

@@ -376,12 +376,10 @@ void DBGrid::SetColor(const QColor& colour) {
 void DBGrid::SetSelectedColumn(int column) {
     const int row = std::max(0, m_model->CursorRow());
     if (column >= 0 && column < m_model->columnCount() && row < m_model->rowCount()) {
-        const bool following = m_following;
-        m_following = true;
+        const TemporaryChange following(m_following, true);
         selectionModel()->setCurrentIndex(m_model->index(row, column),
                                           m_multiSelect ? QItemSelectionModel::NoUpdate
                                                         : QItemSelectionModel::ClearAndSelect);
-        m_following = following;
     }
 }
 
@@ -517,17 +515,19 @@ void DBGrid::FollowCursor(int row) {
         verticalHeader()->viewport()->update();
         return;
     }
-    m_following = true;
-    const int column = currentIndex().isValid() ? currentIndex().column() : 0;
-    if (column < m_model->columnCount()) {
-        const QModelIndex target = m_model->index(row, column);
-        if (currentIndex() != target) {
-            selectionModel()->setCurrentIndex(target, m_multiSelect ? QItemSelectionModel::NoUpdate
-                                                                    : QItemSelectionModel::ClearAndSelect);
+    {
+        const TemporaryChange following(m_following, true);
+        const int column = currentIndex().isValid() ? currentIndex().column() : 0;
+        if (column < m_model->columnCount()) {
+            const QModelIndex target = m_model->index(row, column);
+            if (currentIndex() != target) {
+                selectionModel()->setCurrentIndex(target, m_multiSelect
+                                                              ? QItemSelectionModel::NoUpdate
+                                                              : QItemSelectionModel::ClearAndSelect);
+            }
+            scrollTo(target);
         }
-        scrollTo(target);
     }
-    m_following = false;
     verticalHeader()->viewport()->update();
 }
 

@@ -19,8 +19,8 @@
 #pragma once
 
 #include "platform/dataset/DataLink.h"
+#include "platform/sys/ScopeGuard.h"
 #include "platform/ui/FieldTraits.h"
-#include "platform/ui/TemporaryChange.h"
 
 #include <QAbstractTableModel>
 #include <QColor>

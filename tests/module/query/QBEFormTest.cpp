@@ -249,6 +249,24 @@ TEST_F(QBEForm, TheConditionGridTakesTheKeysOfASpreadsheet) {
     EXPECT_TRUE(messages.Texts.empty()) << messages.Texts.front();
 }
 
+// A scheme list that cannot be read leaves the window working: another field typed into a line of the
+// condition grid still empties that line's value, as it did before.
+TEST_F(QBEForm, ASchemeListThatCannotBeReadLeavesTheConditionGridWorking) {
+    MessageLog messages(ui::mrYes);
+    EXPECT_ANY_THROW(form->SetSchemeStore(
+        std::make_unique<query::TQBESchemeStore>(Variant(), Module().cdsSaveCondition, "DS", "ROVI18")));
+    auto* grid = form->sg1;
+    grid->setFocus();
+    Type(grid, "01");
+    Key(Focus(grid), Qt::Key_Return);
+    ASSERT_EQ(grid->item(0, 2)->text(), "01");
+    grid->setCurrentCell(0, 0);
+    Type(grid, Label("NA002"));
+    Key(Focus(grid), Qt::Key_Return);
+    ASSERT_EQ(grid->item(0, 0)->text(), Label("NA002"));
+    EXPECT_EQ(grid->item(0, 2)->text(), "");
+}
+
 // "开启(&O)" and "确定(&O)" share Alt+O: in the scheme list it opens the chosen scheme, elsewhere it
 // runs the query.
 TEST_F(QBEForm, AltOOpensTheChosenSchemeInTheListAndRunsTheQueryElsewhere) {
