@@ -73,8 +73,6 @@ std::string RunProgramTemplate(int rc) {
     }
 }
 
-std::string Quoted(std::string_view text) { return "'" + ReplaceAll(text, "'", "''") + "'"; }
-
 // Element i of a variant array counted from its low bound, or Empty.
 Variant Element(const Variant& array, int i) {
     if (!array.IsArray() || array.DimCount() != 1 || i >= array.Length()) {
@@ -447,7 +445,7 @@ int TBrokers::RunProgram(std::string_view code, const Variant& params, bool show
 
 std::string TBrokers::ProgramTitle(std::string_view code) {
     std::string title(code);
-    const std::string sql = "SELECT MB002,MB011,MB012,MB013 FROM ADMMB WHERE MB001=" + Quoted(code);
+    const std::string sql = "SELECT MB002,MB011,MB012,MB013 FROM ADMMB WHERE MB001=" + QuotedSql(code);
     const Variant rows = CallCounter(host::SimpleSQL, VarArrayOf({sql, "MB002,MB011,MB012,MB013", DBName, "N"}));
     if (rows.IsArray() && rows.Length() > 0) {
         const Variant first = Element(rows, 0);

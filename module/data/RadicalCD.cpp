@@ -614,25 +614,8 @@ void TdmRadical::BuildKeyCondition(DataSet& dataSet, std::string_view fieldList,
             columnEntry = columnEntry.substr(dot + 1);
         }
         const std::string qualified = alias.empty() ? columnEntry : alias + "." + columnEntry;
-        std::string value = field->IsNull() ? std::string() : field->AsString();
-        switch (field->DataType()) {
-        case FieldType::SmallInt:
-        case FieldType::Integer:
-        case FieldType::Word:
-        case FieldType::Float:
-        case FieldType::Currency:
-        case FieldType::BCD:
-        case FieldType::Date:
-        case FieldType::Time:
-        case FieldType::DateTime:
-        case FieldType::Bytes:
-        case FieldType::AutoInc:
-        case FieldType::LargeInt:
-            break;
-        default:
-            value = "'" + ReplaceAll(value, "'", "''") + "'";
-            break;
-        }
+        const std::string text = field->IsNull() ? std::string() : field->AsString();
+        const std::string value = data::IsSqlValueType(field->DataType()) ? text : QuotedSql(text);
         condition += (condition.empty() ? "" : " and ") + qualified + "=" + value;
     }
 }

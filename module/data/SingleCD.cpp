@@ -35,16 +35,6 @@ void IDataModuleOwner::ShowErrorDialog(std::string_view text, std::string_view c
 
 namespace {
 
-bool IsTextField(const Field& field) {
-    const FieldType type = field.DataType();
-    return type == FieldType::String || type == FieldType::FixedChar || type == FieldType::WideString ||
-           type == FieldType::Memo;
-}
-
-std::string Quoted(std::string_view text) {
-    return "'" + ReplaceAll(text, "'", "''") + "'";
-}
-
 // A field a click on its column title may sort by: stored data of a plain kind.
 bool CanSortBy(const Field& field) {
     if (!field.IsDataField()) {
@@ -139,9 +129,9 @@ bool TdmSingle::BuildCurrentKeyCondition(std::string& condition) {
                     // The number taken after the save serves.
                 }
             }
-            value = Quoted(number);
-        } else if (IsTextField(*field)) {
-            value = Quoted(field->IsNull() ? std::string() : field->AsString());
+            value = QuotedSql(number);
+        } else if (data::IsStringType(field->DataType())) {
+            value = QuotedSql(field->IsNull() ? std::string() : field->AsString());
         } else {
             value = field->Text();
         }

@@ -111,10 +111,6 @@ bool ListedInSelect(std::string_view list, std::string_view name) {
     return false;
 }
 
-std::string QuotedSql(std::string_view text) {
-    return "'" + ReplaceAll(text, "'", "''") + "'";
-}
-
 std::string DateToStored(std::string_view text, int dateFormatType, std::string_view separator) {
     const std::vector<std::string> parts = SplitText(text, separator);
     if (parts.size() != 3) {

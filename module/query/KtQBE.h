@@ -87,8 +87,6 @@ struct TOrderItem {
 
 // Whether Name stands in List as a whole word: bounded by the list's ends, a blank, a comma, CR or LF.
 bool ListedInSelect(std::string_view list, std::string_view name);
-// Single quotes around the text, inner single quotes doubled.
-std::string QuotedSql(std::string_view text);
 // A date typed in the user's date order (the data module's DateFormatType: 1 year-month-day,
 // 2 month-day-year, 3 day-month-year, 4 and 5 year-month-day with the year counted from 1912)
 // as eight digits; empty when a part is not a number or the order is unknown.

@@ -634,24 +634,8 @@ bool TfrmBase::ColourConditionForCurrent() {
             if (!field) {
                 continue;
             }
-            condition += (table.empty() ? "" : table + ".") + field->FieldName() + "=";
-            using data::FieldType;
-            const FieldType type = field->DataType();
-            if (type == FieldType::SmallInt || type == FieldType::Integer || type == FieldType::Word ||
-                type == FieldType::Float || type == FieldType::Bytes) {
-                condition += field->AsString();
-            } else {
-                std::string value = field->AsString();
-                std::string quoted = "'";
-                for (char c : value) {
-                    quoted += c;
-                    if (c == '\'') {
-                        quoted += '\'';
-                    }
-                }
-                condition += quoted + "'";
-            }
-            condition += " and ";
+            condition += (table.empty() ? "" : table + ".") + field->FieldName() + "=" +
+                         data::SqlLiteral(field->AsString(), field->DataType()) + " and ";
         }
         if (condition.size() >= 4) {
             condition.erase(condition.size() - 4);

@@ -40,14 +40,6 @@ auto Handler(void (TfrmDouble::*handler)()) { return static_cast<void (TfrmBase:
 
 bool IsEditing(DataSetState state) { return state == DataSetState::Edit || state == DataSetState::Insert; }
 
-std::string Quoted(std::string_view value) {
-    std::string quoted = "'";
-    for (const char c : value) {
-        quoted += c == '\'' ? std::string("''") : std::string(1, c);
-    }
-    return quoted + "'";
-}
-
 // The names of a key list ("NA001,NA002" or "NA001+NA002"), trimmed, without empty entries.
 std::vector<std::string> KeyNames(std::string names) {
     std::replace(names.begin(), names.end(), '+', ',');
@@ -68,19 +60,6 @@ std::vector<std::string> KeyNames(std::string names) {
 }
 
 } // namespace
-
-bool IsBareKeyType(data::FieldType type) {
-    switch (type) {
-    case data::FieldType::SmallInt:
-    case data::FieldType::Integer:
-    case data::FieldType::Word:
-    case data::FieldType::Float:
-    case data::FieldType::Bytes:
-        return true;
-    default:
-        return false;
-    }
-}
 
 std::string RefreshRangeCondition(const std::vector<TRefreshKey>& keys, int sqlType) {
     std::string condition;
@@ -104,10 +83,10 @@ std::string RefreshRangeCondition(const std::vector<TRefreshKey>& keys, int sqlT
         if (!last) {
             expression += sqlType == 1 ? "||" : "+";
         }
-        condition += key.QualifiedName + comparison + Quoted(key.Value) + " and ";
+        condition += key.QualifiedName + comparison + QuotedSql(key.Value) + " and ";
     }
     if (!numericMet && !keys.empty()) {
-        condition += expression + ">=" + Quoted(padded) + " and ";
+        condition += expression + ">=" + QuotedSql(padded) + " and ";
     }
     return condition;
 }
@@ -397,7 +376,7 @@ std::vector<TRefreshKey> TfrmDouble::CurrentKeys() const {
         TRefreshKey key;
         key.QualifiedName = table.empty() ? name : table + "." + name;
         key.Value = field->AsString();
-        key.Numeric = IsBareKeyType(field->DataType());
+        key.Numeric = data::IsSqlNumberType(field->DataType());
         key.Size = field->Size();
         keys.push_back(std::move(key));
     }
@@ -408,7 +387,7 @@ std::string TfrmDouble::CurrentKeyCondition() const {
     std::string condition;
     for (const TRefreshKey& key : CurrentKeys()) {
         condition += (condition.empty() ? "" : " and ") + key.QualifiedName + "=" +
-                     (key.Numeric ? key.Value : Quoted(key.Value));
+                     (key.Numeric ? key.Value : QuotedSql(key.Value));
     }
     return condition;
 }
@@ -431,8 +410,9 @@ void TfrmDouble::ReopenCurrentDocument(std::string_view numberField, std::string
                 continue;
             }
             const std::string value = SameText(name, numberField) ? std::string(number) : field->AsString();
-            condition += (condition.empty() ? "" : " and ") + (dm->MasterTable.empty() ? "" : dm->MasterTable + ".") +
-                         name + "=" + (IsBareKeyType(field->DataType()) ? value : Quoted(value));
+            condition += (condition.empty() ? "" : " and ") +
+                         (dm->MasterTable.empty() ? "" : dm->MasterTable + ".") + name + "=" +
+                         data::SqlLiteral(value, field->DataType());
         }
     }
     if (!condition.empty()) {

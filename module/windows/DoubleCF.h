@@ -35,8 +35,6 @@ struct TRefreshKey {
 // for SqlType 0, "||" over RPAD for SqlType 1) unless a numeric key is among them. The text ends
 // in " and ", ready for one more term.
 std::string RefreshRangeCondition(const std::vector<TRefreshKey>& keys, int sqlType);
-// A key field is written bare in a condition (numbers and raw bytes), or quoted.
-bool IsBareKeyType(data::FieldType type);
 // The message-centre notice of a document: the program's title, a link to the document by its key
 // condition, and one line per key field ("label : value").
 std::string MessageCentreNotice(std::string_view programTitle, std::string_view companyID,

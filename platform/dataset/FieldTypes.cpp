@@ -1,5 +1,7 @@
 #include "platform/dataset/FieldTypes.h"
 
+#include "platform/sys/SysUtils.h"
+
 namespace corvane::data {
 
 bool IsStringType(FieldType type) {
@@ -22,6 +24,19 @@ bool IsDateTimeType(FieldType type) {
 
 bool IsVariableType(FieldType type) {
     return IsStringType(type) || type == FieldType::Bytes || type == FieldType::VarBytes;
+}
+
+bool IsSqlNumberType(FieldType type) {
+    return type == FieldType::SmallInt || type == FieldType::Integer || type == FieldType::Word ||
+           type == FieldType::Float || type == FieldType::Bytes;
+}
+
+bool IsSqlValueType(FieldType type) {
+    return IsSqlNumberType(type) || IsNumericType(type) || IsDateTimeType(type);
+}
+
+std::string SqlLiteral(std::string_view text, FieldType type) {
+    return IsSqlNumberType(type) ? std::string(text) : QuotedSql(text);
 }
 
 bool IsValidFieldType(uint8_t code) {

@@ -52,6 +52,14 @@ bool IsNumericType(FieldType type);   // SmallInt .. BCD, AutoInc, LargeInt
 bool IsIntegerType(FieldType type);   // SmallInt, Integer, Word, AutoInc, LargeInt
 bool IsDateTimeType(FieldType type);  // Date, Time, DateTime
 bool IsVariableType(FieldType type);  // texts and bytes: stored with their length
+// How conditions write a value of a type into SQL text. The number class (small, ordinary and unsigned
+// integers, floating point, raw bytes) is written bare in key conditions, query by example and colour
+// conditions; the data-rights key condition writes every number, date and time type bare too. All other
+// values are quoted.
+bool IsSqlNumberType(FieldType type);
+bool IsSqlValueType(FieldType type);
+// A value's text as SQL for its type: bare for the number class, quoted otherwise.
+std::string SqlLiteral(std::string_view text, FieldType type);
 bool IsValidFieldType(uint8_t code);
 // The width in bytes of a fixed-size type (0 for variable and nested types).
 int FixedWidth(FieldType type);

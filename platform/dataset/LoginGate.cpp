@@ -150,7 +150,9 @@ void LoginGate::AnswerHeld() {
             continue;
         }
         if (!m_stopped && first->Due > Clock::now()) {
-            m_changed.wait_until(lock, first->Due);
+            // A copy: while this waits, another failure may be held and the list move its elements.
+            const Clock::time_point due = first->Due;
+            m_changed.wait_until(lock, due);
             continue;
         }
         Held due = std::move(*first);

@@ -65,6 +65,20 @@ std::string TrimRight(std::string_view text) { return std::string(RightTrimmed(t
 
 std::string Trim(std::string_view text) { return std::string(TrimmedView(text)); }
 
+std::string QuotedSql(std::string_view text) {
+    std::string quoted;
+    quoted.reserve(text.size() + 2);
+    quoted += '\'';
+    for (const char c : text) {
+        quoted += c;
+        if (c == '\'') {
+            quoted += '\'';
+        }
+    }
+    quoted += '\'';
+    return quoted;
+}
+
 std::string_view TrimmedView(std::string_view text) { return LeftTrimmed(RightTrimmed(text)); }
 
 std::string NativePath(std::string_view path) {

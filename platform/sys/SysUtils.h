@@ -20,6 +20,8 @@ std::string Trim(std::string_view text);
 std::string_view TrimmedView(std::string_view text);
 std::string TrimLeft(std::string_view text);
 std::string TrimRight(std::string_view text);
+// A text as an SQL literal: between single quotes, inner quotes doubled.
+std::string QuotedSql(std::string_view text);
 
 // Integer parse in the manner of the suite's settings: optional sign, decimal
 // or "$"/"0x" hexadecimal digits, surrounding blanks allowed. False on anything else.
