@@ -4,6 +4,7 @@
 #include "platform/sys/DateTime.h"
 #include "platform/sys/NumberFormat.h"
 #include "platform/sys/SysUtils.h"
+#include "platform/ui/ErrorBoundary.h"
 #include "platform/ui/Responder.h"
 #include "platform/variant/VarElements.h"
 #include "workcenter/WorkCenterText.h"
@@ -315,8 +316,8 @@ bool DocumentPrinter::Serve(const PrintRequest& request) {
     if (request.Preview) {
         QPrintPreviewDialog preview(&printer, owner);
         preview.setObjectName("frmPrintPreview");
-        QObject::connect(&preview, &QPrintPreviewDialog::paintRequested,
-                         [&document](QPrinter* target) { PrintDocument(document, *target); });
+        ui::ConnectGuarded(&preview, &QPrintPreviewDialog::paintRequested, &preview,
+                           [&document](QPrinter* target) { PrintDocument(document, *target); });
         const bool printed = ui::ExecModal(preview) == QDialog::Accepted;
         giveBack();
         return printed;

@@ -107,7 +107,8 @@ MainWindow::MainWindow(std::shared_ptr<Session> session, ProgramRunner& runner)
     m_messageView->setObjectName("edMessage");
     m_messageView->setOpenLinks(false);
     m_messageView->setReadOnly(true);
-    connect(m_messages, &QTableWidget::currentCellChanged, this, [this](int row, int, int, int) { ShowNotice(row); });
+    ui::ConnectGuarded(m_messages, &QTableWidget::currentCellChanged, this,
+                       [this](int row, int, int, int) { ShowNotice(row); });
     auto* messagePane = new QSplitter(Qt::Horizontal, this);
     messagePane->setObjectName("pnlMessages");
     messagePane->addWidget(m_messages);
@@ -121,20 +122,21 @@ MainWindow::MainWindow(std::shared_ptr<Session> session, ProgramRunner& runner)
     QMenu* menu = menuBar()->addMenu(Tr(Text::MenuPrograms, page));
     QAction* start = menu->addAction(Tr(Text::MenuStart, page));
     start->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_O));
-    connect(start, &QAction::triggered, this, &MainWindow::StartSelected);
+    ui::ConnectGuarded(start, &QAction::triggered, this, &MainWindow::StartSelected);
     QAction* quit = menu->addAction(Tr(Text::MenuQuit, page));
     quit->setObjectName("miQuit");
     quit->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_Q));
-    connect(quit, &QAction::triggered, this, &MainWindow::Quit);
+    ui::ConnectGuarded(quit, &QAction::triggered, this, &MainWindow::Quit);
     QMenu* messageMenu = menuBar()->addMenu(Tr(Text::MenuMessages, page));
     QAction* showMessages = messageMenu->addAction(Tr(Text::MenuMessageList, page));
     showMessages->setObjectName("miMessages");
     showMessages->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_M));
-    connect(showMessages, &QAction::triggered, this, [this] { m_messages->setFocus(); });
+    ui::ConnectGuarded(showMessages, &QAction::triggered, this, [this] { m_messages->setFocus(); });
     QAction* showPrograms = messageMenu->addAction(Tr(Text::MenuProgramList, page));
     showPrograms->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_P));
-    connect(showPrograms, &QAction::triggered, this, [this] { m_programs->setFocus(); });
-    connect(m_programs, &QTableWidget::cellDoubleClicked, this, [this](int, int) { StartSelected(); });
+    ui::ConnectGuarded(showPrograms, &QAction::triggered, this, [this] { m_programs->setFocus(); });
+    ui::ConnectGuarded(m_programs, &QTableWidget::cellDoubleClicked, this,
+                       [this](int, int) { StartSelected(); });
     statusBar()->showMessage(Tr(Text::StatusStartHint, page));
     resize(640, 480);
     m_runner.WhenIdle([this] {

@@ -1,6 +1,7 @@
 #include "workcenter/Windows.h"
 
 #include "platform/sys/NumberFormat.h"
+#include "platform/ui/ErrorBoundary.h"
 #include "platform/ui/Responder.h"
 #include "workcenter/WorkCenterText.h"
 
@@ -82,7 +83,7 @@ LookupWindow::LookupWindow(const QString& title, const std::vector<std::string>&
     connect(buttons, &QDialogButtonBox::accepted, this, &QDialog::accept);
     connect(buttons, &QDialogButtonBox::rejected, this, &QDialog::reject);
     connect(m_table, &QTableWidget::cellDoubleClicked, this, &QDialog::accept);
-    connect(m_search, &QLineEdit::textChanged, this, &LookupWindow::Filter);
+    ui::ConnectGuarded(m_search, &QLineEdit::textChanged, this, &LookupWindow::Filter);
     // Up and down in the search box move through the rows.
     m_search->installEventFilter(new ArrowKeys(m_table));
     m_search->setFocus();
@@ -194,7 +195,8 @@ CalculatorWindow::CalculatorWindow(const QString& expression, const std::string&
     layout->addWidget(buttons);
     connect(buttons, &QDialogButtonBox::accepted, this, &QDialog::accept);
     connect(buttons, &QDialogButtonBox::rejected, this, &QDialog::reject);
-    connect(m_expression, &QLineEdit::textChanged, this, [this] { m_value->setText(ValueText()); });
+    ui::ConnectGuarded(m_expression, &QLineEdit::textChanged, this,
+                       [this] { m_value->setText(ValueText()); });
     m_value->setText(ValueText());
     m_expression->selectAll();
     m_expression->setFocus();
@@ -278,12 +280,13 @@ std::shared_ptr<Pickers> WindowPickers(QWidget* parent, const std::string& uiCod
         layout->addWidget(add);
         layout->addWidget(remove);
         layout->addWidget(buttons);
-        QObject::connect(add, &QPushButton::clicked, [&] {
+        ui::ConnectGuarded(add, &QPushButton::clicked, add, [&] {
             if (!edit->text().trimmed().isEmpty()) {
                 list->addItem(edit->text().trimmed());
             }
         });
-        QObject::connect(remove, &QPushButton::clicked, [&] { delete list->takeItem(list->currentRow()); });
+        ui::ConnectGuarded(remove, &QPushButton::clicked, remove,
+                           [&] { delete list->takeItem(list->currentRow()); });
         QObject::connect(list, &QListWidget::currentTextChanged, edit, &QLineEdit::setText);
         QObject::connect(list, &QListWidget::itemDoubleClicked, &dialog, &QDialog::accept);
         QObject::connect(buttons, &QDialogButtonBox::accepted, &dialog, &QDialog::accept);

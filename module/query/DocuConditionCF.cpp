@@ -158,7 +158,7 @@ TfrmDocuCondition::TfrmDocuCondition(QWidget* parent, const QString& caption) : 
     buttons->addWidget(btnOk);
     buttons->addWidget(btnCancel);
     layout->addLayout(buttons);
-    connect(btnOk, &QPushButton::clicked, this, &TfrmDocuCondition::BtnOkClick);
+    ui::ConnectGuarded(btnOk, &QPushButton::clicked, this, &TfrmDocuCondition::BtnOkClick);
     connect(btnCancel, &QPushButton::clicked, this, &QDialog::reject);
 }
 
@@ -265,9 +265,9 @@ TQBEForm::TQBEForm(TfrmRadical* owner) : TfrmKtDialog(owner) {
                          QAbstractItemView::EditKeyPressed);
     sg1->installEventFilter(this);
     gridLayout->addWidget(sg1);
-    connect(sg1, &QTableWidget::currentCellChanged, this,
-            [this](int row, int column) { SelectCell(row, column); });
-    connect(sg1, &QTableWidget::cellChanged, this, [this](int row, int column) {
+    ui::ConnectGuarded(sg1, &QTableWidget::currentCellChanged, this,
+                       [this](int row, int column) { SelectCell(row, column); });
+    ui::ConnectGuarded(sg1, &QTableWidget::cellChanged, this, [this](int row, int column) {
         if (!m_filling && column == 0) {
             PrepareRow(row);
         } else if (!m_filling && column == 2) {
@@ -309,7 +309,7 @@ TQBEForm::TQBEForm(TfrmRadical* owner) : TfrmKtDialog(owner) {
         memo->setTabChangesFocus(true);
         layout->addWidget(memo, 1);
         connect(clear, &QPushButton::clicked, memo, &QPlainTextEdit::clear);
-        connect(memo, &QPlainTextEdit::textChanged, this, &TQBEForm::UpdateLogic);
+        ui::ConnectGuarded(memo, &QPlainTextEdit::textChanged, this, &TQBEForm::UpdateLogic);
         return layout;
     };
     QVBoxLayout* masterLayout =
@@ -353,7 +353,7 @@ TQBEForm::TQBEForm(TfrmRadical* owner) : TfrmKtDialog(owner) {
     btnOpen->installEventFilter(this);
     BBOK->installEventFilter(this);
     connect(BBOK, &QPushButton::clicked, this, ui::Guarded([this] { BBOKClick(); }));
-    connect(BBCancel, &QPushButton::clicked, this, [this] {
+    ui::ConnectGuarded(BBCancel, &QPushButton::clicked, this, [this] {
         m_accepted = false;
         close();
     });
@@ -362,11 +362,11 @@ TQBEForm::TQBEForm(TfrmRadical* owner) : TfrmKtDialog(owner) {
     connect(btnInsert, &QPushButton::clicked, this, ui::Guarded([this] { btnInsertClick(); }));
     connect(btnOpen, &QPushButton::clicked, this, ui::Guarded([this] { btnOpenClick(); }));
     connect(btnDelete, &QPushButton::clicked, this, ui::Guarded([this] { btnDeleteClick(); }));
-    connect(SpeedButton1, &QPushButton::clicked, this, &TQBEForm::SpeedButton1Click);
-    connect(SpeedButton2, &QPushButton::clicked, this, &TQBEForm::SpeedButton2Click);
-    connect(ListBox1, &QListWidget::itemDoubleClicked, this, &TQBEForm::SpeedButton1Click);
-    connect(ListBox2, &QListWidget::itemDoubleClicked, this, &TQBEForm::SpeedButton2Click);
-    connect(chkBody, &controls::TBitCheckBox::Clicked, this, &TQBEForm::chkBodyClick);
+    ui::ConnectGuarded(SpeedButton1, &QPushButton::clicked, this, &TQBEForm::SpeedButton1Click);
+    ui::ConnectGuarded(SpeedButton2, &QPushButton::clicked, this, &TQBEForm::SpeedButton2Click);
+    ui::ConnectGuarded(ListBox1, &QListWidget::itemDoubleClicked, this, &TQBEForm::SpeedButton1Click);
+    ui::ConnectGuarded(ListBox2, &QListWidget::itemDoubleClicked, this, &TQBEForm::SpeedButton2Click);
+    ui::ConnectGuarded(chkBody, &controls::TBitCheckBox::Clicked, this, &TQBEForm::chkBodyClick);
     connect(lstCondition, &QTreeWidget::itemDoubleClicked, this, ui::Guarded([this] { btnOpenClick(); }));
     connect(lstCondition, &QTreeWidget::itemChanged, this, [this](QTreeWidgetItem* item, int column) {
         if (!m_filling && column == 0) {
@@ -375,11 +375,11 @@ TQBEForm::TQBEForm(TfrmRadical* owner) : TfrmKtDialog(owner) {
     });
     for (auto [field, value, detail] :
          {std::tuple{cboField, cboValue, false}, std::tuple{cboField2, cboValue2, true}}) {
-        connect(field, &QComboBox::currentIndexChanged, this,
-                [this, field, value, detail] { PrepareValueEditor(field, value, detail); });
+        ui::ConnectGuarded(field, &QComboBox::currentIndexChanged, this,
+                           [this, field, value, detail] { PrepareValueEditor(field, value, detail); });
     }
-    connect(ExtPageControl1, &QTabWidget::currentChanged, this,
-            [this] { BBOK->setDefault(ExtPageControl1->ActivePage() != TabSheet1); });
+    ui::ConnectGuarded(ExtPageControl1, &QTabWidget::currentChanged, this,
+                       [this] { BBOK->setDefault(ExtPageControl1->ActivePage() != TabSheet1); });
     TabSheet3->SetTabVisible(false);
     ExtPageControl1->SetActivePage(TabSheet1);
     UpdateLogic();

@@ -157,8 +157,8 @@ TfrmDouble::TfrmDouble(TDataModuleClass dataModuleClass, QWidget* parent)
     };
     gdBody1->viewport()->setMouseTracking(true);
     gdBody1->viewport()->installEventFilter(this);
-    m_focusConnection =
-        connect(qApp, &QApplication::focusChanged, this, [this](QWidget*, QWidget* now) { FollowFocus(now); });
+    m_focusConnection = ui::ConnectGuarded(qApp, &QApplication::focusChanged, this,
+                                           [this](QWidget*, QWidget* now) { FollowFocus(now); });
     pgHead->installEventFilter(this);
 
     btnConfirm = AddToolButton("btnConfirm", "审核", Handler(&TfrmDouble::miConfirmClick));

@@ -3,6 +3,7 @@
 #include "platform/dataset/ChangeLog.h"
 #include "platform/dataset/DataLink.h"
 #include "platform/dataset/DataPacket.h"
+#include "platform/sys/Assert.h"
 #include "platform/sys/ScopeGuard.h"
 #include "platform/sys/SysUtils.h"
 
@@ -617,6 +618,8 @@ Variant DataSet::ReadValue(const Field& field) const {
         }
         const bool fromBuffer = (m_calculating && m_calcRow == kEditBufferRow) || (!m_calculating && ReadsEditBuffer());
         if (fromBuffer) {
+            CORVANE_ASSERT(static_cast<size_t>(field.m_slot) < m_buffer.size(),
+                           "a field past the edit buffer");
             return m_buffer[static_cast<size_t>(field.m_slot)];
         }
         const uint32_t row = m_calculating ? m_calcRow : RowForRead();
@@ -665,9 +668,13 @@ void DataSet::CalculateFields(uint32_t row) const {
 
 void DataSet::WriteValue(Field& field, const Variant& value) {
     if (m_state == DataSetState::CalcFields && !field.IsDataField()) {
+        CORVANE_ASSERT(static_cast<size_t>(field.m_slot) < m_calcValues.size(),
+                       "a field past the calculated values");
         m_calcValues[static_cast<size_t>(field.m_slot)] = value;
         return;
     }
+    CORVANE_ASSERT(field.m_slot >= 0 && static_cast<size_t>(field.m_slot) < m_buffer.size(),
+                   "a field written past the edit buffer, or outside edit and insert");
     m_buffer[static_cast<size_t>(field.m_slot)] = value;
     m_modified = true;
     m_calcValid = false;

@@ -64,7 +64,10 @@ public:
     void Clear();
 
     uint32_t Size() const { return static_cast<uint32_t>(m_rows.size()); }
-    uint32_t RowAt(uint32_t position) const { return m_rows[position]; }
+    uint32_t RowAt(uint32_t position) const {
+        CORVANE_ASSERT(position < m_rows.size(), "a view position past the view's rows");
+        return m_rows[position];
+    }
     // The position of a row, or -1. Answered from an index of row ids that is
     // made on the first question after the view changed in its middle.
     int PositionOf(uint32_t row) const;

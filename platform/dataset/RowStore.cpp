@@ -138,6 +138,7 @@ void RowStore::ShrinkToFit() {
 }
 
 bool RowStore::IsNull(uint32_t row, int col) const {
+    CORVANE_ASSERT(row < RowCount(), "a row past the row store's rows");
     const Column& column = Col(col);
     if (column.NestedStore) {
         return false;
@@ -287,6 +288,7 @@ bool RowStore::Holds(uint32_t row, int col, const Variant& value) const {
 }
 
 void RowStore::Set(uint32_t row, int col, const Variant& value) {
+    CORVANE_ASSERT(row < RowCount(), "a row past the row store's rows");
     Column& column = Col(col);
     if (column.NestedStore) {
         return;

@@ -13,6 +13,7 @@
 #pragma once
 
 #include "platform/dataset/FieldTypes.h"
+#include "platform/sys/Assert.h"
 #include "platform/variant/Variant.h"
 
 #include <cstdint>
@@ -125,8 +126,16 @@ public:
 private:
     struct Column;
     void CompactHeap(int col);
-    Column& Col(int col) { return *m_columns[static_cast<size_t>(col)]; }
-    const Column& Col(int col) const { return *m_columns[static_cast<size_t>(col)]; }
+    Column& Col(int col) {
+        CORVANE_ASSERT(col >= 0 && static_cast<size_t>(col) < m_columns.size(),
+                       "no such column in the row store");
+        return *m_columns[static_cast<size_t>(col)];
+    }
+    const Column& Col(int col) const {
+        CORVANE_ASSERT(col >= 0 && static_cast<size_t>(col) < m_columns.size(),
+                       "no such column in the row store");
+        return *m_columns[static_cast<size_t>(col)];
+    }
 
     std::vector<FieldDef> m_defs;
     std::vector<std::unique_ptr<Column>> m_columns;

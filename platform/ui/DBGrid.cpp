@@ -243,12 +243,12 @@ DBGrid::DBGrid(QWidget* parent) : QTableView(parent), m_model(new DataSetModel(t
             OnTitleButtonClick(*this, name);
         }
     }));
-    connect(m_model, &DataSetModel::CursorMoved, this, &DBGrid::FollowCursor);
-    connect(m_model, &DataSetModel::FieldsChanged, this, &DBGrid::RebuildColumns);
+    ConnectGuarded(m_model, &DataSetModel::CursorMoved, this, &DBGrid::FollowCursor);
+    ConnectGuarded(m_model, &DataSetModel::FieldsChanged, this, &DBGrid::RebuildColumns);
     connect(m_model, &DataSetModel::StateChanged, verticalHeader()->viewport(), qOverload<>(&QWidget::update));
-    connect(m_model, &DataSetModel::RecordsReplaced, this, [this] { m_selectedRecords.clear(); });
-    connect(m_model, &QAbstractItemModel::modelReset, this, &DBGrid::RestoreSelection);
-    connect(selectionModel(), &QItemSelectionModel::selectionChanged, this, &DBGrid::NoteSelection);
+    ConnectGuarded(m_model, &DataSetModel::RecordsReplaced, this, [this] { m_selectedRecords.clear(); });
+    ConnectGuarded(m_model, &QAbstractItemModel::modelReset, this, &DBGrid::RestoreSelection);
+    ConnectGuarded(selectionModel(), &QItemSelectionModel::selectionChanged, this, &DBGrid::NoteSelection);
 }
 
 void DBGrid::SetDataSource(data::DataSource* source) {
