@@ -31,10 +31,6 @@ std::string KeyEntry(std::string_view list, int index) {
     return entry;
 }
 
-bool Editing(DataSetState state) {
-    return state == DataSetState::Edit || state == DataSetState::Insert;
-}
-
 bool StartsText(std::string_view prefix, std::string_view text) {
     return text.size() >= prefix.size() && SameText(text.substr(0, prefix.size()), prefix);
 }
@@ -306,7 +302,7 @@ void TdmDouble::InitBodyLine() {
 }
 
 void TdmDouble::cdsBody1NewRecord(DataSet& dataSet) {
-    if (!Editing(cdsMain.State())) {
+    if (!cdsMain.IsEditing()) {
         // Lines are added only while the master is open for change.
         dataSet.Cancel();
         return;

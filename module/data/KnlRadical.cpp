@@ -132,7 +132,7 @@ bool TdmRadical::ApplyChanges(data::ClientDataSet& dataSet) {
 bool TdmRadical::ApplyDataSet(data::ClientDataSet& dataSet) {
     try {
         NormaliseFlags(dataSet, true);
-        if (dataSet.State() == DataSetState::Edit || dataSet.State() == DataSetState::Insert) {
+        if (dataSet.IsEditing()) {
             dataSet.Post();
         }
         return dataSet.ApplyUpdates(0) == 0;

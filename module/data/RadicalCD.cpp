@@ -66,10 +66,6 @@ size_t FitBytes(std::string_view text, size_t size, bool doubleByte) {
     return pos;
 }
 
-bool IsEditing(DataSetState state) {
-    return state == DataSetState::Edit || state == DataSetState::Insert;
-}
-
 using EventMember = data::DataSetNotify DataSet::*;
 struct NamedEvent {
     const char* Name;
@@ -274,7 +270,7 @@ std::string TdmRadical::ToDisplay(std::string_view text) const {
 }
 
 bool TdmRadical::InEditState(const Field& field) const {
-    return IsEditing(field.DataSet().State());
+    return field.DataSet().IsEditing();
 }
 
 std::vector<DataSet*> TdmRadical::NestedDataSets(const DataSet& dataSet) {
@@ -338,7 +334,7 @@ bool TdmRadical::CheckExistsAndFill(Field& field, std::string_view table, std::s
     DataSet& dataSet = field.DataSet();
     const int count = CountTokens(fillFields, ",");
     if (field.IsNull() || field.AsString().empty()) {
-        if (IsEditing(dataSet.State())) {
+        if (dataSet.IsEditing()) {
             for (int i = 1; i <= count; ++i) {
                 Field* target = dataSet.FindField(Trim(NthToken(fillFields, ",", i)));
                 if (target && target != &field) {
@@ -353,7 +349,7 @@ bool TdmRadical::CheckExistsAndFill(Field& field, std::string_view table, std::s
     }
     Variant row;
     const bool found = CheckExists(field, table, severity, row, keyValues, checkNumber);
-    if (found && IsEditing(dataSet.State())) {
+    if (found && dataSet.IsEditing()) {
         for (int i = 1; i <= count; ++i) {
             const std::string name = Trim(NthToken(fillFields, ",", i));
             if (name.empty()) {
@@ -375,7 +371,7 @@ bool TdmRadical::CheckCodeAndFill(Field& field, std::string_view table, std::str
 bool TdmRadical::CheckNotExists(Field& field, std::string_view table, std::string_view severity,
                                 std::string_view keyFields, std::string_view checkNumber) {
     DataSet& dataSet = field.DataSet();
-    if (!IsEditing(dataSet.State()) || field.IsNull() || field.AsString().empty()) {
+    if (!dataSet.IsEditing() || field.IsNull() || field.AsString().empty()) {
         return true;
     }
     const std::string list = Trim(keyFields).empty() ? field.FieldName() : std::string(keyFields);

@@ -352,8 +352,7 @@ bool TfrmBase::InEditingState() const {
     if (!dm) {
         return false;
     }
-    const DataSetState state = dm->cdsMain.State();
-    return state == DataSetState::Edit || state == DataSetState::Insert;
+    return dm->cdsMain.IsEditing();
 }
 
 // ---- rights and commands ----
@@ -968,7 +967,7 @@ void TfrmBase::OnF11Key(int& key, QWidget* control) {
         return;
     }
     data::DataSet& dataSet = field->DataSet();
-    if (dataSet.State() != data::DataSetState::Edit && dataSet.State() != data::DataSetState::Insert) {
+    if (!dataSet.IsEditing()) {
         dataSet.Edit();
     }
     field->SetAsString(text);

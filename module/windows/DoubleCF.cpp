@@ -38,8 +38,6 @@ namespace {
 // A handler of this window as the base's tool-button and menu helpers take it.
 auto Handler(void (TfrmDouble::*handler)()) { return static_cast<void (TfrmBase::*)()>(handler); }
 
-bool IsEditing(DataSetState state) { return state == DataSetState::Edit || state == DataSetState::Insert; }
-
 // The names of a key list ("NA001,NA002" or "NA001+NA002"), trimmed, without empty entries.
 std::vector<std::string> KeyNames(std::string names) {
     std::replace(names.begin(), names.end(), '+', ',');
@@ -306,7 +304,7 @@ bool TfrmDouble::DoSave() {
     // nobody typed into (one Down too many past the last line) is dropped, as leaving the lines drops it.
     if (dm->cdsBody1.State() == DataSetState::Insert && !dm->cdsBody1.Modified()) {
         dm->cdsBody1.Cancel();
-    } else if (IsEditing(dm->cdsBody1.State())) {
+    } else if (dm->cdsBody1.IsEditing()) {
         dm->cdsBody1.Post();
     }
     if (!CheckBodyLines()) {
@@ -780,13 +778,13 @@ void TfrmDouble::FollowFocus(QWidget* now) {
 
 void TfrmDouble::gdBody1Enter() {
     TdmDouble* dm = DoubleModule();
-    if (!dm || !BodyEditable() || IsEditing(dm->cdsBody1.State())) {
+    if (!dm || !BodyEditable() || dm->cdsBody1.IsEditing()) {
         return;
     }
     data::ClientDataSet& main = dm->cdsMain;
     data::ClientDataSet& body = dm->cdsBody1;
     const int line = body.RecNo();
-    if (IsEditing(main.State())) {
+    if (main.IsEditing()) {
         main.Post();
     }
     main.Edit();
@@ -806,7 +804,7 @@ void TfrmDouble::gdBody1Exit() {
     data::ClientDataSet& body = dm->cdsBody1;
     if (body.State() == data::DataSetState::Insert && !body.Modified()) {
         body.Cancel();
-    } else if (IsEditing(body.State())) {
+    } else if (body.IsEditing()) {
         body.Post();
     }
 }
@@ -838,7 +836,7 @@ void TfrmDouble::FormKeyDown(QKeyEvent* event, bool& handled) {
     }
     const bool inBody = ActiveGrid() == gdBody1;
     if (inBody && event->key() == Qt::Key_Escape && mods == Qt::NoModifier && focus == gdBody1 &&
-        IsEditing(DoubleModule()->cdsBody1.State())) {
+        DoubleModule()->cdsBody1.IsEditing()) {
         // Escape on a line being added or changed drops that line's change; the next one the document's.
         handled = true;
         DoubleModule()->cdsBody1.Cancel();

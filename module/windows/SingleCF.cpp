@@ -377,10 +377,7 @@ void TfrmSingle::UpdateActions() {
     EnableCommand(btnCancel, miCancel, !browse);
     // The spreadsheet export is not built yet: its commands stay disabled instead of answering so.
     constexpr bool kExportBuilt = false;
-    const bool exportable =
-        kExportBuilt && hasRecords &&
-        !(dm->cdsMain.State() == DataSetState::Edit || dm->cdsMain.State() == DataSetState::Insert) &&
-        Flags.CanPrint;
+    const bool exportable = kExportBuilt && hasRecords && !dm->cdsMain.IsEditing() && Flags.CanPrint;
     miTable2Excel->setEnabled(exportable);
     miTable2Excel2->setEnabled(exportable);
     UpdateBatchMenu();
@@ -532,7 +529,7 @@ bool TfrmSingle::DoSave() {
     // Why the changes could not be sent (the server not reached, a failed call), told with the refusal.
     std::string cause;
     try {
-        if (main.State() == DataSetState::Edit || main.State() == DataSetState::Insert) {
+        if (main.IsEditing()) {
             main.Post();
         }
         std::string typedNumber;
@@ -944,8 +941,7 @@ void TfrmSingle::miCaclClick() {
         }
         if (field) {
             data::DataSet& dataSet = field->DataSet();
-            const bool editable = !field->ReadOnly() && (dataSet.State() == DataSetState::Edit ||
-                                                         dataSet.State() == DataSetState::Insert);
+            const bool editable = !field->ReadOnly() && dataSet.IsEditing();
             if (editable) {
                 const std::string editText = field->Text();
                 if (editText != field->DisplayText() && !editText.empty() && editText.back() == '%') {

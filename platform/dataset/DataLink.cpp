@@ -101,16 +101,15 @@ void DataLink::UpdateRecord() {
 
 void DataLink::UpdateEditing() {
     DataSet* dataSet = GetDataSet();
-    const bool editing = Active() && !ReadOnly &&
-                         (dataSet->State() == DataSetState::Edit || dataSet->State() == DataSetState::Insert);
+    const bool editing = Active() && !ReadOnly && dataSet->IsEditing();
     if (editing != m_editing) {
         m_editing = editing;
         EditingChanged();
     }
 }
 
-void DataLink::Notify(DataEvent event, long long info) {
-    switch (event) {
+void DataLink::Notify(const DataChange& change) {
+    switch (change.Event) {
     case DataEvent::ActiveChange:
         UpdateWindow();
         UpdateEditing();
@@ -121,7 +120,7 @@ void DataLink::Notify(DataEvent event, long long info) {
         break;
     case DataEvent::FieldChange:
         if (!m_updating) {
-            RecordChanged(reinterpret_cast<Field*>(info));
+            RecordChanged(change.ChangedField);
         }
         break;
     case DataEvent::RecordChange:
@@ -133,7 +132,7 @@ void DataLink::Notify(DataEvent event, long long info) {
         break;
     case DataEvent::DataSetScroll:
         UpdateWindow();
-        DataSetScrolled(static_cast<int>(info));
+        DataSetScrolled(change.Distance);
         break;
     case DataEvent::LayoutChange:
         LayoutChanged();
@@ -144,11 +143,14 @@ void DataLink::Notify(DataEvent event, long long info) {
     case DataEvent::CheckBrowseMode:
         CheckBrowseMode();
         break;
+    case DataEvent::RowsChange:
+        UpdateWindow();
+        NotifyRows(change.Rows);
+        break;
     }
 }
 
 void DataLink::NotifyRows(const RowChange& change) {
-    UpdateWindow();
     switch (change.Kind) {
     case RowChangeKind::Inserted:
         RowsInserted(change.First, change.Last);

@@ -70,7 +70,7 @@ protected:
 
 private:
     friend class DataSource;
-    void Notify(DataEvent event, long long info);
+    void Notify(const DataChange& change);
     void NotifyRows(const RowChange& change);
     void UpdateWindow();
     void UpdateEditing();

@@ -16,8 +16,6 @@ namespace {
 // Marks the calculated values of the record being edited.
 constexpr uint32_t kEditBufferRow = kNoRow - 1;
 
-bool IsEditing(DataSetState state) { return state == DataSetState::Edit || state == DataSetState::Insert; }
-
 } // namespace
 
 DataSet::ReadScope::ReadScope(DataSet& dataSet, uint32_t displayPosition)
@@ -337,7 +335,7 @@ void DataSet::CheckActive() const {
 }
 
 void DataSet::CheckEditing(const char* what) const {
-    if (!IsEditing(m_state)) {
+    if (!IsEditing()) {
         throw EDatabaseError(std::string(what) + ": dataset " + m_name + " is not in edit or insert mode");
     }
 }
@@ -348,24 +346,28 @@ void DataSet::Fire(const DataSetNotify& event) {
     }
 }
 
-void DataSet::DataEvent(data::DataEvent event, long long info) {
+void DataSet::Tell(const DataChange& change) {
     m_calcValid = false;
     if (ControlsDisabled()) {
-        if (event == DataEvent::UpdateState || event == DataEvent::ActiveChange) {
+        if (change.Event == DataEvent::UpdateState || change.Event == DataEvent::ActiveChange) {
             m_stateChangedWhileDisabled = true;
         }
+        // A change of rows or fields is covered by the one DataSetChange that EnableControls sends.
         return;
     }
-    ListenerList<DataSource>::Telling(m_sources).Tell([&](DataSource& source) { source.Notify(event, info); });
+    ListenerList<DataSource>::Telling(m_sources).Tell([&](DataSource& source) { source.Notify(change); });
+}
+
+void DataSet::DataEvent(data::DataEvent event) {
+    Tell({event});
+}
+
+void DataSet::FieldEvent(Field& field) {
+    Tell({DataEvent::FieldChange, &field});
 }
 
 void DataSet::RowEvent(const RowChange& change) {
-    m_calcValid = false;
-    if (ControlsDisabled()) {
-        // EnableControls sends one DataSetChange that covers it.
-        return;
-    }
-    ListenerList<DataSource>::Telling(m_sources).Tell([&](DataSource& source) { source.NotifyRows(change); });
+    Tell({DataEvent::RowsChange, nullptr, 0, change});
 }
 
 void DataSet::EnableControls() {
@@ -537,7 +539,7 @@ uint32_t DataSet::CurrentRow() const {
     if (!Active()) {
         return kNoRow;
     }
-    if (IsEditing(m_state) || (m_state == DataSetState::CalcFields && m_editRow != kNoRow)) {
+    if (IsEditing() || (m_state == DataSetState::CalcFields && m_editRow != kNoRow)) {
         return m_editRow;
     }
     SyncView();
@@ -548,7 +550,7 @@ uint32_t DataSet::CurrentRow() const {
 uint32_t DataSet::RowForRead() const {
     if (m_readPos != kNoRow) {
         SyncView();
-        if (IsEditing(m_state) && m_readPos == m_pos) {
+        if (IsEditing() && m_readPos == m_pos) {
             return m_editRow;
         }
         const uint32_t position = m_state == DataSetState::Insert && m_readPos > m_pos ? m_readPos - 1 : m_readPos;
@@ -559,7 +561,7 @@ uint32_t DataSet::RowForRead() const {
 
 // Reads of the record being edited or inserted see its edit buffer.
 bool DataSet::ReadsEditBuffer() const {
-    if (!IsEditing(m_state)) {
+    if (!IsEditing()) {
         return false;
     }
     if (m_readPos == kNoRow) {
@@ -578,7 +580,7 @@ void DataSet::MasterChanged() {
     if (!Active()) {
         return;
     }
-    if (IsEditing(m_state)) {
+    if (IsEditing()) {
         Cancel();
     }
     RebuildView(false);
@@ -600,7 +602,7 @@ void DataSet::NotifyNested() {
 void DataSet::CheckParentState() {
     if (m_masterField) {
         DataSet& master = m_masterField->DataSet();
-        if (!IsEditing(master.m_state)) {
+        if (!master.IsEditing()) {
             master.Edit();
         }
     }
@@ -697,7 +699,7 @@ void DataSet::ScrollTo(uint32_t position, bool bof, bool eof, bool events) {
     m_eof = eof;
     m_calcValid = false;
     if (moved || events) {
-        DataEvent(DataEvent::DataSetScroll, distance);
+        Tell({DataEvent::DataSetScroll, nullptr, static_cast<int>(distance)});
         NotifyNested();
     }
     if (events) {
@@ -859,7 +861,7 @@ void DataSet::Insert() {
 
 void DataSet::Edit() {
     CheckActive();
-    if (IsEditing(m_state)) {
+    if (IsEditing()) {
         return;
     }
     if (RecordCount() == 0) {
@@ -924,13 +926,13 @@ void DataSet::SetStoredValue(Field& field, const Variant& value) {
 
 void DataSet::Post() {
     CheckActive();
-    if (!IsEditing(m_state)) {
+    if (!IsEditing()) {
         return;
     }
     UpdateRecord();
     DataEvent(DataEvent::CheckBrowseMode);
     Fire(BeforePost);
-    if (!IsEditing(m_state)) {
+    if (!IsEditing()) {
         return;
     }
     for (DataSet* nested : std::vector<DataSet*>(m_nestedSets)) {
@@ -1005,13 +1007,13 @@ void DataSet::Post() {
 
 void DataSet::Cancel() {
     CheckActive();
-    if (!IsEditing(m_state)) {
+    if (!IsEditing()) {
         return;
     }
     DataEvent(DataEvent::CheckBrowseMode);
     Fire(BeforeCancel);
     for (DataSet* nested : std::vector<DataSet*>(m_nestedSets)) {
-        if (IsEditing(nested->m_state)) {
+        if (nested->IsEditing()) {
             nested->Cancel();
         }
     }
@@ -1112,7 +1114,7 @@ void DataSet::CheckBrowseMode() {
             nested->CheckBrowseMode();
         }
     }
-    if (IsEditing(m_state)) {
+    if (IsEditing()) {
         if (m_modified) {
             Post();
         } else {
@@ -1324,7 +1326,7 @@ UpdateStatus DataSet::GetUpdateStatus() const {
 void DataSet::CancelUpdates() {
     DataSet* top = TopLevel();
     top->CheckActive();
-    if (IsEditing(top->m_state)) {
+    if (top->IsEditing()) {
         top->Cancel();
     }
     changelog::CancelRows(*top->Store(), top->m_shared->TopRows);
@@ -1336,7 +1338,7 @@ void DataSet::CancelUpdates() {
 
 bool DataSet::RevertRecord() {
     CheckActive();
-    if (IsEditing(m_state)) {
+    if (IsEditing()) {
         Cancel();
     }
     const uint32_t row = CurrentRow();

@@ -106,6 +106,8 @@ public:
     void SetDataSetField(Field* field);
     Field* DataSetField() const { return m_masterField; }
 
+    // Edit or Insert: a record is being changed or added.
+    bool IsEditing() const { return m_state == DataSetState::Edit || m_state == DataSetState::Insert; }
     DataSetState State() const { return m_state; }
     bool Modified() const { return m_modified; }
 
@@ -218,7 +220,9 @@ public:
     };
 
     // ---- for fields, data links and the client dataset ----
-    void DataEvent(DataEvent event, long long info = 0);
+    void DataEvent(DataEvent event);
+    // Tells the data sources that a field of the current record changed.
+    void FieldEvent(Field& field);
     // Tells the data sources which rows changed (display positions).
     void RowEvent(const RowChange& change);
     uint32_t CurrentRow() const;
@@ -252,92 +256,94 @@ protected:
     void CheckActive() const;
 
 private:
-    friend class Field;
-    friend class DataSource;
+  // The one way a change reaches the data sources (none while the controls are disabled).
+  void Tell(const DataChange& change);
+  friend class Field;
+  friend class DataSource;
 
-    // State machine and notification.
-    void SetState(DataSetState state);
-    void CheckEditing(const char* what) const;
-    void Fire(const DataSetNotify& event);
-    void ScrollTo(uint32_t position, bool bof, bool eof, bool events);
+  // State machine and notification.
+  void SetState(DataSetState state);
+  void CheckEditing(const char* what) const;
+  void Fire(const DataSetNotify& event);
+  void ScrollTo(uint32_t position, bool bof, bool eof, bool events);
 
-    // Fields.
-    void BindFields();
-    void RemoveDynamicFields();
-    // Drops a field object; nested datasets bound to it are closed and unbound.
-    void ReleaseField(std::unique_ptr<Field> field);
-    Variant ReadValue(const Field& field) const;
-    void WriteValue(Field& field, const Variant& value);
-    void CalculateFields(uint32_t row) const;
-    void ClearBuffers();
+  // Fields.
+  void BindFields();
+  void RemoveDynamicFields();
+  // Drops a field object; nested datasets bound to it are closed and unbound.
+  void ReleaseField(std::unique_ptr<Field> field);
+  Variant ReadValue(const Field& field) const;
+  void WriteValue(Field& field, const Variant& value);
+  void CalculateFields(uint32_t row) const;
+  void ClearBuffers();
 
-    // Rows and views.
-    const std::vector<uint32_t>& BaseRows() const;
-    std::vector<uint32_t>* MutableBaseRows();
-    const RowComparator& Order() const;
-    // The version counter of this dataset's level in the shared rows.
-    uint64_t& LevelVersion() const;
-    // Keeps the image of a line (or of a line list: col >= 0) in the journal
-    // of every master above that is being edited, before the line changes.
-    void JournalLine(RowStore& store, uint32_t row, int col);
-    uint32_t DisplayOf(uint32_t viewPosition) const;
-    void RebuildOrder();
-    void ChangeOrder(std::string fieldNames, std::string indexName);
-    void SyncView() const;
-    void RebuildView(bool keepRow) const;
-    uint32_t RowForRead() const;
-    bool ReadsEditBuffer() const;
-    void MasterChanged();
-    void CheckParentState();
-    void NotifyNested();
-    bool RowMatches(uint32_t row, const std::vector<int>& columns, const std::vector<Variant>& values,
-                    unsigned options) const;
+  // Rows and views.
+  const std::vector<uint32_t>& BaseRows() const;
+  std::vector<uint32_t>* MutableBaseRows();
+  const RowComparator& Order() const;
+  // The version counter of this dataset's level in the shared rows.
+  uint64_t& LevelVersion() const;
+  // Keeps the image of a line (or of a line list: col >= 0) in the journal
+  // of every master above that is being edited, before the line changes.
+  void JournalLine(RowStore& store, uint32_t row, int col);
+  uint32_t DisplayOf(uint32_t viewPosition) const;
+  void RebuildOrder();
+  void ChangeOrder(std::string fieldNames, std::string indexName);
+  void SyncView() const;
+  void RebuildView(bool keepRow) const;
+  uint32_t RowForRead() const;
+  bool ReadsEditBuffer() const;
+  void MasterChanged();
+  void CheckParentState();
+  void NotifyNested();
+  bool RowMatches(uint32_t row, const std::vector<int>& columns, const std::vector<Variant>& values,
+                  unsigned options) const;
 
-    std::string m_name;
-    std::vector<std::unique_ptr<Field>> m_fields;
-    // Dynamic nested-dataset fields kept across a close because nested
-    // datasets are bound to them; the next open takes them back by name.
-    std::vector<std::unique_ptr<Field>> m_parkedFields;
-    bool m_hasPersistentFields = false;
-    ListenerList<DataSource> m_sources;
+  std::string m_name;
+  std::vector<std::unique_ptr<Field>> m_fields;
+  // Dynamic nested-dataset fields kept across a close because nested
+  // datasets are bound to them; the next open takes them back by name.
+  std::vector<std::unique_ptr<Field>> m_parkedFields;
+  bool m_hasPersistentFields = false;
+  ListenerList<DataSource> m_sources;
 
-    DataSetState m_state = DataSetState::Inactive;
-    bool m_modified = false;
-    bool m_bof = true;
-    bool m_eof = true;
-    int m_disableCount = 0;
-    bool m_stateChangedWhileDisabled = false;
-    int m_constraintsOff = 0;
+  DataSetState m_state = DataSetState::Inactive;
+  bool m_modified = false;
+  bool m_bof = true;
+  bool m_eof = true;
+  int m_disableCount = 0;
+  bool m_stateChangedWhileDisabled = false;
+  int m_constraintsOff = 0;
 
-    std::shared_ptr<SharedRows> m_shared;
-    Field* m_masterField = nullptr;
-    std::vector<DataSet*> m_nestedSets;
-    bool m_isClone = false;
+  std::shared_ptr<SharedRows> m_shared;
+  Field* m_masterField = nullptr;
+  std::vector<DataSet*> m_nestedSets;
+  bool m_isClone = false;
 
-    // The view, rebuilt lazily when the shared rows' version moves on.
-    mutable DataView m_view;
-    mutable uint64_t m_viewVersion = ~0ULL;
-    mutable uint32_t m_viewMasterRow = kNoRow;
-    mutable uint32_t m_pos = 0;
-    uint32_t m_readPos = kNoRow;
+  // The view, rebuilt lazily when the shared rows' version moves on.
+  mutable DataView m_view;
+  mutable uint64_t m_viewVersion = ~0ULL;
+  mutable uint32_t m_viewMasterRow = kNoRow;
+  mutable uint32_t m_pos = 0;
+  uint32_t m_readPos = kNoRow;
 
-    std::string m_indexFieldNames;
-    std::string m_indexName;
-    std::vector<IndexDef> m_indexDefs;
-    RowComparator m_order;
+  std::string m_indexFieldNames;
+  std::string m_indexName;
+  std::vector<IndexDef> m_indexDefs;
+  RowComparator m_order;
 
-    // Edit and insert.
-    std::vector<Variant> m_buffer;
-    uint32_t m_editRow = kNoRow;
-    bool m_appending = false;
-    bool m_appendPending = false;
-    std::unique_ptr<changelog::LineJournal> m_lineJournal;
+  // Edit and insert.
+  std::vector<Variant> m_buffer;
+  uint32_t m_editRow = kNoRow;
+  bool m_appending = false;
+  bool m_appendPending = false;
+  std::unique_ptr<changelog::LineJournal> m_lineJournal;
 
-    // Calculated fields of the row last read.
-    mutable std::vector<Variant> m_calcValues;
-    mutable uint32_t m_calcRow = kNoRow;
-    mutable bool m_calcValid = false;
-    mutable bool m_calculating = false;
+  // Calculated fields of the row last read.
+  mutable std::vector<Variant> m_calcValues;
+  mutable uint32_t m_calcRow = kNoRow;
+  mutable bool m_calcValid = false;
+  mutable bool m_calculating = false;
 };
 
 } // namespace corvane::data

@@ -21,13 +21,13 @@ void DataSource::SetDataSet(DataSet* dataSet) {
     if (m_dataSet) {
         m_dataSet->m_sources.Add(this);
     }
-    Notify(DataEvent::ActiveChange, 0);
+    Notify({DataEvent::ActiveChange});
 }
 
 void DataSource::SetEnabled(bool enabled) {
     if (m_enabled != enabled) {
         m_enabled = enabled;
-        Notify(DataEvent::ActiveChange, 0);
+        Notify({DataEvent::ActiveChange});
     }
 }
 
@@ -35,13 +35,13 @@ void DataSource::AddLink(DataLink* link) { m_links.Add(link); }
 
 void DataSource::RemoveLink(DataLink* link) { m_links.Remove(link); }
 
-void DataSource::Notify(DataEvent event, long long info) {
-    if (!m_enabled && event != DataEvent::ActiveChange) {
+void DataSource::Notify(const DataChange& change) {
+    if (!m_enabled && change.Event != DataEvent::ActiveChange) {
         return;
     }
     // Held from the first handler on: one may destroy this source.
     ListenerList<DataLink>::Telling telling(m_links);
-    switch (event) {
+    switch (change.Event) {
     case DataEvent::UpdateState:
         if (OnStateChange) {
             OnStateChange();
@@ -49,12 +49,13 @@ void DataSource::Notify(DataEvent event, long long info) {
         break;
     case DataEvent::FieldChange:
         if (OnDataChange) {
-            OnDataChange(reinterpret_cast<Field*>(info));
+            OnDataChange(change.ChangedField);
         }
         break;
     case DataEvent::RecordChange:
     case DataEvent::DataSetChange:
     case DataEvent::DataSetScroll:
+    case DataEvent::RowsChange:
     case DataEvent::LayoutChange:
         if (OnDataChange) {
             OnDataChange(nullptr);
@@ -68,18 +69,7 @@ void DataSource::Notify(DataEvent event, long long info) {
     default:
         break;
     }
-    telling.Tell([&](DataLink& link) { link.Notify(event, info); });
-}
-
-void DataSource::NotifyRows(const RowChange& change) {
-    if (!m_enabled) {
-        return;
-    }
-    ListenerList<DataLink>::Telling telling(m_links);
-    if (OnDataChange) {
-        OnDataChange(nullptr);
-    }
-    telling.Tell([&](DataLink& link) { link.NotifyRows(change); });
+    telling.Tell([&](DataLink& link) { link.Notify(change); });
 }
 
 } // namespace corvane::data

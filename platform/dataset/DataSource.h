@@ -17,15 +17,16 @@ class Field;
 
 // The notifications a dataset sends to its data sources.
 enum class DataEvent {
-    FieldChange,      // a field of the current record changed (info: the field)
-    RecordChange,     // the current record changed as a whole
-    DataSetChange,    // the rows or their order changed: show everything again
-    DataSetScroll,    // the cursor moved (info: the distance)
-    LayoutChange,     // fields were added, moved, shown or hidden
-    UpdateRecord,     // controls: write your pending input into the record
-    UpdateState,      // the dataset's state changed
-    CheckBrowseMode,  // the dataset is about to leave edit or insert
-    ActiveChange,     // the dataset opened or closed
+    FieldChange,     // a field of the current record changed (DataChange::ChangedField)
+    RecordChange,    // the current record changed as a whole
+    DataSetChange,   // the rows or their order changed: show everything again
+    DataSetScroll,   // the cursor moved (DataChange::Distance)
+    RowsChange,      // some rows changed (DataChange::Rows)
+    LayoutChange,    // fields were added, moved, shown or hidden
+    UpdateRecord,    // controls: write your pending input into the record
+    UpdateState,     // the dataset's state changed
+    CheckBrowseMode, // the dataset is about to leave edit or insert
+    ActiveChange,    // the dataset opened or closed
 };
 
 // Which rows of a dataset changed, in display positions (the record being
@@ -47,6 +48,14 @@ struct RowChange {
     Field* Stored = nullptr;
 };
 
+// One notification from a dataset, told to its data sources and by them to their links.
+struct DataChange {
+    DataEvent Event = DataEvent::RecordChange;
+    Field* ChangedField = nullptr; // FieldChange
+    int Distance = 0;              // DataSetScroll: rows the cursor moved, negative upwards
+    RowChange Rows;                // RowsChange
+};
+
 class DataSource {
 public:
     DataSource() = default;
@@ -65,12 +74,10 @@ public:
     std::function<void()> OnStateChange;
     std::function<void()> OnUpdateData;
 
-    // Sent by the dataset.
-    void Notify(DataEvent event, long long info);
-    // Sent by the dataset for row-level changes; OnDataChange hears them as a change of the rows.
-    void NotifyRows(const RowChange& change);
+    // Sent by the dataset; OnDataChange hears a change of rows as a change of the record.
+    void Notify(const DataChange& change);
 
-private:
+  private:
     friend class DataLink;
     friend class DataSet;
     void AddLink(DataLink* link);

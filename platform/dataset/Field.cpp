@@ -214,7 +214,7 @@ void Field::SetValue(const Variant& value) {
         ds.WriteValue(*this, ConvertForStorage(value));
         return;
     }
-    if (ds.State() != DataSetState::Edit && ds.State() != DataSetState::Insert) {
+    if (!ds.IsEditing()) {
         throw EDatabaseError("Cannot assign field '" + DisplayLabel() + "': dataset " + ds.Name() +
                              " is not in edit or insert mode");
     }
@@ -232,7 +232,7 @@ void Field::SetValue(const Variant& value) {
     if (OnChange) {
         OnChange(*this);
     }
-    ds.DataEvent(DataEvent::FieldChange, reinterpret_cast<long long>(this));
+    ds.FieldEvent(*this);
 }
 
 std::string Field::AsString() const { return TextOf(Value()); }

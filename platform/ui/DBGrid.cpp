@@ -724,7 +724,7 @@ void DBGrid::keyPressEvent(QKeyEvent* event) {
         }
         break;
     case Qt::Key_Escape:
-        if (open && (dataSet->State() == data::DataSetState::Edit || dataSet->State() == data::DataSetState::Insert)) {
+        if (open && dataSet->IsEditing()) {
             event->accept();
             dataSet->Cancel();
             return;

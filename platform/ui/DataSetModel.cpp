@@ -14,10 +14,6 @@ namespace corvane::ui {
 
 namespace {
 
-bool IsEditingState(data::DataSetState state) {
-    return state == data::DataSetState::Edit || state == data::DataSetState::Insert;
-}
-
 bool TextMeansChecked(const QString& text, const GridColumn& column) {
     const QString upper = text.trimmed().toUpper();
     return upper == column.CheckedValue.toUpper() || upper == QLatin1String("Y") || upper == QLatin1String("T") ||
@@ -109,7 +105,7 @@ void DataSetModel::MoveTo(int row) {
     if (!Active() || row < 0 || row == CursorRow()) {
         return;
     }
-    if (!IsEditingState(dataSet->State())) {
+    if (!dataSet->IsEditing()) {
         const int count = static_cast<int>(dataSet->ViewSize());
         if (count > 0) {
             dataSet->SetRecNo(std::min(row, count - 1) + 1);

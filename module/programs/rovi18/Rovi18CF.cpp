@@ -205,7 +205,7 @@ void TfrmRovi18::OnF2Key(int& key, QWidget* control) {
         if (name != "NB002" && name != "NB005" && name != "NB007") {
             return;
         }
-        if (body.State() != data::DataSetState::Edit && body.State() != data::DataSetState::Insert) {
+        if (!body.IsEditing()) {
             body.Edit();
         }
         if (name == "NB002") {
@@ -250,7 +250,7 @@ void TfrmRovi18::LookupField(data::Field& field, std::string_view table, const V
         const Variant row = answer.At(i);
         const Variant value = row.IsArray() ? (row.HighBound() >= row.LowBound() ? row.At(row.LowBound()) : Variant())
                                             : row;
-        if (dataSet.State() != data::DataSetState::Edit && dataSet.State() != data::DataSetState::Insert) {
+        if (!dataSet.IsEditing()) {
             dataSet.Edit();
         }
         dm().SetFieldValue(&field, ToClient(VarToStr(value)));
@@ -268,7 +268,7 @@ void TfrmRovi18::PhraseLookup(data::Field& field) {
         return;
     }
     data::DataSet& dataSet = field.DataSet();
-    if (dataSet.State() != data::DataSetState::Edit && dataSet.State() != data::DataSetState::Insert) {
+    if (!dataSet.IsEditing()) {
         dataSet.Edit();
     }
     dm().SetFieldValue(&field, phrase);
