@@ -1,7 +1,7 @@
 #include "appserver/TableProvider.h"
 
 #include "appserver/SqlDialect.h"
-#include "module/boundary/AppServerContract.h"
+#include "contracts/AppServerContract.h"
 #include "platform/sys/CodePage.h"
 #include "platform/sys/SysUtils.h"
 

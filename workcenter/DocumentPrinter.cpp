@@ -1,6 +1,6 @@
 #include "workcenter/DocumentPrinter.h"
 
-#include "module/util/DateUtils.h"
+#include "platform/suite/DateUtils.h"
 #include "platform/sys/DateTime.h"
 #include "platform/sys/NumberFormat.h"
 #include "platform/sys/SysUtils.h"

@@ -1,9 +1,9 @@
 #include "workcenter/HostServices.h"
 
-#include "module/boundary/HostContract.h"
+#include "contracts/HostContract.h"
 #include "workcenter/WorkCenterText.h"
-#include "module/util/DateUtils.h"
-#include "module/util/LibStrs.h"
+#include "platform/suite/DateUtils.h"
+#include "platform/suite/LibStrs.h"
 #include "platform/sys/CodePage.h"
 #include "platform/sys/DateTime.h"
 #include "platform/sys/NumberFormat.h"

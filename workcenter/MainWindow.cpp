@@ -4,7 +4,7 @@
 #include "platform/ui/CopyData.h"
 #include "platform/ui/ErrorBoundary.h"
 #include "platform/ui/MessageDialog.h"
-#include "module/util/LibStrs.h"
+#include "platform/suite/LibStrs.h"
 #include "platform/sys/SysUtils.h"
 #include "workcenter/Windows.h"
 #include "workcenter/WorkCenterText.h"

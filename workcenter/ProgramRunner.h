@@ -6,7 +6,7 @@
 // program can then be started again.
 #pragma once
 
-#include "module/boundary/DLLBaseCtrller.h"
+#include "contracts/DLLBaseCtrller.h"
 #include "workcenter/HostServices.h"
 
 #include <QObject>

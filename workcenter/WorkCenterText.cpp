@@ -1,6 +1,6 @@
 #include "workcenter/WorkCenterText.h"
 
-#include "module/lang/Translator.h"
+#include "platform/suite/Translator.h"
 
 #include <array>
 #include <map>

@@ -1,8 +1,8 @@
 #include "module/boundary/Brokers.h"
 
-#include "module/boundary/HostContract.h"
+#include "contracts/HostContract.h"
 #include "module/util/FormatText.h"
-#include "module/util/LibStrs.h"
+#include "platform/suite/LibStrs.h"
 #include "platform/dataset/DataSet.h"
 #include "platform/sys/CodePage.h"
 #include "platform/sys/SysUtils.h"

@@ -1,4 +1,4 @@
-#include "module/boundary/DLLBaseCtrller.h"
+#include "contracts/DLLBaseCtrller.h"
 
 #include "platform/sys/Exceptions.h"
 

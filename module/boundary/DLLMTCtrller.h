@@ -4,7 +4,7 @@
 // and translates the host's call kind and rights for the window.
 #pragma once
 
-#include "module/boundary/DLLBaseCtrller.h"
+#include "contracts/DLLBaseCtrller.h"
 #include "module/boundary/ProgramWindow.h"
 
 #include <QPointer>

@@ -1,9 +1,9 @@
 #include "module/data/BaseCD.h"
 
-#include "module/boundary/AppServerContract.h"
+#include "contracts/AppServerContract.h"
 #include "module/boundary/Brokers.h"
-#include "module/settings/CorvaneINI.h"
-#include "module/util/LibStrs.h"
+#include "platform/suite/CorvaneINI.h"
+#include "platform/suite/LibStrs.h"
 #include "platform/sys/CodePage.h"
 #include "platform/sys/IniFile.h"
 #include "platform/sys/ScopeGuard.h"

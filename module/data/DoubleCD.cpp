@@ -1,7 +1,7 @@
 #include "module/data/DoubleCD.h"
 
 #include "module/boundary/Brokers.h"
-#include "module/util/LibStrs.h"
+#include "platform/suite/LibStrs.h"
 #include "platform/sys/CodePage.h"
 #include "platform/sys/Exceptions.h"
 #include "platform/sys/ScopeGuard.h"

@@ -1,6 +1,6 @@
 #include "module/data/FieldText.h"
 
-#include "module/util/LibStrs.h"
+#include "platform/suite/LibStrs.h"
 #include "platform/sys/SysUtils.h"
 
 namespace corvane::fieldtext {

@@ -2,10 +2,10 @@
 // server, the opening of provider datasets and the sending of changes.
 #include "module/data/RadicalCD.h"
 
-#include "module/boundary/AppServerContract.h"
+#include "contracts/AppServerContract.h"
 #include "module/boundary/Brokers.h"
-#include "module/settings/CorvaneINI.h"
-#include "module/util/LibStrs.h"
+#include "platform/suite/CorvaneINI.h"
+#include "platform/suite/LibStrs.h"
 #include "platform/sys/DateTime.h"
 #include "platform/sys/SysUtils.h"
 #include "platform/variant/Dispatch.h"

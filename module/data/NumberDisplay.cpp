@@ -1,7 +1,7 @@
 #include "module/data/NumberDisplay.h"
 
-#include "module/boundary/HostContract.h"
-#include "module/util/LibStrs.h"
+#include "contracts/HostContract.h"
+#include "platform/suite/LibStrs.h"
 #include "platform/dataset/FieldTypes.h"
 #include "platform/sys/NumberFormat.h"
 #include "platform/sys/SysUtils.h"

@@ -3,9 +3,9 @@
 #include "module/data/FieldText.h"
 #include "platform/sys/ScopeGuard.h"
 
-#include "module/boundary/AppServerContract.h"
+#include "contracts/AppServerContract.h"
 #include "module/boundary/Brokers.h"
-#include "module/util/LibStrs.h"
+#include "platform/suite/LibStrs.h"
 #include "platform/sys/CodePage.h"
 #include "platform/sys/DateTime.h"
 #include "platform/sys/NumberFormat.h"

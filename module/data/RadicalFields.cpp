@@ -5,8 +5,8 @@
 #include "module/data/FieldText.h"
 
 #include "module/boundary/Brokers.h"
-#include "module/util/DateUtils.h"
-#include "module/util/LibStrs.h"
+#include "platform/suite/DateUtils.h"
+#include "platform/suite/LibStrs.h"
 #include "platform/sys/DateTime.h"
 #include "platform/sys/NumberFormat.h"
 #include "platform/sys/SysUtils.h"

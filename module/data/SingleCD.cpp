@@ -1,8 +1,8 @@
 #include "module/data/SingleCD.h"
 
-#include "module/boundary/AppServerContract.h"
+#include "contracts/AppServerContract.h"
 #include "module/boundary/Brokers.h"
-#include "module/util/LibStrs.h"
+#include "platform/suite/LibStrs.h"
 #include "platform/sys/CodePage.h"
 #include "platform/sys/ScopeGuard.h"
 #include "platform/sys/SysUtils.h"

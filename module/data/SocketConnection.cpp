@@ -1,6 +1,6 @@
 #include "module/data/SocketConnection.h"
 
-#include "platform/dataset/GrpcTransport.h"
+#include "platform/transport/GrpcTransport.h"
 #include "platform/variant/Dispatch.h"
 
 #include <arpa/inet.h>

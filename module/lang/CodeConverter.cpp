@@ -1,7 +1,7 @@
 #include "module/lang/CodeConverter.h"
 
 #include "module/lang/ComponentText.h"
-#include "module/settings/CorvaneINI.h"
+#include "platform/suite/CorvaneINI.h"
 #include "platform/sys/CodePage.h"
 #include "platform/sys/SysUtils.h"
 

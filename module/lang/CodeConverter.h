@@ -10,7 +10,7 @@
 // module; widget texts are converted on their Unicode form.
 #pragma once
 
-#include "module/lang/Translator.h"
+#include "platform/suite/Translator.h"
 #include "platform/ui/MessageDialog.h"
 #include "platform/variant/Variant.h"
 

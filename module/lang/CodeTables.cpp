@@ -1,7 +1,7 @@
 #include "module/lang/CodeTables.h"
 
-#include "module/settings/CorvaneINI.h"
-#include "module/util/LibStrs.h"
+#include "platform/suite/CorvaneINI.h"
+#include "platform/suite/LibStrs.h"
 #include "platform/sys/CodePage.h"
 #include "platform/sys/MachineSettings.h"
 #include "platform/sys/SysUtils.h"

@@ -1,7 +1,7 @@
 #include "module/lang/LanguageController.h"
 
 #include "module/lang/ComponentText.h"
-#include "module/settings/CorvaneINI.h"
+#include "platform/suite/CorvaneINI.h"
 #include "module/util/PropUtils.h"
 #include "platform/sys/CodePage.h"
 #include "platform/sys/SysUtils.h"

@@ -1,6 +1,6 @@
 #include "module/query/KtQBE.h"
 
-#include "module/util/LibStrs.h"
+#include "platform/suite/LibStrs.h"
 #include "platform/sys/CodePage.h"
 #include "platform/sys/NumberFormat.h"
 #include "platform/sys/SysUtils.h"

@@ -1,7 +1,7 @@
 #include "module/query/QBEScheme.h"
 
-#include "module/boundary/AppServerContract.h"
-#include "module/util/LibStrs.h"
+#include "contracts/AppServerContract.h"
+#include "platform/suite/LibStrs.h"
 #include "platform/sys/SysUtils.h"
 #include "platform/variant/Dispatch.h"
 

@@ -2,8 +2,8 @@
 
 #include "module/controls/ExtPageControl.h"
 #include "module/lang/CodeConverter.h"
-#include "module/settings/GbText.h"
-#include "module/util/LibStrs.h"
+#include "platform/suite/GbText.h"
+#include "platform/suite/LibStrs.h"
 #include "platform/dataset/DataSet.h"
 #include "platform/sys/Exceptions.h"
 #include "platform/sys/SysUtils.h"

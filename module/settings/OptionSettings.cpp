@@ -1,6 +1,6 @@
 #include "module/settings/OptionSettings.h"
 
-#include "module/boundary/HostContract.h"
+#include "contracts/HostContract.h"
 
 namespace corvane {
 

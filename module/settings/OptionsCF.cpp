@@ -1,6 +1,6 @@
 #include "module/settings/OptionsCF.h"
 
-#include "module/settings/GbText.h"
+#include "platform/suite/GbText.h"
 #include "module/data/NumberDisplay.h"
 #include "platform/sys/SysUtils.h"
 #include "platform/ui/ErrorBoundary.h"

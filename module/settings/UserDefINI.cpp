@@ -1,6 +1,6 @@
 #include "module/settings/UserDefINI.h"
 
-#include "module/settings/CorvaneINI.h"
+#include "platform/suite/CorvaneINI.h"
 #include "platform/sys/IniFile.h"
 #include "platform/sys/SysUtils.h"
 

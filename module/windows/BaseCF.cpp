@@ -1,11 +1,11 @@
 #include "module/windows/BaseCF.h"
 
-#include "module/boundary/AppServerContract.h"
+#include "contracts/AppServerContract.h"
 #include "module/controls/BitmapLibrary.h"
 #include "module/controls/ExtPageControl.h"
 #include "module/query/KtSearch.h"
 #include "module/settings/MT_Doc.h"
-#include "module/util/LibStrs.h"
+#include "platform/suite/LibStrs.h"
 #include "module/windows/RecordRights.h"
 #include "platform/sys/CodePage.h"
 #include "platform/sys/Exceptions.h"

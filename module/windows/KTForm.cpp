@@ -1,7 +1,7 @@
 #include "module/windows/KTForm.h"
 
 #include "module/controls/GSpeedButton.h"
-#include "module/settings/CorvaneINI.h"
+#include "platform/suite/CorvaneINI.h"
 #include "module/windows/DisabledGlyph.h"
 #include "platform/sys/SysUtils.h"
 #include "platform/ui/UiText.h"

@@ -1,7 +1,7 @@
 #include "module/windows/KtDialog.h"
 
-#include "module/util/DateUtils.h"
-#include "module/util/LibStrs.h"
+#include "platform/suite/DateUtils.h"
+#include "platform/suite/LibStrs.h"
 #include "platform/sys/DateTime.h"
 #include "platform/sys/SysUtils.h"
 #include "platform/ui/ErrorBoundary.h"

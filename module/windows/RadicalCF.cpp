@@ -1,9 +1,9 @@
 #include "module/windows/RadicalCF.h"
 
-#include "module/boundary/AppServerContract.h"
-#include "module/boundary/HostContract.h"
-#include "module/settings/CorvaneINI.h"
-#include "module/util/LibStrs.h"
+#include "contracts/AppServerContract.h"
+#include "contracts/HostContract.h"
+#include "platform/suite/CorvaneINI.h"
+#include "platform/suite/LibStrs.h"
 #include "platform/sys/SysUtils.h"
 #include "platform/ui/DBGrid.h"
 #include "platform/ui/DataControls.h"

@@ -1,6 +1,6 @@
 #include "module/windows/RecordRights.h"
 
-#include "module/util/LibStrs.h"
+#include "platform/suite/LibStrs.h"
 #include "platform/sys/SysUtils.h"
 
 #include <algorithm>

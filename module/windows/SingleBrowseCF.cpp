@@ -2,14 +2,14 @@
 // grid cells to other programs, and the colour filter with its menu.
 #include "module/windows/SingleCF.h"
 
-#include "module/boundary/AppServerContract.h"
+#include "contracts/AppServerContract.h"
 #include "module/controls/ExtPageControl.h"
 #include "module/controls/FDBGrid.h"
 #include "module/query/DocuConditionCF.h"
 #include "module/query/QBEScheme.h"
 #include "module/settings/OptionsCF.h"
 #include "module/settings/UserDefINI.h"
-#include "module/util/LibStrs.h"
+#include "platform/suite/LibStrs.h"
 #include "module/windows/RecordRights.h"
 #include "module/windows/SingleCFHelpers.h"
 #include "platform/sys/CodePage.h"

@@ -1,7 +1,7 @@
 // Small helpers shared by the single-table window's source files.
 #pragma once
 
-#include "module/util/LibStrs.h"
+#include "platform/suite/LibStrs.h"
 #include "platform/sys/SysUtils.h"
 
 #include <string>

@@ -5,8 +5,8 @@
 
 #include "appserver/AppServer.h"
 #include "appserver/SqlDialect.h"
-#include "module/boundary/AppServerContract.h"
-#include "module/settings/CorvaneINI.h"
+#include "contracts/AppServerContract.h"
+#include "platform/suite/CorvaneINI.h"
 #include "platform/dataset/ClientDataSet.h"
 #include "platform/sys/CodePage.h"
 

@@ -9,7 +9,7 @@
 
 #include "appserver/AppServer.h"
 #include "appserver/SqlDialect.h"
-#include "module/boundary/AppServerContract.h"
+#include "contracts/AppServerContract.h"
 
 #include "tests/appserver/PgScratch.h"
 #include "tests/support/TestSupport.h"

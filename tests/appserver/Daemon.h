@@ -8,7 +8,7 @@
 
 #include "appserver/AppServer.h"
 #include "appserver/Credentials.h"
-#include "platform/dataset/GrpcTransport.h"
+#include "platform/transport/GrpcTransport.h"
 
 #include <arpa/inet.h>
 #include <csignal>

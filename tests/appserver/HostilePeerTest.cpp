@@ -10,10 +10,10 @@
 #include "appserver/Credentials.h"
 #include "appserver/Database.h"
 #include "platform/dataset/ClientDataSet.h"
-#include "platform/dataset/GrpcTransport.h"
+#include "platform/transport/GrpcTransport.h"
 #include "platform/dataset/VariantTree.h"
 
-#include "platform/dataset/proto/appserver.grpc.pb.h"
+#include "platform/transport/proto/appserver.grpc.pb.h"
 
 #include "tests/appserver/Daemon.h"
 #include "tests/support/TestSupport.h"

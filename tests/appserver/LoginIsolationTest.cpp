@@ -6,11 +6,11 @@
 #include "appserver/AppServer.h"
 #include "appserver/Credentials.h"
 #include "appserver/Database.h"
-#include "module/settings/CorvaneINI.h"
+#include "platform/suite/CorvaneINI.h"
 #include "platform/dataset/ClientDataSet.h"
-#include "platform/dataset/GrpcTransport.h"
+#include "platform/transport/GrpcTransport.h"
 
-#include "platform/dataset/proto/appserver.grpc.pb.h"
+#include "platform/transport/proto/appserver.grpc.pb.h"
 
 #include "tests/appserver/Daemon.h"
 #include "tests/appserver/PgScratch.h"

@@ -6,7 +6,7 @@
 #include "appserver/Certificate.h"
 #include "appserver/Credentials.h"
 #include "platform/dataset/ClientDataSet.h"
-#include "platform/dataset/GrpcTransport.h"
+#include "platform/transport/GrpcTransport.h"
 #include "platform/dataset/VariantTree.h"
 
 #include "tests/appserver/Daemon.h"

@@ -8,7 +8,7 @@
 
 #include "appserver/AppServer.h"
 #include "platform/dataset/ClientDataSet.h"
-#include "platform/dataset/GrpcTransport.h"
+#include "platform/transport/GrpcTransport.h"
 
 #include "tests/appserver/PgScratch.h"
 #include "tests/bench/BenchMain.h"

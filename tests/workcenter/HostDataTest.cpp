@@ -7,7 +7,7 @@
 
 #include "appserver/AppServer.h"
 #include "appserver/HostData.h"
-#include "platform/dataset/GrpcTransport.h"
+#include "platform/transport/GrpcTransport.h"
 #include "workcenter/HostServices.h"
 
 #include "tests/support/TestSupport.h"

@@ -13,7 +13,7 @@
 // Usage: mklanguage <output file>
 
 #include "module/lang/CodeTables.h"
-#include "module/lang/Translator.h"
+#include "platform/suite/Translator.h"
 #include "platform/sys/CodePage.h"
 
 #include <algorithm>

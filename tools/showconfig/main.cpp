@@ -2,7 +2,7 @@
 // reads it from the machine settings store and the two configuration files.
 // Useful to check an installation before starting the work center.
 
-#include "module/settings/CorvaneINI.h"
+#include "platform/suite/CorvaneINI.h"
 #include "platform/sys/MachineSettings.h"
 
 #include <cstdio>

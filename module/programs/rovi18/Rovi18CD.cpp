@@ -1,6 +1,6 @@
 #include "module/programs/rovi18/Rovi18CD.h"
 
-#include "module/boundary/AppServerContract.h"
+#include "contracts/AppServerContract.h"
 #include "platform/sys/CodePage.h"
 #include "platform/sys/Exceptions.h"
 #include "platform/sys/SysUtils.h"

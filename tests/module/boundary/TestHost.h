@@ -3,7 +3,7 @@
 // recording what they were asked.
 #pragma once
 
-#include "module/boundary/HostContract.h"
+#include "contracts/HostContract.h"
 #include "platform/variant/Dispatch.h"
 
 #include <map>

@@ -6,7 +6,7 @@
 
 #include "tests/module/data/DataTestSupport.h"
 
-#include "module/util/LibStrs.h"
+#include "platform/suite/LibStrs.h"
 #include "platform/sys/CodePage.h"
 #include "platform/sys/Exceptions.h"
 

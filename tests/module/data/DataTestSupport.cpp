@@ -3,7 +3,7 @@
 #include "appserver/AppServer.h"
 #include "appserver/Credentials.h"
 #include "appserver/Database.h"
-#include "platform/dataset/GrpcTransport.h"
+#include "platform/transport/GrpcTransport.h"
 #include "platform/sys/SysUtils.h"
 #include "tests/workcenter/HostTestSupport.h"
 #include "tests/workcenter/ServedFolder.h"

@@ -7,10 +7,10 @@
 
 #include "tests/module/data/DataTestSupport.h"
 
-#include "module/boundary/AppServerContract.h"
-#include "module/boundary/HostContract.h"
+#include "contracts/AppServerContract.h"
+#include "contracts/HostContract.h"
 #include "module/programs/rovi18/Rovi18CD.h"
-#include "module/util/LibStrs.h"
+#include "platform/suite/LibStrs.h"
 #include "platform/sys/CodePage.h"
 #include "platform/sys/Exceptions.h"
 

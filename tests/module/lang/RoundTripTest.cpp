@@ -4,7 +4,7 @@
 // or share one with another character.
 
 #include "module/lang/CodeTables.h"
-#include "module/lang/Translator.h"
+#include "platform/suite/Translator.h"
 #include "platform/sys/CodePage.h"
 
 #include "tests/support/TestSupport.h"

@@ -8,7 +8,7 @@
 #include "module/query/KtQBE.h"
 #include "tests/module/data/DataTestSupport.h"
 
-#include "module/util/LibStrs.h"
+#include "platform/suite/LibStrs.h"
 #include "platform/sys/DateTime.h"
 
 #include <gtest/gtest.h>

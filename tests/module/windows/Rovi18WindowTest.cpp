@@ -9,7 +9,7 @@
 #include "module/boundary/DLLMTCtrller.h"
 #include "module/programs/rovi18/Rovi18CF.h"
 #include "module/query/DocuConditionCF.h"
-#include "module/settings/CorvaneINI.h"
+#include "platform/suite/CorvaneINI.h"
 #include "module/windows/KtDialog.h"
 #include "platform/sys/CodePage.h"
 #include "platform/ui/F2Request.h"

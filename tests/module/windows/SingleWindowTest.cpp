@@ -5,7 +5,7 @@
 // the confirmation, a refused required field, closing with unsaved changes,
 // the host's call modes and two users on one record.
 
-#include "module/boundary/AppServerContract.h"
+#include "contracts/AppServerContract.h"
 #include "module/boundary/ProgramWindow.h"
 #include "module/controls/ExtPageControl.h"
 #include "module/controls/FDBGrid.h"
@@ -13,7 +13,7 @@
 #include "module/query/QBEScheme.h"
 #include "module/settings/OptionsCF.h"
 #include "module/settings/UserDefINI.h"
-#include "module/util/LibStrs.h"
+#include "platform/suite/LibStrs.h"
 #include "module/windows/SingleCF.h"
 #include "platform/ui/DataControls.h"
 #include "platform/ui/Responder.h"

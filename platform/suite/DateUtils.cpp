@@ -1,6 +1,6 @@
-#include "module/util/DateUtils.h"
+#include "platform/suite/DateUtils.h"
 
-#include "module/util/LibStrs.h"
+#include "platform/suite/LibStrs.h"
 #include "platform/sys/SysUtils.h"
 
 #include <climits>

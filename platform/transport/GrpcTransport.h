@@ -1,6 +1,6 @@
 // The network transport of the server objects on gRPC: calls of a dispatch
 // object's members and of its providers are the methods of one service
-// (platform/dataset/proto/appserver.proto).
+// (platform/transport/proto/appserver.proto).
 //
 // GrpcServer answers them. Create makes a server object of the class the
 // client names, by the object registry, and answers a session; every later
@@ -19,7 +19,7 @@
 // EOleError that says so.
 #pragma once
 
-#include "platform/dataset/LoginGate.h"
+#include "platform/transport/LoginGate.h"
 #include "platform/dataset/Provider.h"
 #include "platform/variant/Dispatch.h"
 
@@ -82,7 +82,7 @@ struct GrpcServerOptions {
     std::function<void(const std::string& user, const std::string& password, const std::string& company)> CheckLogin;
     // How long a login holds.
     std::chrono::seconds LoginLifetime{12 * 60 * 60};
-    // How logins are checked, slowed and locked out (platform/dataset/LoginGate.h).
+    // How logins are checked, slowed and locked out (platform/transport/LoginGate.h).
     LoginGateOptions Logins;
     // Told of every server object made, with the user of its login (empty without logins).
     std::function<void(Dispatch& object, const std::string& user, const std::string& company)> OnCreate;

@@ -1,6 +1,6 @@
 // Client and server configuration, the password codec and the generator log.
 
-#include "module/settings/CorvaneINI.h"
+#include "platform/suite/CorvaneINI.h"
 
 #include "tests/support/TestSupport.h"
 

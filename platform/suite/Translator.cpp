@@ -1,4 +1,4 @@
-#include "module/lang/Translator.h"
+#include "platform/suite/Translator.h"
 
 #include "platform/sys/CodePage.h"
 #include "platform/sys/Exceptions.h"

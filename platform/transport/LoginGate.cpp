@@ -1,4 +1,4 @@
-#include "platform/dataset/LoginGate.h"
+#include "platform/transport/LoginGate.h"
 
 #include <algorithm>
 

@@ -1,4 +1,4 @@
-#include "platform/dataset/GrpcTransport.h"
+#include "platform/transport/GrpcTransport.h"
 
 #include "platform/dataset/VariantTree.h"
 #include "platform/sys/Exceptions.h"
@@ -6,8 +6,8 @@
 #include "platform/sys/MachineSettings.h"
 #include "platform/sys/SysUtils.h"
 
-#include "platform/dataset/proto/appserver.grpc.pb.h"
-#include "platform/dataset/proto/health.grpc.pb.h"
+#include "platform/transport/proto/appserver.grpc.pb.h"
+#include "platform/transport/proto/health.grpc.pb.h"
 
 #include <grpcpp/grpcpp.h>
 #include <grpcpp/health_check_service_interface.h>

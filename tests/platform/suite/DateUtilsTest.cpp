@@ -1,6 +1,6 @@
 // The suite's date formats by date type, stored dates, stamps and durations.
 
-#include "module/util/DateUtils.h"
+#include "platform/suite/DateUtils.h"
 
 #include <gtest/gtest.h>
 

@@ -1,4 +1,4 @@
-#include "module/settings/GbText.h"
+#include "platform/suite/GbText.h"
 
 #include "platform/sys/CodePage.h"
 

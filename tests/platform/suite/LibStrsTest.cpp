@@ -1,7 +1,7 @@
 // Tokens, pads, replacement, decimals, variant code pages, button captions and
 // the alert log.
 
-#include "module/util/LibStrs.h"
+#include "platform/suite/LibStrs.h"
 
 #include "platform/sys/CodePage.h"
 #include "platform/sys/DateTime.h"

@@ -1,7 +1,7 @@
-#include "module/util/LibStrs.h"
+#include "platform/suite/LibStrs.h"
 
-#include "module/settings/CorvaneINI.h"
-#include "module/settings/GbText.h"
+#include "platform/suite/CorvaneINI.h"
+#include "platform/suite/GbText.h"
 #include "platform/sys/CodePage.h"
 #include "platform/sys/DateTime.h"
 #include "platform/sys/SysUtils.h"

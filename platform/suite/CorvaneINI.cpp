@@ -1,6 +1,6 @@
-#include "module/settings/CorvaneINI.h"
+#include "platform/suite/CorvaneINI.h"
 
-#include "module/settings/GbText.h"
+#include "platform/suite/GbText.h"
 #include "platform/sys/CodePage.h"
 #include "platform/sys/DateTime.h"
 #include "platform/sys/IniFile.h"
