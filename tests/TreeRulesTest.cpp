@@ -1,5 +1,5 @@
-// Rules of the tree that the compiler does not keep, read from the sources: the floors (platform/
-// includes nothing above it), and every handler of ours that a Qt signal calls runs inside the error
+// Rules of the tree that the compiler does not keep, read from the sources: the floors (what each
+// folder may include), and every handler of ours that a Qt signal calls runs inside the error
 // boundary (Qt's own slots, such as QWidget::update or QDialog::accept, are connected directly).
 
 #include <gtest/gtest.h>
@@ -79,21 +79,34 @@ std::string Trimmed(const std::string& text) {
     return first == std::string::npos ? std::string() : text.substr(first, last - first + 1);
 }
 
-TEST(TreeRules, ThePlatformIncludesNothingAboveIt) {
+// The floors: each folder may include only from the folders below it. The application server and
+// the work center share with the plug-in only what stands in contracts/.
+TEST(TreeRules, EachFloorIncludesOnlyFromTheFloorsBelowIt) {
+    const struct {
+        const char* folder;
+        std::vector<std::string> forbidden;
+    } floors[] = {
+        {"platform", {"contracts/", "module/", "appserver/", "workcenter/"}},
+        {"contracts", {"module/", "appserver/", "workcenter/"}},
+        {"appserver", {"module/", "workcenter/"}},
+        {"workcenter", {"module/"}},
+        {"module", {"appserver/", "workcenter/"}},
+    };
     std::vector<std::string> found;
-    for (const fs::path& file : SourcesUnder("platform")) {
-        std::istringstream lines(Read(file));
-        std::string line;
-        while (std::getline(lines, line)) {
-            for (const char* above :
-                 {"#include \"module/", "#include \"appserver/", "#include \"workcenter/"}) {
-                if (line.rfind(above, 0) == 0) {
-                    found.push_back(Relative(file) + ": " + line);
+    for (const auto& floor : floors) {
+        for (const fs::path& file : SourcesUnder(floor.folder)) {
+            std::istringstream lines(Read(file));
+            std::string line;
+            while (std::getline(lines, line)) {
+                for (const std::string& above : floor.forbidden) {
+                    if (line.rfind("#include \"" + above, 0) == 0) {
+                        found.push_back(Relative(file) + ": " + line);
+                    }
                 }
             }
         }
     }
-    EXPECT_TRUE(found.empty()) << found.front();
+    EXPECT_TRUE(found.empty()) << found.size() << " includes across the floors, the first " << found.front();
 }
 
 TEST(TreeRules, EveryHandlerOfOursThatASignalCallsRunsInsideTheErrorBoundary) {

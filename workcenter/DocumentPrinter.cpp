@@ -1,5 +1,6 @@
 #include "workcenter/DocumentPrinter.h"
 
+#include "contracts/HostDataContract.h"
 #include "platform/suite/DateUtils.h"
 #include "platform/sys/DateTime.h"
 #include "platform/sys/NumberFormat.h"
@@ -47,7 +48,7 @@ std::string CellText(const Variant& value) {
 // Labelled fields of a table in dictionary order: (field, label).
 std::vector<std::pair<std::string, std::string>> Labels(Session& session, const std::string& table) {
     std::vector<std::pair<std::string, std::string>> labels;
-    const Variant answer = CompanyData(session, server::hostdata::CatalogueRows,
+    const Variant answer = CompanyData(session, contract::hostdata::CatalogueRows,
                                        {Variant("check"), Variant("ADMMD/03"), VarArrayOf({Variant(table)})});
     const bool english = session.UICodePage == "437";
     for (const Variant& row : VarArrayElements(answer.At(answer.LowBound()))) {
@@ -100,16 +101,16 @@ QString Escaped(const std::string& text) { return QString::fromStdString(text).t
 bool LoadPrintedDocument(Session& session, const std::string& reportProgram, const std::vector<std::string>& keys,
                          PrintedDocument& document, std::string& error) {
     std::vector<Variant> keyValues(keys.begin(), keys.end());
-    const Variant answer = CompanyData(session, server::hostdata::DocumentData,
+    const Variant answer = CompanyData(session, contract::hostdata::DocumentData,
                                        {Variant(reportProgram), keyValues.empty() ? Variant() : VarArrayOf(keyValues)});
     const std::vector<Variant> parts = VarArrayElements(answer);
-    if (parts.size() < server::kDocumentAnswerSize) {
+    if (parts.size() < contract::kDocumentAnswerSize) {
         error = TrUtf8(Text::DocumentUnreadable, session.UICodePage, {reportProgram});
         return false;
     }
-    const auto part = [&](server::DocumentAnswer at) { return parts[static_cast<size_t>(at)]; };
-    using server::DocumentAnswer;
-    using server::DocumentStatus;
+    const auto part = [&](contract::DocumentAnswer at) { return parts[static_cast<size_t>(at)]; };
+    using contract::DocumentAnswer;
+    using contract::DocumentStatus;
     const std::string program = VarToStr(part(DocumentAnswer::Program));
     std::string keyText;
     for (const std::string& key : keys) {

@@ -1,114 +1,23 @@
-// The host work center's automation object and its three service objects,
-// answering the members of the host contract: the message table, program
-// starts, help, key checks (Com_Validator), lookup and picker windows
-// (Com_F2Window) and counter functions with SQL (Com_Counter).
-//
-// The host never opens a company database: every read and write goes to the
-// application server's host-data object of the session (in process, or on the
-// server the client configuration names), which keeps the catalogued queries
-// and runs the programs' SQL confined to the tables a program may read.
-// Texts cross in the database code page (936): the database keeps UTF-8.
+// The host work center's automation object "Host", answering the members of
+// the host contract: the message table, program starts, help, printing and
+// pictures of documents, links to documents, and its three service objects
+// Com_Validator, Com_F2Window and Com_Counter (each in its own unit).
 #pragma once
 
-#include "appserver/HostData.h"
-#include "platform/variant/Dispatch.h"
+#include "workcenter/Calculator.h"
+#include "workcenter/CompanySession.h"
+#include "workcenter/Counter.h"
+#include "workcenter/DocumentLinks.h"
+#include "workcenter/F2Window.h"
+#include "workcenter/Validator.h"
 
 #include <functional>
-#include <map>
 #include <memory>
 #include <optional>
-#include <set>
 #include <string>
 #include <vector>
 
 namespace corvane::host {
-
-// The session the services answer for, and its company data.
-struct Session {
-    // The application server's host-data object, opened for this user and company.
-    Variant Data;
-    std::string User;
-    std::string Company;
-    std::string DBName;
-    std::string UICodePage = "936";
-    std::string CodePage = "936";
-    // The client folder (help, plug-in folders come from the configuration).
-    std::string ClientPath;
-};
-
-// Opens the session's company data on a host-data object (made in process or
-// on the application server); answers the server's result code, 0 when open.
-int OpenCompanyData(Session& session, DispatchPtr object);
-
-// Calls a member of the session's company data.
-Variant CompanyData(const Session& session, std::string_view member, std::vector<Arg> args = {});
-
-// The codes of `table` the user's basic-data limits allow ("TABLE=code,code;TABLE2=...");
-// empty when the table is not limited.
-std::set<std::string> LimitedCodes(const std::string& limits, const std::string& table);
-
-using server::WithoutTableHints;
-
-// The company's date format: SYS001 (the type) and SYS002 (the separator) of
-// its parameters; what is not set keeps the values given.
-void CompanyDateFormat(const Session& session, int& type, std::string& separator);
-
-// Runs a client's SELECT through the server, confined to the tables a program
-// may read; rows of the named columns (all when `fields` is empty), texts in
-// the database code page.
-Variant RunSimpleSql(Session& session, const std::string& sql, const std::string& fields);
-// Runs statements in one transaction through the server, each confined to the tables a program may change.
-void RunTransactionSql(Session& session, const Variant& statements);
-
-class Validator : public DispatchObject {
-public:
-    explicit Validator(std::shared_ptr<Session> session);
-    std::string BaseLimited;
-
-private:
-    // A check answers its first row; a query (allRows) all rows.
-    bool Check(Args& args, bool allRows);
-    std::shared_ptr<Session> m_session;
-};
-
-// What the lookup windows and pickers show; the work center shows real
-// windows, tests may put their own answers in.
-// What a lookup window shows: texts in UTF-8; it opens filtered by the search text.
-struct LookupRequest {
-    std::string Title;
-    std::vector<std::string> Columns;
-    std::vector<std::vector<std::string>> Rows;
-    bool Multiple = false;
-    std::string Search;
-};
-
-struct Pickers {
-    // Rows picked in a lookup window (array of row arrays), or Empty on cancel.
-    std::function<Variant(const LookupRequest& request)> PickRows;
-    std::function<std::string(const std::string& date)> PickDate;
-    std::function<bool(std::vector<std::string>& phrases, std::string& picked)> PickPhrase;
-    std::function<std::string(int kind)> PickCharacter;
-    // The calculator: the expression to start from; false when cancelled.
-    std::function<bool(std::string& expression)> Calculate;
-};
-
-class F2Window : public DispatchObject {
-public:
-    F2Window(std::shared_ptr<Session> session, std::shared_ptr<Pickers> pickers);
-
-private:
-    std::shared_ptr<Session> m_session;
-    std::shared_ptr<Pickers> m_pickers;
-};
-
-class Counter : public DispatchObject {
-public:
-    explicit Counter(std::shared_ptr<Session> session);
-
-private:
-    Variant GetCounter(const std::string& function, const Variant& params);
-    std::shared_ptr<Session> m_session;
-};
 
 // Starts another program with the caller's parameters and options [command, call mode,
 // call parameter]; answers the host's result code (negative on failure) and fills the
@@ -146,23 +55,6 @@ struct ImageRequest {
     std::string Format;
 };
 
-// The notice of a link "<A href=...>title</A>": the title, a line break and the address.
-std::string LinkNotice(const std::string& link);
-// The title and address of a link "<A href="address">title</A>"; false when it is none.
-bool SplitLink(const std::string& link, std::string& title, std::string& address);
-
-// A document a link points to: "pendex://Zenfor/<company>/<program>/query/<key string>",
-// the key values joined by "||".
-struct DocumentLink {
-    std::string Company;
-    std::string Program;
-    std::vector<std::string> Keys;
-};
-bool ParseDocumentLink(const std::string& address, DocumentLink& link);
-// The condition that opens a program on one document: its master key fields (program
-// catalogue) equal to the key values, quoted; empty when the program is not catalogued.
-std::string DocumentCondition(Session& session, const std::string& program, const std::vector<std::string>& keys);
-
 // Reads the view a window sends with its print request; texts in `codePage`.
 WindowView ReadWindowView(const Variant& view, const std::string& codePage);
 
@@ -198,8 +90,5 @@ private:
     std::shared_ptr<F2Window> m_f2Window;
     std::shared_ptr<Counter> m_counter;
 };
-
-// Evaluates a calculator expression (+ - * / parentheses, decimals); false when it is not one.
-bool EvaluateExpression(const std::string& text, double& value);
 
 } // namespace corvane::host

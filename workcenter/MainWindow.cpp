@@ -1,11 +1,12 @@
 #include "workcenter/MainWindow.h"
 
+#include "contracts/HostDataContract.h"
+#include "platform/suite/LibStrs.h"
 #include "platform/sys/CodePage.h"
+#include "platform/sys/SysUtils.h"
 #include "platform/ui/CopyData.h"
 #include "platform/ui/ErrorBoundary.h"
 #include "platform/ui/MessageDialog.h"
-#include "platform/suite/LibStrs.h"
-#include "platform/sys/SysUtils.h"
 #include "workcenter/Windows.h"
 #include "workcenter/WorkCenterText.h"
 
@@ -149,7 +150,7 @@ MainWindow::MainWindow(std::shared_ptr<Session> session, ProgramRunner& runner)
 
 std::vector<std::string> MainWindow::LoadPrograms() {
     std::vector<std::string> codes;
-    const Variant programs = CompanyData(*m_session, server::hostdata::Programs);
+    const Variant programs = CompanyData(*m_session, contract::hostdata::Programs);
     m_programs->setRowCount(0);
     for (int i = programs.IsArray() ? programs.LowBound() : 0; programs.IsArray() && i <= programs.HighBound(); ++i) {
         const Variant& program = programs.At(i);

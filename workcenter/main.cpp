@@ -9,16 +9,18 @@
 #include "appserver/Credentials.h"
 #include "appserver/HostData.h"
 #include "contracts/AppServerContract.h"
+#include "contracts/HostDataContract.h"
 #include "platform/suite/CorvaneINI.h"
 #include "platform/suite/LibStrs.h"
-#include "platform/transport/GrpcTransport.h"
 #include "platform/sys/CodePage.h"
+#include "platform/sys/IniFile.h"
 #include "platform/sys/MachineSettings.h"
 #include "platform/sys/SysUtils.h"
+#include "platform/sys/TextSplit.h"
+#include "platform/transport/GrpcTransport.h"
 #include "platform/ui/Application.h"
 #include "platform/ui/Responder.h"
 #include "platform/variant/VarElements.h"
-#include "platform/sys/IniFile.h"
 #include "workcenter/DocumentPrinter.h"
 #include "workcenter/Login.h"
 #include "workcenter/MainWindow.h"
@@ -136,21 +138,6 @@ void ShowError(const std::string& text) {
 
 std::string T(host::Text text, std::initializer_list<std::string> args = {}) {
     return host::TrUtf8(text, g_uiCodePage, args);
-}
-
-// The server names of "host1;host2", in order, without blanks and empty entries.
-std::vector<std::string> SplitHosts(const std::string& text) {
-    std::vector<std::string> hosts;
-    size_t from = 0;
-    while (from <= text.size()) {
-        const size_t end = std::min(text.find(';', from), text.size());
-        const std::string host = Trim(text.substr(from, end - from));
-        if (!host.empty()) {
-            hosts.push_back(host);
-        }
-        from = end + 1;
-    }
-    return hosts;
 }
 
 // Why a login was refused, in the interface language: the store and the server tell an
@@ -281,7 +268,7 @@ int main(int argc, char** argv) {
         const std::string where = variable;
         const size_t colon = where.rfind(':');
         remotePort = colon == std::string::npos ? 0 : std::atoi(where.c_str() + colon + 1);
-        remoteHosts = colon == std::string::npos ? std::vector<std::string>() : SplitHosts(where.substr(0, colon));
+        remoteHosts = colon == std::string::npos ? std::vector<std::string>() : SplitList(where.substr(0, colon), ';');
         if (remotePort <= 0 || remoteHosts.empty()) {
             ShowError(T(host::Text::BadServerVariable, {where}));
             return 1;
@@ -402,9 +389,9 @@ int main(int argc, char** argv) {
     int opened = server::kNoDatabase;
     try {
         const DispatchPtr companyData =
-            remote ? DispatchPtr(data::GrpcRemote::Connect(remoteHosts, remotePort, std::string(server::HostDataClass),
+            remote ? DispatchPtr(data::GrpcRemote::Connect(remoteHosts, remotePort, std::string(contract::HostDataClass),
                                                            data::DefaultClientOptions()))
-                   : CreateOleObject(server::HostDataClass);
+                   : CreateOleObject(contract::HostDataClass);
         opened = host::OpenCompanyData(*session, companyData);
     } catch (const std::exception& failure) {
         WriteAlertLog("WorkCenter", "The company data of " + options.Company + " cannot be opened: " + failure.what());
@@ -521,7 +508,7 @@ int main(int argc, char** argv) {
     }
     if (!options.LookupScreenshot.empty()) {
         std::vector<std::vector<std::string>> rows;
-        const Variant answer = host::CompanyData(*session, server::hostdata::CatalogueRows,
+        const Variant answer = host::CompanyData(*session, contract::hostdata::CatalogueRows,
                                                  {Variant("lookup"), Variant("PALMB/03"), Variant()});
         const Variant items = answer.At(answer.LowBound());
         for (int i = items.IsArray() ? items.LowBound() : 0; items.IsArray() && i <= items.HighBound(); ++i) {

@@ -2,8 +2,8 @@
 
 #include "contracts/HostContract.h"
 #include "module/util/FormatText.h"
-#include "platform/suite/LibStrs.h"
 #include "platform/dataset/DataSet.h"
+#include "platform/suite/LibStrs.h"
 #include "platform/sys/CodePage.h"
 #include "platform/sys/SysUtils.h"
 #include "platform/variant/Dispatch.h"

@@ -2,12 +2,14 @@
 
 #include "contracts/AppServerContract.h"
 #include "module/boundary/Brokers.h"
+#include "platform/dataset/ControlsDisabled.h"
 #include "platform/suite/CorvaneINI.h"
 #include "platform/suite/LibStrs.h"
 #include "platform/sys/CodePage.h"
 #include "platform/sys/IniFile.h"
 #include "platform/sys/ScopeGuard.h"
 #include "platform/sys/SysUtils.h"
+#include "platform/ui/WaitCursor.h"
 #include "platform/variant/Dispatch.h"
 
 #include <QCursor>
@@ -49,27 +51,6 @@ std::string ExtraColumns(std::string selectPart) {
     const size_t comma = selectPart.find(',');
     return comma == std::string::npos ? std::string() : Trim(selectPart.substr(comma + 1));
 }
-
-// Restores the hourglass when it goes out of scope.
-class WaitCursor {
-  public:
-    WaitCursor() {
-        if (qobject_cast<QGuiApplication*>(QCoreApplication::instance())) {
-            QGuiApplication::setOverrideCursor(QCursor(Qt::WaitCursor));
-            m_set = true;
-        }
-    }
-    ~WaitCursor() {
-        if (m_set) {
-            QGuiApplication::restoreOverrideCursor();
-        }
-    }
-    WaitCursor(const WaitCursor&) = delete;
-    WaitCursor& operator=(const WaitCursor&) = delete;
-
-  private:
-    bool m_set = false;
-};
 
 std::string GridSection(const DataSet& dataSet, int index) {
     if (index >= 0 && UpperCase(dataSet.Name()).find("CDSBODY") != std::string::npos) {
@@ -288,7 +269,7 @@ void TdmBase::ReopenWithCondition(ClientDataSet& dataSet, std::string_view condi
     dataSet.Close();
     const std::string where = SameText(Trim(condition), "All") ? std::string() : std::string(condition);
     try {
-        WaitCursor wait;
+        ui::WaitCursor wait;
         dataSet.DataRequest(
             VarArrayOf({AnsiVariantToWide(Variant(where), "936"), Variant(std::string(order))}));
         dataSet.Open();
@@ -358,8 +339,7 @@ bool TdmBase::DeleteRecordCascade(DataSet& dataSet, bool walkAll, bool quiet) {
         }
     });
     if (dataSet.DataSetField() && walkAll) {
-        dataSet.DisableControls();
-        ScopeExit enable([&] { dataSet.EnableControls(); });
+        const data::ControlsDisabled quiet(dataSet);
         dataSet.Last();
         while (!dataSet.IsEmpty()) {
             DeleteNested(dataSet);
@@ -477,8 +457,7 @@ bool TdmBase::CheckDataRights(ClientDataSet& dataSet, std::string_view prefixTex
         const data::Bookmark start = dataSet.GetBookmark();
         data::Bookmark firstDenied;
         int deniedCount = 0;
-        dataSet.DisableControls();
-        ScopeExit enable([&] { dataSet.EnableControls(); });
+        const data::ControlsDisabled quiet(dataSet);
         dataSet.First();
         while (!dataSet.Eof()) {
             std::string key;

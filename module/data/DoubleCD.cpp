@@ -1,6 +1,7 @@
 #include "module/data/DoubleCD.h"
 
 #include "module/boundary/Brokers.h"
+#include "platform/dataset/ControlsDisabled.h"
 #include "platform/suite/LibStrs.h"
 #include "platform/sys/CodePage.h"
 #include "platform/sys/Exceptions.h"
@@ -57,8 +58,7 @@ void NextSequence(DataSet& dataSet, std::string_view fieldName, std::string& tex
         return;
     }
     long long largest = 0;
-    dataSet.DisableControls();
-    ScopeExit enable([&] { dataSet.EnableControls(); });
+    const data::ControlsDisabled quiet(dataSet);
     for (dataSet.First(); !dataSet.Eof(); dataSet.Next()) {
         long long value = 0;
         if (!field->IsNull() && TryParseInt(Trim(field->AsString()), value)) {
@@ -432,14 +432,7 @@ void TdmDouble::RecomputePendingBodyFormulas() {
         for (int i = 1; i <= CountTokens(pending, ";"); ++i) {
             names.push_back(UpperCase(Trim(NthToken(pending, ";", i))));
         }
-        const data::Bookmark start = cdsBody1.GetBookmark();
-        cdsBody1.DisableControls();
-        ScopeExit restore([&] {
-            if (start.IsValid() && cdsBody1.BookmarkValid(start)) {
-                cdsBody1.GotoBookmark(start);
-            }
-            cdsBody1.EnableControls();
-        });
+        const data::RowWalk walk(cdsBody1);
         bool reported = false;
         for (cdsBody1.First(); !cdsBody1.Eof(); cdsBody1.Next()) {
             for (int d = 0; d < definitions->Count(); ++d) {
@@ -491,12 +484,8 @@ void TdmDouble::SortBodyByField(std::string_view fieldName) {
     const int before = cdsBody1.RecordCount();
     SortDataSet(cdsBody1, BodySortField, fieldName, DefaultBodyIndexFieldNames);
     if (cdsBody1.RecordCount() != before) {
-        cdsMain.DisableControls();
-        cdsBody1.DisableControls();
-        ScopeExit enable([&] {
-            cdsBody1.EnableControls();
-            cdsMain.EnableControls();
-        });
+        const data::ControlsDisabled quietMaster(cdsMain);
+        const data::ControlsDisabled quietLines(cdsBody1);
         try {
             cdsBody1.First();
             if (Owner()) {
@@ -581,14 +570,7 @@ bool TdmDouble::CheckBeforeSave() {
         return true;
     }
     bool result = true;
-    const data::Bookmark start = cdsBody1.GetBookmark();
-    cdsBody1.DisableControls();
-    ScopeExit restore([&] {
-        if (start.IsValid() && cdsBody1.BookmarkValid(start)) {
-            cdsBody1.GotoBookmark(start);
-        }
-        cdsBody1.EnableControls();
-    });
+    const data::RowWalk walk(cdsBody1);
     for (cdsBody1.First(); !cdsBody1.Eof(); cdsBody1.Next()) {
         if (!CheckDataRights(*sub, "F11", denied)) {
             ShowDeniedKeys(denied, "200574", "200575");

@@ -1,8 +1,8 @@
 #include "module/data/NumberDisplay.h"
 
 #include "contracts/HostContract.h"
-#include "platform/suite/LibStrs.h"
 #include "platform/dataset/FieldTypes.h"
+#include "platform/suite/LibStrs.h"
 #include "platform/sys/NumberFormat.h"
 #include "platform/sys/SysUtils.h"
 #include "platform/variant/VarElements.h"

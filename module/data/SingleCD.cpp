@@ -8,6 +8,7 @@
 #include "platform/sys/SysUtils.h"
 #include "platform/ui/MessageDialog.h"
 #include "platform/variant/Dispatch.h"
+#include "platform/variant/VarElements.h"
 
 #include <QString>
 
@@ -57,6 +58,21 @@ TdmSingle::TdmSingle(QObject* parent, IDataModuleOwner* owner) : TdmBase(parent,
     setObjectName("dmSingle");
     cdsMain.OnReconcileError = [this](DataSet& dataSet, const data::EReconcileError& error, data::UpdateKind,
                                       data::ReconcileAction&) { cdsMainReconcileError(dataSet, error); };
+}
+
+void TdmSingle::TakeDefaultValues(const Variant& param) {
+    DefaultValueNames.clear();
+    DefaultValueValues.clear();
+    const std::vector<Variant> rows = VarArrayElements(param);
+    if (rows.size() < 2) {
+        return;
+    }
+    const std::vector<Variant> names = VarArrayElements(rows[0]);
+    const std::vector<Variant> values = VarArrayElements(rows[1]);
+    for (size_t i = 0; i < names.size() && i < values.size(); ++i) {
+        DefaultValueNames.push_back(VarToStr(names[i]));
+        DefaultValueValues.push_back(values[i]);
+    }
 }
 
 TdmSingle::~TdmSingle() {

@@ -32,6 +32,9 @@ class TdmSingle : public TdmBase {
     // Row 0 field names, row 1 values; applied to every new master record.
     std::vector<std::string> DefaultValueNames;
     std::vector<Variant> DefaultValueValues;
+    // Takes the host's default values: an array of two arrays (field names, values); anything else
+    // leaves none.
+    void TakeDefaultValues(const Variant& param);
     data::Field* SortField = nullptr;
     std::string DefaultIndexFieldNames;
     data::Field* MultiSelectField = nullptr;

@@ -1,8 +1,8 @@
 #include "module/lang/LanguageController.h"
 
 #include "module/lang/ComponentText.h"
-#include "platform/suite/CorvaneINI.h"
 #include "module/util/PropUtils.h"
+#include "platform/suite/CorvaneINI.h"
 #include "platform/sys/CodePage.h"
 #include "platform/sys/SysUtils.h"
 

@@ -20,25 +20,6 @@ const char* const kConnectors = "AND\r\nOR";
 
 namespace {
 
-// The lines of a text in CR LF or LF form, without empty trailing line.
-std::vector<std::string> Lines(std::string_view text) {
-    std::vector<std::string> lines;
-    size_t start = 0;
-    while (start < text.size()) {
-        size_t end = text.find('\n', start);
-        if (end == std::string_view::npos) {
-            end = text.size();
-        }
-        std::string line(text.substr(start, end - start));
-        if (!line.empty() && line.back() == '\r') {
-            line.pop_back();
-        }
-        lines.push_back(std::move(line));
-        start = end + 1;
-    }
-    return lines;
-}
-
 // The number-class types of the text pages' condition lines.
 bool IsLineNumberType(FieldType type) {
     switch (type) {
@@ -195,7 +176,7 @@ TQBEModel::TQBEModel() {
 
 void TQBEModel::SetOperators(std::string_view lines) {
     m_operators.clear();
-    for (const std::string& line : Lines(lines)) {
+    for (const std::string& line : TextLines(lines, LastLine::DroppedIfEmpty)) {
         const size_t tab = line.find('\t');
         if (tab == std::string::npos) {
             continue;
@@ -293,7 +274,7 @@ void TQBEModel::SetDetailContext(DataSet* detail, std::string_view table, std::s
 }
 
 std::string TQBEModel::MapValue(const TRecordInfo& info, std::string_view value) const {
-    for (const std::string& line : Lines(info.ValueList)) {
+    for (const std::string& line : TextLines(info.ValueList, LastLine::DroppedIfEmpty)) {
         const size_t tab = line.find('\t');
         if (tab != std::string::npos && line.substr(0, tab) == value) {
             return line.substr(tab + 1);

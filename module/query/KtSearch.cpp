@@ -1,6 +1,7 @@
 #include "module/query/KtSearch.h"
 
 #include "module/data/BaseCD.h"
+#include "platform/dataset/ControlsDisabled.h"
 #include "platform/dataset/DataSet.h"
 #include "platform/dataset/DataSource.h"
 #include "platform/sys/ScopeGuard.h"
@@ -36,18 +37,6 @@ void TKtUserIntl::Assign(const TKtUserIntl& other) {
 
 namespace {
 
-// Undoes the walk's disabled controls even when a get-text handler throws.
-class ControlsDisabled {
-public:
-    explicit ControlsDisabled(data::DataSet& dataSet) : m_dataSet(dataSet) { m_dataSet.DisableControls(); }
-    ~ControlsDisabled() { m_dataSet.EnableControls(); }
-    ControlsDisabled(const ControlsDisabled&) = delete;
-    ControlsDisabled& operator=(const ControlsDisabled&) = delete;
-
-private:
-    data::DataSet& m_dataSet;
-};
-
 QString RightTrimmed(QString text) {
     int end = static_cast<int>(text.size());
     while (end > 0 && text.at(end - 1) == QLatin1Char(' ')) {
@@ -80,7 +69,7 @@ bool FindInGrid(ui::DBGrid* grid, const std::string& fieldName, const QString& t
     const data::Bookmark start = dataSet->GetBookmark();
     bool found = false;
     {
-        ControlsDisabled disabled(*dataSet);
+        const data::ControlsDisabled disabled(*dataSet);
         try {
             data::Field* field = dataSet->FindField(fieldName);
             if (backward) {
@@ -150,10 +139,7 @@ bool TktSearchDialog::Execute() {
     CheckDataSet();
     TfrmSearchDlg dialog(this);
     m_dialog = &dialog;
-    struct Forget {
-        TfrmSearchDlg*& dialog;
-        ~Forget() { dialog = nullptr; }
-    } forget{m_dialog};
+    const ScopeExit forget([this] { m_dialog = nullptr; });
     dialog.cbbText->setEditText(SearchText);
     dialog.setWindowTitle(Caption);
     dialog.chkCase->setChecked(CaseSensitive);

@@ -9,21 +9,6 @@ namespace corvane::query {
 
 namespace server = contract::appserver;
 
-namespace {
-
-std::vector<std::string> LinesOf(std::string_view text) {
-    std::vector<std::string> lines;
-    for (std::string line : SplitText(text, "\n")) {
-        if (!line.empty() && line.back() == '\r') {
-            line.pop_back();
-        }
-        lines.push_back(std::move(line));
-    }
-    return lines;
-}
-
-} // namespace
-
 int TopRowsOf(std::string_view text) {
     long long value = 0;
     if (!TryParseInt(Trim(text), value) || value < 0 || value > 2147483647) {
@@ -69,7 +54,7 @@ bool ParseScheme(int page, std::string_view text, TQBEScheme& scheme) {
             if (trimmed.empty()) {
                 continue;
             }
-            std::vector<std::string> cells = LinesOf(trimmed);
+            std::vector<std::string> cells = TextLines(trimmed);
             cells.resize(4);
             if (Trim(cells[2]).empty()) {
                 cells[2].clear();

@@ -2,9 +2,9 @@
 
 #include "module/controls/ExtPageControl.h"
 #include "module/lang/CodeConverter.h"
+#include "platform/dataset/DataSet.h"
 #include "platform/suite/GbText.h"
 #include "platform/suite/LibStrs.h"
-#include "platform/dataset/DataSet.h"
 #include "platform/sys/Exceptions.h"
 #include "platform/sys/SysUtils.h"
 #include "platform/ui/AlignLayout.h"

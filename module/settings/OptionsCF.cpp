@@ -1,7 +1,7 @@
 #include "module/settings/OptionsCF.h"
 
-#include "platform/suite/GbText.h"
 #include "module/data/NumberDisplay.h"
+#include "platform/suite/GbText.h"
 #include "platform/sys/SysUtils.h"
 #include "platform/ui/ErrorBoundary.h"
 #include "platform/ui/UiText.h"

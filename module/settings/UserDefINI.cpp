@@ -3,6 +3,7 @@
 #include "platform/suite/CorvaneINI.h"
 #include "platform/sys/IniFile.h"
 #include "platform/sys/SysUtils.h"
+#include "platform/sys/TextSplit.h"
 
 #include <fstream>
 #include <sstream>
@@ -22,16 +23,10 @@ std::string ReplaceEvery(std::string text, std::string_view from, std::string_vi
 }
 
 std::vector<std::string> ReadLines(const std::string& path) {
-    std::vector<std::string> lines;
     std::ifstream in(path, std::ios::binary);
-    std::string line;
-    while (std::getline(in, line)) {
-        if (!line.empty() && line.back() == '\r') {
-            line.pop_back();
-        }
-        lines.push_back(line);
-    }
-    return lines;
+    std::ostringstream text;
+    text << in.rdbuf();
+    return TextLines(text.str(), LastLine::DroppedIfEmpty);
 }
 
 std::string SectionName(const std::string& line) {

@@ -1,12 +1,14 @@
 #include "module/windows/BaseCF.h"
 
 #include "contracts/AppServerContract.h"
+#include "module/boundary/CallKinds.h"
 #include "module/controls/BitmapLibrary.h"
 #include "module/controls/ExtPageControl.h"
 #include "module/query/KtSearch.h"
 #include "module/settings/MT_Doc.h"
-#include "platform/suite/LibStrs.h"
+#include "module/windows/ColourConditions.h"
 #include "module/windows/RecordRights.h"
+#include "platform/suite/LibStrs.h"
 #include "platform/sys/CodePage.h"
 #include "platform/sys/Exceptions.h"
 #include "platform/sys/SysUtils.h"
@@ -616,29 +618,8 @@ bool TfrmBase::ColourConditionForCurrent() {
         return false;
     }
     try {
-        std::string condition;
-        const std::string table = Trim(Broker().ServerInfo.Value("M11_TABLE"));
-        for (const std::string& raw : [&] {
-                 std::vector<std::string> names;
-                 std::string rest = dm->MasterKey;
-                 size_t comma;
-                 while ((comma = rest.find(',')) != std::string::npos) {
-                     names.push_back(Trim(rest.substr(0, comma)));
-                     rest.erase(0, comma + 1);
-                 }
-                 names.push_back(Trim(rest));
-                 return names;
-             }()) {
-            const data::Field* field = dm->cdsMain.FindField(raw);
-            if (!field) {
-                continue;
-            }
-            condition += (table.empty() ? "" : table + ".") + field->FieldName() + "=" +
-                         data::SqlLiteral(field->AsString(), field->DataType()) + " and ";
-        }
-        if (condition.size() >= 4) {
-            condition.erase(condition.size() - 4);
-        }
+        const std::string condition =
+            RecordKeyCondition(dm->cdsMain, dm->MasterKey, Trim(Broker().ServerInfo.Value("M11_TABLE")));
         CurrentCondition = condition;
         if (dm->cdsMainColor.ProviderName().empty()) {
             return false;
@@ -878,7 +859,7 @@ void TfrmBase::InitSettings() {
 
 void TfrmBase::AfterShow() {
     TfrmRadical::AfterShow();
-    if (CallKind() != 10) {
+    if (CallKind() != callkind::PlainShow) {
         ApplyLayout();
     }
     LoadViews();
@@ -934,7 +915,7 @@ void TfrmBase::OnF4Key(int& key, QWidget* control) {
 
 void TfrmBase::OnF11Key(int& key, QWidget* control) {
     TfrmRadical::OnF11Key(key, control);
-    if (CallKind() == 10 || PickerFields.empty() || !control || IsReadOnlyControl(control)) {
+    if (CallKind() == callkind::PlainShow || PickerFields.empty() || !control || IsReadOnlyControl(control)) {
         return;
     }
     data::Field* field = nullptr;

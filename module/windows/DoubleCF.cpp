@@ -1,20 +1,21 @@
 #include "module/windows/DoubleCF.h"
 
+#include "module/boundary/CallKinds.h"
 #include "module/controls/ExtPageControl.h"
 #include "module/controls/FDBGrid.h"
-#include "module/query/DocuConditionCF.h"
+#include "module/query/QBEForm.h"
+#include "module/windows/PrintView.h"
+#include "module/windows/RecordRights.h"
 #include "platform/sys/CodePage.h"
 #include "platform/sys/Exceptions.h"
 #include "platform/sys/ScopeGuard.h"
+#include "platform/sys/SysUtils.h"
+#include "platform/sys/TextSplit.h"
 #include "platform/ui/AlignLayout.h"
 #include "platform/ui/CopyData.h"
 #include "platform/ui/ErrorBoundary.h"
 #include "platform/ui/MessageDialog.h"
-
-#include "module/query/DocuConditionCF.h"
-#include "module/windows/PrintView.h"
-#include "module/windows/RecordRights.h"
-#include "platform/sys/SysUtils.h"
+#include "platform/ui/WaitCursor.h"
 #include "platform/variant/VarElements.h"
 
 #include <QApplication>
@@ -42,17 +43,8 @@ auto Handler(void (TfrmDouble::*handler)()) { return static_cast<void (TfrmBase:
 std::vector<std::string> KeyNames(std::string names) {
     std::replace(names.begin(), names.end(), '+', ',');
     std::vector<std::string> list;
-    size_t start = 0;
-    while (start <= names.size()) {
-        const size_t end = std::min(names.find(',', start), names.size());
-        std::string name = Trim(names.substr(start, end - start));
-        if (const size_t space = name.find(' '); space != std::string::npos) {
-            name.resize(space);
-        }
-        if (!name.empty()) {
-            list.push_back(name);
-        }
-        start = end + 1;
+    for (std::string name : SplitList(names, ',')) {
+        list.push_back(name.substr(0, name.find(' ')));
     }
     return list;
 }
@@ -424,10 +416,7 @@ void TfrmDouble::RefreshData() {
         TfrmSingle::RefreshData();
         return;
     }
-    QApplication::setOverrideCursor(Qt::WaitCursor);
-    struct Restore {
-        ~Restore() { QApplication::restoreOverrideCursor(); }
-    } restore;
+    const ui::WaitCursor wait;
     if (!RefreshScope) {
         // The first refresh after a save shows the saved document alone.
         ReopenCurrentDocument();
@@ -595,33 +584,23 @@ void TfrmDouble::ShowBodyStatus() {
 }
 
 bool TfrmDouble::IsLinkCell(int row, int column) const {
-    if (LinkFields.empty() || State() != TEditState::Browse || row < 0 || column < 0) {
+    if (LinkFields.Empty() || State() != TEditState::Browse || row < 0 || column < 0) {
         return false;
     }
     const auto& columns = gdBody1->Model().Columns();
     if (column >= static_cast<int>(columns.size())) {
         return false;
     }
-    const std::string name = UpperCase(columns[static_cast<size_t>(column)].FieldName);
-    // The link list separates its names with character 3; a cell links when its field is one of them.
-    size_t start = 0;
-    while (start <= LinkFields.size()) {
-        const size_t end = std::min(LinkFields.find('\x03', start), LinkFields.size());
-        if (LinkFields.compare(start, end - start, name) == 0) {
-            return true;
-        }
-        start = end + 1;
-    }
-    return false;
+    return LinkFields.Links(columns[static_cast<size_t>(column)].FieldName);
 }
 
 bool TfrmDouble::eventFilter(QObject* watched, QEvent* event) {
     if (watched == pgHead && event->type() == QEvent::Resize && !m_keepingHeight &&
-        pgHead->currentWidget() != tbsBrowse && CallKind() == 10) {
+        pgHead->currentWidget() != tbsBrowse && CallKind() == callkind::PlainShow) {
         // A window laid out by the user keeps the head pages' new height.
         HeadPageHeight = pgHead->height();
     }
-    if (gdBody1 && watched == gdBody1->viewport() && State() == TEditState::Browse && !LinkFields.empty()) {
+    if (gdBody1 && watched == gdBody1->viewport() && State() == TEditState::Browse && !LinkFields.Empty()) {
         if (event->type() == QEvent::MouseMove || event->type() == QEvent::MouseButtonPress) {
             auto* mouse = static_cast<QMouseEvent*>(event);
             const QModelIndex index = gdBody1->indexAt(mouse->position().toPoint());

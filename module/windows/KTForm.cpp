@@ -1,8 +1,8 @@
 #include "module/windows/KTForm.h"
 
 #include "module/controls/GSpeedButton.h"
-#include "platform/suite/CorvaneINI.h"
 #include "module/windows/DisabledGlyph.h"
+#include "platform/suite/CorvaneINI.h"
 #include "platform/sys/SysUtils.h"
 #include "platform/ui/UiText.h"
 

@@ -4,8 +4,8 @@
 #include "platform/suite/LibStrs.h"
 #include "platform/sys/DateTime.h"
 #include "platform/sys/SysUtils.h"
-#include "platform/ui/ErrorBoundary.h"
 #include "platform/ui/DataControls.h"
+#include "platform/ui/ErrorBoundary.h"
 #include "platform/ui/F2Request.h"
 #include "platform/ui/UiText.h"
 

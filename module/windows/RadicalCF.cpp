@@ -4,6 +4,7 @@
 #include "contracts/HostContract.h"
 #include "platform/suite/CorvaneINI.h"
 #include "platform/suite/LibStrs.h"
+#include "platform/sys/ScopeGuard.h"
 #include "platform/sys/SysUtils.h"
 #include "platform/ui/DBGrid.h"
 #include "platform/ui/DataControls.h"
@@ -405,10 +406,7 @@ bool TfrmRadical::event(QEvent* event) {
 void TfrmRadical::GetBaseClassParam(QWidget* child, TInteraParam& param) {
     m_lookupMode = 1;
     LookupOpenParams = Variant();
-    struct Reset {
-        uint8_t& mode;
-        ~Reset() { mode = 0; }
-    } reset{m_lookupMode};
+    const ScopeExit reset([this] { m_lookupMode = 0; });
     int key = Qt::Key_F2;
     OnF2Key(key, child);
     param.OpenParams = LookupOpenParams;
@@ -426,10 +424,7 @@ void TfrmRadical::GetBaseClassParam(QWidget* child, TInteraParam& param) {
 void TfrmRadical::SetReturn(QWidget* child, const Variant& source) {
     m_lookupMode = 2;
     LookupReturn = source;
-    struct Reset {
-        uint8_t& mode;
-        ~Reset() { mode = 0; }
-    } reset{m_lookupMode};
+    const ScopeExit reset([this] { m_lookupMode = 0; });
     int key = Qt::Key_F2;
     OnF2Key(key, child);
 }

@@ -1,17 +1,18 @@
 // The single-table window's browse page: the grid's double click and title sorting, links from
 // grid cells to other programs, and the colour filter with its menu.
 #include "module/windows/SingleCF.h"
+#include "platform/ui/WaitCursor.h"
 
 #include "contracts/AppServerContract.h"
 #include "module/controls/ExtPageControl.h"
 #include "module/controls/FDBGrid.h"
-#include "module/query/DocuConditionCF.h"
+#include "module/query/QBEForm.h"
 #include "module/query/QBEScheme.h"
 #include "module/settings/OptionsCF.h"
 #include "module/settings/UserDefINI.h"
-#include "platform/suite/LibStrs.h"
+#include "module/windows/ColourConditions.h"
 #include "module/windows/RecordRights.h"
-#include "module/windows/SingleCFHelpers.h"
+#include "platform/suite/LibStrs.h"
 #include "platform/sys/CodePage.h"
 #include "platform/sys/Exceptions.h"
 #include "platform/sys/ScopeGuard.h"
@@ -43,10 +44,6 @@
 namespace corvane {
 
 using data::DataSetState;
-
-namespace {
-using single_cf::SplitText;
-} // namespace
 
 // ---- grid ----
 
@@ -83,7 +80,7 @@ data::Field* TfrmSingle::FindMasterField(const std::string& table, const std::st
 }
 
 bool TfrmSingle::IsLinkCell(int column) const {
-    if (State() != TEditState::Browse || LinkFields.empty()) {
+    if (State() != TEditState::Browse || LinkFields.Empty()) {
         return false;
     }
     const data::Field* field = gdHead->FieldOfColumn(column);
@@ -91,13 +88,7 @@ bool TfrmSingle::IsLinkCell(int column) const {
         return false;
     }
     // Cell colours compare whole names; the hint below looks for the name anywhere in the list.
-    const std::string name = UpperCase(field->FieldName());
-    for (const std::string& link : SplitText(LinkFields, '\x03')) {
-        if (link == name) {
-            return true;
-        }
-    }
-    return false;
+    return LinkFields.Links(field->FieldName());
 }
 
 void TfrmSingle::gdHeadMouseMove(const QPoint& position, Qt::KeyboardModifiers modifiers) {
@@ -108,7 +99,7 @@ void TfrmSingle::gdHeadMouseMove(const QPoint& position, Qt::KeyboardModifiers m
     const QModelIndex index = gdHead->indexAt(position);
     const data::Field* field = index.isValid() ? gdHead->FieldOfColumn(index.column()) : nullptr;
     const bool onLink = field && !index.data(Qt::DisplayRole).toString().trimmed().isEmpty() &&
-                        LinkFields.find(UpperCase(field->FieldName())) != std::string::npos;
+                        LinkFields.Mentions(field->FieldName());
     if (!onLink) {
         gdHead->setToolTip(QString());
         gdHead->viewport()->unsetCursor();
@@ -164,15 +155,11 @@ bool TfrmSingle::eventFilter(QObject* watched, QEvent* event) {
             index.isValid()) {
             gdHead->setCurrentIndex(index);
             const data::Field* field = gdHead->SelectedField();
-            const std::string name = field ? UpperCase(field->FieldName()) : std::string();
-            LinkArmed = !name.empty() && LinkFields.find(name) != std::string::npos;
+            LinkArmed = field && !field->FieldName().empty() && LinkFields.Mentions(field->FieldName());
             if (LinkArmed) {
                 TdmSingle* dm = SingleModule();
                 ui::RunGuarded([&] {
-                    QApplication::setOverrideCursor(Qt::WaitCursor);
-                    struct Restore {
-                        ~Restore() { QApplication::restoreOverrideCursor(); }
-                    } restore;
+                    const ui::WaitCursor wait;
                     FollowLink(gdHead, dm->cdsMain);
                 });
                 LinkArmed = false;
@@ -184,7 +171,7 @@ bool TfrmSingle::eventFilter(QObject* watched, QEvent* event) {
 }
 
 void TfrmSingle::ReadLinkFields() {
-    LinkFields.clear();
+    LinkFields.Clear();
     LinkArmed = false;
     try {
         const Variant rows = Broker().CallCounter(
@@ -193,16 +180,12 @@ void TfrmSingle::ReadLinkFields() {
                         Variant(std::string("MR004,MR005")), Variant(DBName), Variant(std::string("N"))}));
         for (const Variant& row : VarArrayElements(rows)) {
             for (const Variant& cell : VarArrayElements(row)) {
-                const std::string name = UpperCase(Trim(VarToStr(cell)));
-                // A name already contained in the list is not added again.
-                if (!name.empty() && LinkFields.find(name) == std::string::npos) {
-                    LinkFields += (LinkFields.empty() ? "" : "\x03") + name;
-                }
+                LinkFields.Add(VarToStr(cell));
             }
         }
     } catch (const std::exception&) {
         // Without link definitions no cell links anywhere.
-        LinkFields.clear();
+        LinkFields.Clear();
     }
 }
 
@@ -219,45 +202,16 @@ void TfrmSingle::FollowLink(ui::DBGrid* grid, data::DataSet& dataSet) {
                                  Variant(std::string("MR002,MR003,MR004,MR005,MR006,MR007,MR008,"
                                                      "MR009,MR010,MR011")),
                                  Variant(DBName), Variant(std::string("N"))}));
-    const std::vector<Variant> list = VarArrayElements(rows);
-    if (list.empty()) {
+    const std::optional<TLinkDefinition> link = ChooseLink(VarArrayElements(rows), dataSet);
+    if (!link) {
         return;
     }
-    auto cell = [](const Variant& row, int index) {
-        const std::vector<Variant> cells = VarArrayElements(row);
-        return index < static_cast<int>(cells.size()) ? VarToStr(cells[static_cast<size_t>(index)])
-                                                      : std::string();
-    };
-    const Variant* chosen = &list.front();
-    const std::string selector = Trim(cell(list.front(), 1));
-    if (!selector.empty()) {
-        chosen = nullptr;
-        const data::Field* selectorField = dataSet.FindField(selector);
-        const std::string value = selectorField ? Trim(selectorField->AsString()) : std::string();
-        for (const Variant& row : list) {
-            const std::string wanted = Trim(cell(row, 8));
-            if (!wanted.empty() && wanted == value) {
-                chosen = &row;
-                break;
-            }
-        }
-        if (!chosen) {
-            return;
-        }
-    }
-    TLinkDefinition link;
-    link.SourceField1 = Trim(cell(*chosen, 2));
-    link.SourceField2 = Trim(cell(*chosen, 3));
-    link.TargetProgram = Trim(cell(*chosen, 4));
-    link.TargetField1 = Trim(cell(*chosen, 5));
-    link.TargetField2 = Trim(cell(*chosen, 6));
-    link.Separator = Trim(cell(*chosen, 7));
-    const data::Field* s1 = dataSet.FindField(link.SourceField1);
-    const data::Field* s2 = dataSet.FindField(link.SourceField2);
+    const data::Field* s1 = dataSet.FindField(link->SourceField1);
+    const data::Field* s2 = dataSet.FindField(link->SourceField2);
     const std::optional<std::string> condition = BuildLinkCondition(
-        link, s1 ? s1->AsString() : std::string(), s2 ? s2->AsString() : std::string(), SqlType);
+        *link, s1 ? s1->AsString() : std::string(), s2 ? s2->AsString() : std::string(), SqlType);
     if (condition) {
-        OpenProgram(link.TargetProgram, *condition);
+        OpenProgram(link->TargetProgram, *condition);
     }
 }
 
@@ -268,28 +222,10 @@ void TfrmSingle::ApplyColourFilter() {
     if (!dm) {
         return;
     }
-    std::string chosen;
-    for (const TGridColourCondition& condition : ColourConditions) {
-        if (condition.Checked) {
-            chosen += " ( " + condition.Value + " ) or ";
-        }
-    }
-    if (!chosen.empty()) {
-        chosen.erase(chosen.size() - 3); // the last "or "
-    }
     const std::string previous = CurrentCondition;
-    std::string condition = CurrentCondition;
-    if (!chosen.empty()) {
-        condition = Trim(CurrentCondition).empty() || CurrentCondition.find(chosen) != std::string::npos
-                        ? chosen
-                        : "(" + CurrentCondition + ") and (" + chosen + ")";
-    }
-    condition = ReplaceAll(condition, "$$", DBName + "..");
+    const std::string condition = ReplaceAll(ColourConditions.FilterCondition(CurrentCondition), "$$", DBName + "..");
     try {
-        QApplication::setOverrideCursor(Qt::WaitCursor);
-        struct Restore {
-            ~Restore() { QApplication::restoreOverrideCursor(); }
-        } restore;
+        const ui::WaitCursor wait;
         if (SqlType == 0 && dm->AppServer.IsDispatch() && m_queryForm) {
             std::vector<Arg> args{Arg(Variant(m_queryForm->TopRows()))};
             dm->AppServer.Call(contract::appserver::SetTopRow, std::move(args));
@@ -321,42 +257,12 @@ void TfrmSingle::ApplyColourFilter() {
     FocusGrid();
 }
 
-namespace {
-// A colour as the definitions write it: a decimal number with red in the low byte.
-std::optional<QColor> DefinitionColour(const std::string& text) {
-    long long value = 0;
-    if (Trim(text).empty() || !TryParseInt(Trim(text), value) || value < 0) {
-        return std::nullopt;
-    }
-    return QColor(static_cast<int>(value & 0xFF), static_cast<int>((value >> 8) & 0xFF),
-                  static_cast<int>((value >> 16) & 0xFF));
-}
-} // namespace
-
 void TfrmSingle::CreateColourComponents(const std::string& definition) {
-    ColourConditions.clear();
-    pugi::xml_document doc;
-    if (!doc.load_buffer(definition.data(), definition.size())) {
-        throw Exception(codepage::FromUtf8("颜色管理xml格式错误", "936"));
-    }
-    for (const pugi::xpath_node& component :
-         doc.select_nodes("//colormanager/head/component[@enable=\"Y\"]")) {
-        if (std::string_view(component.node().attribute("name").value()) != "gdHead") {
-            continue;
-        }
-        for (const pugi::xml_node condition : component.node().children("condition")) {
-            TGridColourCondition item;
-            item.Value = condition.attribute("value").value();
-            item.ColorX = condition.attribute("colorx").value();
-            item.BkColor = condition.attribute("bkcolor").value();
-            item.Msg = condition.attribute("msg").value();
-            ColourConditions.push_back(std::move(item));
-        }
-    }
+    ColourConditions.Load(definition, "gdHead");
 }
 
 void TfrmSingle::LoadColourConditions() {
-    ColourConditions.clear();
+    ColourConditions.Clear();
     if (m_isColorManage) {
         try {
             const Variant rows = Broker().CallCounter(
@@ -374,7 +280,7 @@ void TfrmSingle::LoadColourConditions() {
         } catch (const std::exception& error) {
             // Without a readable definition the window runs without colours.
             WriteAlertLog("SingleCF", error.what(), "D");
-            ColourConditions.clear();
+            ColourConditions.Clear();
         }
     }
     BuildColourMenu();
@@ -384,7 +290,7 @@ void TfrmSingle::LoadColourConditions() {
 void TfrmSingle::BuildColourMenu() {
     pmColorCondition->clear();
     int index = 0;
-    for (const TGridColourCondition& condition : ColourConditions) {
+    for (const TGridColourCondition& condition : ColourConditions.Items) {
         QAction* item = pmColorCondition->addAction(Text(ToClient(condition.Msg)));
         item->setObjectName(QStringLiteral("mnuColor%1").arg(index++));
         item->setCheckable(true);
@@ -403,15 +309,12 @@ void TfrmSingle::BuildColourMenu() {
 }
 
 void TfrmSingle::ShowColourButton() {
-    btnColorQuery->setVisible(m_isColorManage && !btnQuery->isHidden() && !ColourConditions.empty());
+    btnColorQuery->setVisible(m_isColorManage && !btnQuery->isHidden() && !ColourConditions.Empty());
     LayoutToolBar(ToolBar1);
 }
 
 void TfrmSingle::OnColourMenuClick(QAction* item) {
-    const int clicked = static_cast<int>(pmColorCondition->actions().indexOf(item));
-    for (int i = 0; i < static_cast<int>(ColourConditions.size()); ++i) {
-        ColourConditions[static_cast<size_t>(i)].Checked = i == clicked;
-    }
+    ColourConditions.Choose(static_cast<int>(pmColorCondition->actions().indexOf(item)));
     for (QAction* action : pmColorCondition->actions()) {
         action->setChecked(action == item);
     }

@@ -1,19 +1,22 @@
 #include "module/windows/SingleCF.h"
 
 #include "contracts/AppServerContract.h"
+#include "module/boundary/CallKinds.h"
 #include "module/controls/ExtPageControl.h"
 #include "module/controls/FDBGrid.h"
-#include "module/query/DocuConditionCF.h"
+#include "module/query/QBEForm.h"
 #include "module/query/QBEScheme.h"
 #include "module/settings/OptionsCF.h"
-#include "module/settings/UserDefINI.h"
-#include "platform/suite/LibStrs.h"
 #include "module/windows/RecordRights.h"
-#include "module/windows/SingleCFHelpers.h"
+#include "module/windows/VoucherFormats.h"
+#include "module/windows/XmlImport.h"
+#include "platform/dataset/ControlsDisabled.h"
+#include "platform/suite/LibStrs.h"
 #include "platform/sys/CodePage.h"
 #include "platform/sys/Exceptions.h"
 #include "platform/sys/ScopeGuard.h"
 #include "platform/sys/SysUtils.h"
+#include "platform/sys/TextSplit.h"
 #include "platform/ui/AlignLayout.h"
 #include "platform/ui/Application.h"
 #include "platform/ui/CommandKey.h"
@@ -21,6 +24,7 @@
 #include "platform/ui/ErrorBoundary.h"
 #include "platform/ui/MessageDialog.h"
 #include "platform/ui/UiText.h"
+#include "platform/ui/WaitCursor.h"
 #include "platform/variant/Dispatch.h"
 #include "platform/variant/VarElements.h"
 
@@ -51,8 +55,6 @@ namespace {
 QString U(const char* utf8) {
     return QString::fromUtf8(utf8);
 }
-
-using single_cf::SplitText;
 
 } // namespace
 
@@ -224,7 +226,7 @@ const std::vector<QPointer<QWidget>>& TfrmSingle::KeyControls() {
     if (!dm) {
         return m_keyControls;
     }
-    const std::vector<std::string> keys = SplitText(key, ',');
+    const std::vector<std::string> keys = SplitList(key, ',');
     for (QWidget* control : findChildren<QWidget*>()) {
         const auto* aware = dynamic_cast<const ui::DataAware*>(control);
         const data::Field* field = aware ? aware->BoundField() : nullptr;
@@ -306,7 +308,7 @@ void TfrmSingle::AfterShow() {
     // The layout document may have hidden or moved controls: the last control of each page is found again.
     ComputeLastControls();
     TdmSingle* dm = SingleModule();
-    if (!FilterText().empty() && CallKind() != 11 && dm) {
+    if (!FilterText().empty() && CallKind() != callkind::ImportXml && dm) {
         FilterApplied = true;
         try {
             ApplyCondition(dm->cdsMain, FilterText(), "");
@@ -324,32 +326,29 @@ void TfrmSingle::AfterShow() {
     const std::string hostCondition = FilterText();
     SetFilterText("");
     // The window closes at the end of showing when asked to (call mode 11), also after an error.
-    struct CloseAfter {
-        TfrmSingle* Window;
-        ~CloseAfter() {
-            if (Window->CloseAfterShow) {
-                QMetaObject::invokeMethod(Window, &QWidget::close, Qt::QueuedConnection);
-            }
+    const ScopeExit closeAfter([this] {
+        if (CloseAfterShow) {
+            QMetaObject::invokeMethod(this, &QWidget::close, Qt::QueuedConnection);
         }
-    } closeAfter{this};
+    });
     switch (CallKind()) {
-    case 1:
+    case callkind::Add:
         DoAdd(true);
         break;
-    case 3:
+    case callkind::Edit:
         DoEdit();
         break;
-    case 5:
+    case callkind::Print:
         PreviewMode = false;
         DoPrint();
         break;
-    case 7:
+    case callkind::AddForHost:
         AddForHost(CallParam());
         break;
-    case 8:
+    case callkind::EditForHost:
         EditForHost(CallParam());
         break;
-    case 11:
+    case callkind::ImportXml:
         ImportXml(hostCondition);
         break;
     default:
@@ -480,7 +479,7 @@ void TfrmSingle::AfterViewsLoaded() {
     }
     static const QColor kKeyColour(0, 200, 200);
     static const QColor kRequiredColour(255, 255, 175);
-    const std::vector<std::string> keys = SplitText(dm->MasterKey, ',');
+    const std::vector<std::string> keys = SplitList(dm->MasterKey, ',');
     const auto isKey = [&](const data::Field& field) {
         return std::any_of(keys.begin(), keys.end(),
                            [&](const std::string& key) { return SameText(Trim(key), field.FieldName()); });
@@ -594,7 +593,7 @@ bool TfrmSingle::DoPrint() {
         return false;
     }
     std::vector<Variant> keys;
-    for (const std::string& name : SplitText(dm->MasterKey, ',')) {
+    for (const std::string& name : SplitList(dm->MasterKey, ',')) {
         if (const data::Field* field = dm->cdsMain.FindField(name)) {
             keys.emplace_back(field->Text());
         }
@@ -622,10 +621,7 @@ void TfrmSingle::ApplyQueryResult(const std::string& condition, const std::strin
     if (!dm) {
         return;
     }
-    QApplication::setOverrideCursor(Qt::WaitCursor);
-    struct Restore {
-        ~Restore() { QApplication::restoreOverrideCursor(); }
-    } restore;
+    const ui::WaitCursor wait;
     if (SqlType == 0 && dm->AppServer.IsDispatch()) {
         std::vector<Arg> args{Arg(Variant(topRows))};
         dm->AppServer.Call(contract::appserver::SetTopRow, std::move(args));
@@ -673,28 +669,10 @@ void TfrmSingle::ApplyCondition(data::ClientDataSet& dataSet, const std::string&
 
 // ---- host call modes ----
 
-namespace {
-// The host's default values: an array of two arrays (field names, values).
-void TakeDefaultValues(TdmSingle& dm, const Variant& param) {
-    dm.DefaultValueNames.clear();
-    dm.DefaultValueValues.clear();
-    const std::vector<Variant> rows = VarArrayElements(param);
-    if (rows.size() < 2) {
-        return;
-    }
-    const std::vector<Variant> names = VarArrayElements(rows[0]);
-    const std::vector<Variant> values = VarArrayElements(rows[1]);
-    for (size_t i = 0; i < names.size() && i < values.size(); ++i) {
-        dm.DefaultValueNames.push_back(VarToStr(names[i]));
-        dm.DefaultValueValues.push_back(values[i]);
-    }
-}
-} // namespace
-
 bool TfrmSingle::AddForHost(const Variant& param) {
     ReturnAfterSave = true;
     if (TdmSingle* dm = SingleModule()) {
-        TakeDefaultValues(*dm, param);
+        dm->TakeDefaultValues(param);
     }
     return DoAdd(true);
 }
@@ -702,51 +680,35 @@ bool TfrmSingle::AddForHost(const Variant& param) {
 bool TfrmSingle::EditForHost(const Variant& param) {
     ReturnAfterSave = true;
     if (TdmSingle* dm = SingleModule()) {
-        TakeDefaultValues(*dm, param);
+        dm->TakeDefaultValues(param);
     }
     return DoEdit();
 }
 
 void TfrmSingle::ImportXml(const std::string& text) {
-    struct CloseAtEnd {
-        TfrmSingle* Window;
-        ~CloseAtEnd() { Window->CloseAfterShow = true; }
-    } closeAtEnd{this};
+    const ScopeExit closeAtEnd([this] { CloseAfterShow = true; });
     TdmSingle* dm = SingleModule();
     if (text.empty() || !dm) {
         return;
     }
     IsKeepOnAdd = false;
-    pugi::xml_document doc;
-    if (!doc.load_buffer(text.data(), text.size())) {
-        throw Exception("The import document does not load");
-    }
-    const pugi::xml_node root = doc.select_node("//dataimport").node();
-    const std::vector<std::string> headFields = SplitText(root.attribute("headfields").value(), '|');
-    const std::vector<std::string> bodyFields = SplitText(root.attribute("bodyfields").value(), '|');
+    const std::vector<TImportDocument> documents = ReadImportDocuments(text);
     data::ClientDataSet* body = nullptr;
     for (data::ClientDataSet* dataSet : dm->ClientDataSets()) {
         if (dataSet->Name() == "cdsBody1") {
             body = dataSet;
         }
     }
-    for (const pugi::xpath_node& item : doc.select_nodes("//dataimport/*")) {
+    for (const TImportDocument& document : documents) {
         DoAdd(true);
-        const pugi::xml_node head = item.node().select_node("head/row").node();
-        for (const std::string& name : headFields) {
-            if (name.empty()) {
-                continue;
-            }
-            const pugi::xml_attribute value = head.attribute(name.c_str());
-            dm->SetFieldValue(dm->cdsMain.FindField(name), value.value());
+        for (const auto& [name, value] : document.Head) {
+            dm->SetFieldValue(dm->cdsMain.FindField(name), value);
         }
         if (body) {
-            for (const pugi::xpath_node& row : item.node().select_nodes("body/*")) {
+            for (const TImportDocument::Row& row : document.Body) {
                 body->Append();
-                for (const std::string& name : bodyFields) {
-                    if (!name.empty()) {
-                        dm->SetFieldValue(body->FindField(name), row.node().attribute(name.c_str()).value());
-                    }
+                for (const auto& [name, value] : row) {
+                    dm->SetFieldValue(body->FindField(name), value);
                 }
                 body->Post();
             }
@@ -854,7 +816,7 @@ void TfrmSingle::FormKeyDown(QKeyEvent* event, bool& handled) {
 void TfrmSingle::closeEvent(QCloseEvent* event) {
     TfrmBase::closeEvent(event);
     if (event->isAccepted()) {
-        m_resultCode = CallKind() == 7 || CallKind() == 8 ? 1 : 2;
+        m_resultCode = CallKind() == callkind::AddForHost || CallKind() == callkind::EditForHost ? 1 : 2;
     }
 }
 
@@ -900,11 +862,7 @@ void TfrmSingle::miBBPrintClick() {
     if (!dm || selected.empty()) {
         return;
     }
-    dm->cdsMain.DisableControls();
-    struct Enable {
-        data::DataSet& Set;
-        ~Enable() { Set.EnableControls(); }
-    } enable{dm->cdsMain};
+    const data::ControlsDisabled quiet(dm->cdsMain);
     for (const data::Bookmark& bookmark : selected) {
         dm->cdsMain.GotoBookmark(bookmark);
         DoPrint();
@@ -969,9 +927,7 @@ void TfrmSingle::miOptionsClick() {
     // Colour management is switched on only when the program opens next; switching it off works at once.
     if (m_isColorManage && !choices.Input.ColorManage) {
         m_isColorManage = false;
-        for (TGridColourCondition& condition : ColourConditions) {
-            condition.Checked = false;
-        }
+        ColourConditions.Choose(-1);
         ShowColourButton();
     }
     TdmSingle* dm = SingleModule();
@@ -1034,7 +990,8 @@ void TfrmSingle::GetFormatKey(std::string& key) {
     if (!dm) {
         return;
     }
-    const std::string name = FormatKeyField.empty() ? SplitText(dm->MasterKey, ',').front() : FormatKeyField;
+    const std::vector<std::string> keys = SplitList(dm->MasterKey, ',');
+    const std::string name = !FormatKeyField.empty() ? FormatKeyField : keys.empty() ? std::string() : keys.front();
     if (const data::Field* field = dm->cdsMain.FindField(name)) {
         key = field->AsString();
     }
@@ -1055,9 +1012,8 @@ void TfrmSingle::BuildVoucherFormats(QMenu& menu) {
     menu.clear();
     Variant rows;
     try {
-        std::string sql = "select NT001,NT002 from WARRANT where UPPER(NT001) like '%S' order by NT002";
-        sql.replace(sql.find("%S"), 2, "%" + ReplaceAll(UpperCase(PrintProgramID), "'", "''") + "%");
-        rows = Broker().CallCounter("SimpleSql", VarArrayOf({Variant(sql), Variant(std::string("NT002"))}));
+        rows = Broker().CallCounter("SimpleSql", VarArrayOf({Variant(TVoucherFormats(PrintProgramID).ListSql()),
+                                                             Variant(std::string("NT002"))}));
     } catch (const std::exception&) {
         rows = Variant();
     }
@@ -1083,17 +1039,11 @@ void TfrmSingle::BuildVoucherFormats(QMenu& menu) {
 void TfrmSingle::MarkDefaultVoucherFormat(QMenu& menu) {
     std::string key;
     GetFormatKey(key);
-    std::string name;
-    try {
-        name = TUserDefIni().GetDefault(PrintProgramID, key);
-    } catch (const std::exception&) {
-        name = std::string(TUserDefIni::kNone); // an unreadable file has no defaults
-    }
-    const bool none = SameText(name, TUserDefIni::kNone);
+    const std::string name = TVoucherFormats(PrintProgramID).DefaultFor(key);
     const QString caption = Text(name);
     for (QAction* item : menu.actions()) {
         if (item->isCheckable()) {
-            item->setChecked(!none && item->text() == caption);
+            item->setChecked(!name.empty() && item->text() == caption);
         }
     }
 }
@@ -1124,8 +1074,7 @@ void TfrmSingle::MenuItemVoucherFormatClick(QAction* item) {
     try {
         std::string key;
         GetFormatKey(key);
-        TUserDefIni().SetDefault(UpperCase(PrintProgramID), key,
-                                 item->isChecked() ? caption : std::string(TUserDefIni::kNone));
+        TVoucherFormats(PrintProgramID).SetDefaultFor(key, item->isChecked() ? caption : std::string());
     } catch (const std::exception&) {
         item->setChecked(wasChecked);
         Broker().ShowMsg(

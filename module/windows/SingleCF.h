@@ -13,6 +13,7 @@
 
 #include "module/data/SingleCD.h"
 #include "module/windows/BaseCF.h"
+#include "module/windows/ColourConditions.h"
 #include "module/windows/LinkCondition.h"
 
 #include <QStringList>
@@ -28,17 +29,6 @@ class TExtPageControl;
 class TTabSheet;
 class TFDBGrid;
 } // namespace controls
-
-// A colour condition of the browse grid, as the colour-filter menu offers it: the condition
-// fragment, the caption, the font and background colours (colour values as the definition writes
-// them, blue in the high byte) and whether the user chose it.
-struct TGridColourCondition {
-    std::string Value;
-    std::string Msg;
-    std::string ColorX;
-    std::string BkColor;
-    bool Checked = false;
-};
 
 class TfrmSingle : public TfrmBase {
     Q_OBJECT
@@ -89,13 +79,13 @@ class TfrmSingle : public TfrmBase {
     QPointer<QWidget> EditFocusControl;
     bool IsColorManage() const override { return m_isColorManage; }
     void SetColorManage(bool on) { m_isColorManage = on; }
-    std::string LinkFields;
+    TLinkFields LinkFields;
     bool LinkArmed = false;
     bool FilterApplied = false;
     bool CloseAfterShow = false;
     std::string FormatKeyField;
     // The colour conditions of gdHead, read when the window shows with colour management on.
-    std::vector<TGridColourCondition> ColourConditions;
+    TColourConditions ColourConditions;
 
     TdmSingle* SingleModule() const;
     // The query window, made once by SetupForm.

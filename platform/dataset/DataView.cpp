@@ -2,6 +2,7 @@
 
 #include "platform/dataset/DataSetErrors.h"
 #include "platform/sys/SysUtils.h"
+#include "platform/sys/TextSplit.h"
 
 #include <algorithm>
 #include <cstring>
@@ -32,20 +33,7 @@ int CompareBytes(std::string_view a, std::string_view b, bool caseInsensitive) {
 } // namespace
 
 std::vector<std::string> SplitFieldNames(std::string_view list) {
-    std::vector<std::string> names;
-    size_t start = 0;
-    while (start <= list.size()) {
-        size_t end = list.find(';', start);
-        if (end == std::string_view::npos) {
-            end = list.size();
-        }
-        std::string name = Trim(list.substr(start, end - start));
-        if (!name.empty()) {
-            names.push_back(name);
-        }
-        start = end + 1;
-    }
-    return names;
+    return SplitList(list, ';');
 }
 
 int CompareValues(const Variant& a, const Variant& b, bool caseInsensitive) {

@@ -95,23 +95,6 @@ std::string ZeroPad(int width, long long value) {
     return buffer;
 }
 
-std::vector<std::string> SplitText(std::string_view text, std::string_view sep) {
-    std::vector<std::string> parts;
-    if (sep.empty()) {
-        parts.emplace_back(text);
-        return parts;
-    }
-    size_t start = 0;
-    while (true) {
-        const size_t end = text.find(sep, start);
-        parts.emplace_back(text.substr(start, end == std::string_view::npos ? std::string_view::npos : end - start));
-        if (end == std::string_view::npos) {
-            return parts;
-        }
-        start = end + sep.size();
-    }
-}
-
 std::string NthToken(std::string_view text, std::string_view sep, int n) {
     if (n < 1) {
         return {};

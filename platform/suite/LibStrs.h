@@ -7,6 +7,7 @@
 // default, never an exception. Texts are 8-bit; a "character" is a byte.
 #pragma once
 
+#include "platform/sys/TextSplit.h"
 #include "platform/variant/Variant.h"
 
 #include <cstdint>
@@ -36,9 +37,6 @@ int CountTokens(std::string_view text, std::string_view sep);
 // Answers the text before the first separator and leaves what follows it in
 // `text`; without a separator answers the whole text and empties `text`.
 std::string CutToken(std::string& text, std::string_view sep);
-// Every piece of `text` split at `sep`, empty ones included ("a,,b" gives three);
-// an empty separator gives the whole text as one piece.
-std::vector<std::string> SplitText(std::string_view text, std::string_view sep);
 // Replaces every occurrence of `oldText` (case-sensitive) unless the two are
 // equal ignoring case; `trim` trims the result.
 std::string ReplaceAll(std::string_view text, std::string_view oldText, std::string_view newText, bool trim = false);

@@ -19,8 +19,8 @@
 // EOleError that says so.
 #pragma once
 
-#include "platform/transport/LoginGate.h"
 #include "platform/dataset/Provider.h"
+#include "platform/transport/LoginGate.h"
 #include "platform/variant/Dispatch.h"
 
 #include <chrono>

@@ -6,8 +6,8 @@
 #include "appserver/AppServer.h"
 #include "appserver/SqlDialect.h"
 #include "contracts/AppServerContract.h"
-#include "platform/suite/CorvaneINI.h"
 #include "platform/dataset/ClientDataSet.h"
+#include "platform/suite/CorvaneINI.h"
 #include "platform/sys/CodePage.h"
 
 #include "tests/appserver/PgScratch.h"

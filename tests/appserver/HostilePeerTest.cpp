@@ -10,8 +10,8 @@
 #include "appserver/Credentials.h"
 #include "appserver/Database.h"
 #include "platform/dataset/ClientDataSet.h"
-#include "platform/transport/GrpcTransport.h"
 #include "platform/dataset/VariantTree.h"
+#include "platform/transport/GrpcTransport.h"
 
 #include "platform/transport/proto/appserver.grpc.pb.h"
 

@@ -6,8 +6,8 @@
 #include "appserver/AppServer.h"
 #include "appserver/Credentials.h"
 #include "appserver/Database.h"
-#include "platform/suite/CorvaneINI.h"
 #include "platform/dataset/ClientDataSet.h"
+#include "platform/suite/CorvaneINI.h"
 #include "platform/transport/GrpcTransport.h"
 
 #include "platform/transport/proto/appserver.grpc.pb.h"

@@ -6,8 +6,8 @@
 #include "appserver/Certificate.h"
 #include "appserver/Credentials.h"
 #include "platform/dataset/ClientDataSet.h"
-#include "platform/transport/GrpcTransport.h"
 #include "platform/dataset/VariantTree.h"
+#include "platform/transport/GrpcTransport.h"
 
 #include "tests/appserver/Daemon.h"
 #include "tests/appserver/PgScratch.h"

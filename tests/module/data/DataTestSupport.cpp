@@ -3,8 +3,8 @@
 #include "appserver/AppServer.h"
 #include "appserver/Credentials.h"
 #include "appserver/Database.h"
-#include "platform/transport/GrpcTransport.h"
 #include "platform/sys/SysUtils.h"
+#include "platform/transport/GrpcTransport.h"
 #include "tests/workcenter/HostTestSupport.h"
 #include "tests/workcenter/ServedFolder.h"
 

@@ -5,6 +5,8 @@
 // server while the window stays usable.
 
 #include "module/query/DocuConditionCF.h"
+#include "module/query/QBEForm.h"
+#include "module/query/QBEPickList.h"
 #include "tests/module/data/DataTestSupport.h"
 
 #include "module/controls/BtChkBox.h"

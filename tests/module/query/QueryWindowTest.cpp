@@ -10,7 +10,7 @@
 #include "module/controls/BtChkBox.h"
 #include "module/controls/ExtPageControl.h"
 #include "module/programs/rovi18/Rovi18CF.h"
-#include "module/query/DocuConditionCF.h"
+#include "module/query/QBEForm.h"
 #include "module/query/QBEScheme.h"
 #include "platform/ui/DBGrid.h"
 #include "platform/ui/UiText.h"

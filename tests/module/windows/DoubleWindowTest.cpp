@@ -6,7 +6,7 @@
 #include "module/controls/ExtPageControl.h"
 #include "module/controls/FDBGrid.h"
 #include "module/programs/rovi18/Rovi18CD.h"
-#include "module/query/DocuConditionCF.h"
+#include "module/query/QBEForm.h"
 #include "module/windows/DoubleCF.h"
 #include "platform/ui/DataControls.h"
 #include "platform/ui/Responder.h"

@@ -1,11 +1,14 @@
 // The rules of a maintenance window that need no window: which commands are
 // enabled for a state, the rights flags and the host's call mask; the rights
 // of a record by its creator and group; the ExPowerList entries; the
-// required-field lists; and the condition a linked grid cell opens.
+// required-field lists; the colour filter; and the link fields and the condition a linked grid
+// cell opens.
 
+#include "module/windows/ColourConditions.h"
 #include "module/windows/CommandRules.h"
 #include "module/windows/LinkCondition.h"
 #include "module/windows/RecordRights.h"
+#include "platform/sys/Exceptions.h"
 
 #include <gtest/gtest.h>
 
@@ -157,6 +160,55 @@ TEST(RequiredFieldLists, ADataSetsFieldsAreThoseOfItsMergedSection) {
     }
 }
 
+// The colour filter: only the enabled conditions of the browse list are offered, and the chosen
+// ones are added to the list's own condition.
+TEST(ColourConditions, TheChosenConditionsOfTheBrowseListFilterIt) {
+    TColourConditions colours;
+    colours.Load("<colormanager><head>"
+                 "<component name=\"gdHead\" enable=\"Y\"><condition value=\"A=1\" msg=\"one\"/>"
+                 "<condition value=\"B='x'\" msg=\"two\"/></component>"
+                 "<component name=\"gdHead\" enable=\"N\"><condition value=\"C=1\"/></component>"
+                 "<component name=\"edNA002\" enable=\"Y\"><condition value=\"D=1\"/></component>"
+                 "</head></colormanager>",
+                 "gdHead");
+    ASSERT_EQ(colours.Items.size(), 2u);
+    EXPECT_EQ(colours.Items[1].Msg, "two");
+
+    const struct {
+        int chosen;
+        std::string current;
+        std::string filter;
+    } cases[] = {
+        {-1, "NA001='02'", "NA001='02'"},
+        {0, "", " ( A=1 ) "},
+        {0, "  ", " ( A=1 ) "},
+        {1, "NA001='02'", "(NA001='02') and ( ( B='x' ) )"},
+        {0, "X and  ( A=1 ) ", " ( A=1 ) "},
+    };
+    for (const auto& c : cases) {
+        colours.Choose(c.chosen);
+        EXPECT_EQ(colours.FilterCondition(c.current), c.filter) << c.chosen << " on " << c.current;
+    }
+    EXPECT_THROW(colours.Load("<colormanager><head>", "gdHead"), Exception);
+    EXPECT_TRUE(colours.Empty()) << "a definition that does not load leaves no conditions";
+}
+
+// A cell links when its field is a link field; the hint and the Ctrl+click look for the name
+// anywhere in the list, and a name the list mentions already is not added again.
+TEST(LinkFields, WholeNamesLinkAndPartsAreMentioned) {
+    TLinkFields links;
+    for (const char* name : {" na001 ", "NA002", "NA00", "", "na001"}) {
+        links.Add(name);
+    }
+    EXPECT_TRUE(links.Links("na001"));
+    EXPECT_TRUE(links.Links("NA002"));
+    EXPECT_FALSE(links.Links("NA00")) << "mentioned already, so never added";
+    EXPECT_TRUE(links.Mentions("NA00"));
+    EXPECT_FALSE(links.Mentions("NB"));
+    links.Clear();
+    EXPECT_TRUE(links.Empty());
+}
+
 struct LinkCase {
     const char* name;
     TLinkDefinition link;
@@ -183,6 +235,15 @@ INSTANTIATE_TEST_SUITE_P(
     Cases, LinkConditions,
     testing::Values(
         LinkCase{"OneToOne", {"A", "A", "P", "T1", "T1", ""}, "x", "", 0, "T1='x'"},
+        // A record's value is data: a quote in it stays inside the literal.
+        LinkCase{"AQuoteStaysInsideTheLiteral", {"A", "A", "P", "T1", "T1", ""}, "O'Brien", "", 0, "T1='O''Brien'"},
+        LinkCase{"QuotesInBothValues",
+                 {"A", "B", "P", "T1", "T2", ""},
+                 "a'",
+                 "') or ('1'='1",
+                 0,
+                 "T1='a''' and T2=''') or (''1''=''1'"},
+        LinkCase{"AQuotedSeparator", {"A", "A", "P", "T1", "T2", "'"}, "A'B", "", 1, "T1||''''||T2='A''B'"},
         LinkCase{"OneToOneBlank", {"A", "A", "P", "T1", "T1", ""}, " ", "", 0, nullptr},
         LinkCase{"TwoToTwo", {"A", "B", "P", "T1", "T2", ""}, "x", "y", 0, "T1='x' and T2='y'"},
         LinkCase{"TwoToOne", {"A", "B", "P", "T1", "T1", "-"}, "x", "y", 0, "T1='x-y'"},

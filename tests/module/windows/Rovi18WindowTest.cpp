@@ -8,9 +8,9 @@
 
 #include "module/boundary/DLLMTCtrller.h"
 #include "module/programs/rovi18/Rovi18CF.h"
-#include "module/query/DocuConditionCF.h"
-#include "platform/suite/CorvaneINI.h"
+#include "module/query/QBEForm.h"
 #include "module/windows/KtDialog.h"
+#include "platform/suite/CorvaneINI.h"
 #include "platform/sys/CodePage.h"
 #include "platform/ui/F2Request.h"
 #include "platform/ui/UiText.h"

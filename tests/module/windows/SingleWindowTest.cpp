@@ -9,12 +9,12 @@
 #include "module/boundary/ProgramWindow.h"
 #include "module/controls/ExtPageControl.h"
 #include "module/controls/FDBGrid.h"
-#include "module/query/DocuConditionCF.h"
+#include "module/query/QBEForm.h"
 #include "module/query/QBEScheme.h"
 #include "module/settings/OptionsCF.h"
 #include "module/settings/UserDefINI.h"
-#include "platform/suite/LibStrs.h"
 #include "module/windows/SingleCF.h"
+#include "platform/suite/LibStrs.h"
 #include "platform/ui/DataControls.h"
 #include "platform/ui/Responder.h"
 #include "workcenter/HostServices.h"
@@ -590,7 +590,8 @@ TEST_F(SingleWindow, CtrlClickOnALinkedCellOpensTheLinkedProgram) {
         "INSERT INTO ADMMR VALUES ('ROVI18', 'link', '', 'NA001', 'NA001', 'ROVI19', 'NB001', 'NB001', '', "
         "'', '1')");
     TfrmIdentitySingle* window = Start(0, Variant(), "1=1");
-    EXPECT_EQ(window->LinkFields, "NA001");
+    EXPECT_TRUE(window->LinkFields.Links("NA001"));
+    EXPECT_FALSE(window->LinkFields.Mentions("NB001"));
     window->pgHead->setCurrentWidget(window->tbsBrowse);
     auto* grid = window->gdHead;
     int column = -1;
@@ -696,7 +697,7 @@ TEST_F(SingleWindow, TheColourMenuFiltersTheListByTheChosenCondition) {
     Press(window, Qt::Key_Escape);
 
     // A condition the server refuses is told, and the list keeps the condition it had.
-    window->ColourConditions[0].Value = "NOSUCHCOLUMN=1";
+    window->ColourConditions.Items[0].Value = "NOSUCHCOLUMN=1";
     window->pmColorCondition->actions()[0]->trigger();
     EXPECT_TRUE(answers.Saw("颜色筛选出错！！"));
     EXPECT_EQ(window->Main().RecordCount(), 3);
