@@ -7,6 +7,7 @@
 #include "module/query/KtSearch.h"
 #include "module/settings/MT_Doc.h"
 #include "module/windows/ColourConditions.h"
+#include "module/windows/FieldProtection.h"
 #include "module/windows/RecordRights.h"
 #include "platform/suite/LibStrs.h"
 #include "platform/sys/CodePage.h"
@@ -572,28 +573,9 @@ void TfrmBase::ApplyCondition(data::ClientDataSet& dataSet, const std::string& c
     ReapplyFieldProtection();
 }
 
-void TfrmBase::ProtectField(data::Field& field, bool readOnly) {
-    if (readOnly) {
-        field.SetReadOnly(true);
-    } else {
-        field.SetVisible(false);
-    }
-}
-
 void TfrmBase::ReapplyFieldProtection() {
-    TdmBase* dm = BaseModule();
-    if (!dm) {
-        return;
-    }
-    for (const TFieldProtection& protection : m_fieldProtections) {
-        for (data::ClientDataSet* dataSet : dm->ClientDataSets()) {
-            if (dataSet->Name() != protection.DataSet) {
-                continue;
-            }
-            if (data::Field* field = dataSet->FindField(protection.Field)) {
-                ProtectField(*field, protection.ReadOnly);
-            }
-        }
+    if (TdmBase* dm = BaseModule()) {
+        m_fieldProtection.Reapply(dm->ClientDataSets());
     }
 }
 
@@ -698,55 +680,23 @@ void TfrmBase::ProtectFields(std::string_view list, std::string_view mode) {
     if (!dm) {
         return;
     }
-    size_t start = 0;
-    while (start <= list.size()) {
-        size_t end = list.find(';', start);
-        if (end == std::string_view::npos) {
-            end = list.size();
-        }
-        const std::string entry = Trim(list.substr(start, end - start));
-        start = end + 1;
-        const size_t colon = entry.find(':');
-        if (colon == std::string::npos) {
-            continue;
-        }
-        data::ClientDataSet* target = nullptr;
-        for (data::ClientDataSet* dataSet : dm->ClientDataSets()) {
-            if (SameText(dataSet->Name(), Trim(entry.substr(0, colon)))) {
-                target = dataSet;
-            }
-        }
-        if (!target) {
-            continue;
-        }
-        for (const std::string& name :
-             RequiredFieldsOf(std::string(target->Name()) + ":" + entry.substr(colon + 1), target->Name())) {
-            data::Field* field = target->FindField(name);
-            if (!field) {
+    const bool readOnly = mode == "ReadOnly";
+    for (const data::Field* field : m_fieldProtection.Protect(list, readOnly, dm->ClientDataSets())) {
+        // The field's controls follow it: a read-only one takes no focus, a hidden one shows no data.
+        for (QWidget* control : findChildren<QWidget*>()) {
+            const QVariant bound = control->property("DataField");
+            if (!bound.isValid() || !SameText(bound.toString().toStdString(), field->FieldName())) {
                 continue;
             }
-            const bool readOnly = mode == "ReadOnly";
-            ProtectField(*field, readOnly);
-            const TFieldProtection protection{target->Name(), field->FieldName(), readOnly};
-            if (std::find(m_fieldProtections.begin(), m_fieldProtections.end(), protection) ==
-                m_fieldProtections.end()) {
-                m_fieldProtections.push_back(protection);
+            if (readOnly) {
+                control->setProperty("ReadOnly", true);
+                control->setFocusPolicy(Qt::NoFocus);
+            } else {
+                control->setProperty("DataField", QString());
+                control->setEnabled(false);
             }
-            for (QWidget* control : findChildren<QWidget*>()) {
-                const QVariant bound = control->property("DataField");
-                if (!bound.isValid() || !SameText(bound.toString().toStdString(), name)) {
-                    continue;
-                }
-                if (readOnly) {
-                    control->setProperty("ReadOnly", true);
-                    control->setFocusPolicy(Qt::NoFocus);
-                } else {
-                    control->setProperty("DataField", QString());
-                    control->setEnabled(false);
-                }
-                control->setStyleSheet(QString());
-                control->setPalette(palette());
-            }
+            control->setStyleSheet(QString());
+            control->setPalette(palette());
         }
     }
 }

@@ -15,6 +15,7 @@
 
 #include "module/data/BaseCD.h"
 #include "module/windows/CommandRules.h"
+#include "module/windows/FieldProtection.h"
 #include "module/windows/RadicalCF.h"
 
 #include <QAction>
@@ -212,16 +213,9 @@ class TfrmBase : public TfrmRadical {
     void ApplyExPowerList();
     bool InEditingState() const;
 
-    struct TFieldProtection {
-        std::string DataSet;
-        std::string Field;
-        bool ReadOnly = false;
-        friend bool operator==(const TFieldProtection&, const TFieldProtection&) = default;
-    };
-    static void ProtectField(data::Field& field, bool readOnly);
 
     TEditState m_editState = TEditState::Browse;
-    std::vector<TFieldProtection> m_fieldProtections;
+    TFieldProtection m_fieldProtection;
     std::unique_ptr<TMT_Doc> m_layoutDoc;
     QLabel* m_panels[5] = {};
     // The state texts of the first panel (Browse, Edit, Insert) as shown, and what they were made for.
