@@ -254,25 +254,32 @@ void TdmSingle::WriteExportCell(TExportJob& job, int row, int column, const TExp
         ComboDisplayText(source.DataSet(), job.Site, text, value.DisplayText(), source.FieldName());
         return text;
     };
-    const std::string yesNo = value.IsNull() || !value.AsBoolean() ? "N" : "Y";
+    const auto yesNo = [&value] { return std::string(value.IsNull() || !value.AsBoolean() ? "N" : "Y"); };
 
     if (job.Kind == TExportKind::XlsFile) {
         TXLSExport& file = *job.File;
-        switch (kind) {
-        case CellClass::Integer:
-        case CellClass::Float:
-            // A number without a value is an empty cell, not a zero.
-            if (value.IsNull()) {
-                file.WriteText(row, column, "");
-            } else {
-                file.WriteNumber(row, column, value.AsFloat());
+        try {
+            switch (kind) {
+            case CellClass::Integer:
+            case CellClass::Float:
+                // A number without a value is an empty cell, not a zero.
+                if (value.IsNull()) {
+                    file.WriteText(row, column, "");
+                } else {
+                    file.WriteNumber(row, column, value.AsFloat());
+                }
+                return;
+            case CellClass::Boolean:
+                file.WriteText(row, column, yesNo());
+                return;
+            default:
+                file.WriteText(row, column, comboText());
+                return;
             }
-            return;
-        case CellClass::Boolean:
-            file.WriteText(row, column, yesNo);
-            return;
-        default:
-            file.WriteText(row, column, comboText());
+        } catch (const std::exception& error) {
+            // As in the formatted export: the cell is marked and the export goes on.
+            WriteAlertLog(ProgramID(), "SingleCD-Cell " + source.FieldName() + ": " + error.what(), "D");
+            file.WriteText(row, column, "Error!");
             return;
         }
     }
@@ -286,7 +293,7 @@ void TdmSingle::WriteExportCell(TExportJob& job, int row, int column, const TExp
                 OLEExcel1.SetCellText(r, c, nullptr, true, comboText());
                 return;
             case CellClass::Boolean:
-                OLEExcel1.SetCellText(r, c, nullptr, true, yesNo);
+                OLEExcel1.SetCellText(r, c, nullptr, true, yesNo());
                 return;
             default:
                 OLEExcel1.SetCellText(r, c, nullptr, true, value.DisplayText());
@@ -303,7 +310,7 @@ void TdmSingle::WriteExportCell(TExportJob& job, int row, int column, const TExp
             OLEExcel1.SetCellText(r, c, nullptr, true, value.DisplayText());
             return;
         case CellClass::Boolean:
-            OLEExcel1.SetCellText(r, c, nullptr, true, yesNo);
+            OLEExcel1.SetCellText(r, c, nullptr, true, yesNo());
             return;
         case CellClass::Integer:
             if (!value.IsNull()) {
