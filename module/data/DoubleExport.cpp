@@ -67,8 +67,8 @@ bool TdmDouble::ExportMasterDetail(ClientDataSet& master, DataSet& detail, IExpo
                 keyNames.push_back(std::move(name));
             }
         }
-        const std::vector<TExportColumn> keys = ExportColumns(master, cursor, &keyNames);
-        const std::vector<TExportColumn> columns = ExportColumns(detail, lines);
+        const std::vector<TExportColumn> keys = ExportColumns(master, cursor, site, &keyNames);
+        const std::vector<TExportColumn> columns = ExportColumns(detail, lines, site);
 
         int total = 0;
         for (cursor.First(); !cursor.Eof(); cursor.Next()) {

@@ -113,6 +113,7 @@ class TdmSingle : public TdmBase {
     struct TExportColumn {
         data::Field* Source = nullptr; // the module's field: label, kind, mask
         data::Field* Cursor = nullptr; // the export cursor's field of the same name: the values
+        std::vector<std::string> Items; // the window's drop-down list of the field, asked once
     };
     struct TExportJob {
         TExportKind Kind;
@@ -124,7 +125,11 @@ class TdmSingle : public TdmBase {
     // The export cursor's fields that stand for the module's visible fields (or `names`, in order),
     // each given the display settings and get-text handler of the module's field.
     static std::vector<TExportColumn> ExportColumns(const data::DataSet& source, data::DataSet& cursor,
+                                                    IExportSite& site,
                                                     const std::vector<std::string>* names = nullptr);
+    // The part before the tab of the first entry that contains the display text; the text itself when
+    // none does.
+    static std::string ListText(const std::vector<std::string>& items, const std::string& displayText);
     // Fetches the rows the provider has not sent yet, without moving the dataset or repainting its grid.
     void FetchRemaining(data::ClientDataSet& dataSet);
     // The folder of the exports (made when missing) and the file name; false after telling the user that

@@ -99,6 +99,7 @@ std::string TdmSingle::ExportText(std::string_view utf8) const {
 }
 
 std::vector<TdmSingle::TExportColumn> TdmSingle::ExportColumns(const DataSet& source, DataSet& cursor,
+                                                               IExportSite& site,
                                                                const std::vector<std::string>* names) {
     std::vector<TExportColumn> columns;
     auto add = [&](Field& field) {
@@ -110,7 +111,7 @@ std::vector<TdmSingle::TExportColumn> TdmSingle::ExportColumns(const DataSet& so
             copy->SetEditFormat(field.EditFormat());
             copy->OnGetText = field.OnGetText;
         }
-        columns.push_back({&field, copy});
+        columns.push_back({&field, copy, site.DropDownItems(source, field.FieldName())});
     };
     if (names) {
         for (const std::string& name : *names) {
@@ -140,15 +141,18 @@ void TdmSingle::FetchRemaining(ClientDataSet& dataSet) {
     }
 }
 
-void TdmSingle::ComboDisplayText(const DataSet& dataSet, IExportSite& site, std::string& text,
-                                 const std::string& displayText, std::string_view fieldName) {
-    text = displayText;
-    for (const std::string& item : site.DropDownItems(dataSet, fieldName)) {
+std::string TdmSingle::ListText(const std::vector<std::string>& items, const std::string& displayText) {
+    for (const std::string& item : items) {
         if (item.find(displayText) != std::string::npos) {
-            text = item.substr(0, item.find('\t'));
-            return;
+            return item.substr(0, item.find('\t'));
         }
     }
+    return displayText;
+}
+
+void TdmSingle::ComboDisplayText(const DataSet& dataSet, IExportSite& site, std::string& text,
+                                 const std::string& displayText, std::string_view fieldName) {
+    text = ListText(site.DropDownItems(dataSet, fieldName), displayText);
 }
 
 bool TdmSingle::ExportTarget(IExportSite& site, TExportKind kind, std::string& folder, std::string& fileName) {
@@ -249,11 +253,8 @@ void TdmSingle::WriteExportCell(TExportJob& job, int row, int column, const TExp
     Field& value = *cell.Cursor;
     const Field& source = *cell.Source;
     const CellClass kind = ClassOf(source.DataType());
-    const auto comboText = [&] {
-        std::string text;
-        ComboDisplayText(source.DataSet(), job.Site, text, value.DisplayText(), source.FieldName());
-        return text;
-    };
+    // ComboDisplayText with the list asked once per export.
+    const auto comboText = [&] { return ListText(cell.Items, value.DisplayText()); };
     const auto yesNo = [&value] { return std::string(value.IsNull() || !value.AsBoolean() ? "N" : "Y"); };
 
     if (job.Kind == TExportKind::XlsFile) {
@@ -381,7 +382,7 @@ bool TdmSingle::ExportToXlsFile(ClientDataSet& dataSet, IExportSite& site) {
         FetchRemaining(dataSet);
         DataSet cursor("ExportCursor");
         cursor.CloneCursor(dataSet);
-        const std::vector<TExportColumn> columns = ExportColumns(dataSet, cursor);
+        const std::vector<TExportColumn> columns = ExportColumns(dataSet, cursor, site);
         site.StartProgress(ExportText("查询结果转 Excel 文件进度"), 0, cursor.RecordCount());
         const ScopeExit finish([&site] { site.FinishProgress(); });
         TExportJob job{TExportKind::XlsFile, site};
@@ -422,7 +423,7 @@ bool TdmSingle::ExportRowsToExcel(ClientDataSet& dataSet, IExportSite& site, TEx
         FetchRemaining(dataSet);
         DataSet cursor("ExportCursor");
         cursor.CloneCursor(dataSet);
-        const std::vector<TExportColumn> columns = ExportColumns(dataSet, cursor);
+        const std::vector<TExportColumn> columns = ExportColumns(dataSet, cursor, site);
         site.StartProgress(LangText("TdmSingle", "sConvertStat", "查询结果转 Excel 文件进度"), 0,
                            cursor.RecordCount());
         {

@@ -47,6 +47,16 @@ std::string CutNote(size_t chars) {
            std::to_string(TXlsxBook::kCellChars) + " 个字符，其后部分未写入。";
 }
 
+// The text as UTF-8: plain ASCII as it stands (most cells of a result), anything else converted.
+std::string Utf8Of(std::string_view text, const std::string& codePage) {
+    for (const char c : text) {
+        if (static_cast<unsigned char>(c) >= 0x80) {
+            return codepage::ToUtf8(text, codePage);
+        }
+    }
+    return std::string(text);
+}
+
 } // namespace
 
 std::string CutUtf8(std::string_view utf8, size_t maxChars, bool& cut, size_t& chars) {
@@ -203,7 +213,7 @@ void TXlsxBook::Put(lxw_worksheet* sheet, uint32_t row, const HeadingCell& cell)
 void TXlsxBook::WriteText(uint32_t row, uint16_t column, std::string_view text, const TXlsxStyle* style) {
     uint32_t sheetRow = 0;
     lxw_worksheet* sheet = Place(row, sheetRow);
-    HeadingCell cell{row, column, true, codepage::ToUtf8(text, m_codePage), 0, FormatOf(style)};
+    HeadingCell cell{row, column, true, Utf8Of(text, m_codePage), 0, FormatOf(style)};
     Put(sheet, sheetRow, cell);
     if (row < m_headingRows) {
         m_heading.push_back(std::move(cell));
