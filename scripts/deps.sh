@@ -11,7 +11,7 @@ packages=(
   libgrpc++-dev libprotobuf-dev protobuf-compiler protobuf-compiler-grpc libsodium-dev libssl-dev
   postgresql libpq-dev haproxy
   fonts-wqy-zenhei xvfb xauth
-  qt6-translations-l10n poppler-utils
+  qt6-translations-l10n poppler-utils python3-openpyxl
 )
 
 missing=()

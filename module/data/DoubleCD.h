@@ -64,6 +64,16 @@ class TdmDouble : public TdmSingle {
     bool SetupDataSets() override;
     void ShowMasterStampFields(bool show) override;
 
+    // ---- spreadsheet export (DoubleExport.cpp) ----
+    // Every line of every master record, one row per line in master order then line order, the master's
+    // key fields first and then the visible line fields: the formatted writer (number formats by the
+    // fields' decimals with `useDecimals`) or the plain file writer. Each answers true unless an
+    // unexpected error stopped it; the datasets, their positions and their controls are as before.
+    virtual bool ExportMasterDetailToExcel(data::ClientDataSet& master, data::DataSet& detail, IExportSite& site,
+                                           bool useDecimals);
+    virtual bool ExportMasterDetailToXlsFile(data::ClientDataSet& master, data::DataSet& detail,
+                                             IExportSite& site);
+
     // ---- operations ----
     void SetBodyKey(std::string_view list);
     void SetBodyAutoNumber(bool on);
@@ -86,6 +96,8 @@ class TdmDouble : public TdmSingle {
     void cdsMainAfterScroll(data::DataSet& dataSet) override;
 
   private:
+    bool ExportMasterDetail(data::ClientDataSet& master, data::DataSet& detail, IExportSite& site,
+                            TExportKind kind, bool useDecimals);
     void cdsBody1ReconcileError(const data::EReconcileError& error);
     // A refused document, head or lines, is told under "保存错误".
     std::string SaveErrorCaption() const override;

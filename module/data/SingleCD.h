@@ -9,19 +9,28 @@
 #pragma once
 
 #include "module/data/BaseCD.h"
+#include "module/data/ExportSite.h"
 #include "module/data/UdfFields.h"
 #include "module/util/NameValueList.h"
+#include "module/util/OleExcel.h"
 
+#include <memory>
 #include <string>
 #include <string_view>
 #include <vector>
 
 namespace corvane {
 
+class TXLSExport;
+
 class TdmSingle : public TdmBase {
   public:
     TdmSingle(QObject* parent, IDataModuleOwner* owner);
     ~TdmSingle() override;
+
+    // ---- components ----
+    // The formatted spreadsheet writer of the exports.
+    TOLEExcel OLEExcel1;
 
     // ---- state ----
     bool AutoNumber = false;
@@ -48,6 +57,18 @@ class TdmSingle : public TdmBase {
     virtual void GetAutoNumberField(std::string& name);
     virtual void SyncBodyKeys();
     virtual void FetchAll(data::ClientDataSet& dataSet);
+    // ---- spreadsheet export (SingleExport.cpp) ----
+    // The query result of `dataSet` as a workbook under the site's folder: the plain file writer
+    // (typed cells, no formats), the formatted writer (number formats by the fields' decimals with
+    // `useDecimals`), and the formatted writer with every cell as shown text. Each answers true unless
+    // an unexpected error stopped it; the dataset, its position and its controls are as before.
+    virtual bool ExportToXlsFile(data::ClientDataSet& dataSet, IExportSite& site);
+    virtual bool ExportToExcel(data::ClientDataSet& dataSet, IExportSite& site, bool useDecimals);
+    virtual bool ExportToExcelAsText(data::ClientDataSet& dataSet, IExportSite& site);
+    // The text of a cell: the display text, or, when the site has a drop-down list for the field, the
+    // part before the tab of its first entry that contains the display text ("2:小数二位").
+    virtual void ComboDisplayText(const data::DataSet& dataSet, IExportSite& site, std::string& text,
+                                  const std::string& displayText, std::string_view fieldName);
     void SetNewRecordDefaults(data::DataSet& dataSet) override;
     void SetMasterKey(std::string_view list) override;
     bool CheckBeforeSave() override;
@@ -89,6 +110,45 @@ class TdmSingle : public TdmBase {
     std::string ProgramID() const;
     std::string LangText(std::string_view className, std::string_view key,
                          std::string_view utf8Default) const;
+
+    // ---- what the exports share (SingleExport.cpp) ----
+    enum class TExportKind { Excel, ExcelAsText, XlsFile };
+    struct TExportColumn {
+        data::Field* Source = nullptr; // the module's field: label, kind, mask
+        data::Field* Cursor = nullptr; // the export cursor's field of the same name: the values
+        std::vector<std::string> Items; // the window's drop-down list of the field, asked once
+    };
+    struct TExportJob {
+        TExportKind Kind;
+        IExportSite& Site;
+        bool UseDecimals = false;
+        bool MasterDetail = false;
+        TXLSExport* File = nullptr; // the plain file writer of a file export
+    };
+    // The export cursor's fields that stand for the module's visible fields (or `names`, in order),
+    // each given the display settings and get-text handler of the module's field.
+    static std::vector<TExportColumn> ExportColumns(const data::DataSet& source, data::DataSet& cursor,
+                                                    IExportSite& site,
+                                                    const std::vector<std::string>* names = nullptr);
+    // The part before the tab of the first entry that contains the display text; the text itself when
+    // none does.
+    static std::string ListText(const std::vector<std::string>& items, const std::string& displayText);
+    // Fetches the rows the provider has not sent yet, without moving the dataset or repainting its grid.
+    void FetchRemaining(data::ClientDataSet& dataSet);
+    // The folder of the exports (made when missing) and the file name; false after telling the user that
+    // the folder cannot be made.
+    bool ExportTarget(IExportSite& site, TExportKind kind, std::string& folder, std::string& fileName);
+    void WriteExportCell(TExportJob& job, int row, int column, const TExportColumn& cell);
+    void WriteExportHeading(TExportJob& job, int row, int column, const std::string& label);
+    bool StartExcelBook(IExportSite& site);
+    // The formatted single-table export (Excel or ExcelAsText).
+    bool ExportRowsToExcel(data::ClientDataSet& dataSet, IExportSite& site, TExportKind kind, bool useDecimals);
+    // Saves the formatted workbook and asks whether to open it; false when the save failed (told).
+    bool FinishExcelBook(IExportSite& site, TExportKind kind, const std::string& path);
+    bool FinishXlsFile(IExportSite& site, TXLSExport& file);
+    // 8-bit text of the interface code page for a UTF-8 literal or path.
+    std::string ExportText(std::string_view utf8) const;
+    std::string ExportCodePage() const;
 
   private:
     void SaveKeepValues();

@@ -4,6 +4,7 @@
 #include "module/controls/ExtPageControl.h"
 #include "module/controls/FDBGrid.h"
 #include "module/query/QBEForm.h"
+#include "module/windows/ExportCommands.h"
 #include "module/windows/PrintView.h"
 #include "module/windows/RecordRights.h"
 #include "platform/sys/CodePage.h"
@@ -166,6 +167,10 @@ TfrmDouble::TfrmDouble(TDataModuleClass dataModuleClass, QWidget* parent)
     miConfirm = AddMenuAction(MenuItem1, "miConfirm", "单据审核", {}, Handler(&TfrmDouble::miConfirmClick));
     miUnConfirm = AddMenuAction(MenuItem1, "miUnConfirm", "撤销审核", {}, Handler(&TfrmDouble::miUnConfirmClick));
     miInvalid = AddMenuAction(MenuItem1, "miInvalid", "单据作废", {}, Handler(&TfrmDouble::miInvalidClick));
+    miBodyToExcel = AddMenuAction(miExport, "miBodyToExcel", "单身资料转Excel（含格式）",
+                                  QKeySequence(Qt::CTRL | Qt::Key_F3), Handler(&TfrmDouble::miBodyToExcelClick));
+    miBodyToExcel2 = AddMenuAction(miExport, "miBodyToExcel2", "单身资料转Excel（不含格式）",
+                                   QKeySequence(Qt::CTRL | Qt::Key_F4), Handler(&TfrmDouble::miBodyToExcel2Click));
 
     SetStatusText(2, ConvertString(codepage::FromUtf8("单据笔数", "936")));
     SetStatusText(3, "0/0");
@@ -241,6 +246,16 @@ void TfrmDouble::UpdateActions() {
     // A notice tells of a saved document.
     btnFlow->setEnabled(btnAttach->isEnabled());
     KTPager->setEnabled(btnAttach->isEnabled());
+    miBodyToExcel->setEnabled(miTable2Excel->isEnabled());
+    miBodyToExcel2->setEnabled(miTable2Excel->isEnabled());
+}
+
+void TfrmDouble::miBodyToExcelClick() {
+    ExportDocumentLines(*this, true);
+}
+
+void TfrmDouble::miBodyToExcel2Click() {
+    ExportDocumentLines(*this, false);
 }
 
 void TfrmDouble::AllowBodyKeys(bool insert, bool remove) {

@@ -67,6 +67,8 @@ public:
     QAction* miConfirm = nullptr;
     QAction* miUnConfirm = nullptr;
     QAction* miInvalid = nullptr;
+    QAction* miBodyToExcel = nullptr;
+    QAction* miBodyToExcel2 = nullptr;
 
     // ---- program settings ----
     std::string ConfirmField;
@@ -139,6 +141,9 @@ public:
 public slots:
     // The confirmation and attachment commands; their work comes with the confirmation and attachment
     // layers, here they only exist and follow their enabling.
+    // The documents with their lines to a workbook, with formats or as a plain file.
+    virtual void miBodyToExcelClick();
+    virtual void miBodyToExcel2Click();
     virtual void miConfirmClick() {}
     virtual void miUnConfirmClick() {}
     virtual void miInvalidClick() {}

@@ -7,6 +7,7 @@
 #include "module/query/QBEForm.h"
 #include "module/query/QBEScheme.h"
 #include "module/settings/OptionsCF.h"
+#include "module/windows/ExportCommands.h"
 #include "module/windows/RecordRights.h"
 #include "module/windows/VoucherFormats.h"
 #include "module/windows/XmlImport.h"
@@ -374,9 +375,7 @@ void TfrmSingle::UpdateActions() {
     miVoucherFormats->setEnabled(print);
     EnableCommand(btnOK, miOK, !browse);
     EnableCommand(btnCancel, miCancel, !browse);
-    // The spreadsheet export is not built yet: its commands stay disabled instead of answering so.
-    constexpr bool kExportBuilt = false;
-    const bool exportable = kExportBuilt && hasRecords && !dm->cdsMain.IsEditing() && Flags.CanPrint;
+    const bool exportable = hasRecords && !dm->cdsMain.IsEditing() && Flags.CanPrint;
     miTable2Excel->setEnabled(exportable);
     miTable2Excel2->setEnabled(exportable);
     UpdateBatchMenu();
@@ -847,10 +846,13 @@ void TfrmSingle::popPrintPopup() {
     FillVoucherFormats(miVoucherFormatsPrint, false);
 }
 
-// Never reached while the commands are disabled (see UpdateActions).
-void TfrmSingle::miTable2ExcelClick() {}
+void TfrmSingle::miTable2ExcelClick() {
+    ExportBrowseList(*this, true);
+}
 
-void TfrmSingle::miTable2Excel2Click() {}
+void TfrmSingle::miTable2Excel2Click() {
+    ExportBrowseList(*this, false);
+}
 
 void TfrmSingle::P1Click() {
     UpdateBatchMenu();

@@ -4,6 +4,7 @@
 
 #include "module/programs/rovi18/Rovi18CF.h"
 #include "module/query/KtSearch.h"
+#include "module/util/DocumentOpener.h"
 #include "platform/sys/CodePage.h"
 #include "platform/ui/DataControls.h"
 #include "platform/ui/Responder.h"
@@ -11,6 +12,7 @@
 
 #include "tests/module/windows/Rovi18Fixture.h"
 #include "tests/platform/ui/GridTyping.h"
+#include "tests/support/WorkbookReader.h"
 
 #include <gtest/gtest.h>
 
@@ -22,6 +24,7 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <filesystem>
 #include <map>
 #include <string>
 #include <vector>
@@ -237,8 +240,8 @@ TEST_F(Rovi18Keyboard, AnEmptyRequiredLineCellTakesTheKeyboardToItsColumn) {
     EXPECT_EQ(window->State(), TEditState::Edit);
 }
 
-// The quick-locate dialog speaks the window's language, and a command that is not built is disabled.
-TEST_F(Rovi18Keyboard, QuickLocateIsInChineseAndTheUnbuiltExportIsDisabled) {
+// The quick-locate dialog speaks the window's language.
+TEST_F(Rovi18Keyboard, QuickLocateIsInChinese) {
     TfrmRovi18* window = Open();
     auto* search = window->findChild<TktSearchDialog*>(QStringLiteral("ktSearchDialog1"));
     ASSERT_NE(search, nullptr);
@@ -249,11 +252,71 @@ TEST_F(Rovi18Keyboard, QuickLocateIsInChineseAndTheUnbuiltExportIsDisabled) {
     EXPECT_EQ(texts.LblSearchText, QString::fromUtf8("查找的值(&T)"));
     EXPECT_EQ(texts.RbFromBeginning, QString::fromUtf8("从头开始查找(&E)"));
     EXPECT_EQ(search->UserIntl->UserMessages.SearchedTextBlank, QString::fromUtf8("查找的值不可为空。"));
-    auto* toSpreadsheet = window->findChild<QAction*>(QStringLiteral("miTable2Excel"));
-    ASSERT_NE(toSpreadsheet, nullptr);
-    EXPECT_FALSE(toSpreadsheet->isEnabled());
-    Press(window, Qt::Key_F1, Qt::ControlModifier);
-    EXPECT_TRUE(messages.Texts.empty()) << messages.Texts.front();
+}
+
+// The export keys write the list (Ctrl+F1, Ctrl+F2) and the types with their lines (Ctrl+F3, Ctrl+F4)
+// under the user's data folder and ask whether to open the workbook; the list stays where it was. With
+// nothing listed the commands are disabled.
+TEST_F(Rovi18Keyboard, TheExportKeysWriteTheListAndTheLinesAndAskToOpenThem) {
+    TfrmRovi18* window = Start(HostArray());
+    ShowAndActivate(window);
+    std::vector<std::string> questions;
+    ui::ScopedMessageResponder answer([&questions](const ui::MessageDialogRequest& request) {
+        questions.push_back(request.Text.toStdString());
+        return ui::mrNo;
+    });
+    std::vector<std::string> opened;
+    ScopedDocumentOpener opener([&opened](const std::string& path) {
+        opened.push_back(path);
+        return true;
+    });
+    const char* commands[] = {"miTable2Excel", "miTable2Excel2", "miBodyToExcel", "miBodyToExcel2"};
+    for (const char* name : commands) {
+        auto* command = window->findChild<QAction*>(QString::fromLatin1(name));
+        ASSERT_NE(command, nullptr) << name;
+        EXPECT_FALSE(command->isEnabled()) << name << " with nothing listed";
+    }
+    ListAll(window);
+    window->dm().cdsMain.Next();
+    const std::filesystem::path folder = std::filesystem::path(window->ProfilePath) / "c_data" / "DS";
+    // The headings are the window's: the demo layout shows the name before the code and calls the code
+    // 类别代号; the lines follow the type's code.
+    struct Case {
+        Qt::Key Key;
+        int Rows; // the heading and a row per type or per line
+        const char* A1;
+        const char* B1;
+    } cases[] = {
+        {Qt::Key_F1, 4, "身份名称", "类别代号"},
+        {Qt::Key_F2, 4, "身份名称", "类别代号"},
+        {Qt::Key_F3, 5, "类别代号", "福利金编号"},
+        {Qt::Key_F4, 5, "类别代号", "福利金编号"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(QKeySequence(c.Key).toString().toStdString());
+        questions.clear();
+        for (const char* name : commands) {
+            EXPECT_TRUE(window->findChild<QAction*>(QString::fromLatin1(name))->isEnabled()) << name;
+        }
+        Press(window, c.Key, Qt::ControlModifier);
+        ASSERT_EQ(questions.size(), 1u);
+        EXPECT_NE(questions[0].find("是否打开文档?"), std::string::npos) << questions[0];
+        std::vector<std::filesystem::path> files;
+        for (const auto& entry : std::filesystem::directory_iterator(folder)) {
+            files.push_back(entry.path());
+        }
+        ASSERT_EQ(files.size(), 1u);
+        EXPECT_NE(questions[0].find(files[0].string()), std::string::npos) << questions[0];
+        const test::Workbook book = test::ReadWorkbook(files[0].string());
+        std::filesystem::remove(files[0]);
+        ASSERT_EQ(book.Error, "");
+        ASSERT_EQ(book.Sheets.size(), 1u);
+        EXPECT_EQ(book.Sheets[0].Rows, c.Rows);
+        EXPECT_EQ(book.Sheets[0].At(1, 1).Text, c.A1);
+        EXPECT_EQ(book.Sheets[0].At(1, 2).Text, c.B1);
+        EXPECT_EQ(window->dm().cdsMain.FieldByName("NA001").AsString(), "02") << "the list did not move";
+    }
+    EXPECT_TRUE(opened.empty());
 }
 
 // The window's module reaching `appserver serve` over the network.
