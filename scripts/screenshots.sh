@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # Takes pictures of the work center's program list and of its lookup window
-# on a virtual display, and of a printed identity type (its first page), into
-# docs/screenshots/.
+# on a virtual display, of a printed identity type (its first page), of the
+# identity-type window and of an exported workbook, into docs/screenshots/.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 scripts/deps.sh
@@ -27,3 +27,15 @@ rm -rf "$printed"
 # item lookup opened by F2 over the line grid).
 CORVANE_SCREENSHOT_DIR="$PWD/docs/screenshots" xvfb-run -a -s "-screen 0 1024x768x24" \
   build/bin/module_windows_tests --gtest_filter='*LayoutDocumentIsApplied*:*LineGridLooksUp*:*UnderCodePage950*:*WithoutALayoutDocument*' >/dev/null
+# The identity types exported with their lines, as a spreadsheet program lays the workbook out
+# (LibreOffice Calc without its interface, printed to PDF).
+if ! command -v soffice >/dev/null; then
+  apt-get install -y --no-install-recommends libreoffice-calc-nogui >/dev/null
+fi
+exported="$(mktemp -d)"
+CORVANE_SCREENSHOT_DIR="$exported" QT_QPA_PLATFORM=offscreen \
+  build/bin/module_data_tests --gtest_filter='Exports.TheTypesGoOutWithTheirLinesOneRowPerLine' >/dev/null
+soffice --headless --convert-to pdf --outdir "$exported" "$exported/exported-identity-types.xlsx" >/dev/null
+pdftoppm -png -r 110 -singlefile -x 0 -y 0 -W 1280 -H 260 "$exported/exported-identity-types.pdf" \
+  docs/screenshots/exported-identity-types
+rm -rf "$exported"

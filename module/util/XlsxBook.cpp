@@ -4,6 +4,7 @@
 
 #include <xlsxwriter.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <filesystem>
 #include <stdexcept>
@@ -128,6 +129,9 @@ lxw_worksheet* TXlsxBook::AddSheet() {
     if (!sheet) {
         throw std::runtime_error("cannot add the sheet " + name);
     }
+    // A list prints across: all its columns on the width of one page, as many pages down as it takes.
+    worksheet_set_landscape(sheet);
+    worksheet_fit_to_pages(sheet, 1, 0);
     m_sheets.push_back(sheet);
     return sheet;
 }
@@ -215,6 +219,12 @@ void TXlsxBook::WriteText(uint32_t row, uint16_t column, std::string_view text, 
     lxw_worksheet* sheet = Place(row, sheetRow);
     HeadingCell cell{row, column, true, Utf8Of(text, m_codePage), 0, FormatOf(style)};
     Put(sheet, sheetRow, cell);
+    if (row < kMeasuredRows) {
+        if (m_widths.size() <= column) {
+            m_widths.resize(column + 1u, 0);
+        }
+        m_widths[column] = std::max(m_widths[column], TextWidth(cell.Text));
+    }
     if (row < m_headingRows) {
         m_heading.push_back(std::move(cell));
     }
@@ -237,6 +247,16 @@ void TXlsxBook::SaveAs(const std::string& path) {
     if (m_sheets.empty()) {
         AddSheet();
     }
+    for (lxw_worksheet* sheet : m_sheets) {
+        for (size_t column = 0; column < m_widths.size(); ++column) {
+            // A little more than the text, as a reader widens a column by hand.
+            if (m_widths[column] > 8) {
+                worksheet_set_column(sheet, static_cast<lxw_col_t>(column), static_cast<lxw_col_t>(column),
+                                     std::min(m_widths[column] + 2, kWidestColumn), nullptr);
+            }
+        }
+    }
+    m_widths.clear();
     lxw_workbook* book = m_book;
     m_book = nullptr;
     m_sheets.clear();
@@ -277,11 +297,29 @@ void TXlsxBook::Discard() {
     m_sheets.clear();
     m_heading.clear();
     m_formats.clear();
+    m_widths.clear();
     if (!m_tempPath.empty()) {
         std::error_code ignored;
         fs::remove(m_tempPath, ignored);
         m_tempPath.clear();
     }
+}
+
+double TextWidth(std::string_view utf8) {
+    double width = 0;
+    for (size_t at = 0; at < utf8.size(); ++at) {
+        const auto byte = static_cast<unsigned char>(utf8[at]);
+        if (byte < 0x80) {
+            width += 1;
+        } else if (byte >= 0xE0) {
+            // Three- and four-byte characters (CJK, full-width forms) are wide; their following
+            // bytes count nothing.
+            width += 2;
+        } else if (byte >= 0xC0) {
+            width += 1;
+        }
+    }
+    return width;
 }
 
 } // namespace corvane

@@ -13,6 +13,10 @@
 // Unicode characters they stand for. A text longer than a cell holds (32,767
 // characters) is cut after a whole character, and a note on the cell says so.
 //
+// Each column is made as wide as the longest text of the heading and the first
+// rows (kMeasuredRows), so that a reader sees whole labels and names; a sheet
+// prints landscape with all its columns on the width of one page.
+//
 // The book is built under a temporary name; only a finished book takes its
 // final name, so a book that fails (a full disk, a folder that cannot be
 // written) leaves no half-written file behind.
@@ -47,6 +51,9 @@ class TXlsxBook {
     // Rows of one sheet in the format (1,048,576) and characters of one text cell.
     static constexpr uint32_t kSheetRows = 1048576;
     static constexpr size_t kCellChars = 32767;
+    // Rows whose texts set the columns' widths, and the widest a column is made (in characters).
+    static constexpr uint32_t kMeasuredRows = 1000;
+    static constexpr double kWidestColumn = 60;
 
     TXlsxBook(std::string codePage, uint32_t headingRows);
     ~TXlsxBook();
@@ -99,7 +106,12 @@ class TXlsxBook {
     std::vector<lxw_worksheet*> m_sheets;
     std::vector<HeadingCell> m_heading;
     std::map<std::string, lxw_format*> m_formats;
+    // Per column, the width its measured texts need (0: the sheet's default).
+    std::vector<double> m_widths;
 };
+
+// How many character widths a text takes on a sheet: a CJK or other wide character takes two.
+double TextWidth(std::string_view utf8);
 
 // The text as UTF-8, cut after `maxChars` characters; `cut` tells whether it was and `chars` how many
 // characters the whole text has.

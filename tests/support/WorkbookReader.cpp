@@ -12,7 +12,7 @@ namespace corvane::test {
 namespace {
 
 // Prints the workbook as JSON: [{name, rows, cells: [[row, column, type, value, format, bold, italic,
-// underline, strike, font, size, colour, note]]}].
+// underline, strike, font, size, colour, note]], widths: {column: width}}].
 constexpr const char* kScript = R"PY(
 import json, sys
 import openpyxl
@@ -52,7 +52,13 @@ for sheet in book.worksheets:
         for c in last[1]:
             if c.value is not None:
                 cells.append([last[0], c.column, kind(c.value), c.value, "", False, False, False, False, "", 0.0, "", ""])
-    sheets.append({"name": sheet.title, "rows": rows, "cells": cells})
+    widths = {}
+    if full:
+        for dim in sheet.column_dimensions.values():
+            if dim.customWidth and dim.width:
+                for col in range(dim.min, dim.max + 1):
+                    widths[str(col)] = dim.width
+    sheets.append({"name": sheet.title, "rows": rows, "cells": cells, "widths": widths})
 json.dump(sheets, sys.stdout)
 )PY";
 
@@ -75,6 +81,10 @@ Workbook Run(const std::string& path, const char* mode, int head) {
         WorkbookSheet& read = book.Sheets.emplace_back();
         read.Name = sheet.value(QStringLiteral("name")).toString().toStdString();
         read.Rows = sheet.value(QStringLiteral("rows")).toInt();
+        const QJsonObject widths = sheet.value(QStringLiteral("widths")).toObject();
+        for (auto width = widths.begin(); width != widths.end(); ++width) {
+            read.Widths[width.key().toInt()] = width.value().toDouble();
+        }
         for (const QJsonValue& cellValue : sheet.value(QStringLiteral("cells")).toArray()) {
             const QJsonArray c = cellValue.toArray();
             WorkbookCell cell;

@@ -31,6 +31,8 @@ struct WorkbookSheet {
     int Rows = 0; // the last row that holds a value (1-based)
     // Cells by (row, column), both counted from 1.
     std::map<std::pair<int, int>, WorkbookCell> Cells;
+    // The widths set on columns (from 1), in characters; a column at the default width is absent.
+    std::map<int, double> Widths;
     const WorkbookCell& At(int row, int column) const;
 };
 

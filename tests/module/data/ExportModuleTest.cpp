@@ -16,7 +16,9 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdlib>
 #include <filesystem>
+#include <functional>
 #include <regex>
 
 namespace corvane::test {
@@ -263,6 +265,14 @@ TEST_F(Exports, TheTypesGoOutWithTheirLinesOneRowPerLine) {
         SCOPED_TRACE(c.Writer);
         exportSite.Steps = 0;
         ASSERT_TRUE(c.Export());
+        const char* pictures = std::getenv("CORVANE_SCREENSHOT_DIR");
+        if (pictures && std::string(c.Writer) == "formatted") {
+            // The screenshot script shows the workbook as a spreadsheet program does.
+            const std::vector<fs::path> files = Written(exportSite.Profile);
+            ASSERT_EQ(files.size(), 1u);
+            fs::copy_file(files[0], fs::path(pictures) / "exported-identity-types.xlsx",
+                          fs::copy_options::overwrite_existing);
+        }
         EXPECT_EQ(module->cdsMain.FieldByName("NA001").AsString(), "02") << "the master did not move";
         EXPECT_EQ(module->cdsBody1.RecordCount(), 1) << "the lines are the current type's";
         EXPECT_EQ(exportSite.Maximum, 4);
@@ -286,6 +296,10 @@ TEST_F(Exports, TheTypesGoOutWithTheirLinesOneRowPerLine) {
         EXPECT_EQ(sheet.At(4, 8).Text, "2:小数二位");
         EXPECT_EQ(sheet.At(2, 8).Text, "0:整数");
         EXPECT_EQ(sheet.At(4, 9).Text, "1:无条件进位");
+        // A reader sees whole labels and names: "员工负担比率" and "劳保投保薪资" take twelve widths.
+        EXPECT_GE(sheet.Widths.count(4) ? sheet.Widths.at(4) : 0, 12) << "a label";
+        EXPECT_GE(sheet.Widths.count(7) ? sheet.Widths.at(7) : 0, 12) << "a name";
+        EXPECT_EQ(sheet.Widths.count(1), 0u) << "a short column keeps the default width";
         if (std::string(c.Writer) == "formatted") {
             EXPECT_EQ(sheet.At(2, 4).Text, "20.00%");
             EXPECT_EQ(sheet.At(4, 5).Text, "6.00%");
