@@ -759,7 +759,9 @@ Database::ReadSnapshot::ReadSnapshot(Database& db) : m_db(db) {
         }
         return;
     }
-    if (db.m_snapshots++ == 0) {
+    if (db.m_snapshots == 0) {
+        // Counted only once it began: a snapshot whose read connection cannot
+        // be opened leaves the next one to begin its own.
         sqlite3* reader = db.Reader();
         if (sqlite3_get_autocommit(reader)) {
             char* error = nullptr;
@@ -767,12 +769,12 @@ Database::ReadSnapshot::ReadSnapshot(Database& db) : m_db(db) {
             if (sqlite3_exec(reader, "BEGIN", nullptr, nullptr, &error) != SQLITE_OK) {
                 const std::string reason = error ? error : sqlite3_errmsg(reader);
                 sqlite3_free(error);
-                --db.m_snapshots;
                 throw EDatabaseFailure("Cannot begin a read: " + reason);
             }
             m_began = true;
         }
     }
+    ++db.m_snapshots;
 }
 
 Database::ReadSnapshot::~ReadSnapshot() {
