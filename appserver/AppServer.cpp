@@ -2,7 +2,7 @@
 
 #include "appserver/HostData.h"
 #include "appserver/SqlDialect.h"
-#include "appserver/PgBackend.h"
+#include "appserver/PgConnection.h"
 #include "contracts/AppServerContract.h"
 #include "platform/suite/CorvaneINI.h"
 #include "platform/sys/CodePage.h"
