@@ -4,6 +4,8 @@
 // editing one record, hostile conditions, and a process killed while saving.
 
 #include "appserver/AppServer.h"
+#include "appserver/CompanySchema.h"
+#include "appserver/ServerClasses.h"
 #include "appserver/SqlDialect.h"
 #include "contracts/AppServerContract.h"
 #include "platform/dataset/ClientDataSet.h"
