@@ -1,93 +1,56 @@
-// A company database on a PostgreSQL server, through libpq: one connection
-// and its statements. Database keeps two of them (the writing one, and the
-// one client SQL reads on) when its locator names a PostgreSQL database.
-//
-// A statement is the server's SQL as written for SQLite, translated by
-// ToPostgres; it runs with the extended protocol (one statement, text
-// parameters whose types the server infers) when it is first stepped, and
-// its rows are then read from the result. Failures carry the SQLite result
-// code that is nearest to the server's SQLSTATE, so that callers decide as
-// they do on SQLite (a full disk, a lost connection or a cancelled statement
-// stop an apply; a unique key is a constraint).
+// A company database on a PostgreSQL server: the writing connection, and the
+// connection client SQL reads on (opened on first use), each told the code
+// page that RPAD and LPAD count in. The server's SQL is written for SQLite
+// and translated (SqlDialect.h); a transaction begun with "BEGIN IMMEDIATE"
+// holds the database's writer lock, one writer at a time as on SQLite.
 #pragma once
 
-#include <cstdint>
-#include <optional>
-#include <string>
-#include <string_view>
-#include <vector>
+#include "appserver/DatabaseBackend.h"
+#include "appserver/PgConnection.h"
 
-typedef struct pg_conn PGconn;
-typedef struct pg_result PGresult;
+namespace corvane::server {
 
-namespace corvane::server::pg {
-
-// True when a database locator names a PostgreSQL database:
-// "pg:<libpq connection string>" or a "postgresql://" address.
-bool IsLocator(std::string_view locator);
-// The libpq connection string of a locator.
-std::string ConnectionString(std::string_view locator);
-// A libpq connection string of keys and values, each value quoted.
-std::string ConnectionString(const std::vector<std::pair<std::string, std::string>>& keys);
-
-// Creates the database a connection string names (UTF-8) when the server
-// has none of that name; the connection's user needs the right to create databases then.
-void CreateDatabaseIfMissing(const std::string& connection);
-
-class Connection {
+class PgBackend : public DatabaseBackend {
 public:
-    // `database`, when given, replaces the database the connection string names.
-    explicit Connection(const std::string& connection, const char* database = nullptr);
-    ~Connection();
-    Connection(const Connection&) = delete;
-    Connection& operator=(const Connection&) = delete;
+    PgBackend(const std::string& locator, std::string codePage);
+    ~PgBackend() override;
+    PgBackend(const PgBackend&) = delete;
+    PgBackend& operator=(const PgBackend&) = delete;
 
-    // Runs the server's own SQL text (one or more statements, no parameters).
-    void Exec(std::string_view sql);
-    // Runs one statement with text parameters (null when absent); the caller owns the result.
-    PGresult* Run(const std::string& sql, const std::vector<std::optional<std::string>>& parameters);
-    // The rows the last insert, update or delete of this connection changed.
-    int64_t Changes() const { return m_changes; }
-    // True while a transaction is open (a failed one too, until it is rolled back).
-    bool InTransaction() const;
-    const std::string& DatabaseName() const { return m_database; }
-    PGconn* Handle() const { return m_conn; }
+    Backend Kind() const override { return Backend::PostgreSQL; }
+    void Exec(std::string_view sql) override;
+    std::unique_ptr<PreparedStatement> Prepare(std::string_view sql) override;
+    std::set<std::string> TableNames() override;
+    std::vector<ColumnInfo> TableColumns(const std::string& table) override;
+    int64_t Changes() const override { return m_writer->Changes(); }
+    bool IsInTransaction() const override { return m_writer->InTransaction(); }
+    bool FailedStatementEndsTransaction() const override { return true; }
+    std::string KeyNumber(const std::string& column) const override;
+    std::string DatabaseName() const override { return m_writer->DatabaseName(); }
+    void PrepareServerDatabase(const std::set<std::string>& hidden) override;
+    bool BeginSnapshot() override { return BeginRead(true); }
+    void EndSnapshot() override;
+    std::unique_ptr<ConfinedStatement> Confine(std::string_view sql, std::set<std::string> tables,
+                                               std::chrono::milliseconds limit, bool allowWrites) override;
+
+    pg::Connection& Writer() { return *m_writer; }
+    // The connection client SQL reads on, opened on first use.
+    pg::Connection& Reader();
+    // True while the reading connection has a transaction open.
+    bool IsReading() const { return m_reader && m_reader->InTransaction(); }
+    // Closes the reading connection (lost, or in a state no read can use); the next read opens it again.
+    void DropReader() { m_reader.reset(); }
+    // Opens a read-only transaction as the reading role on the reader when
+    // none is open (one snapshot for every read when `snapshot`); true when it did.
+    bool BeginRead(bool snapshot);
 
 private:
-    // Throws EDatabaseFailure for a result that is not a success; frees it then.
-    void Check(PGresult* result, std::string_view sql);
+    void SetCodePage(pg::Connection& connection) const;
 
-    PGconn* m_conn = nullptr;
-    int64_t m_changes = 0;
-    std::string m_database;
+    std::string m_locator;
+    std::string m_codePage;
+    std::unique_ptr<pg::Connection> m_writer;
+    std::unique_ptr<pg::Connection> m_reader;
 };
 
-class Query {
-public:
-    Query(Connection& connection, std::string_view sql);
-    ~Query();
-    Query(const Query&) = delete;
-    Query& operator=(const Query&) = delete;
-
-    // Parameters from 1.
-    void Bind(int index, std::optional<std::string> value);
-    bool Step();
-    void Reset();
-    int ColumnCount() const;
-    std::string ColumnName(int col) const;
-    bool IsNull(int col) const;
-    std::string_view Text(int col) const;
-    // The column's type: 'i' integer, 'f' floating or numeric, 'b' bytes, 't' text.
-    char Kind(int col) const;
-    bool IsReadOnly() const;
-
-private:
-    Connection& m_connection;
-    std::string m_sql;
-    std::vector<std::optional<std::string>> m_parameters;
-    PGresult* m_result = nullptr;
-    int m_row = -1;
-    int m_rows = 0;
-};
-
-} // namespace corvane::server::pg
+} // namespace corvane::server

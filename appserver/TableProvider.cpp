@@ -374,11 +374,7 @@ std::string TableProvider::NextSeqNo(const FieldDef& keyDef) {
     Statement read(m_db, "SELECT LASTNO FROM SEQNO WHERE PROGRAM=?");
     read.Bind(1, m_spec.Program);
     const int64_t counted = read.Step() ? read.Int(0) : 0;
-    // PostgreSQL refuses to cast a key that is not a number; such keys take no part.
-    Statement used(m_db, m_db.Kind() == Backend::PostgreSQL
-                             ? "SELECT MAX(CASE WHEN " + keyDef.Name + " ~ '^[0-9]{1,18}$' THEN CAST(" + keyDef.Name +
-                                   " AS BIGINT) END) FROM " + m_spec.Table
-                             : "SELECT MAX(CAST(" + keyDef.Name + " AS INTEGER)) FROM " + m_spec.Table);
+    Statement used(m_db, "SELECT MAX(" + m_db.KeyNumber(keyDef.Name) + ") FROM " + m_spec.Table);
     const int64_t highest = used.Step() && !used.IsNull(0) ? used.Int(0) : 0;
     const int64_t next = std::max(counted, highest) + 1;
     Statement write(m_db, "INSERT OR REPLACE INTO SEQNO (PROGRAM, LASTNO) VALUES (?, ?)");

@@ -32,8 +32,10 @@
 
 #include "appserver/AppServer.h"
 #include "appserver/Certificate.h"
+#include "appserver/CompanySchema.h"
 #include "appserver/Credentials.h"
 #include "appserver/FrontProxy.h"
+#include "appserver/ServerClasses.h"
 #include "contracts/AppServerContract.h"
 #include "platform/suite/CorvaneINI.h"
 #include "platform/transport/GrpcTransport.h"

@@ -8,6 +8,7 @@
 #include "appserver/AppServer.h"
 #include "appserver/Credentials.h"
 #include "appserver/HostData.h"
+#include "appserver/ServerClasses.h"
 #include "contracts/AppServerContract.h"
 #include "contracts/HostDataContract.h"
 #include "platform/suite/CorvaneINI.h"

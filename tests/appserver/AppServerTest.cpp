@@ -4,6 +4,8 @@
 // editing one record, hostile conditions, and a process killed while saving.
 
 #include "appserver/AppServer.h"
+#include "appserver/CompanySchema.h"
+#include "appserver/ServerClasses.h"
 #include "appserver/SqlDialect.h"
 #include "contracts/AppServerContract.h"
 #include "platform/dataset/ClientDataSet.h"
@@ -475,6 +477,24 @@ TEST_P(CompanyOn, AMasterAndItsLinesAreReadFromOneSave) {
     data::ClientDataSet later("cdsMain"), laterBody("cdsBody1");
     OpenClient(later, laterBody, server, u"NA001='02'");
     EXPECT_EQ(later.FieldByName("NA003").AsString() + "/" + laterBody.FieldByName("NB007").AsString(), "v2/v2");
+}
+
+// A read snapshot that could not begin (here the file cannot be opened for
+// reading) counts for nothing: the next one still keeps every read to one save.
+TEST_F(Company, AReadSnapshotThatCouldNotBeginLeavesTheNextOneWhole) {
+    Database db(Path());
+    const std::string away = Path() + ".away";
+    ASSERT_EQ(std::rename(Path().c_str(), away.c_str()), 0);
+    EXPECT_THROW(Database::ReadSnapshot failed(db), EDatabaseFailure);
+    ASSERT_EQ(std::rename(away.c_str(), Path().c_str()), 0);
+    const auto name = [&] {
+        Database::Confined read(db, "SELECT NA003 FROM PALNA WHERE NA001='02'", {"PALNA"}, std::chrono::seconds(5));
+        return read.Step() ? read.Query().Text(0) : std::string();
+    };
+    Database::ReadSnapshot snapshot(db);
+    const std::string before = name();
+    db.Exec("UPDATE PALNA SET NA003='v2' WHERE NA001='02'");
+    EXPECT_EQ(name(), before);
 }
 
 TEST_P(CompanyOn, FourWritersNeverLetAReaderSeeAMasterAndLinesOfDifferentSaves) {

@@ -8,6 +8,8 @@
 // end the database file is byte-identical.
 
 #include "appserver/AppServer.h"
+#include "appserver/CompanySchema.h"
+#include "appserver/ServerClasses.h"
 #include "appserver/SqlDialect.h"
 #include "contracts/AppServerContract.h"
 

@@ -7,6 +7,7 @@
 #pragma once
 
 #include "appserver/AppServer.h"
+#include "appserver/CompanySchema.h"
 #include "appserver/Credentials.h"
 #include "platform/transport/GrpcTransport.h"
 

@@ -7,6 +7,7 @@
 // a clock to pass.
 
 #include "appserver/AppServer.h"
+#include "appserver/CompanySchema.h"
 #include "appserver/Credentials.h"
 #include "appserver/Database.h"
 #include "platform/dataset/ClientDataSet.h"

@@ -4,8 +4,10 @@
 // answers as slowly as a real one.
 
 #include "appserver/AppServer.h"
+#include "appserver/CompanySchema.h"
 #include "appserver/Credentials.h"
 #include "appserver/Database.h"
+#include "appserver/ServerClasses.h"
 #include "platform/dataset/ClientDataSet.h"
 #include "platform/suite/CorvaneINI.h"
 #include "platform/transport/GrpcTransport.h"

@@ -4,7 +4,9 @@
 
 #include "appserver/AppServer.h"
 #include "appserver/Certificate.h"
+#include "appserver/CompanySchema.h"
 #include "appserver/Credentials.h"
+#include "appserver/ServerClasses.h"
 #include "platform/dataset/ClientDataSet.h"
 #include "platform/dataset/VariantTree.h"
 #include "platform/transport/GrpcTransport.h"

@@ -4,7 +4,7 @@
 #pragma once
 
 #include "appserver/Database.h"
-#include "appserver/PgBackend.h"
+#include "appserver/PgConnection.h"
 
 #include <atomic>
 #include <cstdlib>

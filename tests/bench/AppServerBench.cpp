@@ -7,6 +7,8 @@
 // identity types against a plain select of the rows through libpq.
 
 #include "appserver/AppServer.h"
+#include "appserver/CompanySchema.h"
+#include "appserver/ServerClasses.h"
 #include "platform/dataset/ClientDataSet.h"
 #include "platform/transport/GrpcTransport.h"
 

@@ -4,6 +4,7 @@
 // against applying the same delta on the application server directly.
 
 #include "appserver/AppServer.h"
+#include "appserver/CompanySchema.h"
 #include "module/programs/rovi18/Rovi18CD.h"
 #include "platform/dataset/ClientDataSet.h"
 

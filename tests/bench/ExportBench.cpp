@@ -6,6 +6,7 @@
 // so it should not grow with them).
 
 #include "appserver/AppServer.h"
+#include "appserver/CompanySchema.h"
 #include "appserver/Database.h"
 #include "module/programs/rovi18/Rovi18CD.h"
 #include "module/util/DocumentOpener.h"

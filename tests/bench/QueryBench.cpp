@@ -6,6 +6,7 @@
 // with the second: what moving deep into a long list costs per packet.
 
 #include "appserver/AppServer.h"
+#include "appserver/CompanySchema.h"
 #include "module/programs/rovi18/Rovi18CD.h"
 #include "platform/dataset/ClientDataSet.h"
 

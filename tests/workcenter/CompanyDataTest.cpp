@@ -5,6 +5,7 @@
 // columns in the order the callers read them.
 
 #include "appserver/AppServer.h"
+#include "appserver/CompanySchema.h"
 #include "workcenter/HostServices.h"
 
 #include "tests/support/TestSupport.h"

@@ -7,6 +7,7 @@
 
 #include "appserver/AppServer.h"
 #include "appserver/HostData.h"
+#include "appserver/ServerClasses.h"
 #include "platform/transport/GrpcTransport.h"
 #include "workcenter/HostServices.h"
 

@@ -4,7 +4,9 @@
 #pragma once
 
 #include "appserver/AppServer.h"
+#include "appserver/CompanySchema.h"
 #include "appserver/HostData.h"
+#include "appserver/ServerClasses.h"
 #include "workcenter/HostServices.h"
 
 #include <gtest/gtest.h>

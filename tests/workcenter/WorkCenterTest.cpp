@@ -7,6 +7,7 @@
 // PostgreSQL opens in process and over the network.
 
 #include "appserver/AppServer.h"
+#include "appserver/CompanySchema.h"
 #include "appserver/Credentials.h"
 
 #include "appserver/Database.h"

@@ -1,8 +1,10 @@
 #include "tests/module/data/DataTestSupport.h"
 
 #include "appserver/AppServer.h"
+#include "appserver/CompanySchema.h"
 #include "appserver/Credentials.h"
 #include "appserver/Database.h"
+#include "appserver/ServerClasses.h"
 #include "platform/sys/SysUtils.h"
 #include "platform/transport/GrpcTransport.h"
 #include "tests/workcenter/HostTestSupport.h"

@@ -1,0 +1,25 @@
+// The schema of a company database: creating it with the demo data, and
+// bringing an older database up to it.
+#pragma once
+
+#include <string>
+
+namespace corvane::server {
+
+class Database;
+
+// The table of kept apply results (APPLYKEYS), which client SQL may not read.
+extern const char* const kApplyKeysSql;
+
+// Adds the columns of the current schema that the tables of an older company
+// database lack (with their declared types); tables it lacks are left to the schema.
+void UpgradeSchema(Database& db);
+
+// Creates the schema and demo data in a database file, or brings an older
+// database up to the current schema; running it again changes nothing. A
+// PostgreSQL locator names a database that is created when absent; there the
+// role client SQL reads as is created too and may read every company table
+// but APPLYKEYS.
+void InitDemoDatabase(const std::string& path);
+
+} // namespace corvane::server

@@ -1,0 +1,29 @@
+#include "appserver/ServerClasses.h"
+
+#include "appserver/AppServer.h"
+#include "appserver/HostData.h"
+#include "appserver/LookupServer.h"
+#include "contracts/AppServerContract.h"
+#include "platform/variant/Dispatch.h"
+
+namespace corvane::server {
+
+namespace contract = corvane::contract::appserver;
+
+void BindToLogin(Dispatch& object, const std::string& user, const std::string& company) {
+    if (auto* server = dynamic_cast<AppServer*>(&object)) {
+        server->RestrictToLogin(user, company);
+    } else if (auto* lookup = dynamic_cast<LookupServer*>(&object)) {
+        lookup->RestrictToLogin(user, company);
+    }
+}
+
+void RegisterServerClasses(DatabaseResolver resolver) {
+    for (std::string_view name : {contract::ServerClass, contract::SocketServerClass}) {
+        RegisterOleObject(name, [resolver] { return std::make_shared<AppServer>(resolver); });
+    }
+    RegisterOleObject(contract::LookupServerClass, [resolver] { return std::make_shared<LookupServer>(resolver); });
+    RegisterHostDataClass(resolver);
+}
+
+} // namespace corvane::server
