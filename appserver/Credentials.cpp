@@ -73,6 +73,11 @@ bool CredentialStore::HasUser(const std::string& user) const {
     return find.Step();
 }
 
+std::string CredentialStore::LastHashSettings() const {
+    std::lock_guard guard(m_lock);
+    return m_lastSettings;
+}
+
 void CredentialStore::Check(const std::string& user, const std::string& password) const {
     std::string hash;
     bool known = false;
@@ -104,6 +109,16 @@ void CredentialStore::Check(const std::string& user, const std::string& password
         }
     }
     const bool matches = !hash.empty() && crypto_pwhash_str_verify(hash.c_str(), password.data(), password.size()) == 0;
+    {
+        // The settings are the hash up to its salt: "$argon2id$v=19$m=65536,t=2,p=1".
+        std::lock_guard guard(m_lock);
+        size_t end = 0;
+        for (int part = 0; part < 3 && end != std::string::npos; ++part) {
+            end = hash.find('$', end + 1);
+        }
+        m_lastSettings = hash.substr(0, end);
+        ++m_verified;
+    }
     // An unknown user and a wrong password get the same answer, so the answer
     // does not tell which user names exist.
     if (!known || !matches) {

@@ -6,6 +6,7 @@
 
 #include "platform/sys/Exceptions.h"
 
+#include <atomic>
 #include <memory>
 #include <mutex>
 #include <string>
@@ -46,11 +47,18 @@ public:
     // password is checked against a kept hash all the same. Safe to call from
     // several threads; the hashes are checked at the same time.
     void Check(const std::string& user, const std::string& password) const;
+    // What the checks cost: how many password hashes they have verified, and the settings
+    // (algorithm, memory, passes) of the last hash verified; an unknown user's check verifies one
+    // hash of the same settings as a real user's.
+    int HashesVerified() const { return m_verified.load(); }
+    std::string LastHashSettings() const;
 
 private:
     std::unique_ptr<Database> m_db;
     HashCost m_cost;
     mutable std::mutex m_lock;
+    mutable std::atomic<int> m_verified{0};
+    mutable std::string m_lastSettings;
 };
 
 // The demo user's password ("DS" of the demo company), as the README gives it.

@@ -24,7 +24,6 @@ namespace corvane {
 namespace server = corvane::contract::appserver;
 using data::ClientDataSet;
 using data::DataSet;
-using data::DataSetState;
 using data::Field;
 
 namespace {
@@ -298,7 +297,7 @@ void TdmBase::FetchMore(ClientDataSet& dataSet) {
 }
 
 void TdmBase::FetchNextPacketQuietly(ClientDataSet& dataSet, data::DataSource& dataSource) {
-    if (!dataSet.Active() || dataSet.State() != DataSetState::Browse || dataSet.AllFetched()) {
+    if (!dataSet.Active() || dataSet.State() != data::DataSetState::Browse || dataSet.AllFetched()) {
         return;
     }
     // At the end: past the last row, or on it (the cursor cannot pass it before the rows are there).

@@ -113,12 +113,7 @@ bool TdmDouble::ExportMasterDetail(ClientDataSet& master, DataSet& detail, IExpo
         if (toFile) {
             return FinishXlsFile(site, *file);
         }
-        if (!ExportTarget(site, kind, folder, fileName)) {
-            OLEExcel1.Connect(false);
-            return true;
-        }
-        FinishExcelBook(site, kind, folder + fileName);
-        return true;
+        return SaveExcelBook(site, kind);
     } catch (const std::exception& error) {
         WriteAlertLog(ProgramID(), std::string("DoubleCD-Export:") + error.what(), "D");
         OLEExcel1.Connect(false);

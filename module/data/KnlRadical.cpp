@@ -13,10 +13,6 @@
 namespace corvane {
 
 namespace server = corvane::contract::appserver;
-using data::DataSet;
-using data::DataSetState;
-using data::Field;
-using data::FieldType;
 
 void TdmRadical::RefreshToday() {
     if (AppServer.IsDispatch()) {

@@ -140,11 +140,16 @@ class TdmSingle : public TdmBase {
     bool ExportTarget(IExportSite& site, TExportKind kind, std::string& folder, std::string& fileName);
     void WriteExportCell(TExportJob& job, int row, int column, const TExportColumn& cell);
     void WriteExportHeading(TExportJob& job, int row, int column, const std::string& label);
+    // The heading and every row of the cursor, one progress step a row.
+    void WriteExportRows(TExportJob& job, data::DataSet& cursor, const std::vector<TExportColumn>& columns);
     bool StartExcelBook(IExportSite& site);
     // The formatted single-table export (Excel or ExcelAsText).
     bool ExportRowsToExcel(data::ClientDataSet& dataSet, IExportSite& site, TExportKind kind, bool useDecimals);
     // Saves the formatted workbook and asks whether to open it; false when the save failed (told).
     bool FinishExcelBook(IExportSite& site, TExportKind kind, const std::string& path);
+    // Asks where the finished book goes and saves it there, or drops it when the folder cannot be
+    // made (said already); true either way, as the export itself worked.
+    bool SaveExcelBook(IExportSite& site, TExportKind kind);
     bool FinishXlsFile(IExportSite& site, TXLSExport& file);
     // 8-bit text of the interface code page for a UTF-8 literal or path.
     std::string ExportText(std::string_view utf8) const;

@@ -195,6 +195,17 @@ bool TdmSingle::StartExcelBook(IExportSite& site) {
     }
 }
 
+bool TdmSingle::SaveExcelBook(IExportSite& site, TExportKind kind) {
+    std::string folder;
+    std::string fileName;
+    if (!ExportTarget(site, kind, folder, fileName)) {
+        OLEExcel1.Connect(false);
+        return true;
+    }
+    FinishExcelBook(site, kind, folder + fileName);
+    return true;
+}
+
 bool TdmSingle::FinishExcelBook(IExportSite& site, TExportKind kind, const std::string& path) {
     const std::string shownPath = ExportText(path);
     try {
@@ -363,6 +374,19 @@ bool IsReady(const ClientDataSet& dataSet) {
 
 } // namespace
 
+void TdmSingle::WriteExportRows(TExportJob& job, DataSet& cursor, const std::vector<TExportColumn>& columns) {
+    for (size_t c = 0; c < columns.size(); ++c) {
+        WriteExportHeading(job, 0, static_cast<int>(c), columns[c].Source->DisplayLabel());
+    }
+    int row = 1;
+    for (cursor.First(); !cursor.Eof(); cursor.Next(), ++row) {
+        for (size_t c = 0; c < columns.size(); ++c) {
+            WriteExportCell(job, row, static_cast<int>(c), columns[c]);
+        }
+        job.Site.StepProgress();
+    }
+}
+
 bool TdmSingle::ExportToXlsFile(ClientDataSet& dataSet, IExportSite& site) {
     if (!IsReady(dataSet)) {
         return true;
@@ -387,16 +411,7 @@ bool TdmSingle::ExportToXlsFile(ClientDataSet& dataSet, IExportSite& site) {
         const ScopeExit finish([&site] { site.FinishProgress(); });
         TExportJob job{TExportKind::XlsFile, site};
         job.File = &file;
-        for (size_t c = 0; c < columns.size(); ++c) {
-            WriteExportHeading(job, 0, static_cast<int>(c), columns[c].Source->DisplayLabel());
-        }
-        int row = 1;
-        for (cursor.First(); !cursor.Eof(); cursor.Next(), ++row) {
-            for (size_t c = 0; c < columns.size(); ++c) {
-                WriteExportCell(job, row, static_cast<int>(c), columns[c]);
-            }
-            site.StepProgress();
-        }
+        WriteExportRows(job, cursor, columns);
         return FinishXlsFile(site, file);
     } catch (const std::exception& error) {
         WriteAlertLog(ProgramID(), std::string("SingleCD-ExportToXlsFile:") + error.what(), "D");
@@ -430,25 +445,9 @@ bool TdmSingle::ExportRowsToExcel(ClientDataSet& dataSet, IExportSite& site, TEx
             const ScopeExit finish([&site] { site.FinishProgress(); });
             TExportJob job{kind, site};
             job.UseDecimals = useDecimals;
-            for (size_t c = 0; c < columns.size(); ++c) {
-                WriteExportHeading(job, 0, static_cast<int>(c), columns[c].Source->DisplayLabel());
-            }
-            int row = 1;
-            for (cursor.First(); !cursor.Eof(); cursor.Next(), ++row) {
-                for (size_t c = 0; c < columns.size(); ++c) {
-                    WriteExportCell(job, row, static_cast<int>(c), columns[c]);
-                }
-                site.StepProgress();
-            }
+            WriteExportRows(job, cursor, columns);
         }
-        std::string folder;
-        std::string fileName;
-        if (!ExportTarget(site, kind, folder, fileName)) {
-            OLEExcel1.Connect(false);
-            return true;
-        }
-        FinishExcelBook(site, kind, folder + fileName);
-        return true;
+        return SaveExcelBook(site, kind);
     } catch (const std::exception& error) {
         WriteAlertLog(ProgramID(), std::string("SingleCD-ExportToExcel:") + error.what(), "D");
         OLEExcel1.Connect(false);

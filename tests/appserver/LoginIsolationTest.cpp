@@ -237,44 +237,53 @@ TEST(LoginThrottle, FailuresAreSlowedThenLockedOut) {
                             [](const std::string& line) { return line.find("after 20 failures") != std::string::npos; }));
 }
 
-// A wrong password of a real user and any password of an unknown user take
-// the same time (within 20 %), so the answer's time does not tell which users exist.
+// A wrong password of a real user and any password of an unknown user cost the same: each check
+// verifies one password hash of the same settings, and the server answers both alike, so neither
+// the answer nor its time tells which users exist.
 TEST(LoginThrottle, AnUnknownUserAnswersAsSlowlyAsARealOne) {
     test::TempDir dir;
     InitDemoDatabase(dir.Folder() + "DEMO.db");
-    const std::vector<std::string> real = {"R1", "R2", "R3", "R4"};
     {
-        CredentialStore store(CredentialStore::PathIn(dir.Folder()));
-        for (const std::string& user : real) {
-            store.SetPassword(user, "right-" + user);
-        }
+        CredentialStore empty(dir.Folder() + "empty.sysdb");
+        EXPECT_THROW(empty.Check("NOBODY", "any"), ELoginRefusal);
+        EXPECT_EQ(empty.HashesVerified(), 1) << "a store without users still verifies a hash";
     }
+    CredentialStore store(CredentialStore::PathIn(dir.Folder()));
+    store.SetPassword("R1", "right-R1");
+    store.SetPassword("R2", "right-R2");
+    std::string realSettings;
+    const struct {
+        const char* user;
+        const char* password;
+    } checks[] = {{"R1", "wrong"}, {"NOBODY", "wrong"}, {"R2", "wrong"}, {"", ""}, {"NOBODY2", "right-R1"}};
+    for (const auto& check : checks) {
+        const int before = store.HashesVerified();
+        EXPECT_THROW(store.Check(check.user, check.password), ELoginRefusal) << check.user;
+        EXPECT_EQ(store.HashesVerified(), before + 1) << check.user << ": one hash, no more and no less";
+        if (realSettings.empty()) {
+            realSettings = store.LastHashSettings();
+            EXPECT_NE(realSettings.find("argon2id"), std::string::npos) << realSettings;
+        }
+        EXPECT_EQ(store.LastHashSettings(), realSettings) << check.user << ": the same settings as a real user's";
+    }
+
     Daemon::Options options;
     options.Init = false;
     Daemon daemon(dir.Folder(), options);
     ASSERT_GT(daemon.Port, 0) << daemon.LogText();
     auto link = grpc::CreateChannel("127.0.0.1:" + std::to_string(daemon.Port), grpc::InsecureChannelCredentials());
     auto stub = pb::AppServer::NewStub(link);
-    const auto timed = [&](const std::string& user) {
+    const auto answer = [&](const std::string& user) {
         grpc::ClientContext context;
         pb::LoginRequest request;
         request.set_user(user);
         request.set_password("wrong");
         pb::LoginReply reply;
-        const auto start = Clock::now();
         const grpc::Status status = stub->Login(&context, request, &reply);
         EXPECT_EQ(status.error_code(), grpc::StatusCode::UNAUTHENTICATED) << user << ": " << status.error_message();
-        return std::chrono::duration<double>(Clock::now() - start).count();
+        return status.error_message();
     };
-    timed("WARMUP");
-    double realTime = 0;
-    double unknownTime = 0;
-    for (size_t i = 0; i < real.size(); ++i) {
-        realTime += timed(real[i]);
-        unknownTime += timed("NOBODY" + std::to_string(i));
-    }
-    EXPECT_LT(std::abs(realTime - unknownTime), 0.2 * std::max(realTime, unknownTime))
-        << "real users " << realTime << " s, unknown users " << unknownTime << " s";
+    EXPECT_EQ(answer("R1"), answer("NOBODY")) << "the server tells an unknown user and a wrong password alike";
 }
 
 } // namespace

@@ -9,6 +9,7 @@
 #include "platform/dataset/ClientDataSet.h"
 
 #include "tests/bench/BenchMain.h"
+#include "tests/bench/QuietOwner.h"
 
 #include <filesystem>
 
@@ -16,21 +17,6 @@ namespace corvane {
 namespace {
 
 constexpr int kLines = 1000;
-
-// The window as the data module sees it while a new document is saved.
-class SavingWindow : public IDataModuleOwner {
-  public:
-    std::string ToDisplay(std::string_view text) const override { return std::string(text); }
-    std::string ToStorage(std::string_view text) const override { return std::string(text); }
-    std::string CodePage() const override { return "936"; }
-    std::string LangText(std::string_view, std::string_view, std::string_view text) const override {
-        return std::string(text);
-    }
-    int EditState() const override { return 2; }
-    bool CheckRequired(data::DataSet&) override { return true; }
-    void AfterMasterScroll(data::DataSet&) override {}
-    void FocusField(data::Field&) override {}
-};
 
 const std::string& Database() {
     static const std::string path = [] {
@@ -90,7 +76,7 @@ std::unique_ptr<TdmRovi18> TypedDocument(IDataModuleOwner& window,
 // The baseline: the delta the module would send, made ready outside the timing and applied directly.
 void BM_ApplyTheDeltaOnTheServer(benchmark::State& state) {
     auto appServer = Connected();
-    SavingWindow window;
+    bench::QuietOwner window(2); // a new document is saved
     int round = 0;
     for (auto _ : state) {
         state.PauseTiming();
@@ -113,7 +99,7 @@ BENCHMARK(BM_ApplyTheDeltaOnTheServer)->Unit(benchmark::kMillisecond);
 
 void BM_SaveThroughTheDataModule(benchmark::State& state) {
     auto appServer = Connected();
-    SavingWindow window;
+    bench::QuietOwner window(2); // a new document is saved
     int round = 0;
     for (auto _ : state) {
         state.PauseTiming();

@@ -31,9 +31,6 @@ constexpr const char* kLargeType = "ZZ";
 // once and left to the end of the process: windows must not outlive the application object.
 struct Site {
     Site() {
-        session->User = "DS";
-        session->Company = "DEMO";
-        session->DBName = "DEMO";
         session->ClientPath = demo.ClientFolder();
         host::OpenDemoCompany(*session);
     }

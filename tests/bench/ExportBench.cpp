@@ -13,6 +13,7 @@
 #include "platform/dataset/ClientDataSet.h"
 
 #include "tests/bench/BenchMain.h"
+#include "tests/bench/QuietOwner.h"
 
 #include <xlsxwriter.h>
 
@@ -28,20 +29,6 @@ namespace fs = std::filesystem;
 
 constexpr int kTypes = 10;
 constexpr int kLinesPerType = 10000;
-
-class QuietWindow : public IDataModuleOwner {
-  public:
-    std::string ToDisplay(std::string_view text) const override { return std::string(text); }
-    std::string ToStorage(std::string_view text) const override { return std::string(text); }
-    std::string CodePage() const override { return "936"; }
-    std::string LangText(std::string_view, std::string_view, std::string_view text) const override {
-        return std::string(text);
-    }
-    int EditState() const override { return 0; }
-    bool CheckRequired(data::DataSet&) override { return true; }
-    void AfterMasterScroll(data::DataSet&) override {}
-    void FocusField(data::Field&) override {}
-};
 
 // Bytes the heap holds now (small blocks and mapped ones).
 size_t HeapInUse() {
@@ -128,7 +115,7 @@ void RemoveExports() {
 }
 
 void BM_ExportLinesThroughTheDataModule(benchmark::State& state) {
-    QuietWindow window;
+    bench::QuietOwner window;
     auto module = Opened(window, "NA001 LIKE 'B%'");
     BenchSite site((Folder() / "profile").string());
     for (auto _ : state) {
@@ -144,7 +131,7 @@ BENCHMARK(BM_ExportLinesThroughTheDataModule)->Unit(benchmark::kMillisecond);
 
 // The baseline: the same cells, read out of the module beforehand, written by the library itself.
 void BM_WriteTheCellsWithLibxlsxwriter(benchmark::State& state) {
-    QuietWindow window;
+    bench::QuietOwner window;
     auto module = Opened(window, "NA001 LIKE 'B%'");
     std::vector<std::vector<std::string>> texts;
     std::vector<std::vector<double>> numbers;
@@ -189,7 +176,7 @@ BENCHMARK(BM_WriteTheCellsWithLibxlsxwriter)->Unit(benchmark::kMillisecond);
 
 // The heap an export adds at its peak, for the types of a condition.
 double ExportGrowth(const std::string& condition) {
-    QuietWindow window;
+    bench::QuietOwner window;
     auto module = Opened(window, condition);
     BenchSite site((Folder() / "profile").string());
     malloc_trim(0);

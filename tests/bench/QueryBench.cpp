@@ -12,25 +12,12 @@
 
 #include "tests/appserver/HundredThousandTypes.h"
 #include "tests/bench/BenchMain.h"
+#include "tests/bench/QuietOwner.h"
 
 #include <filesystem>
 
 namespace corvane {
 namespace {
-
-class BrowsingWindow : public IDataModuleOwner {
-  public:
-    std::string ToDisplay(std::string_view text) const override { return std::string(text); }
-    std::string ToStorage(std::string_view text) const override { return std::string(text); }
-    std::string CodePage() const override { return "936"; }
-    std::string LangText(std::string_view, std::string_view, std::string_view text) const override {
-        return std::string(text);
-    }
-    int EditState() const override { return 0; }
-    bool CheckRequired(data::DataSet&) override { return true; }
-    void AfterMasterScroll(data::DataSet&) override {}
-    void FocusField(data::Field&) override {}
-};
 
 std::string FreshDatabase(const char* name) {
     const std::string file = (std::filesystem::temp_directory_path() / name).string();
@@ -67,7 +54,7 @@ struct Browsing {
         module->cdsMain.SetRemoteServer(appServer);
         module->cdsMain.PacketSize = 40;
     }
-    BrowsingWindow window;
+    bench::QuietOwner window;
     std::shared_ptr<server::AppServer> appServer;
     std::unique_ptr<TdmRovi18> module;
 };

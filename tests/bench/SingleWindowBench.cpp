@@ -45,9 +45,6 @@ class TfrmBenchSingle : public TfrmSingle {
 // One window on identity type 02, shown as the work center shows it.
 struct OpenWindow {
     OpenWindow() {
-        session->User = "DS";
-        session->Company = "DEMO";
-        session->DBName = "DEMO";
         session->ClientPath = site.ClientFolder();
         host::OpenDemoCompany(*session);
         {

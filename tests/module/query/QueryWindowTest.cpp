@@ -39,9 +39,6 @@ namespace {
 class QueryWindow : public ::testing::TestWithParam<test::Transport> {
   protected:
     QueryWindow() {
-        session->User = "DS";
-        session->Company = "DEMO";
-        session->DBName = "DEMO";
         session->ClientPath = site.ClientFolder();
         host::OpenDemoCompany(*session);
     }

@@ -14,6 +14,7 @@
 #include "workcenter/MainWindow.h"
 
 #include "tests/module/data/DataTestSupport.h"
+#include "tests/module/windows/WindowTestSupport.h"
 #include "tests/platform/ui/GridTyping.h"
 #include "tests/workcenter/HostTestSupport.h"
 
@@ -55,21 +56,13 @@ public:
 
 private:
     ui::DBEdit* Edit(const char* name, const char* field, int top) {
-        auto* edit = new ui::DBEdit(tbsHead1);
-        edit->setObjectName(QString::fromLatin1(name));
-        edit->setGeometry(90, top, 200, 22);
-        edit->SetDataSource(&DoubleModule()->dsMain);
-        edit->SetDataField(QString::fromLatin1(field));
-        return edit;
+        return test::AddFieldEdit(tbsHead1, DoubleModule()->dsMain, name, field, top);
     }
 };
 
 class DoubleWindow : public ::testing::Test {
 protected:
     DoubleWindow() {
-        session->User = "DS";
-        session->Company = "DEMO";
-        session->DBName = "DEMO";
         session->ClientPath = site.ClientFolder();
         host::OpenDemoCompany(*session);
     }

@@ -24,9 +24,6 @@ namespace corvane {
 class Rovi18Window : public ::testing::Test {
   protected:
     explicit Rovi18Window(test::Transport transport = test::Transport::InProcess) : site(transport) {
-        session->User = "DS";
-        session->Company = "DEMO";
-        session->DBName = "DEMO";
         session->ClientPath = site.ClientFolder();
         host::OpenDemoCompany(*session);
         host->ShowHelp = [this](const std::string&, const std::string& topic) {

@@ -20,6 +20,7 @@
 #include "workcenter/HostServices.h"
 
 #include "tests/module/data/DataTestSupport.h"
+#include "tests/module/windows/WindowTestSupport.h"
 #include "tests/workcenter/HostTestSupport.h"
 
 #include <gtest/gtest.h>
@@ -96,21 +97,13 @@ class TfrmIdentitySingle : public TfrmSingle {
 
   private:
     ui::DBEdit* Edit(const char* name, const char* field, int top) {
-        auto* edit = new ui::DBEdit(tbsHead1);
-        edit->setObjectName(QString::fromLatin1(name));
-        edit->setGeometry(90, top, 200, 22);
-        edit->SetDataSource(&SingleModule()->dsMain);
-        edit->SetDataField(QString::fromLatin1(field));
-        return edit;
+        return test::AddFieldEdit(tbsHead1, SingleModule()->dsMain, name, field, top);
     }
 };
 
 class SingleWindow : public ::testing::Test {
   protected:
     explicit SingleWindow(test::Transport transport = test::Transport::InProcess) : site(transport) {
-        session->User = "DS";
-        session->Company = "DEMO";
-        session->DBName = "DEMO";
         session->ClientPath = site.ClientFolder();
         host::OpenDemoCompany(*session);
     }
