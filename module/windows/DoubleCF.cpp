@@ -177,6 +177,8 @@ TfrmDouble::TfrmDouble(TDataModuleClass dataModuleClass, QWidget* parent)
 }
 
 TfrmDouble::~TfrmDouble() {
+    // The history watches the lines of the data module, which goes after this level.
+    EndLineHistory();
     // The focus moves while the widgets go away: the lines are no longer there to follow it.
     disconnect(m_focusConnection);
 }
@@ -267,6 +269,7 @@ bool TfrmDouble::DoAdd(bool clearKept) {
     const bool added = TfrmSingle::DoAdd(clearKept);
     if (added) {
         AllowBodyKeys(true, true);
+        StartLineHistory();
         RestoreHeadHeight();
         ui::ArrangeAligned(this);
     }
@@ -277,6 +280,7 @@ bool TfrmDouble::DoEdit() {
     const bool editing = TfrmSingle::DoEdit();
     if (editing) {
         AllowBodyKeys(true, true);
+        StartLineHistory();
     }
     return editing;
 }
@@ -336,6 +340,7 @@ bool TfrmDouble::DoSave() {
         // already (in the inherited save) takes them, and keeps them.
         if (State() == TEditState::Browse) {
             AllowBodyKeys(false, false);
+            EndLineHistory();
         }
         // After a plain save the next refresh shows this document alone; with the keep-on-add
         // option the refresh keeps showing the range.
@@ -503,6 +508,7 @@ bool TfrmDouble::DoCancel(bool ask) {
     const bool cancelled = TfrmSingle::DoCancel(ask);
     if (cancelled) {
         AllowBodyKeys(false, false);
+        EndLineHistory();
     }
     return cancelled;
 }
@@ -835,6 +841,28 @@ void TfrmDouble::FormKeyDown(QKeyEvent* event, bool& handled) {
         handled = true;
         DoubleModule()->cdsBody1.Cancel();
         return;
+    }
+    if (inBody && focus == gdBody1 && mods == Qt::ControlModifier) {
+        // With no cell editor open: the block commands and the history of the lines.
+        switch (event->key()) {
+        case Qt::Key_V:
+            handled = PasteLines();
+            break;
+        case Qt::Key_C:
+            handled = CopyLines();
+            break;
+        case Qt::Key_Z:
+            handled = UndoLines();
+            break;
+        case Qt::Key_Y:
+            handled = RedoLines();
+            break;
+        default:
+            break;
+        }
+        if (handled) {
+            return;
+        }
     }
     if (inBody && event->modifiers() == Qt::ControlModifier &&
         (event->key() == Qt::Key_Delete || event->key() == Qt::Key_Insert)) {

@@ -11,8 +11,10 @@
 
 #include "module/data/DoubleCD.h"
 #include "module/windows/SingleCF.h"
+#include "platform/dataset/LineHistory.h"
 
 #include <array>
+#include <memory>
 #include <string>
 #include <string_view>
 #include <utility>
@@ -128,6 +130,20 @@ public:
     bool DeleteBodyLine();
     // Ctrl+Insert on the body grid: appends a line. False when the key does not apply.
     bool InsertBodyLine();
+    // Ctrl+V on the body grid while the document is added or edited: the clipboard's block from the
+    // current cell rightwards and downwards (LinePaste), with the progress window for a long block, the
+    // result in the status bar and the refused rows listed (TfrmPasteFailures). False when the key does
+    // not apply.
+    bool PasteLines();
+    // Ctrl+C on the body grid: the selected lines (all of them when at most one is selected) with the
+    // column titles, as a tab-separated block on the clipboard.
+    bool CopyLines();
+    // Ctrl+Z and Ctrl+Y on the body grid while the document is added or edited: undoes or redoes the
+    // last change of the lines and says in the status bar what it was. False when the key does not apply.
+    bool UndoLines();
+    bool RedoLines();
+    // The history of line changes since the document was added or edited; null in Browse.
+    data::LineHistory* LineHistory() const { return m_lineHistory.get(); }
     // The keyboard comes to the lines while the document is added or edited: the master is posted and
     // edited again (its key is what the lines repeat), and an empty document gets its first line.
     virtual void gdBody1Enter();
@@ -168,6 +184,11 @@ private:
     void RestoreHeadHeight();
     // Follows the keyboard between the lines and the other controls of the window.
     void FollowFocus(QWidget* now);
+    // Starts the history of line changes anew (Add, Edit); ends it (save, cancel).
+    void StartLineHistory();
+    void EndLineHistory() { m_lineHistory.reset(); }
+    void ShowHistoryStep(const data::LineHistory::Step& step, bool redone);
+    std::unique_ptr<data::LineHistory> m_lineHistory;
     bool m_inBody = false;
     QMetaObject::Connection m_focusConnection;
     bool m_keepingHeight = false;

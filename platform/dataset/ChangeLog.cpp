@@ -36,6 +36,18 @@ Image TakeImage(const RowStore& store, uint32_t row) {
 
 void RestoreImage(RowStore& store, const Image& image);
 
+// Every live line of a master row that a kept line list does not hold leaves the store. The lines are
+// found by their parent, not in the list as it is now: a line added and deleted since the list was
+// kept is no longer in it, but a line image put back before the list brought it back to life.
+void DropLinesNotKept(RowStore& lineStore, uint32_t row, const std::vector<uint32_t>& kept) {
+    const std::unordered_set<uint32_t> keep(kept.begin(), kept.end());
+    for (uint32_t line = 0; line < lineStore.RowCount(); ++line) {
+        if (lineStore.Parent(line) == row && !lineStore.IsRemoved(line) && !keep.count(line)) {
+            lineStore.MarkRemoved(line);
+        }
+    }
+}
+
 void RestoreLineLists(RowStore& store, uint32_t row, const std::vector<std::vector<uint32_t>>& lists,
                       const std::vector<Image>& images) {
     size_t nested = 0;
@@ -43,11 +55,7 @@ void RestoreLineLists(RowStore& store, uint32_t row, const std::vector<std::vect
     ForNested(store, [&](int col) {
         RowStore& lineStore = *store.Nested(col);
         const std::vector<uint32_t>& kept = lists[nested++];
-        for (uint32_t line : store.Lines(row, col)) {
-            if (std::find(kept.begin(), kept.end(), line) == kept.end() && !lineStore.IsRemoved(line)) {
-                lineStore.MarkRemoved(line);
-            }
-        }
+        DropLinesNotKept(lineStore, row, kept);
         store.Lines(row, col) = kept;
         for (size_t i = 0; i < kept.size(); ++i) {
             RestoreImage(lineStore, images[child++]);
@@ -214,39 +222,41 @@ Image TakeRow(const RowStore& store, uint32_t row) { return TakeImage(store, row
 void RestoreRow(RowStore& store, const Image& image) { RestoreImage(store, image); }
 
 void RestoreLineList(RowStore& store, uint32_t row, int col, const std::vector<uint32_t>& lines) {
-    RowStore& lineStore = *store.Nested(col);
-    const std::unordered_set<uint32_t> kept(lines.begin(), lines.end());
-    for (uint32_t line : store.Lines(row, col)) {
-        if (!kept.count(line) && !lineStore.IsRemoved(line)) {
-            lineStore.MarkRemoved(line);
-        }
-    }
+    DropLinesNotKept(*store.Nested(col), row, lines);
     store.Lines(row, col) = lines;
+}
+
+Kept KeepNow(RowStore& store, uint32_t row, int col) {
+    Kept kept;
+    kept.Store = &store;
+    kept.Row = row;
+    kept.Col = col;
+    if (col < 0) {
+        kept.Saved = TakeImage(store, row);
+    } else {
+        kept.Lines = store.Lines(row, col);
+    }
+    return kept;
+}
+
+void PutBack(const Kept& kept) {
+    if (kept.Col < 0) {
+        RestoreImage(*kept.Store, kept.Saved);
+    } else {
+        RestoreLineList(*kept.Store, kept.Row, kept.Col, kept.Lines);
+    }
 }
 
 void LineJournal::Keep(RowStore& store, uint32_t row, int col) {
     if (!m_kept.insert({&store, row, col}).second) {
         return;
     }
-    Entry entry;
-    entry.Store = &store;
-    entry.Row = row;
-    entry.Col = col;
-    if (col < 0) {
-        entry.Saved = TakeImage(store, row);
-    } else {
-        entry.Lines = store.Lines(row, col);
-    }
-    m_entries.push_back(std::move(entry));
+    m_entries.push_back(KeepNow(store, row, col));
 }
 
 void LineJournal::Restore() {
     for (auto it = m_entries.rbegin(); it != m_entries.rend(); ++it) {
-        if (it->Col < 0) {
-            RestoreImage(*it->Store, it->Saved);
-        } else {
-            RestoreLineList(*it->Store, it->Row, it->Col, it->Lines);
-        }
+        PutBack(*it);
     }
 }
 

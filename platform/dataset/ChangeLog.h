@@ -56,6 +56,26 @@ void RestoreRow(RowStore& store, const Image& image);
 // Puts back a row's line list of a nested column: lines added since leave the store.
 void RestoreLineList(RowStore& store, uint32_t row, int col, const std::vector<uint32_t>& lines);
 
+// A row (col < 0) or a row's line list in a nested column (col >= 0) as it
+// stands now, to be put back later.
+struct Kept {
+    RowStore* Store = nullptr;
+    uint32_t Row = kNoRow;
+    int Col = -1;
+    Image Saved;
+    std::vector<uint32_t> Lines;
+};
+Kept KeepNow(RowStore& store, uint32_t row, int col);
+void PutBack(const Kept& kept);
+
+// Told before a dataset changes a row (col < 0) or a row's line list (col >= 0);
+// an edit history keeps what they hold then.
+class ChangeWatcher {
+public:
+    virtual ~ChangeWatcher() = default;
+    virtual void BeforeChange(RowStore& store, uint32_t row, int col) = 0;
+};
+
 // The line changes made while a record is edited, so that cancelling the edit
 // puts the lines back: the image of each line and each line list as it was
 // before its first change (later changes of the same keep nothing), replayed
@@ -68,14 +88,7 @@ public:
     void Restore();
 
 private:
-    struct Entry {
-        RowStore* Store = nullptr;
-        uint32_t Row = kNoRow;
-        int Col = -1;
-        Image Saved;
-        std::vector<uint32_t> Lines;
-    };
-    std::vector<Entry> m_entries;
+    std::vector<Kept> m_entries;
     std::set<std::tuple<const RowStore*, uint32_t, int>> m_kept;
 };
 

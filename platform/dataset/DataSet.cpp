@@ -421,6 +421,9 @@ const RowComparator& DataSet::Order() const { return m_order; }
 uint64_t& DataSet::LevelVersion() const { return m_masterField ? m_shared->LineVersion : m_shared->Version; }
 
 void DataSet::JournalLine(RowStore& store, uint32_t row, int col) {
+    if (m_changeWatcher) {
+        m_changeWatcher->BeforeChange(store, row, col);
+    }
     for (Field* field = m_masterField; field; field = field->DataSet().m_masterField) {
         DataSet& master = field->DataSet();
         if (master.m_lineJournal) {
@@ -1360,6 +1363,28 @@ bool DataSet::RevertRecord() {
     DataEvent(DataEvent::DataSetChange);
     NotifyNested();
     return true;
+}
+
+void DataSet::RestoreKept(const std::vector<changelog::Kept>& kept) {
+    CheckActive();
+    if (IsEditing()) {
+        Cancel();
+    }
+    CheckParentState();
+    {
+        const TemporaryChange<changelog::ChangeWatcher*> quiet(m_changeWatcher, nullptr);
+        for (const changelog::Kept& entry : kept) {
+            JournalLine(*entry.Store, entry.Row, entry.Col);
+            changelog::PutBack(entry);
+        }
+    }
+    if (m_masterField) {
+        m_masterField->DataSet().m_modified = true;
+    }
+    BumpVersion();
+    RebuildView(true);
+    DataEvent(DataEvent::DataSetChange);
+    NotifyNested();
 }
 
 void DataSet::MergeChangeLog() {

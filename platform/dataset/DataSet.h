@@ -45,8 +45,10 @@
 namespace corvane::data {
 
 namespace changelog {
+class ChangeWatcher;
 class LineJournal;
-}
+struct Kept;
+} // namespace changelog
 
 using DataSetNotify = std::function<void(DataSet& dataSet)>;
 
@@ -178,6 +180,17 @@ public:
     bool RevertRecord();
     // Accepts every change as read (as after a successful apply).
     void MergeChangeLog();
+
+    // ---- edit history ----
+    // The watcher hears of every change this dataset makes to its rows and to its master's line
+    // list, before it is made (null: none).
+    void SetChangeWatcher(changelog::ChangeWatcher* watcher) { m_changeWatcher = watcher; }
+    changelog::ChangeWatcher* ChangeWatcher() const { return m_changeWatcher; }
+    // Puts rows and line lists back as they were kept, in the order given, as one change of the
+    // rows: a pending edit is cancelled first, the master goes into edit (a master being edited
+    // keeps what they held for its cancel), the watcher hears nothing of it, and the links hear
+    // that everything changed. The cursor stays on its row where that row remains.
+    void RestoreKept(const std::vector<changelog::Kept>& kept);
 
     // A cursor of its own on the rows of `source`: a new row of either is seen by
     // the other at once. With keepSettings the order is copied too.
@@ -338,6 +351,7 @@ private:
   bool m_appending = false;
   bool m_appendPending = false;
   std::unique_ptr<changelog::LineJournal> m_lineJournal;
+  changelog::ChangeWatcher* m_changeWatcher = nullptr;
 
   // Calculated fields of the row last read.
   mutable std::vector<Variant> m_calcValues;

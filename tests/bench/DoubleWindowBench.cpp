@@ -3,18 +3,23 @@
 // window against opening it in the data module alone; painting the line grid
 // after moving to the last line against painting it at the first; saving a
 // new type of 1,000 lines through the window against applying the same delta
-// on the application server.
+// on the application server; pasting a block of 1,000 lines into the line
+// grid against appending the same lines through the data module in code,
+// each cell through its field's checks.
 
 #include "appserver/AppServer.h"
 #include "module/controls/FDBGrid.h"
 #include "module/programs/rovi18/Rovi18CF.h"
 #include "platform/ui/Application.h"
+#include "platform/ui/ClipboardBlock.h"
 #include "workcenter/HostServices.h"
 
 #include "tests/bench/BenchMain.h"
 #include "tests/module/data/DataTestSupport.h"
 #include "tests/workcenter/HostTestSupport.h"
 
+#include <QApplication>
+#include <QClipboard>
 #include <QImage>
 
 #include <cstdlib>
@@ -69,6 +74,17 @@ struct Site {
         return window;
     }
 
+    // The items P000 .. P999 that the pasted lines name, written once.
+    void EnsurePasteItems() {
+        if (m_pasteItemsWritten) {
+            return;
+        }
+        m_pasteItemsWritten = true;
+        demo.Exec("WITH RECURSIVE n(i) AS (SELECT 0 UNION ALL SELECT i + 1 FROM n WHERE i < 999) "
+                  "INSERT INTO PALMB (MB001, MB002, MB003, MB004, FLAG) "
+                  "SELECT 'P' || substr('00' || i, -3, 3), 'item', '1', '', 0 FROM n");
+    }
+
     void RemoveType(const std::string& type) { demo.Exec("DELETE FROM PALNA WHERE NA001='" + type + "'"); }
 
     test::DemoSite demo{test::Transport::InProcess};
@@ -80,6 +96,7 @@ struct Site {
 
   private:
     bool m_largeTypeWritten = false;
+    bool m_pasteItemsWritten = false;
 };
 
 Site& TheSite() {
@@ -265,6 +282,102 @@ void BM_SaveNewTypeThroughTheWindow(benchmark::State& state) {
 }
 BENCHMARK(BM_SaveNewTypeThroughTheWindow)->Unit(benchmark::kMillisecond)->Repetitions(kSaveRepetitions);
 
+// ---- pasting ----
+
+constexpr int kPastedLines = 1000;
+
+// The cells of pasted line i, by field, as a clerk's spreadsheet holds them.
+std::vector<std::pair<const char*, std::string>> PastedCells(int i) {
+    char code[8];
+    std::snprintf(code, sizeof code, "P%03d", i);
+    return {{"NB002", code}, {"NB003", std::to_string(i % 50) + "%"}, {"NB004", "12.5%"}, {"NB005", "01"},
+            {"NB006", "2"},  {"NB008", "0"},                          {"NB007", "line " + std::to_string(i)}};
+}
+
+// The baseline: the same lines appended through the data module, each value through its field's
+// set-text and checks.
+void BM_AppendLinesInTheModule(benchmark::State& state) {
+    TheSite().EnsurePasteItems();
+    test::Window client(TheSite().demo);
+    client.owner.State = 2;
+    auto module = client.Make<TdmRovi18>();
+    if (!module->ConnectServer()) {
+        state.SkipWithError("no server");
+        return;
+    }
+    for (auto _ : state) {
+        state.PauseTiming();
+        module->ReopenWithCondition(module->cdsMain, "1=2", "");
+        if (!module->cdsBody1.Active()) {
+            module->cdsBody1.Open();
+        }
+        module->cdsMain.Append();
+        module->cdsMain.FieldByName("NA001").SetAsString("PB");
+        state.ResumeTiming();
+        data::DataSet& body = module->cdsBody1;
+        body.DisableControls();
+        for (int i = 0; i < kPastedLines; ++i) {
+            body.Append();
+            for (const auto& [field, text] : PastedCells(i)) {
+                body.FieldByName(field).SetText(text);
+            }
+            body.Post();
+        }
+        body.EnableControls();
+        if (body.RecordCount() != kPastedLines) {
+            state.SkipWithError("lines were refused");
+        }
+        state.PauseTiming();
+        module->cdsMain.Cancel();
+        state.ResumeTiming();
+    }
+}
+BENCHMARK(BM_AppendLinesInTheModule)->Unit(benchmark::kMillisecond);
+
+void BM_PasteLinesInTheWindow(benchmark::State& state) {
+    TheSite().EnsurePasteItems();
+    TfrmRovi18& window = TheWindow();
+    ui::DBGrid& grid = *window.gdBody1;
+    for (auto _ : state) {
+        state.PauseTiming();
+        window.miAddClick();
+        if (window.State() != TEditState::Insert) {
+            state.SkipWithError("the window did not add");
+            break;
+        }
+        window.DoubleModule()->cdsMain.FieldByName("NA001").SetAsString("PW");
+        window.pgHead->setCurrentWidget(window.tbsHead1);
+        const auto& columns = grid.Model().Columns();
+        ui::ClipboardRows rows;
+        for (int i = 0; i < kPastedLines; ++i) {
+            const auto cells = PastedCells(i);
+            QStringList row;
+            for (const ui::GridColumn& column : columns) {
+                QString cell;
+                for (const auto& [field, text] : cells) {
+                    if (column.FieldName == field) {
+                        cell = QString::fromStdString(text);
+                    }
+                }
+                row << cell;
+            }
+            rows.push_back(row);
+        }
+        QApplication::clipboard()->setText(ui::WriteClipboardBlock(rows));
+        grid.SetSelectedColumn(0);
+        state.ResumeTiming();
+        window.PasteLines();
+        if (window.DoubleModule()->cdsBody1.RecordCount() != kPastedLines) {
+            state.SkipWithError("lines were refused");
+            break;
+        }
+        state.PauseTiming();
+        window.DoCancel(false);
+        state.ResumeTiming();
+    }
+}
+BENCHMARK(BM_PasteLinesInTheWindow)->Unit(benchmark::kMillisecond);
+
 } // namespace
 } // namespace corvane
 
@@ -274,6 +387,7 @@ int main(int argc, char** argv) {
     return corvane::bench::RunWithRatios(argc, argv,
                                          {{"BM_OpenLargeTypeInTheWindow", "BM_OpenLargeTypeInTheModule", 2.0},
                                           {"BM_ScrollLinesToTheLast", "BM_ScreenOfLinesAtTheFirst", 1.5},
-                                          {"BM_SaveNewTypeThroughTheWindow", "BM_ApplyNewTypeOnTheServer", 1.5}},
+                                          {"BM_SaveNewTypeThroughTheWindow", "BM_ApplyNewTypeOnTheServer", 1.5},
+                                          {"BM_PasteLinesInTheWindow", "BM_AppendLinesInTheModule", 2.0}},
                                          /*interleave=*/true);
 }

@@ -386,3 +386,25 @@ TEST_F(MasterDetail, ApplyingFromTheLinesAppliesTheMasterWithItsLines) {
 
 } // namespace
 } // namespace corvane::data
+
+namespace corvane::data {
+namespace {
+
+// A line added, changed and deleted while the master is edited leaves nothing behind when the master's
+// edit is cancelled: no change is left in the log.
+TEST_F(MasterDetail, CancellingTheMasterDropsALineAddedChangedAndDeletedInItsEdit) {
+    OpenBoth();
+    master.Edit();
+    AddLine("01", "0003", 0.125);
+    ASSERT_TRUE(body.Locate("NB002", Variant("0003")));
+    body.Edit();
+    body.FieldByName("NB004").SetAsFloat(0.375);
+    body.Post();
+    body.Delete();
+    master.Cancel();
+    EXPECT_EQ(master.ChangeCount(), 0);
+    EXPECT_EQ(Codes(body, "NB002"), (std::vector<std::string>{"0001", "0002"}));
+}
+
+} // namespace
+} // namespace corvane::data
