@@ -80,6 +80,13 @@ class Rovi18Lines : public Rovi18Window {
             auto* list = dynamic_cast<TfrmPasteFailures*>(&dialog);
             EXPECT_NE(list, nullptr);
             if (list && listed) {
+                if (const char* folder = std::getenv("CORVANE_SCREENSHOT_DIR")) {
+                    // The screenshot script shows the list as the clerk sees it.
+                    list->resize(760, 420);
+                    list->show();
+                    QCoreApplication::processEvents();
+                    EXPECT_TRUE(list->grab().save(QString::fromLocal8Bit(folder) + "/rovi18-paste-failures.png"));
+                }
                 for (int row = 0; row < list->List()->rowCount(); ++row) {
                     listed->emplace_back(list->List()->item(row, 0)->text().toInt(),
                                          list->List()->item(row, 2)->text().toStdString());
