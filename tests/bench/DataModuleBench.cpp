@@ -8,6 +8,7 @@
 #include "module/programs/rovi18/Rovi18CD.h"
 #include "platform/dataset/ClientDataSet.h"
 
+#include "tests/bench/BenchLines.h"
 #include "tests/bench/BenchMain.h"
 #include "tests/bench/QuietOwner.h"
 
@@ -61,15 +62,7 @@ std::unique_ptr<TdmRovi18> TypedDocument(IDataModuleOwner& window,
     master.Append();
     master.FieldByName("NA001").SetAsString(key);
     master.FieldByName("NA002").SetAsString("Saved");
-    for (int i = 0; i < kLines; ++i) {
-        body.Append();
-        body.FieldByName("NB002").SetAsString(std::to_string(1000 + i));
-        body.FieldByName("NB003").SetAsFloat(0.1);
-        body.FieldByName("NB004").SetAsFloat(0.2);
-        body.FieldByName("NB005").SetAsString("01");
-        body.FieldByName("NB007").SetAsString("line " + std::to_string(i));
-        body.Post();
-    }
+    bench::AppendBenchLines(body, kLines);
     return module;
 }
 

@@ -14,6 +14,7 @@
 #include "platform/ui/ClipboardBlock.h"
 #include "workcenter/HostServices.h"
 
+#include "tests/bench/BenchLines.h"
 #include "tests/bench/BenchMain.h"
 #include "tests/module/data/DataTestSupport.h"
 #include "tests/workcenter/HostTestSupport.h"
@@ -171,30 +172,32 @@ void OpenLargeTypeOnce(TfrmRovi18& window) {
     window.pgHead->setCurrentWidget(window.tbsHead1);
 }
 
-void BM_ScreenOfLinesAtTheFirst(benchmark::State& state) {
+// The window on the large type, its lines and a picture of the line grid's size to paint them into.
+struct LinesScreen {
     TfrmRovi18& window = TheWindow();
-    OpenLargeTypeOnce(window);
-    data::ClientDataSet& body = window.DoubleModule()->cdsBody1;
-    QImage image(window.gdBody1->viewport()->size(), QImage::Format_ARGB32_Premultiplied);
+    data::ClientDataSet& body = (OpenLargeTypeOnce(window), window.DoubleModule()->cdsBody1);
+    QImage image{window.gdBody1->viewport()->size(), QImage::Format_ARGB32_Premultiplied};
+    void Paint() { RenderLines(window, image); }
+};
+
+void BM_ScreenOfLinesAtTheFirst(benchmark::State& state) {
+    LinesScreen screen;
     for (auto _ : state) {
-        body.First();
-        RenderLines(window, image);
+        screen.body.First();
+        screen.Paint();
     }
 }
 BENCHMARK(BM_ScreenOfLinesAtTheFirst)->Unit(benchmark::kMicrosecond);
 
 void BM_ScrollLinesToTheLast(benchmark::State& state) {
-    TfrmRovi18& window = TheWindow();
-    OpenLargeTypeOnce(window);
-    data::ClientDataSet& body = window.DoubleModule()->cdsBody1;
-    QImage image(window.gdBody1->viewport()->size(), QImage::Format_ARGB32_Premultiplied);
+    LinesScreen screen;
     for (auto _ : state) {
         state.PauseTiming();
-        body.First();
-        RenderLines(window, image);
+        screen.body.First();
+        screen.Paint();
         state.ResumeTiming();
-        body.Last();
-        RenderLines(window, image);
+        screen.body.Last();
+        screen.Paint();
     }
 }
 BENCHMARK(BM_ScrollLinesToTheLast)->Unit(benchmark::kMicrosecond);
@@ -214,27 +217,27 @@ void TypeNewDocument(TdmRovi18& module, const std::string& type) {
     master.FieldByName("NA001").SetAsString(type);
     master.FieldByName("NA002").SetAsString("Saved");
     body.DisableControls();
-    for (int i = 0; i < kSavedLines; ++i) {
-        body.Append();
-        body.FieldByName("NB002").SetAsString(std::to_string(1000 + i));
-        body.FieldByName("NB003").SetAsFloat(0.1);
-        body.FieldByName("NB004").SetAsFloat(0.2);
-        body.FieldByName("NB005").SetAsString("01");
-        body.FieldByName("NB007").SetAsString("line " + std::to_string(i));
-        body.Post();
-    }
+    bench::AppendBenchLines(body, kSavedLines);
     body.EnableControls();
 }
 
+// A data module of the identity types on the demo company, as a window adding a type holds it.
+struct AddingClient {
+    test::Window client{TheSite().demo};
+    std::unique_ptr<TdmRovi18> module = [this] {
+        client.owner.State = 2;
+        return client.Make<TdmRovi18>();
+    }();
+};
+
 // The baseline: the delta the window would send, made ready outside the timing and applied directly.
 void BM_ApplyNewTypeOnTheServer(benchmark::State& state) {
-    test::Window client(TheSite().demo);
-    client.owner.State = 2;
-    auto module = client.Make<TdmRovi18>();
-    if (!module->ConnectServer()) {
+    AddingClient adding;
+    if (!adding.module->ConnectServer()) {
         state.SkipWithError("no server");
         return;
     }
+    const std::unique_ptr<TdmRovi18>& module = adding.module;
     int round = 0;
     for (auto _ : state) {
         state.PauseTiming();
@@ -298,13 +301,12 @@ std::vector<std::pair<const char*, std::string>> PastedCells(int i) {
 // set-text and checks.
 void BM_AppendLinesInTheModule(benchmark::State& state) {
     TheSite().EnsurePasteItems();
-    test::Window client(TheSite().demo);
-    client.owner.State = 2;
-    auto module = client.Make<TdmRovi18>();
-    if (!module->ConnectServer()) {
+    AddingClient adding;
+    if (!adding.module->ConnectServer()) {
         state.SkipWithError("no server");
         return;
     }
+    const std::unique_ptr<TdmRovi18>& module = adding.module;
     for (auto _ : state) {
         state.PauseTiming();
         module->ReopenWithCondition(module->cdsMain, "1=2", "");

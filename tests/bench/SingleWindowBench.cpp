@@ -72,6 +72,12 @@ OpenWindow& Window() {
     return *g_window;
 }
 
+// F7 and a new remark, as the user types the change that both cases save.
+void TypeChange(TfrmBenchSingle& window, const std::string& remark) {
+    window.DoEdit();
+    window.Main().FieldByName("NA003").SetAsString(remark);
+}
+
 // The baseline: the same change typed and posted outside the timing (the record stamped as the window
 // stamps it), its delta applied directly.
 void BM_ApplyTheDeltaOnTheServer(benchmark::State& state) {
@@ -80,8 +86,7 @@ void BM_ApplyTheDeltaOnTheServer(benchmark::State& state) {
     int round = 0;
     for (auto _ : state) {
         state.PauseTiming();
-        window.DoEdit();
-        main.FieldByName("NA003").SetAsString("server " + std::to_string(round++));
+        TypeChange(window, "server " + std::to_string(round++));
         main.Post();
         window.SingleModule()->NormaliseFlags(main, true);
         state.ResumeTiming();
@@ -104,12 +109,10 @@ BENCHMARK(BM_ApplyTheDeltaOnTheServer)->Unit(benchmark::kMicrosecond)->Repetitio
 // The same change typed in the window (F7 and the new text outside the timing), saved as F12 saves it.
 void BM_SaveThroughTheWindow(benchmark::State& state) {
     TfrmBenchSingle& window = *Window().window;
-    data::ClientDataSet& main = window.Main();
     int round = 0;
     for (auto _ : state) {
         state.PauseTiming();
-        window.DoEdit();
-        main.FieldByName("NA003").SetAsString("window " + std::to_string(round++));
+        TypeChange(window, "window " + std::to_string(round++));
         state.ResumeTiming();
         if (!window.DoSave()) {
             state.SkipWithError("the record was refused");

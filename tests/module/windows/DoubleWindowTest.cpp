@@ -73,14 +73,9 @@ protected:
     }
 
     TfrmIdentityDouble* Start() {
-        TfrmIdentityDouble* window = nullptr;
-        {
-            const THostCreation hosted;
-            window = new TfrmIdentityDouble();
-        }
+        auto* window = test::MakeHostedWindow<TfrmIdentityDouble>(
+            site.dir.Folder(), Variant(std::static_pointer_cast<Dispatch>(host)));
         m_windows.emplace_back(window);
-        window->SetModuleFileName(site.dir.Folder() + "ROVI18C.so");
-        window->Broker().Host = Variant(std::static_pointer_cast<Dispatch>(host));
         EXPECT_TRUE(window->Initialize(VarArrayOf({"DS", "DEMO", "DEMO", 0, ""})));
         window->show();
         QApplication::setActiveWindow(window);
@@ -89,15 +84,10 @@ protected:
     }
 
     static void Press(QWidget* window, int key, Qt::KeyboardModifiers mods = Qt::NoModifier) {
-        QWidget* focus = QApplication::focusWidget();
-        QTest::keyClick(focus && focus->window() == window ? focus : window, static_cast<Qt::Key>(key), mods);
+        test::PressKey(window, key, mods);
     }
     static void Type(ui::DBEdit* edit, const char* utf8) {
-        edit->setFocus();
-        edit->selectAll();
-        for (const QChar c : U(utf8)) {
-            QTest::sendKeyEvent(QTest::Click, edit, Qt::Key_A, QString(c), Qt::NoModifier);
-        }
+        test::TypeInto(edit, U(utf8));
     }
     // Types into a cell of the current line of the line grid and leaves it with Enter.
     static void TypeCell(TfrmIdentityDouble* window, const char* field, const char* text) {

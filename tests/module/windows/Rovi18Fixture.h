@@ -7,6 +7,7 @@
 #include "workcenter/HostServices.h"
 
 #include "tests/module/data/DataTestSupport.h"
+#include "tests/module/windows/WindowTestSupport.h"
 #include "tests/workcenter/HostTestSupport.h"
 
 #include <gtest/gtest.h>
@@ -39,14 +40,9 @@ class Rovi18Window : public ::testing::Test {
 
     // Makes the window as the controller does (inside its host, from the plug-in's file) and starts it.
     template <typename Window = TfrmRovi18> Window* Start(const Variant& params, bool* started = nullptr) {
-        Window* window = nullptr;
-        {
-            const THostCreation hosted;
-            window = new Window();
-        }
+        Window* window =
+            test::MakeHostedWindow<Window>(site.dir.Folder(), Variant(std::static_pointer_cast<Dispatch>(host)));
         m_windows.emplace_back(window);
-        window->SetModuleFileName(site.dir.Folder() + "ROVI18C.so");
-        window->Broker().Host = Variant(std::static_pointer_cast<Dispatch>(host));
         const bool result = window->Initialize(params);
         if (started) {
             *started = result;
@@ -61,6 +57,40 @@ class Rovi18Window : public ::testing::Test {
         window->show();
         QApplication::setActiveWindow(window);
         ASSERT_TRUE(QTest::qWaitForWindowExposed(window));
+    }
+    // Starts the window on type 01 (lines D001, D002, D003), shown and with the keyboard in it.
+    TfrmRovi18* Open() {
+        TfrmRovi18* window = Start(HostArray());
+        ShowAndActivate(window);
+        ListAll(window);
+        return window;
+    }
+    // A key as the keyboard sends it: to the focused control of the window (or the window).
+    void Press(TfrmRovi18* window, int key, Qt::KeyboardModifiers mods = Qt::NoModifier) {
+        QWidget* focus = QApplication::focusWidget();
+        QTest::keyClick(focus && focus->window() == window ? focus : window, static_cast<Qt::Key>(key), mods);
+        QApplication::processEvents();
+        QApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    }
+    // Types text as a keyboard does: each key to the widget that has the focus then.
+    void Type(const char* utf8) {
+        for (const QChar c : QString::fromUtf8(utf8)) {
+            QTest::sendKeyEvent(QTest::Click, QApplication::focusWidget(), Qt::Key_unknown, QString(c),
+                                Qt::NoModifier);
+        }
+    }
+    // The lines of a type in the database, one text per line: item, shares, base, decimals, rounding,
+    // remark, by item.
+    std::vector<std::string> StoredLines(const std::string& type = "01") {
+        std::vector<std::string> lines;
+        const long long count = site.Count("SELECT COUNT(*) FROM PALNB WHERE NB001='" + type + "'");
+        for (long long i = 0; i < count; ++i) {
+            lines.push_back(site.Text(
+                "SELECT NB002 || '|' || NB003 || '|' || NB004 || '|' || NB005 || '|' || NB006 || '|' || "
+                "NB008 || '|' || COALESCE(NB007, '') FROM PALNB WHERE NB001='" +
+                type + "' ORDER BY NB002 LIMIT 1 OFFSET " + std::to_string(i)));
+        }
+        return lines;
     }
 
     test::DemoSite site;

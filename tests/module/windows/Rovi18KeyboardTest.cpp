@@ -34,39 +34,6 @@ namespace {
 
 class Rovi18Keyboard : public Rovi18Window {
   protected:
-    // Starts the window on type 01 (lines D001, D002, D003), shown and with the keyboard in it.
-    TfrmRovi18* Open() {
-        TfrmRovi18* window = Start(HostArray());
-        ShowAndActivate(window);
-        ListAll(window);
-        return window;
-    }
-    void Press(TfrmRovi18* window, int key, Qt::KeyboardModifiers mods = Qt::NoModifier) {
-        QWidget* focus = QApplication::focusWidget();
-        QTest::keyClick(focus && focus->window() == window ? focus : window, static_cast<Qt::Key>(key), mods);
-        QApplication::processEvents();
-        QApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
-    }
-    // Types text as a keyboard does: each key to the widget that has the focus then.
-    void Type(const char* utf8) {
-        for (const QChar c : QString::fromUtf8(utf8)) {
-            QTest::sendKeyEvent(QTest::Click, QApplication::focusWidget(), Qt::Key_unknown, QString(c),
-                                Qt::NoModifier);
-        }
-    }
-    // The lines of type 01 in the database, one text per line: item, shares, base, decimals, rounding,
-    // remark.
-    std::vector<std::string> StoredLines(const std::string& type = "01") {
-        std::vector<std::string> lines;
-        const long long count = site.Count("SELECT COUNT(*) FROM PALNB WHERE NB001='" + type + "'");
-        for (long long i = 0; i < count; ++i) {
-            lines.push_back(site.Text(
-                "SELECT NB002 || '|' || NB003 || '|' || NB004 || '|' || NB005 || '|' || NB006 || '|' || "
-                "NB008 || '|' || COALESCE(NB007, '') FROM PALNB WHERE NB001='" +
-                type + "' ORDER BY NB002 LIMIT 1 OFFSET " + std::to_string(i)));
-        }
-        return lines;
-    }
 };
 
 // Down on the last line goes on with a new line; the last line keeps every value it had and the

@@ -31,23 +31,9 @@ namespace {
 
 class Rovi18Lines : public Rovi18Window {
   public:
-    TfrmRovi18* Open() {
-        TfrmRovi18* window = Start(HostArray());
-        ShowAndActivate(window);
-        ListAll(window);
-        return window;
-    }
-    void Press(TfrmRovi18* window, int key, Qt::KeyboardModifiers mods = Qt::NoModifier) {
-        QWidget* focus = QApplication::focusWidget();
-        QTest::keyClick(focus && focus->window() == window ? focus : window, static_cast<Qt::Key>(key), mods);
-        QApplication::processEvents();
-    }
-    void Type(const char* utf8) {
-        for (const QChar c : QString::fromUtf8(utf8)) {
-            QTest::sendKeyEvent(QTest::Click, QApplication::focusWidget(), Qt::Key_unknown, QString(c),
-                                Qt::NoModifier);
-        }
-    }
+    // The edit sequences of the undo test press and type through the fixture from outside.
+    using Rovi18Window::Press;
+    using Rovi18Window::Type;
     // Starts a new type `code` and takes the keyboard to its lines.
     void NewType(TfrmRovi18* window, const char* code) {
         Press(window, Qt::Key_F5);
@@ -96,18 +82,6 @@ class Rovi18Lines : public Rovi18Window {
             return static_cast<int>(QDialog::Accepted);
         });
         Press(window, Qt::Key_V, Qt::ControlModifier);
-    }
-    // The lines of a type in the database, one text per line (item, shares, base, decimals, rounding,
-    // remark), by item.
-    std::vector<std::string> StoredLines(const std::string& type) {
-        std::vector<std::string> lines;
-        const long long count = site.Count("SELECT COUNT(*) FROM PALNB WHERE NB001='" + type + "'");
-        for (long long i = 0; i < count; ++i) {
-            lines.push_back(site.Text("SELECT NB002 || '|' || NB003 || '|' || NB004 || '|' || NB005 || '|' || NB006 || "
-                                      "'|' || NB008 || '|' || COALESCE(NB007, '') FROM PALNB WHERE NB001='" +
-                                      type + "' ORDER BY NB002 LIMIT 1 OFFSET " + std::to_string(i)));
-        }
-        return lines;
     }
     // The lines in the grid: item, employee share, decimals and rounding, and remark of each.
     static std::string Lines(TfrmRovi18* window) {

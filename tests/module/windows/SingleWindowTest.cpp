@@ -116,17 +116,12 @@ class SingleWindow : public ::testing::Test {
     // Makes the window as the controller does, starts it in call mode `kind` and shows it.
     TfrmIdentitySingle* Start(int kind = 0, const Variant& param = Variant(),
                               const std::string& filter = {}) {
-        TfrmIdentitySingle* window = nullptr;
-        {
-            const THostCreation hosted;
-            window = new TfrmIdentitySingle();
-        }
+        auto* window = test::MakeHostedWindow<TfrmIdentitySingle>(
+            site.dir.Folder(), Variant(std::static_pointer_cast<Dispatch>(host)));
         m_windows.emplace_back(window);
         if (prepare) {
             prepare(*window);
         }
-        window->SetModuleFileName(site.dir.Folder() + "ROVI18C.so");
-        window->Broker().Host = Variant(std::static_pointer_cast<Dispatch>(host));
         window->SetCallKind(kind);
         window->SetCallParam(param);
         window->SetFilterText(filter);
@@ -142,16 +137,10 @@ class SingleWindow : public ::testing::Test {
 
     // A key as the user presses it: at the control that has the focus, else at the window.
     static void Press(QWidget* window, int key, Qt::KeyboardModifiers mods = Qt::NoModifier) {
-        QWidget* focus = QApplication::focusWidget();
-        QTest::keyClick(focus && focus->window() == window ? focus : window, static_cast<Qt::Key>(key), mods);
+        test::PressKey(window, key, mods);
     }
     static void Type(ui::DBEdit* edit, const char* utf8) {
-        edit->setFocus();
-        edit->selectAll();
-        // Chinese text arrives as key events that carry their text, as an input method sends them.
-        for (const QChar c : U(utf8)) {
-            QTest::sendKeyEvent(QTest::Click, edit, Qt::Key_A, QString(c), Qt::NoModifier);
-        }
+        test::TypeInto(edit, U(utf8));
     }
 
     // Counts PALNA rows (the company database keeps its texts in UTF-8).
