@@ -23,4 +23,17 @@ Q_ENUM_NS(TLeftRight)
 enum TTextLayout { tlTop, tlCenter, tlBottom };
 Q_ENUM_NS(TTextLayout)
 
+// Which part a range selection panel shows: the "from ... to ..." range, the list of values, or the
+// one the user ticks.
+enum TSelectStyle { sp_Range, sp_Discrete, sp_UserChoice };
+Q_ENUM_NS(TSelectStyle)
+
+// Whether a range selection panel removes repeated values from its list.
+enum TCheckDuplicate { cd_None, cd_CheckCase, cd_CaseInsensitive };
+Q_ENUM_NS(TCheckDuplicate)
+
+// How the two ends of a range compare.
+enum TValueType { vt_String, vt_Number, vt_Date, vt_Time, vt_Float, vt_OtherMask };
+Q_ENUM_NS(TValueType)
+
 } // namespace corvane::controls

@@ -20,6 +20,9 @@
 namespace corvane {
 
 class TdmBase : public TdmRadical {
+    // The class chain names the language packages that apply to the module.
+    Q_OBJECT
+
   public:
     TdmBase(QObject* parent, IDataModuleOwner* owner);
     ~TdmBase() override;

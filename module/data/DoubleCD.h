@@ -30,6 +30,9 @@ bool IsDuplicateKey(data::DataSet& clone, data::Field& field, std::string_view e
 bool CloneCursor(data::DataSet& source, data::DataSet& clone);
 
 class TdmDouble : public TdmSingle {
+    // The class chain names the language packages that apply to the module.
+    Q_OBJECT
+
   public:
     TdmDouble(QObject* parent, IDataModuleOwner* owner);
     ~TdmDouble() override;

@@ -44,6 +44,9 @@ bool IsValidDurationText(std::string_view text);
 std::string YearMaskPart(int dateFormatType);
 
 class TdmRadical : public QObject {
+    // The class chain names the language packages that apply to the module.
+    Q_OBJECT
+
     // The module's client datasets, owned here so that they outlive every layer's use of them.
     std::vector<std::unique_ptr<data::ClientDataSet>> m_ownedDataSets;
     std::vector<data::ClientDataSet*> m_dataSets;

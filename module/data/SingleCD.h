@@ -24,6 +24,9 @@ namespace corvane {
 class TXLSExport;
 
 class TdmSingle : public TdmBase {
+    // The class chain names the language packages that apply to the module.
+    Q_OBJECT
+
   public:
     TdmSingle(QObject* parent, IDataModuleOwner* owner);
     ~TdmSingle() override;

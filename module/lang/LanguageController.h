@@ -93,6 +93,8 @@ public:
 
     // Applies the active document; fails with "No active LanguageController!" without one.
     void ReadComponent(QObject* component);
+    // The loaded package; null while inactive.
+    const xml::XmlDocument* Document() const { return m_document.get(); }
 
 private:
     std::string m_packageName;

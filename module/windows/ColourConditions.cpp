@@ -22,7 +22,7 @@ void TColourConditions::Load(const std::string& definition, std::string_view com
             continue;
         }
         for (const pugi::xml_node condition : node.node().children("condition")) {
-            TGridColourCondition item;
+            TColorCondition item;
             item.Value = condition.attribute("value").value();
             item.ColorX = condition.attribute("colorx").value();
             item.BkColor = condition.attribute("bkcolor").value();
@@ -40,7 +40,7 @@ void TColourConditions::Choose(int index) {
 
 std::string TColourConditions::FilterCondition(const std::string& current) const {
     std::string chosen;
-    for (const TGridColourCondition& condition : Items) {
+    for (const TColorCondition& condition : Items) {
         if (condition.Checked) {
             chosen += " ( " + condition.Value + " ) or ";
         }

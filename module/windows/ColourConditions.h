@@ -18,10 +18,10 @@ namespace data {
 class DataSet;
 } // namespace data
 
-// A colour condition of the browse grid, as the colour-filter menu offers it: the condition
+// A colour condition, as the definition holds it and the colour-filter menu offers it: the condition
 // fragment, the caption, the font and background colours (colour values as the definition writes
 // them, blue in the high byte) and whether the user chose it.
-struct TGridColourCondition {
+struct TColorCondition {
     std::string Value;
     std::string Msg;
     std::string ColorX;
@@ -43,7 +43,7 @@ class TColourConditions {
     // choice `current` stays as it is.
     std::string FilterCondition(const std::string& current) const;
 
-    std::vector<TGridColourCondition> Items;
+    std::vector<TColorCondition> Items;
 };
 
 // A colour as the definitions write it: a decimal number with red in the low byte; nothing for a

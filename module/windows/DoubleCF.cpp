@@ -141,10 +141,14 @@ TfrmDouble::TfrmDouble(TDataModuleClass dataModuleClass, QWidget* parent)
     // Lines are added and removed from the keyboard only while a document is added or edited.
     AllowBodyKeys(false, false);
     // Cells of linked fields show as links while browsing.
-    gdBody1->OnCalcCellColors = [this](ui::DBGrid&, int row, int column, QColor&, QColor& text) {
+    gdBody1->OnCalcCellColors = [this](ui::DBGrid&, int row, int column, QColor& background, QColor& text) {
+        PaintBodyCell(row, column, &background, &text, nullptr);
         if (IsLinkCell(row, column)) {
             text = QColor(0, 0, 255);
         }
+    };
+    gdBody1->OnCalcCellFont = [this](ui::DBGrid&, int row, int column, QFont& font) {
+        PaintBodyCell(row, column, nullptr, nullptr, &font);
     };
     gdBody1->viewport()->setMouseTracking(true);
     gdBody1->viewport()->installEventFilter(this);

@@ -154,6 +154,12 @@ public:
     // field, on the number the server assigned in place of that field's value.
     void ReopenCurrentDocument(std::string_view numberField = {}, std::string_view number = {});
 
+    // The colour-managed parts of the lines (section "body"): the line grid as a whole or one of its
+    // columns, painted from cdsBodyColor, the lines' colour rows nested in the master's.
+    TColorComponents BodyColourComponents;
+    void CreateColourComponents(const std::string& definition) override;
+    void AfterColourApplied() override;
+
 public slots:
     // The confirmation and attachment commands; their work comes with the confirmation and attachment
     // layers, here they only exist and follow their enabling.
@@ -176,6 +182,8 @@ private:
     bool BodyEditable() const;
     void AllowBodyKeys(bool insert, bool remove);
     bool IsLinkCell(int row, int column) const;
+    // The colours of a line cell: the master's colour row is found first, its nested rows hold the lines'.
+    void PaintBodyCell(int row, int column, QColor* background, QColor* text, QFont* font);
     // Shows the lines and puts the focus on their first column when the grid can take it.
     void EnterBody();
     std::vector<TRefreshKey> CurrentKeys() const;

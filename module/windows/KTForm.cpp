@@ -1,6 +1,8 @@
 #include "module/windows/KTForm.h"
 
 #include "module/controls/GSpeedButton.h"
+#include "module/data/FieldLanguage.h"
+#include "module/data/RadicalCD.h"
 #include "module/windows/DisabledGlyph.h"
 #include "platform/suite/CorvaneINI.h"
 #include "platform/sys/SysUtils.h"
@@ -102,6 +104,11 @@ void TKtForm::ApplyLanguageChain(QObject* target, bool withAncestors, const QMet
         if (!LangController->FileName().empty() && FileExists(LangController->FileName())) {
             LangController->SetActive(true);
             LangController->ReadComponent(target);
+            // A data module's fields are not components of their own: their elements are read here.
+            if (const auto* dataModule = qobject_cast<const TdmRadical*>(target);
+                dataModule && LangController->Document()) {
+                ApplyFieldLanguage(dataModule->ClientDataSets(), *LangController->Document(), ui::UiCodePage());
+            }
         }
     }
 }

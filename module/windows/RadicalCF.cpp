@@ -143,12 +143,14 @@ bool TfrmRadical::Initialize(const Variant& params) {
     TCodeConverter::SetModeFont(ConvertMode(), menuFont);
     QApplication::setFont(menuFont, "QMenu");
     if (m_dataModule) {
-        LoadLanguageBelowRoot(m_dataModule, true);
         // Texts of the database reach the widgets in the interface's code page: labels and string
         // fields convert when the two pages differ (without a conversion the handlers would only copy).
         if (KtConverter->DBConvertMode != 0) {
             m_dataModule->DezovaRodePageHandlers();
         }
+        // The module's packages come after the conversion: their labels are written in the interface's
+        // language already.
+        LoadLanguageBelowRoot(m_dataModule, true);
     }
     // The program's name comes as the registry keeps it (simplified Chinese): it is converted for the
     // interface's mode before it crosses into the widget, where the rest of the form was converted already.

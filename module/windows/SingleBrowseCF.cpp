@@ -17,6 +17,7 @@
 #include "platform/sys/Exceptions.h"
 #include "platform/sys/ScopeGuard.h"
 #include "platform/sys/SysUtils.h"
+#include "platform/sys/TextSplit.h"
 #include "platform/ui/AlignLayout.h"
 #include "platform/ui/DataControls.h"
 #include "platform/ui/ErrorBoundary.h"
@@ -259,10 +260,60 @@ void TfrmSingle::ApplyColourFilter() {
 
 void TfrmSingle::CreateColourComponents(const std::string& definition) {
     ColourConditions.Load(definition, "gdHead");
+    ColourComponents.Load(this, "head", definition);
+}
+
+void TfrmSingle::PaintColourCell(const TColorComponents& components, ui::DBGrid& grid, data::DataSet& rows,
+                                 data::DataSet& colourRows, const std::string& keyFields, int row, int column,
+                                 QColor* background, QColor* text, QFont* font) {
+    if (components.Empty() || !IsColorManage() || State() != TEditState::Browse || !colourRows.Active() ||
+        !rows.Active() || row < 0 || row >= static_cast<int>(rows.DisplayCount())) {
+        return;
+    }
+    const data::Field* field = grid.Model().FieldOf(column);
+    if (!field) {
+        return;
+    }
+    try {
+        std::vector<Variant> values;
+        std::string fields;
+        {
+            const data::DataSet::ReadScope read(rows, static_cast<uint32_t>(row));
+            for (const std::string& name : SplitList(keyFields, ',')) {
+                const std::string key = Trim(name);
+                if (key.empty()) {
+                    continue;
+                }
+                fields += (fields.empty() ? "" : ";") + key;
+                values.emplace_back(rows.FieldByName(key).AsString());
+            }
+        }
+        if (values.empty()) {
+            return;
+        }
+        const Variant keys = values.size() == 1 ? values.front() : VarArrayOf(values);
+        QColor brush = background ? *background : QColor();
+        QColor pen = text ? *text : QColor();
+        QFont cellFont = font ? *font : QFont();
+        components.ApplyGridColours(&grid, field->FieldName(), brush, pen, cellFont, colourRows, keys, fields);
+        if (background) {
+            *background = brush;
+        }
+        if (text) {
+            *text = pen;
+        }
+        if (font) {
+            font->setBold(cellFont.bold());
+            font->setItalic(cellFont.italic());
+        }
+    } catch (const std::exception&) {
+        // A cell that cannot be coloured keeps the grid's colours.
+    }
 }
 
 void TfrmSingle::LoadColourConditions() {
     ColourConditions.Clear();
+    ColourComponents.Clear();
     if (m_isColorManage) {
         try {
             const Variant rows = Broker().CallCounter(
@@ -281,6 +332,7 @@ void TfrmSingle::LoadColourConditions() {
             // Without a readable definition the window runs without colours.
             WriteAlertLog("SingleCF", error.what(), "D");
             ColourConditions.Clear();
+            ColourComponents.Clear();
         }
     }
     BuildColourMenu();
@@ -290,7 +342,7 @@ void TfrmSingle::LoadColourConditions() {
 void TfrmSingle::BuildColourMenu() {
     pmColorCondition->clear();
     int index = 0;
-    for (const TGridColourCondition& condition : ColourConditions.Items) {
+    for (const TColorCondition& condition : ColourConditions.Items) {
         QAction* item = pmColorCondition->addAction(Text(ToClient(condition.Msg)));
         item->setObjectName(QStringLiteral("mnuColor%1").arg(index++));
         item->setCheckable(true);

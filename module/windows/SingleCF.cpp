@@ -93,12 +93,20 @@ TfrmSingle::TfrmSingle(TDataModuleClass dataModuleClass, QWidget* parent)
     gdHead->viewport()->installEventFilter(this);
     gdHead->viewport()->setMouseTracking(true);
     gdHead->installEventFilter(this);
-    gdHead->OnCalcCellColors = [this](ui::DBGrid&, int, int column, QColor&, QColor& text) {
+    gdHead->OnCalcCellColors = [this](ui::DBGrid& grid, int row, int column, QColor& background, QColor& text) {
+        if (TdmSingle* dm = SingleModule()) {
+            PaintColourCell(ColourComponents, grid, dm->cdsMain, dm->cdsMainColor, dm->MasterKey, row, column,
+                            &background, &text, nullptr);
+        }
         if (IsLinkCell(column)) {
             text = QColor(Qt::blue);
         }
     };
-    gdHead->OnCalcCellFont = [this](ui::DBGrid&, int, int column, QFont& font) {
+    gdHead->OnCalcCellFont = [this](ui::DBGrid& grid, int row, int column, QFont& font) {
+        if (TdmSingle* dm = SingleModule()) {
+            PaintColourCell(ColourComponents, grid, dm->cdsMain, dm->cdsMainColor, dm->MasterKey, row, column,
+                            nullptr, nullptr, &font);
+        }
         font.setUnderline(IsLinkCell(column));
     };
     gdHead->OnDblClick = [this](ui::DBGrid&) { ui::RunGuarded([this] { gdHeadDblClick(); }); };
@@ -305,6 +313,7 @@ void TfrmSingle::AddComboRequired() {
 
 void TfrmSingle::AfterShow() {
     LoadColourConditions();
+    ColourComponents.SaveControlColours();
     TfrmBase::AfterShow();
     // The layout document may have hidden or moved controls: the last control of each page is found again.
     ComputeLastControls();

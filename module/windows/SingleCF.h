@@ -13,6 +13,7 @@
 
 #include "module/data/SingleCD.h"
 #include "module/windows/BaseCF.h"
+#include "module/windows/ColourComponents.h"
 #include "module/windows/ColourConditions.h"
 #include "module/windows/LinkCondition.h"
 
@@ -86,6 +87,15 @@ class TfrmSingle : public TfrmBase {
     std::string FormatKeyField;
     // The colour conditions of gdHead, read when the window shows with colour management on.
     TColourConditions ColourConditions;
+    // The colour-managed controls of the master part (section "head"), painted from cdsMainColor.
+    TColorComponents ColourComponents;
+    void RestoreControlColours() override { ColourComponents.RestoreControlColours(); }
+    void ApplyRowColours(data::DataSet& colourRows) override { ColourComponents.ApplyRowColours(colourRows); }
+    // The colours of one cell of `grid` from `colourRows`, whose row is found by `keyFields`
+    // (comma list) read from row `row` of `rows`; only while browsing with colour management on.
+    void PaintColourCell(const TColorComponents& components, ui::DBGrid& grid, data::DataSet& rows,
+                         data::DataSet& colourRows, const std::string& keyFields, int row, int column,
+                         QColor* background, QColor* text, QFont* font);
 
     TdmSingle* SingleModule() const;
     // The query window, made once by SetupForm.

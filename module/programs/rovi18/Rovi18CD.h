@@ -14,6 +14,9 @@
 namespace corvane {
 
 class TdmRovi18 : public TdmDouble {
+    // The class chain names the language packages that apply to the module.
+    Q_OBJECT
+
   public:
     TdmRovi18(QObject* parent, IDataModuleOwner* owner);
     ~TdmRovi18() override;

@@ -865,6 +865,26 @@ TEST_F(Rovi18Window, LanguagePackagesOfTheClassChainApplyRootFirstDuringStartUp)
     EXPECT_EQ(window->tbsBrowse->Caption(), U("清单"));
 }
 
+TEST_F(Rovi18Window, LanguagePackagesOfTheDataModulesChainLabelItsFields) {
+    const auto package = [&](const std::string& name, const std::string& body) {
+        test::WriteFile(site.dir.Path() / "client" / "MultiLanguage" / "CHS" / (name + ".Lng"),
+                        "<?xml version=\"1.0\" encoding=\"UTF-8\"?><" + name + ">" + body + "</" + name + ">");
+    };
+    package("TdmRadical", "<cdsMainNA003 DisplayLabel=\"备考\"/><cdsBody1NB003 DisplayLabel=\"员工比例\"/>");
+    package("TdmRovi18", "<cdsMainNA003 DisplayLabel=\"说明\" DisplayWidth=\"x\"/>");
+    TfrmRovi18* window = Start(HostArray());
+    EXPECT_EQ(window->dm().cdsMain.FieldByName("NA003").DisplayLabel(), ui::FromQString(U("说明"))) << "the program's own package last";
+    EXPECT_EQ(window->dm().cdsBody1.FieldByName("NB003").DisplayLabel(), ui::FromQString(U("员工比例")));
+    EXPECT_GT(window->dm().cdsMain.FieldByName("NA003").DisplayWidth(), 0) << "a width that is no number is ignored";
+    const auto& columns = window->gdHead->Model().Columns();
+    int remark = -1;
+    for (size_t c = 0; c < columns.size(); ++c) {
+        remark = columns[c].FieldName == "NA003" ? static_cast<int>(c) : remark;
+    }
+    ASSERT_GE(remark, 0);
+    EXPECT_EQ(window->gdHead->Model().headerData(remark, Qt::Horizontal, Qt::DisplayRole).toString(), U("说明"));
+}
+
 TEST_F(Rovi18Window, EnterMovesToTheNextControlExceptInAGrid) {
     TfrmRovi18* window = Start(HostArray());
     ShowAndActivate(window);

@@ -685,6 +685,40 @@ TEST_F(SingleWindow, TheColourMenuFiltersTheListByTheChosenCondition) {
     EXPECT_EQ(window->Main().RecordCount(), 3);
 }
 
+TEST_F(SingleWindow, TheBrowseGridPaintsTheRowsThatMeetAColourCondition) {
+    const std::string definition =
+        "<colormanager><head><component name=\"gdHead\" enable=\"Y\">"
+        "<condition value=\"PALNA.NA001='01'\" colorx=\"255\" bkcolor=\"255\" msg=\"first\"/>"
+        "</component></head></colormanager>";
+    site.Exec("INSERT INTO ADMNH (NH001, NH002, NH003) VALUES ('ROVI18', '', '" + ReplaceAll(definition, "'", "''") + "')");
+    site.Exec("INSERT OR REPLACE INTO USERDEFINE VALUES ('DEMO', 'DS', 'ROVI18', 'InputSettings003', "
+              "'<InputSettings003><IsColorManage>True</IsColorManage></InputSettings003>')");
+    Answers answers;
+    TfrmIdentitySingle* window = Start(0, Variant(), "1=1");
+    window->pgHead->setCurrentWidget(window->tbsBrowse);
+    window->resize(700, 400);
+    QApplication::processEvents();
+    auto* grid = window->gdHead;
+    const QImage image = grid->viewport()->grab().toImage();
+    int code = -1;
+    for (int c = 0; c < grid->model()->columnCount(); ++c) {
+        code = grid->Model().FieldOf(c) && grid->Model().FieldOf(c)->FieldName() == "NA001" ? c : code;
+    }
+    ASSERT_GE(code, 0);
+    for (int row = 0; row < grid->model()->rowCount(); ++row) {
+        const QRect cell = grid->visualRect(grid->model()->index(row, code));
+        const bool first = grid->Model().DisplayText(row, code) == "01";
+        EXPECT_EQ(image.pixelColor(cell.right() - 1, cell.top() + 1) == QColor(255, 0, 0), first) << row;
+        QColor background = Qt::white;
+        QColor text = Qt::black;
+        grid->OnCalcCellColors(*grid, row, code, background, text);
+        if (first) {
+            EXPECT_EQ(text, QColor(0, 255, 255)) << "red on red reads in the complement";
+        }
+    }
+    EXPECT_TRUE(answers.texts.empty());
+}
+
 TEST_F(SingleWindow, TheCalculatorWritesItsResultIntoTheEditedField) {
     Answers answers;
     std::string startedWith;
