@@ -503,7 +503,8 @@ void TdmSingle::RefreshColourRow() {
         for (int i = 1; i <= CountTokens(MasterKey, ","); ++i) {
             const std::string name = Trim(NthToken(MasterKey, ",", i));
             fields += (fields.empty() ? "" : ";") + name;
-            values.emplace_back(ReplaceAll(cdsMain.FieldByName(name).Text(), "'", "''"));
+            // A search by value, not an SQL text: the key is compared as it stands, quotes and all.
+            values.emplace_back(cdsMain.FieldByName(name).Text());
         }
         if (values.empty()) {
             return;
