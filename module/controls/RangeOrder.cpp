@@ -58,27 +58,16 @@ TDateTime RangeEndDate(std::string_view text, TDateType type, std::string_view s
     if (parts.size() != 3) {
         return 0;
     }
-    long long p[3] = {0, 0, 0};
+    int p[3] = {0, 0, 0};
     for (int i = 0; i < 3; ++i) {
-        if (!TryParseInt(Trim(parts[i]), p[i])) {
+        long long piece = 0;
+        if (!TryParseInt(Trim(parts[i]), piece) || piece < 0 || piece > 99999) {
             return 0;
         }
+        p[i] = static_cast<int>(piece);
     }
-    long long year = p[0], month = p[1], day = p[2];
-    switch (type) {
-    case dt_MMDDYYYY:
-        month = p[0], day = p[1], year = p[2];
-        break;
-    case dt_DDMMYYYY:
-        day = p[0], month = p[1], year = p[2];
-        break;
-    case dt_YYMMDD:
-    case dt_YYYMMDD:
-        year = p[0] + 1911;
-        break;
-    default:
-        break;
-    }
+    int year = 0, month = 0, day = 0;
+    DatePartsByType(type, p, year, month, day);
     TDateTime result = 0;
     if (year < 1 || year > 9999 || month < 1 || month > 12 || day < 1 || day > 31 ||
         !TryEncodeDate(static_cast<int>(year), static_cast<int>(month), static_cast<int>(day), result)) {

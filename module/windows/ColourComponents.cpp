@@ -97,12 +97,7 @@ void TColorComponents::Load(QWidget* window, std::string_view section, const std
             component.ColumnName = component.ComponentName;
         }
         for (const pugi::xml_node condition : node.node().children("condition")) {
-            TColorCondition item;
-            item.Value = condition.attribute("value").value();
-            item.ColorX = condition.attribute("colorx").value();
-            item.BkColor = condition.attribute("bkcolor").value();
-            item.Msg = condition.attribute("msg").value();
-            component.Conditions.push_back(std::move(item));
+            component.Conditions.push_back(ColorConditionOf(condition));
         }
         Items.push_back(std::move(component));
     }

@@ -11,6 +11,15 @@
 
 namespace corvane {
 
+TColorCondition ColorConditionOf(const pugi::xml_node& condition) {
+    TColorCondition item;
+    item.Value = condition.attribute("value").value();
+    item.ColorX = condition.attribute("colorx").value();
+    item.BkColor = condition.attribute("bkcolor").value();
+    item.Msg = condition.attribute("msg").value();
+    return item;
+}
+
 void TColourConditions::Load(const std::string& definition, std::string_view component) {
     Items.clear();
     pugi::xml_document doc;
@@ -22,12 +31,7 @@ void TColourConditions::Load(const std::string& definition, std::string_view com
             continue;
         }
         for (const pugi::xml_node condition : node.node().children("condition")) {
-            TColorCondition item;
-            item.Value = condition.attribute("value").value();
-            item.ColorX = condition.attribute("colorx").value();
-            item.BkColor = condition.attribute("bkcolor").value();
-            item.Msg = condition.attribute("msg").value();
-            Items.push_back(std::move(item));
+            Items.push_back(ColorConditionOf(condition));
         }
     }
 }

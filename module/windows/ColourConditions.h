@@ -12,6 +12,10 @@
 #include <string_view>
 #include <vector>
 
+namespace pugi {
+class xml_node;
+} // namespace pugi
+
 namespace corvane {
 
 namespace data {
@@ -28,6 +32,9 @@ struct TColorCondition {
     std::string BkColor;
     bool Checked = false;
 };
+
+// A condition element of a colour definition (its "value", "colorx", "bkcolor" and "msg").
+TColorCondition ColorConditionOf(const pugi::xml_node& condition);
 
 class TColourConditions {
   public:

@@ -73,26 +73,31 @@ std::string FormatDateTimeByType(int type, std::string_view sep, TDateTime dateT
     return date + buffer;
 }
 
+void DatePartsByType(int type, const int pieces[3], int& year, int& month, int& day) {
+    year = pieces[0], month = pieces[1], day = pieces[2];
+    switch (type) {
+    case dt_MMDDYYYY:
+        month = pieces[0], day = pieces[1], year = pieces[2];
+        break;
+    case dt_DDMMYYYY:
+        day = pieces[0], month = pieces[1], year = pieces[2];
+        break;
+    case dt_YYMMDD:
+    case dt_YYYMMDD:
+        year = pieces[0] + 1911;
+        break;
+    default:
+        break;
+    }
+}
+
 TDateTime ParseDateByType(std::string_view text, int type, std::string_view sep) {
     int p[3];
     if (!CutPieces(text, sep, p) || type < dt_YYYYMMDD || type > dt_YYYMMDD) {
         return 0;
     }
     int year = 0, month = 0, day = 0;
-    switch (type) {
-    case dt_YYYYMMDD:
-        year = p[0], month = p[1], day = p[2];
-        break;
-    case dt_MMDDYYYY:
-        month = p[0], day = p[1], year = p[2];
-        break;
-    case dt_DDMMYYYY:
-        day = p[0], month = p[1], year = p[2];
-        break;
-    default:
-        year = p[0] + 1911, month = p[1], day = p[2];
-        break;
-    }
+    DatePartsByType(type, p, year, month, day);
     TDateTime first = 0;
     if (!TryEncodeDate(year, month, 1, first)) {
         return 0;
@@ -117,21 +122,8 @@ std::string DateTextToYYYYMMDD(std::string_view text, int type, std::string_view
             return "0";
         }
     }
-    int year = p[0], month = p[1], day = p[2];
-    switch (type) {
-    case dt_MMDDYYYY:
-        year = p[2], month = p[0], day = p[1];
-        break;
-    case dt_DDMMYYYY:
-        year = p[2], month = p[1], day = p[0];
-        break;
-    case dt_YYMMDD:
-    case dt_YYYMMDD:
-        year = p[0] + 1911;
-        break;
-    default:
-        break;
-    }
+    int year = 0, month = 0, day = 0;
+    DatePartsByType(type, p, year, month, day);
     char buffer[48];
     std::snprintf(buffer, sizeof buffer, "%.4d%.2d%.2d", year, month, day);
     return buffer;

@@ -26,6 +26,10 @@ enum TDateType {
     dt_YYYMMDD = 5,
 };
 
+// The year, month and day of a date's three pieces in the order the date type writes them; the
+// two short types count their years from 1911. Any other type reads year, month, day.
+void DatePartsByType(int type, const int pieces[3], int& year, int& month, int& day);
+
 // "" for date 0 or a type outside 1..5.
 std::string FormatDateByType(int type, std::string_view sep, TDateTime date);
 // The date part followed by " hh:nn:ss:zzz".
