@@ -329,6 +329,19 @@ bool TfrmDouble::DoSave() {
         }
         return false;
     }
+    // The save's own changes of the lines (the master's key copied into each, the stamps) are not the
+    // user's to undo: the history does not hear of them, which also keeps a long document's save from
+    // keeping an image of every line. After a save that fails the history hears again; a document
+    // that keep-on-add starts has a history of its own.
+    data::ClientDataSet& lines = dm->cdsBody1;
+    data::changelog::ChangeWatcher* const watcher = lines.ChangeWatcher();
+    const data::LineHistory* const history = m_lineHistory.get();
+    lines.SetChangeWatcher(nullptr);
+    const ScopeExit hearAgain([&] {
+        if (m_lineHistory.get() == history && history && !lines.ChangeWatcher()) {
+            lines.SetChangeWatcher(watcher);
+        }
+    });
     const bool adding = State() == TEditState::Insert;
     // The number the document was typed with, to tell whether the server gave it another.
     const bool numbered = adding && dm->AutoNumber;
