@@ -174,10 +174,14 @@ void OpenLargeTypeOnce(TfrmRovi18& window) {
 
 // The window on the large type, its lines and a picture of the line grid's size to paint them into.
 struct LinesScreen {
-    TfrmRovi18& window = TheWindow();
-    data::ClientDataSet& body = (OpenLargeTypeOnce(window), window.DoubleModule()->cdsBody1);
-    QImage image{window.gdBody1->viewport()->size(), QImage::Format_ARGB32_Premultiplied};
+    LinesScreen() : window(TheWindow()), body(window.DoubleModule()->cdsBody1) {
+        OpenLargeTypeOnce(window);
+        image = QImage(window.gdBody1->viewport()->size(), QImage::Format_ARGB32_Premultiplied);
+    }
     void Paint() { RenderLines(window, image); }
+    TfrmRovi18& window;
+    data::ClientDataSet& body;
+    QImage image;
 };
 
 void BM_ScreenOfLinesAtTheFirst(benchmark::State& state) {
