@@ -6,10 +6,13 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <cstdlib>
 #include <filesystem>
+#include <fstream>
 #include <stdexcept>
 #include <system_error>
 
+#include <sys/stat.h>
 #include <unistd.h>
 
 namespace corvane {
@@ -77,6 +80,23 @@ std::string CutUtf8(std::string_view utf8, size_t maxChars, bool& cut, size_t& c
 TXlsxBook::TXlsxBook(std::string codePage, uint32_t headingRows)
     : m_codePage(std::move(codePage)), m_headingRows(headingRows) {}
 
+namespace {
+
+// The process's file-creation mask, read without changing it (umask() would set it for a moment,
+// which another thread creating a file could see).
+mode_t ProcessUmask() {
+    std::ifstream status("/proc/self/status");
+    std::string line;
+    while (std::getline(status, line)) {
+        if (line.rfind("Umask:", 0) == 0) {
+            return static_cast<mode_t>(std::strtoul(line.c_str() + 6, nullptr, 8));
+        }
+    }
+    return 022;
+}
+
+} // namespace
+
 TXlsxBook::~TXlsxBook() {
     Discard();
 }
@@ -89,6 +109,9 @@ void TXlsxBook::Open(const std::string& folder) {
     if (handle < 0) {
         throw std::runtime_error("cannot create " + pattern);
     }
+    // The temporary name becomes the user's document: it takes the permissions a new file of the user
+    // has, not the private ones of a temporary file.
+    ::fchmod(handle, 0666 & ~ProcessUmask());
     ::close(handle);
     m_tempPath = pattern;
     lxw_workbook_options options{};

@@ -16,6 +16,8 @@
 #include <filesystem>
 #include <set>
 
+#include <sys/stat.h>
+
 namespace corvane {
 namespace {
 
@@ -251,6 +253,7 @@ TEST_F(Writers, RowsPastOneSheetGoOnOnTheNextWithTheHeadingRepeated) {
 }
 
 TEST_F(Writers, TheFileWriterWritesTypedCellsWithoutFormats) {
+    const mode_t mask = ::umask(022);
     TXLSExport file(PathOf("plain.xlsx"), "936");
     ASSERT_TRUE(file.OpenStream());
     file.SetSheetName("ROVI18");
@@ -266,6 +269,10 @@ TEST_F(Writers, TheFileWriterWritesTypedCellsWithoutFormats) {
     EXPECT_EQ(sheet.At(2, 1).Type, "n");
     EXPECT_EQ(sheet.At(2, 1).Number, 0.125);
     EXPECT_EQ(sheet.At(2, 1).NumberFormat, "General");
+    // The document has the permissions of any new file of the user, not a temporary file's private ones.
+    const auto perms = std::filesystem::status(file.FileName()).permissions();
+    EXPECT_EQ(perms & std::filesystem::perms::group_read, std::filesystem::perms::group_read);
+    ::umask(mask);
 }
 
 // A save that cannot be made leaves neither the file nor a temporary one; the error names the path.
