@@ -557,6 +557,7 @@ void TdmRadical::FillNullDefaults(DataSet& dataSet) {
 }
 
 void TdmRadical::DezovaRodePageHandlers() {
+    m_labelsForDisplay = true;
     auto convert = [this](DataSet& dataSet, auto& self) -> void {
         for (int i = 0; i < dataSet.FieldCount(); ++i) {
             Field& field = dataSet.Fields(i);

@@ -166,6 +166,9 @@ class TdmRadical : public QObject {
     bool SetFieldValue(data::Field* field, std::string_view text, bool asEditText = false);
     void FillNullDefaults(data::DataSet& dataSet);
     void DezovaRodePageHandlers();
+    // Whether the window's conversion pass has turned the labels into the interface's code page; until
+    // then a label is written as the database writes it, like the ones the server gives.
+    bool LabelsForDisplay() const { return m_labelsForDisplay; }
     void BuildKeyCondition(data::DataSet& dataSet, std::string_view fieldList, std::string& condition,
                            std::string_view defaultAlias, std::string_view columnList = {});
     static void SuspendDataSetEvents(data::DataSet& dataSet, TDataSetEvents& saved);
@@ -194,6 +197,7 @@ class TdmRadical : public QObject {
     void CloseAll();
 
   private:
+    bool m_labelsForDisplay = false;
     struct Published {
         data::FieldGetText GetText;
         data::FieldSetText SetText;

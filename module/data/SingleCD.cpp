@@ -452,14 +452,14 @@ void TdmSingle::cdsMainBeforeOpen(DataSet& dataSet) {
         field.SetIndex(0);
         field.SetReadOnly(true);
         field.SetVisible(MultiSelect);
+        // Until the window's conversion pass turns every label into the interface's page, a label is
+        // written as the database writes labels; after it, in the interface's page. Written in the
+        // interface's page beforehand, the pass would convert it a second time (garbled under 950).
         const std::string codePage = Owner() ? Owner()->InterfaceCodePage() : std::string("936");
-        if (codePage == "936") {
-            field.SetDisplayLabel(codepage::FromUtf8("选定", "936"));
-        } else if (codePage == "950") {
-            field.SetDisplayLabel(codepage::FromUtf8("選定", "950"));
-        } else {
-            field.SetDisplayLabel("Selected");
-        }
+        const std::string label = codePage == "936"   ? codepage::FromUtf8("选定", "936")
+                                  : codePage == "950" ? codepage::FromUtf8("選定", "950")
+                                                      : std::string("Selected");
+        field.SetDisplayLabel(LabelsForDisplay() ? label : ToStorage(label));
         field.OnGetText = [this](Field& f, std::string& text, bool) {
             DataSet& rows = f.DataSet();
             const data::Bookmark row = rows.ReadPosition() != data::kNoRow

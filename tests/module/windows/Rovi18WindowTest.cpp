@@ -814,6 +814,9 @@ TEST_F(Rovi18Window, TheWholeWindowShowsInTraditionalChineseUnderCodePage950) {
         {window->edNA002->Caption(), "類別名稱"},
         {window->gdHead->Model().headerData(1, Qt::Horizontal, Qt::DisplayRole).toString(), "類別代號"},
         {window->findChild<QLabel*>(QStringLiteral("StatusPanel0"))->text(), "瀏覽"},
+        // The list's selection column is added when the list first opens, before the window converts
+        // the labels: it is converted once, like the others.
+        {ui::ToQString(window->dm().cdsMain.FieldByName("MultiSelected").DisplayLabel()), "選定"},
         {window->gdBody1->ColumnOf("NB008")->PickList.value(0).section(QLatin1Char('\t'), 0, 0),
          "0:四捨五入"},
     };
