@@ -3,6 +3,7 @@
 #include "module/controls/BitmapLibrary.h"
 #include "platform/dataset/DataSet.h"
 #include "platform/dataset/Field.h"
+#include "platform/ui/RowHeader.h"
 
 #include <QHeaderView>
 #include <QMouseEvent>
@@ -29,9 +30,10 @@ namespace {
 
 // The indicator column: below the records it continues as fixed blank cells
 // in the title colour, ruled like the record rows.
-class IndicatorHeader : public QHeaderView {
+class IndicatorHeader : public ui::RowHeader {
 public:
-    explicit IndicatorHeader(TFDBGrid* grid) : QHeaderView(Qt::Vertical, grid), m_grid(grid) {}
+    explicit IndicatorHeader(TFDBGrid* grid)
+        : ui::RowHeader(grid->verticalHeader()->minimumWidth(), grid->RowHeight(), grid), m_grid(grid) {}
 
 protected:
     void paintEvent(QPaintEvent* event) override {
@@ -68,10 +70,6 @@ TFDBGrid::TFDBGrid(QWidget* parent)
       m_unchecked(LoadModuleBitmap(QStringLiteral("UNCHECKED"))) {
     connect(m_currency, &TCurrencyStyle::StyleChanged, viewport(), qOverload<>(&QWidget::update));
     auto* indicator = new IndicatorHeader(this);
-    indicator->setSectionResizeMode(QHeaderView::Fixed);
-    indicator->setDefaultSectionSize(verticalHeader()->defaultSectionSize());
-    indicator->setFixedWidth(verticalHeader()->width());
-    indicator->setDefaultAlignment(Qt::AlignCenter);
     setVerticalHeader(indicator);
     connect(&Model(), &ui::DataSetModel::StateChanged, indicator->viewport(), qOverload<>(&QWidget::update));
 }

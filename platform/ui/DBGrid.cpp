@@ -6,6 +6,7 @@
 #include "platform/ui/ErrorBoundary.h"
 #include "platform/ui/F2Request.h"
 #include "platform/ui/FieldInput.h"
+#include "platform/ui/RowHeader.h"
 #include "platform/ui/UiText.h"
 
 #include <QApplication>
@@ -225,10 +226,7 @@ DBGrid::DBGrid(QWidget* parent) : QTableView(parent), m_model(new DataSetModel(t
     setEditTriggers(QAbstractItemView::AnyKeyPressed | QAbstractItemView::DoubleClicked);
     setTabKeyNavigation(true);
     setWordWrap(false);
-    verticalHeader()->setSectionResizeMode(QHeaderView::Fixed);
-    verticalHeader()->setDefaultSectionSize(fontMetrics().height() + 6);
-    verticalHeader()->setFixedWidth(14);
-    verticalHeader()->setDefaultAlignment(Qt::AlignCenter);
+    setVerticalHeader(new RowHeader(14, fontMetrics().height() + 6, this));
     horizontalHeader()->setSectionsClickable(true);
     horizontalHeader()->setHighlightSections(false);
     horizontalHeader()->setDefaultAlignment(Qt::AlignCenter);
