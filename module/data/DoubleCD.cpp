@@ -40,15 +40,6 @@ int EntryCount(std::string_view list) {
     return Trim(list).empty() ? 0 : CountTokens(list, ",");
 }
 
-std::string KeyText(DataSet& dataSet, const std::vector<std::string>& names) {
-    std::string key;
-    for (const std::string& name : names) {
-        const Field* field = dataSet.FindField(name);
-        key += (field ? field->Text() : std::string()) + "\t";
-    }
-    return key;
-}
-
 } // namespace
 
 void NextSequence(DataSet& dataSet, std::string_view fieldName, std::string& text) {
@@ -79,16 +70,40 @@ bool IsDuplicateKey(DataSet& clone, Field& field, std::string_view expression) {
     for (int i = 1; i <= CountTokens(list, "+"); ++i) {
         names.push_back(Trim(NthToken(list, "+", i)));
     }
-    DataSet& lines = field.DataSet();
-    const std::string key = KeyText(lines, names);
-    // The line itself is recognised by its row, not by its record number: the two cursors may
-    // order the lines differently (a line being inserted has no row yet).
-    const data::Bookmark current = lines.GetBookmark();
     if (!clone.Active()) {
         return false;
     }
-    for (clone.First(); !clone.Eof(); clone.Next()) {
-        if (KeyText(clone, names) == key && (!current.IsValid() || clone.GetBookmark().Row != current.Row)) {
+    DataSet& lines = field.DataSet();
+    // The line itself is recognised by its row, not by its record number: the two cursors may
+    // order the lines differently (a line being inserted has no row yet).
+    const data::Bookmark current = lines.GetBookmark();
+    // The stored values of the lines are compared where they lie: a line added at the end of a long
+    // document reads none of the others.
+    std::vector<const Field*> keyFields;
+    std::vector<Variant> values;
+    for (const std::string& name : names) {
+        const Field* own = lines.FindField(name);
+        keyFields.push_back(own);
+        values.push_back(own ? own->Value() : Variant());
+    }
+    if (std::all_of(keyFields.begin(), keyFields.end(), [](const Field* f) { return f && f->IsDataField(); })) {
+        return lines.HoldsElsewhere(keyFields, values, current.IsValid() ? current.Row : data::kNoRow);
+    }
+    // A key with a calculated or lookup field is compared by text, line by line.
+    std::vector<std::string> wanted;
+    std::vector<const Field*> cloneFields;
+    for (size_t i = 0; i < names.size(); ++i) {
+        wanted.push_back(keyFields[i] ? keyFields[i]->Text() : std::string());
+        cloneFields.push_back(clone.FindField(names[i]));
+    }
+    const uint32_t count = clone.ViewSize();
+    for (uint32_t position = 0; position < count; ++position) {
+        const DataSet::ReadScope scope(clone, position);
+        bool same = true;
+        for (size_t i = 0; same && i < cloneFields.size(); ++i) {
+            same = (cloneFields[i] ? cloneFields[i]->Text() : std::string()) == wanted[i];
+        }
+        if (same && (!current.IsValid() || clone.BookmarkAt(position).Row != current.Row)) {
             return true;
         }
     }

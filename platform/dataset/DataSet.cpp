@@ -391,6 +391,42 @@ void DataSet::EnableConstraints() {
 
 // ---- rows and views ----
 
+bool DataSet::HoldsElsewhere(const std::vector<const Field*>& fields, const std::vector<Variant>& values,
+                             uint32_t exceptRow) const {
+    const RowStore* store = Active() ? Store() : nullptr;
+    if (!store || fields.size() != values.size()) {
+        return false;
+    }
+    for (const Field* field : fields) {
+        if (!field || &field->DataSet() != this || !field->IsDataField() || field->m_slot < 0 ||
+            field->DataType() == FieldType::DataSet) {
+            return false;
+        }
+    }
+    const auto holds = [store](uint32_t row, int slot, const Variant& value) {
+        const std::string* text = value.TextIf();
+        if (value.IsEmptyOrNull() || (text && text->empty())) {
+            return store->IsNull(row, slot) || store->Holds(row, slot, Variant(std::string()));
+        }
+        return store->Holds(row, slot, value);
+    };
+    for (uint32_t row : BaseRows()) {
+        if (row == exceptRow || store->IsRemoved(row) || store->Status(row) == UpdateStatus::Deleted) {
+            continue;
+        }
+        // The last fields first: a line's key usually begins with its master's key, which every
+        // line holds.
+        bool same = true;
+        for (size_t i = fields.size(); same && i > 0; --i) {
+            same = holds(row, fields[i - 1]->m_slot, values[i - 1]);
+        }
+        if (same) {
+            return true;
+        }
+    }
+    return false;
+}
+
 const std::vector<uint32_t>& DataSet::BaseRows() const {
     static const std::vector<uint32_t> kNone;
     if (m_masterField) {

@@ -149,6 +149,13 @@ public:
     // Fields are ";"-separated; several values come as an array.
     bool Locate(std::string_view keyFields, const Variant& keyValues, unsigned options = 0);
     Variant Lookup(std::string_view keyFields, const Variant& keyValues, std::string_view resultFields);
+    // Whether a record of this level other than the one in row `exceptRow` holds `values` in the data
+    // fields `fields`, an empty text matching an empty field. It compares the stored values where they
+    // lie, over the rows under the cursor's master whatever the order or filter, without moving the
+    // cursor or running a handler: a check of a new line against a long document's lines reads no
+    // record. False when a field is not a data field of this dataset.
+    bool HoldsElsewhere(const std::vector<const Field*>& fields, const std::vector<Variant>& values,
+                        uint32_t exceptRow) const;
     Bookmark GetBookmark() const;
     void GotoBookmark(const Bookmark& bookmark);
     bool BookmarkValid(const Bookmark& bookmark) const;

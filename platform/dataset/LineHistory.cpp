@@ -77,15 +77,27 @@ void LineHistory::EndStep() {
     for (auto& [key, before] : m_openLists) {
         const auto& [store, row, col] = key;
         const std::vector<uint32_t>& after = store->Lines(row, col);
-        const std::unordered_set<uint32_t> inBefore(before.begin(), before.end());
-        const std::unordered_set<uint32_t> inAfter(after.begin(), after.end());
+        // A step changes a few lines of a list that may be long: the lines the two lists share at
+        // their start and at their end stand where they stood (a line is in a list once), and only
+        // the part between is compared.
+        const auto [beforeEnd, afterEnd] = std::mismatch(before.begin(), before.end(), after.begin(), after.end());
+        const size_t head = static_cast<size_t>(beforeEnd - before.begin());
+        size_t tail = 0;
+        while (tail < before.size() - head && tail < after.size() - head &&
+               before[before.size() - 1 - tail] == after[after.size() - 1 - tail]) {
+            ++tail;
+        }
+        const std::unordered_set<uint32_t> inBefore(before.begin() + static_cast<std::ptrdiff_t>(head),
+                                                    before.end() - static_cast<std::ptrdiff_t>(tail));
+        const std::unordered_set<uint32_t> inAfter(after.begin() + static_cast<std::ptrdiff_t>(head),
+                                                   after.end() - static_cast<std::ptrdiff_t>(tail));
         ListChange change{store, row, col, {}, {}};
-        for (size_t i = 0; i < before.size(); ++i) {
+        for (size_t i = head; i < before.size() - tail; ++i) {
             if (!inAfter.count(before[i])) {
                 change.Lost.emplace_back(i, before[i]);
             }
         }
-        for (size_t i = 0; i < after.size(); ++i) {
+        for (size_t i = head; i < after.size() - tail; ++i) {
             if (!inBefore.count(after[i])) {
                 change.Gained.emplace_back(i, after[i]);
                 // A line the step added is put back by its image when the step is redone.

@@ -5,7 +5,10 @@
 // new type of 1,000 lines through the window against applying the same delta
 // on the application server; pasting a block of 1,000 lines into the line
 // grid against appending the same lines through the data module in code,
-// each cell through its field's checks.
+// each cell through its field's checks; opening a type of 10,000 lines and
+// changing one share in the window against the same in the data module
+// alone; appending and posting a line at the end of a type of 100,000 lines
+// in the window against at the end of one of 100.
 
 #include "appserver/AppServer.h"
 #include "module/controls/FDBGrid.h"
@@ -25,6 +28,7 @@
 
 #include <cstdlib>
 #include <memory>
+#include <set>
 
 namespace corvane {
 namespace {
@@ -42,17 +46,18 @@ struct Site {
     }
 
     // The large type, written once by the first benchmark that reads it.
-    void EnsureLargeType() {
-        if (m_largeTypeWritten) {
+    void EnsureLargeType() { EnsureType(kLargeType, kLargeLines); }
+
+    // A type of `lines` lines with items 0000, 0001, ... (four characters in base 36), written once.
+    void EnsureType(const std::string& type, int lines) {
+        if (!m_typesWritten.insert(type).second) {
             return;
         }
-        m_largeTypeWritten = true;
-        demo.Exec(std::string("INSERT INTO PALNA (NA001, NA002, FLAG) VALUES ('") + kLargeType + "', 'Large', 1)");
-        // Four-character item codes in base 36: enough for every line.
+        demo.Exec("INSERT INTO PALNA (NA001, NA002, FLAG) VALUES ('" + type + "', 'Large', 1)");
         demo.Exec(std::string("WITH RECURSIVE n(i) AS (SELECT 0 UNION ALL SELECT i + 1 FROM n WHERE i < ") +
-                  std::to_string(kLargeLines - 1) +
+                  std::to_string(lines - 1) +
                   ") INSERT INTO PALNB (NB001, NB002, NB003, NB004, NB005, NB006, NB008, NB007, FLAG) "
-                  "SELECT '" + kLargeType +
+                  "SELECT '" + type +
                   "', substr('0123456789ABCDEFGHIJKLMNOPQRSTUVWXYZ', i / 46656 % 36 + 1, 1) || "
                   "substr('0123456789ABCDEFGHIJKLMNOPQRSTUVWXYZ', i / 1296 % 36 + 1, 1) || "
                   "substr('0123456789ABCDEFGHIJKLMNOPQRSTUVWXYZ', i / 36 % 36 + 1, 1) || "
@@ -96,7 +101,7 @@ struct Site {
     test::MessageLog messages;
 
   private:
-    bool m_largeTypeWritten = false;
+    std::set<std::string> m_typesWritten;
     bool m_pasteItemsWritten = false;
 };
 
@@ -158,6 +163,137 @@ void BM_OpenLargeTypeInTheWindow(benchmark::State& state) {
     }
 }
 BENCHMARK(BM_OpenLargeTypeInTheWindow)->Unit(benchmark::kMillisecond);
+
+constexpr int kPastedLines = 1000;
+
+// The cells of pasted line i, by field, as a clerk's spreadsheet holds them.
+std::vector<std::pair<const char*, std::string>> PastedCells(int i) {
+    char code[8];
+    std::snprintf(code, sizeof code, "P%03d", i);
+    return {{"NB002", code}, {"NB003", std::to_string(i % 50) + "%"}, {"NB004", "12.5%"}, {"NB005", "01"},
+            {"NB006", "2"},  {"NB008", "0"},                          {"NB007", "line " + std::to_string(i)}};
+}
+
+// ---- opening a long type and changing one share ----
+
+constexpr int kEditedLines = 10000;
+constexpr const char* kEditedType = "ZT";
+
+// The share the user changes: the employee's share of the line in the middle, typed as text.
+void ChangeOneShare(data::DataSet& body) {
+    body.SetRecNo(kEditedLines / 2);
+    body.Edit();
+    body.FieldByName("NB003").SetText("6");
+    body.Post();
+}
+
+// The baseline: the data module alone reads the type, goes into edit and takes the change through
+// the field's checks, as the window's module does.
+void BM_ChangeShareOfLongTypeInTheModule(benchmark::State& state) {
+    TheSite().EnsureType(kEditedType, kEditedLines);
+    test::Window client(TheSite().demo);
+    client.owner.State = static_cast<int>(TEditState::Edit);
+    auto module = client.Make<TdmRovi18>();
+    if (!module->ConnectServer()) {
+        state.SkipWithError("no server");
+        return;
+    }
+    for (auto _ : state) {
+        module->ReopenWithCondition(module->cdsMain, TypeCondition(kEditedType), "");
+        if (!module->cdsBody1.Active()) {
+            module->cdsBody1.Open();
+        }
+        module->cdsMain.Edit();
+        ChangeOneShare(module->cdsBody1);
+        if (module->cdsBody1.RecordCount() != kEditedLines) {
+            state.SkipWithError("the lines were not read");
+        }
+        state.PauseTiming();
+        module->cdsBody1.CancelUpdates();
+        module->cdsMain.Cancel();
+        state.ResumeTiming();
+    }
+}
+BENCHMARK(BM_ChangeShareOfLongTypeInTheModule)->Unit(benchmark::kMillisecond);
+
+// The window opens the type as a query does, shows its lines, goes into edit as Ctrl+E does and
+// takes the change; the line grid is painted after it.
+void BM_ChangeShareOfLongTypeInTheWindow(benchmark::State& state) {
+    TheSite().EnsureType(kEditedType, kEditedLines);
+    TfrmRovi18& window = TheWindow();
+    QImage image(window.gdBody1->viewport()->size(), QImage::Format_ARGB32_Premultiplied);
+    for (auto _ : state) {
+        window.ApplyCondition(window.DoubleModule()->cdsMain, TypeCondition(kEditedType), "");
+        window.pgHead->setCurrentWidget(window.tbsHead1);
+        RenderLines(window, image);
+        window.miEditClick();
+        if (window.State() != TEditState::Edit) {
+            state.SkipWithError("the window did not edit");
+            break;
+        }
+        ChangeOneShare(window.DoubleModule()->cdsBody1);
+        RenderLines(window, image);
+        state.PauseTiming();
+        window.DoCancel(false);
+        state.ResumeTiming();
+    }
+}
+BENCHMARK(BM_ChangeShareOfLongTypeInTheWindow)->Unit(benchmark::kMillisecond);
+
+// ---- a line appended at the end ----
+
+constexpr const char* kShortType = "ZS";
+constexpr int kShortLines = 100;
+
+// The window on `type` in edit, on its last line, as a clerk who pressed Ctrl+E and Ctrl+End.
+void EditTypeAtItsEnd(TfrmRovi18& window, const std::string& type, int lines) {
+    TheSite().EnsureType(type, lines);
+    TheSite().EnsurePasteItems();
+    if (window.State() != TEditState::Browse) {
+        window.DoCancel(false);
+    }
+    window.ApplyCondition(window.DoubleModule()->cdsMain, TypeCondition(type), "");
+    window.pgHead->setCurrentWidget(window.tbsHead1);
+    window.miEditClick();
+    window.DoubleModule()->cdsBody1.Last();
+}
+
+// Appends a line of an item that no line of the type holds and posts it, as the line grid does
+// when the user types it below the last line; the line is taken away again outside the timing.
+void AppendLineAtTheEnd(benchmark::State& state, const std::string& type, int lines) {
+    TfrmRovi18& window = TheWindow();
+    EditTypeAtItsEnd(window, type, lines);
+    if (window.State() != TEditState::Edit) {
+        state.SkipWithError("the window did not edit");
+        return;
+    }
+    data::DataSet& body = window.DoubleModule()->cdsBody1;
+    QImage image(window.gdBody1->viewport()->size(), QImage::Format_ARGB32_Premultiplied);
+    for (auto _ : state) {
+        body.Append();
+        for (const auto& [field, text] : PastedCells(1)) {
+            body.FieldByName(field).SetText(text);
+        }
+        body.Post();
+        RenderLines(window, image);
+        state.PauseTiming();
+        if (body.RecordCount() != lines + 1) {
+            state.SkipWithError("the line was refused");
+            break;
+        }
+        body.Delete();
+        state.ResumeTiming();
+    }
+    window.DoCancel(false);
+}
+
+void BM_AppendLineAtTheEndOf100(benchmark::State& state) { AppendLineAtTheEnd(state, kShortType, kShortLines); }
+BENCHMARK(BM_AppendLineAtTheEndOf100)->Unit(benchmark::kMicrosecond);
+
+void BM_AppendLineAtTheEndOf100000(benchmark::State& state) {
+    AppendLineAtTheEnd(state, kLargeType, kLargeLines);
+}
+BENCHMARK(BM_AppendLineAtTheEndOf100000)->Unit(benchmark::kMicrosecond);
 
 // ---- scrolling ----
 
@@ -291,16 +427,6 @@ BENCHMARK(BM_SaveNewTypeThroughTheWindow)->Unit(benchmark::kMillisecond)->Repeti
 
 // ---- pasting ----
 
-constexpr int kPastedLines = 1000;
-
-// The cells of pasted line i, by field, as a clerk's spreadsheet holds them.
-std::vector<std::pair<const char*, std::string>> PastedCells(int i) {
-    char code[8];
-    std::snprintf(code, sizeof code, "P%03d", i);
-    return {{"NB002", code}, {"NB003", std::to_string(i % 50) + "%"}, {"NB004", "12.5%"}, {"NB005", "01"},
-            {"NB006", "2"},  {"NB008", "0"},                          {"NB007", "line " + std::to_string(i)}};
-}
-
 // The baseline: the same lines appended through the data module, each value through its field's
 // set-text and checks.
 void BM_AppendLinesInTheModule(benchmark::State& state) {
@@ -394,6 +520,8 @@ int main(int argc, char** argv) {
                                          {{"BM_OpenLargeTypeInTheWindow", "BM_OpenLargeTypeInTheModule", 2.0},
                                           {"BM_ScrollLinesToTheLast", "BM_ScreenOfLinesAtTheFirst", 1.5},
                                           {"BM_SaveNewTypeThroughTheWindow", "BM_ApplyNewTypeOnTheServer", 1.5},
-                                          {"BM_PasteLinesInTheWindow", "BM_AppendLinesInTheModule", 2.0}},
+                                          {"BM_PasteLinesInTheWindow", "BM_AppendLinesInTheModule", 2.0},
+                                          {"BM_ChangeShareOfLongTypeInTheWindow", "BM_ChangeShareOfLongTypeInTheModule", 1.5},
+                                          {"BM_AppendLineAtTheEndOf100000", "BM_AppendLineAtTheEndOf100", 1.3}},
                                          /*interleave=*/true);
 }

@@ -1,7 +1,8 @@
 // A master with its lines: pending line changes crossed with every move of
 // the master, the walk that copies the master key into new lines, field
 // objects that bound lines and clones keep across a reopen, cursors on shared
-// rows, lookups of calculated fields and applying from the lines.
+// rows, lookups of calculated fields, a key held by another line and applying
+// from the lines.
 
 #include "platform/dataset/ClientDataSet.h"
 
@@ -305,6 +306,49 @@ TEST_F(MasterDetail, CancellingTheMasterPutsBackLinesChangedAtEveryStep) {
     EXPECT_EQ(master.Data(), before);
     EXPECT_EQ(master.ChangeCount(), 0);
     EXPECT_EQ(body.RecordCount(), 2);
+}
+
+// ---- a key held by another line ----
+
+TEST_F(MasterDetail, HoldsElsewhereComparesTheStoredValuesOfTheMastersOtherLines) {
+    OpenBoth();
+    // Master 01: 0001 (A01, 0.5) and 0002 (A02, 0.25), and a line without NB003; master 02 has 0001.
+    AddLine("01", "0003", 0.75);
+    ASSERT_TRUE(body.Locate("NB002", Variant("0001")));
+    const uint32_t first = body.GetBookmark().Row;
+    struct Case {
+        const char* Name;
+        std::vector<const char*> Fields;
+        std::vector<Variant> Values;
+        bool ExceptFirst;
+        bool Expected;
+    };
+    const Case cases[] = {
+        {"another line's number", {"NB002"}, {Variant("0002")}, false, true},
+        {"a line is no duplicate of itself", {"NB002"}, {Variant("0001")}, true, false},
+        {"a number no line holds", {"NB002"}, {Variant("0009")}, false, false},
+        {"every field must match", {"NB002", "NB003"}, {Variant("0001"), Variant("A02")}, false, false},
+        {"two fields that match", {"NB002", "NB003"}, {Variant("0002"), Variant("A02")}, false, true},
+        {"an empty text matches an empty field", {"NB003"}, {Variant(std::string())}, false, true},
+        {"a number field", {"NB004"}, {Variant(0.25)}, false, true},
+    };
+    for (const Case& c : cases) {
+        std::vector<const Field*> fields;
+        for (const char* name : c.Fields) {
+            fields.push_back(&body.FieldByName(name));
+        }
+        EXPECT_EQ(body.HoldsElsewhere(fields, c.Values, c.ExceptFirst ? first : kNoRow), c.Expected) << c.Name;
+    }
+    const std::vector<const Field*> number{&body.FieldByName("NB002")};
+    ASSERT_TRUE(body.Locate("NB002", Variant("0002")));
+    body.Delete();
+    EXPECT_FALSE(body.HoldsElsewhere(number, {Variant("0002")}, kNoRow)) << "a deleted line's number is free";
+    master.Next();
+    ASSERT_EQ(master.FieldByName("NA001").AsString(), "02");
+    ASSERT_EQ(body.RecordCount(), 1);
+    EXPECT_FALSE(body.HoldsElsewhere(number, {Variant("0003")}, kNoRow)) << "another master's lines do not count";
+    const std::vector<const Field*> foreign{&master.FieldByName("NA001")};
+    EXPECT_FALSE(body.HoldsElsewhere(foreign, {Variant("02")}, kNoRow)) << "a field of another dataset";
 }
 
 // ---- a value stored without an edit ----
