@@ -1,10 +1,11 @@
 // The identity-type window's line grid with blocks and history: a spreadsheet block pasted with Ctrl+V
 // (good rows kept and saved, refused rows listed with their reasons and copied back, the bad inputs a
-// clerk's clipboard holds), Ctrl+C giving a block that pastes back, and Ctrl+Z / Ctrl+Y walking the
+// clerk's clipboard holds, traditional Chinese under code page 950), Ctrl+C giving a block that pastes back, and Ctrl+Z / Ctrl+Y walking the
 // line changes of an edit back to its start and forward again.
 
 #include "module/programs/rovi18/Rovi18CF.h"
 #include "module/windows/PasteFailures.h"
+#include "platform/suite/CorvaneINI.h"
 #include "platform/sys/CodePage.h"
 #include "platform/ui/ClipboardBlock.h"
 #include "platform/ui/Responder.h"
@@ -218,6 +219,38 @@ TEST_F(Rovi18Lines, EachBadInputIsRefusedWithItsReasonOrTakenAsTyped) {
         window->DoCancel(false);
         delete window;
     }
+}
+
+// Under code page 950 the clipboard's traditional Chinese (UTF-8, as a spreadsheet puts it there) is
+// taken as the clerk would type it and saved as the database keeps its texts; a character the page
+// cannot hold refuses its row with the message typing shows, naming the character.
+TEST_F(Rovi18Lines, UnderCodePage950PastedChineseIsSavedAsTheDatabaseKeepsItsTexts) {
+    test::WriteFile(site.dir.Path() / "client" / "CorvaneC.ini",
+                    "[Client Components]\nLangType=CHT\n\n[ProductVersion]\nVersion=8.0\n\n[CodePage]\n"
+                    "UICodePage=950\nDBCodePage=936\n\n[Server Information]\nComputerName=127.0.0.1\n"
+                    "ServerPort=211\nSupportCallBack=0\n");
+    session->UICodePage = TCorvaneIniC().UICodePage;
+    ASSERT_EQ(session->UICodePage, "950");
+    TfrmRovi18* window = Open();
+    NewType(window, "08");
+    ui::DBGrid& grid = *window->gdBody1;
+    const int first = test::GridColumn(grid, "NB002");
+    const auto line = [&](const char* item, const char* remark) {
+        return Row(grid, first,
+                   {{"NB002", item}, {"NB003", "5%"}, {"NB004", "5%"}, {"NB005", "01"}, {"NB007", remark}});
+    };
+    std::vector<std::pair<int, std::string>> listed;
+    Paste(window, "NB002", {line("A001", "兩行備註"), line("A002", "笑\xF0\x9F\x98\x80")}, &listed);
+    ASSERT_EQ(listed.size(), 1u);
+    EXPECT_EQ(listed.front().first, 2);
+    EXPECT_NE(listed.front().second.find("\xF0\x9F\x98\x80"), std::string::npos) << listed.front().second;
+    EXPECT_EQ(window->dm().cdsBody1.RecordCount(), 1);
+    messages.Texts.clear();
+    Press(window, Qt::Key_F12);
+    EXPECT_TRUE(messages.Texts.empty()) << messages.Texts.front();
+    // The company's database holds simplified Chinese (its file keeps text as UTF-8).
+    EXPECT_EQ(site.Text("SELECT NB007 FROM PALNB WHERE NB001='08' AND NB002='A001'"), "两行备注");
+    EXPECT_EQ(site.Count("SELECT COUNT(*) FROM PALNB WHERE NB001='08'"), 1);
 }
 
 // A block that starts in a read-only column is refused as a whole with a message; the lines stay.
