@@ -1,7 +1,7 @@
 // The identity-type window's line grid with blocks and history: a spreadsheet block pasted with Ctrl+V
 // (good rows kept and saved, refused rows listed with their reasons and copied back, the bad inputs a
-// clerk's clipboard holds, traditional Chinese under code page 950), Ctrl+C giving a block that pastes back, and Ctrl+Z / Ctrl+Y walking the
-// line changes of an edit back to its start and forward again.
+// clerk's clipboard holds, traditional Chinese under code page 950), Ctrl+C giving a block that pastes
+// back, and Ctrl+Z / Ctrl+Y walking the line changes of an edit back to its start and forward again.
 
 #include "module/programs/rovi18/Rovi18CF.h"
 #include "module/windows/PasteFailures.h"
