@@ -10,6 +10,7 @@
 #include "appserver/HostData.h"
 #include "appserver/ServerClasses.h"
 #include "contracts/AppServerContract.h"
+#include "contracts/AttachmentContract.h"
 #include "contracts/HostDataContract.h"
 #include "platform/suite/CorvaneINI.h"
 #include "platform/suite/LibStrs.h"
@@ -22,6 +23,7 @@
 #include "platform/ui/Application.h"
 #include "platform/ui/Responder.h"
 #include "platform/variant/VarElements.h"
+#include "workcenter/AttachmentService.h"
 #include "workcenter/DocumentPrinter.h"
 #include "workcenter/Login.h"
 #include "workcenter/MainWindow.h"
@@ -429,6 +431,13 @@ int main(int argc, char** argv) {
         return 1;
     }
 
+    // The attachment service of the programs keeps the files where the company data is.
+    host::RegisterAttachmentService(session, [remote, remoteHosts, remotePort]() -> DispatchPtr {
+        return remote ? DispatchPtr(data::GrpcRemote::Connect(remoteHosts, remotePort,
+                                                              std::string(contract::attachments::StoreClass),
+                                                              data::DefaultClientOptions()))
+                      : CreateOleObject(contract::attachments::StoreClass);
+    });
     auto pickers = host::WindowPickers(nullptr, g_uiCodePage);
     auto hostObject = std::make_shared<host::HostObject>(session, pickers);
     hostObject->Version = options.HostVersion;
