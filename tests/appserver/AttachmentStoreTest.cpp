@@ -60,6 +60,10 @@ protected:
         {
             Database demo(Path());
             demo.Exec("INSERT INTO ADMUSER VALUES ('NR', 'No rights', 'NOGRP', '')");
+            // Each test starts without attachments (the demo company has one).
+            for (const char* table : {"ATTACH", "ATTACHFILE", "ATTACHDATA"}) {
+                demo.Exec(std::string("DELETE FROM ") + table);
+            }
             Database other(dir.Folder() + "OTHER.db");
             other.Exec("INSERT INTO ADMCOMPANY VALUES ('OTHER', 'Other', 'OTHER')");
             other.Exec("INSERT INTO ADMUSER VALUES ('OU', 'Other user', 'ADMIN', '')");

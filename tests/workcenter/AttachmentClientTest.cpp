@@ -47,6 +47,11 @@ class AttachmentTransfers : public testing::Test {
 protected:
     AttachmentTransfers() {
         server::InitDemoDatabase(dir.Folder() + "DEMO.db");
+        // Each test starts without attachments (the demo company has one).
+        server::Database demo(dir.Folder() + "DEMO.db");
+        for (const char* table : {"ATTACH", "ATTACHFILE", "ATTACHDATA"}) {
+            demo.Exec(std::string("DELETE FROM ") + table);
+        }
         server::RegisterServerClasses(server::FolderDatabases(dir.Folder()));
     }
     std::string File(const std::string& name, size_t size) {

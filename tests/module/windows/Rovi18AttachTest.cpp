@@ -96,7 +96,7 @@ protected:
 };
 
 TEST_F(Rovi18Attachments, TheIndicatorFollowsTheCurrentRecordAndOnlyThisCompanysRows) {
-    AttachRow("ROVI18", "DEMO", "01");
+    // Type 01 has the demo company's handbook; 02 and 03 have rows only of another company or program.
     AttachRow("ROVI18", "OTHER", "02");
     AttachRow("ROVR18", "DEMO", "03");
     TfrmRovi18* window = Open();
@@ -134,7 +134,7 @@ TEST_F(Rovi18Attachments, TheDialogAddsOpensRevisesAndDeletesByKeys) {
     const std::string empty = File("empty.txt", 0);
     const std::string revision = File("second.bin", 7000, 3);
     TfrmRovi18* window = Open();
-    window->dm().cdsMain.First();
+    GoTo(window, "03");
     Refresh(window);
     ASSERT_EQ(window->AttachImage(), 16);
 
@@ -174,6 +174,14 @@ TEST_F(Rovi18Attachments, TheDialogAddsOpensRevisesAndDeletesByKeys) {
         files.setUrls({QUrl::fromLocalFile(QString::fromStdString(chinese))});
         attachments->DropFiles(files);
         listed = Rows(list);
+        if (const char* folder = std::getenv("CORVANE_SCREENSHOT_DIR")) {
+            // The screenshot script shows the dialog with its three files as the clerk sees it.
+            attachments->resize(760, 300);
+            attachments->show();
+            QCoreApplication::processEvents();
+            EXPECT_TRUE(attachments->grab().save(QString::fromLocal8Bit(folder) + "/attachment-dialog.png"));
+            attachments->hide();
+        }
         Select(list, "说明 ‘甲’ \"乙\".txt");
         key(&list, Qt::Key_Return);
         EXPECT_EQ(Sha256Of(opened), Sha256Of(QString::fromStdString(chinese)));
@@ -205,7 +213,13 @@ TEST_F(Rovi18Attachments, TheDialogAddsOpensRevisesAndDeletesByKeys) {
     // Closing the dialog reloads the keys: the type shows it has attachments.
     Refresh(window);
     EXPECT_EQ(window->AttachImage(), 17);
-    EXPECT_EQ(site.Count("SELECT COUNT(*) FROM ATTACH WHERE Parent='ROVI18' AND CompanyID='DEMO' AND KeyValues='01'"), 3);
+    EXPECT_EQ(site.Count("SELECT COUNT(*) FROM ATTACH WHERE Parent='ROVI18' AND CompanyID='DEMO' AND KeyValues='03'"), 3);
+    if (const char* folder = std::getenv("CORVANE_SCREENSHOT_DIR")) {
+        // The window on the type that now has attachments: its attachment button shows the clip with the mark.
+        window->resize(900, 520);
+        QCoreApplication::processEvents();
+        EXPECT_TRUE(window->grab().save(QString::fromLocal8Bit(folder) + "/rovi18-attachments.png"));
+    }
 }
 
 TEST_F(Rovi18Attachments, DeletingATypeTakesItsAttachmentsOnlyWhenTheDeleteIsSaved) {
@@ -238,8 +252,9 @@ TEST_F(Rovi18Attachments, DeletingATypeTakesItsAttachmentsOnlyWhenTheDeleteIsSav
     EXPECT_TRUE(window->DoDelete(false));
     EXPECT_EQ(site.Count("SELECT COUNT(*) FROM PALNA WHERE NA001='02'"), 0);
     EXPECT_EQ(site.Count("SELECT COUNT(*) FROM ATTACH WHERE KeyValues='02'"), 0);
-    EXPECT_EQ(site.Count("SELECT COUNT(*) FROM ATTACHFILE"), 1) << "the content of 02 went with its row";
-    EXPECT_EQ(site.Count("SELECT COUNT(*) FROM ATTACH WHERE KeyValues='01'"), 1);
+    EXPECT_EQ(site.Count("SELECT COUNT(*) FROM ATTACHFILE F WHERE NOT EXISTS (SELECT 1 FROM ATTACH A WHERE A.DocID = F.DocID)"),
+              0) << "the content of 02 went with its row";
+    EXPECT_EQ(site.Count("SELECT COUNT(*) FROM ATTACH WHERE KeyValues='01'"), 2) << "the demo's and the one added";
     Refresh(window);
     EXPECT_EQ(window->AttachImage(), window->HasAttachments() ? 17 : 16);
     EXPECT_FALSE(window->AttachmentKeys.Contains("02"));
@@ -254,7 +269,7 @@ protected:
 TEST_F(Rovi18AttachmentsOverNetwork, TheDialogAddsAndOpensAFile) {
     const std::string path = File("网络 file.txt", 9u << 20, 7);
     TfrmRovi18* window = Open();
-    window->dm().cdsMain.First();
+    GoTo(window, "03");
     QString opened;
     std::vector<std::string> listed;
     bool chosen = false;
