@@ -4,6 +4,7 @@
 // during the transfer against its memory when idle.
 
 #include "appserver/Database.h"
+#include "appserver/ServerClasses.h"
 #include "contracts/AttachmentContract.h"
 #include "platform/transport/GrpcTransport.h"
 #include "workcenter/AttachmentClient.h"
@@ -27,7 +28,6 @@ constexpr size_t kFileBytes = size_t(50) << 20;
 
 struct Site {
     Site() {
-        fs::create_directories(folder);
         std::ofstream out(file, std::ios::binary);
         std::string block(1 << 20, '\0');
         for (size_t i = 0; i < kFileBytes / block.size(); ++i) {
@@ -38,7 +38,11 @@ struct Site {
         }
     }
     test::TempDir dir;
-    std::string folder = dir.Folder() + "server/";
+    // Made before the server that serves it.
+    std::string folder = [this] {
+        fs::create_directories(dir.Folder() + "server/");
+        return dir.Folder() + "server/";
+    }();
     std::string file = dir.Folder() + "payroll.bin";
     server::Daemon daemon{folder};
 };
@@ -95,6 +99,28 @@ void BM_UploadAndDownloadThroughTheServer(benchmark::State& state) {
     }
 }
 BENCHMARK(BM_UploadAndDownloadThroughTheServer)->Unit(benchmark::kMillisecond);
+
+// The same transfer with the store made in this process over the same database: what the network adds.
+void BM_UploadAndDownloadInProcess(benchmark::State& state) {
+    Site& site = TheSite();
+    server::RegisterServerClasses(server::FolderDatabases(site.folder));
+    host::AttachmentClient client(CreateOleObject(contract::attachments::StoreClass), "437");
+    if (client.Open("DS", "DEMO", "DEMO", "ROVI18") != 0) {
+        state.SkipWithError("the store did not open");
+        return;
+    }
+    client.SetDocument("02", "NA001");
+    const std::string fetched = site.dir.Folder() + "fetched-here.bin";
+    for (auto _ : state) {
+        const int64_t seqNo = client.Upload(site.file);
+        client.Download(seqNo, fetched);
+        state.PauseTiming();
+        client.Remove(seqNo);
+        state.ResumeTiming();
+    }
+    fs::remove(fetched);
+}
+BENCHMARK(BM_UploadAndDownloadInProcess)->Unit(benchmark::kMillisecond);
 
 } // namespace
 } // namespace corvane

@@ -147,8 +147,10 @@ def attachment_present():
     img = canvas(18, 18)
     sheet(img)
     paper_clip(img, NAVY)
-    rect(img, 13, 12, 16, 15, GREEN)
-    frame(img, 13, 12, 16, 15, DARK)
+    # a round green mark with a white tick at the lower right
+    ring(img, 13, 13, 4, DARK, fill=GREEN)
+    line(img, 11, 13, 12, 14, WHITE)
+    line(img, 12, 14, 15, 11, WHITE)
     return img
 
 
