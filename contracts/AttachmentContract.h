@@ -27,8 +27,12 @@ inline constexpr std::string_view StoreClass = "Corvane.Attachments";
 inline constexpr std::string_view Init = "Init";                 // ([company, user, program, key, key fields, "1"])
 inline constexpr std::string_view ParentHandle = "ParentHandle"; // property: the calling window's handle
 inline constexpr std::string_view ShowModal = "ShowModal";       // () returns when the dialog closes
-// Member of the document-management service.
+// Member of the document-management service: the managed document (the latest revision, or the
+// revision the version names when it is a number) fetched for reading; 0 and [file] when it is
+// there, a negative answer when it is not.
 inline constexpr std::string_view CheckOut = "CheckOut"; // ([user, "R", document, version, ""], var [file]) -> int
+// Managed documents are kept in the same store: the files of this program code, the document's code as their key.
+inline constexpr std::string_view DocumentProgram = "DMS";
 
 // Members of the store. Every one but Open acts on the program and company
 // Open accepted; a row is named by its SeqNo, unique within the program and

@@ -24,6 +24,7 @@
 #include "platform/ui/Responder.h"
 #include "platform/variant/VarElements.h"
 #include "workcenter/AttachmentService.h"
+#include "workcenter/DocumentService.h"
 #include "workcenter/DocumentPrinter.h"
 #include "workcenter/Login.h"
 #include "workcenter/MainWindow.h"
@@ -434,13 +435,15 @@ int main(int argc, char** argv) {
         return 1;
     }
 
-    // The attachment service of the programs keeps the files where the company data is.
-    host::RegisterAttachmentService(session, [remote, remoteHosts, remotePort]() -> DispatchPtr {
+    // The attachment and document services of the programs keep the files where the company data is.
+    const host::StoreFactory makeStore = [remote, remoteHosts, remotePort]() -> DispatchPtr {
         return remote ? DispatchPtr(data::GrpcRemote::Connect(remoteHosts, remotePort,
                                                               std::string(contract::attachments::StoreClass),
                                                               data::DefaultClientOptions()))
                       : CreateOleObject(contract::attachments::StoreClass);
-    });
+    };
+    host::RegisterAttachmentService(session, makeStore);
+    host::RegisterDocumentService(session, makeStore);
     auto pickers = host::WindowPickers(nullptr, g_uiCodePage);
     auto hostObject = std::make_shared<host::HostObject>(session, pickers);
     hostObject->Version = options.HostVersion;

@@ -11,6 +11,7 @@
 #include "contracts/AttachmentContract.h"
 #include "platform/transport/GrpcTransport.h"
 #include "workcenter/AttachmentClient.h"
+#include "workcenter/DocumentService.h"
 
 #include "tests/support/TestSupport.h"
 
@@ -190,6 +191,40 @@ TEST_F(AttachmentTransfers, AServerThatStopsInTheMiddleLeavesNoHalfFile) {
     network.reset();
     EXPECT_EQ(Count("SELECT COUNT(*) FROM ATTACHFILE WHERE Complete = 0"), 0);
     EXPECT_EQ(Count("SELECT COUNT(*) FROM ATTACH"), 1);
+}
+
+// The document service checks a managed document out of the same store: its latest revision, or the
+// one a numeric version names; a document that is not there, or a user without the right, gets a
+// negative answer and no file.
+TEST_F(AttachmentTransfers, TheDocumentServiceChecksOutAManagedDocument) {
+    auto session = std::make_shared<Session>();
+    session->User = "DS";
+    session->Company = "DEMO";
+    session->DBName = "DEMO";
+    DocumentService service(session, [] { return CreateOleObject(names::StoreClass); });
+    Variant output;
+    const Variant request = VarArrayOf({"DS", "R", "A001", "", ""});
+    EXPECT_EQ(service.CheckOut(request, output), -2) << "no right on the managed documents yet";
+    {
+        server::Database demo(dir.Folder() + "DEMO.db");
+        demo.Exec("INSERT INTO ADMRIGHT (SUBJECT, PROGRAM, EX_POWER, POWER_DATA) VALUES ('ADMIN', 'DMS', '1FF', '')");
+    }
+    EXPECT_EQ(service.CheckOut(request, output), -1) << "no such document";
+    auto client = std::make_unique<AttachmentClient>(CreateOleObject(names::StoreClass), "936");
+    ASSERT_EQ(client->Open("DS", "DEMO", "DEMO", "DMS"), 0);
+    client->SetDocument("A001", "DOCUMENT");
+    const int64_t first = client->Upload(File("drawing.txt", 100));
+    client->Upload(File("drawing-2.txt", 200), {}, first);
+    struct Case {
+        const char* Version;
+        uintmax_t Size;
+    };
+    for (const Case& c : {Case{"", 200}, Case{"1", 100}, Case{"2", 200}}) {
+        ASSERT_EQ(service.CheckOut(VarArrayOf({"DS", "R", "A001", c.Version, ""}), output), 0) << c.Version;
+        const std::string path = VarToStr(output.At(output.LowBound()));
+        EXPECT_EQ(std::filesystem::file_size(path), c.Size) << c.Version;
+    }
+    EXPECT_EQ(service.CheckOut(VarArrayOf({"DS", "R", "A001", "3", ""}), output), -1);
 }
 
 } // namespace
