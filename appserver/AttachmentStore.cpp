@@ -130,6 +130,11 @@ int AttachmentStore::Open(const std::string& user, const std::string& company, c
         return names::kProgramNotAllowed;
     }
     m_db = std::move(db);
+    if (m_db->Kind() == Backend::SQLite) {
+        // A file arrives in chunks of several megabytes: this connection leaves the log's copying
+        // into the database to larger steps than a chunk, instead of one after nearly every chunk.
+        m_db->Exec("PRAGMA wal_autocheckpoint=16384");
+    }
     m_files = std::make_unique<AttachmentFiles>(*m_db);
     m_files->SweepAbandoned(kAbandonedAfter);
     m_owner = {UpperCase(program), company};
