@@ -126,6 +126,17 @@ TEST_F(Rovi18Attachments, TheIndicatorFollowsTheCurrentRecordAndOnlyThisCompanys
     Refresh(window);
     EXPECT_TRUE(window->btnAttach->isEnabled());
     EXPECT_EQ(window->AttachImage(), 17);
+
+    // The demo's handbook comes back whole.
+    host::AttachmentClient client(CreateOleObject(names::StoreClass), "936");
+    ASSERT_EQ(client.Open("DS", "DEMO", "DEMO", "ROVI18"), 0);
+    client.SetDocument("01", "NA001");
+    const std::vector<host::AttachmentItem> items = client.List();
+    ASSERT_EQ(items.size(), 1u);
+    EXPECT_EQ(items[0].FileName, "员工手册.txt");
+    const std::string fetched = site.dir.Folder() + "handbook.txt";
+    client.Download(items[0].SeqNo, fetched);
+    EXPECT_EQ(Sha256Of(QString::fromStdString(fetched)), "59b450860f545fde8abfaa9500b3d3ceacaece51b471f458f0cf325e19176e04");
 }
 
 TEST_F(Rovi18Attachments, TheDialogAddsOpensRevisesAndDeletesByKeys) {
