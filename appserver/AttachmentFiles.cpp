@@ -20,7 +20,7 @@ namespace {
 
 const char* const kFileTableSql =
     "CREATE TABLE IF NOT EXISTS ATTACHFILE (DocID VARCHAR(40) PRIMARY KEY, FileSize INTEGER NOT NULL, "
-    "Sha256 VARCHAR(64), Complete INTEGER NOT NULL, Touched INTEGER NOT NULL)";
+    "Sha256 VARCHAR(64), Complete INTEGER NOT NULL, Touched INTEGER NOT NULL, CompanyID VARCHAR(10), Parent VARCHAR(10))";
 const char* const kDataTableSql =
     "CREATE TABLE IF NOT EXISTS ATTACHDATA (DocID VARCHAR(40) NOT NULL, ChunkNo INTEGER NOT NULL, Data BLOB NOT NULL, "
     "PRIMARY KEY (DocID, ChunkNo))";
@@ -68,7 +68,8 @@ AttachmentRow ReadRow(Statement& row) {
 
 const char* const kRowSelect =
     "SELECT A.SeqNo, A.KeyValues, A.FileName, A.Type, A.UserID, A.AddDate, A.AddTime, A.Revision, A.DocID, "
-    "F.FileSize, F.Sha256 FROM ATTACH A JOIN ATTACHFILE F ON F.DocID = A.DocID ";
+    "F.FileSize, F.Sha256 FROM ATTACH A JOIN ATTACHFILE F ON F.DocID = A.DocID AND F.CompanyID = A.CompanyID "
+    "AND F.Parent = A.Parent ";
 
 } // namespace
 
@@ -227,10 +228,15 @@ int64_t AttachmentFiles::FinishFile(const std::string& docId, const std::string&
             next.Bind(2, owner.Company);
             seqNo = next.Step() ? next.Int(0) : 1;
         }
-        Statement complete(m_db, "UPDATE ATTACHFILE SET Complete = 1, Sha256 = ?, Touched = ? WHERE DocID = ?");
+        // The file belongs to the program and company it was sent for: a row that names it for another
+        // (written by client SQL) reaches nothing.
+        Statement complete(m_db, "UPDATE ATTACHFILE SET Complete = 1, Sha256 = ?, Touched = ?, CompanyID = ?, Parent = ? "
+                                 "WHERE DocID = ?");
         complete.Bind(1, sha256);
         complete.Bind(2, Variant(UnixNow()));
-        complete.Bind(3, docId);
+        complete.Bind(3, owner.Company);
+        complete.Bind(4, owner.Program);
+        complete.Bind(5, docId);
         complete.Step();
         const TDateTime now = Now();
         Statement row(m_db, "INSERT INTO ATTACH (Parent, KeyValues, CompanyID, UserID, Type, SeqNo, FileName, DocID, "
@@ -300,10 +306,15 @@ bool AttachmentFiles::Remove(const AttachmentOwner& owner, int64_t seqNo) {
         remove.Bind(2, owner.Company);
         remove.Bind(3, Variant(seqNo));
         remove.Step();
-        for (const char* sql : {"DELETE FROM ATTACHDATA WHERE DocID = ?", "DELETE FROM ATTACHFILE WHERE DocID = ?"}) {
-            Statement content(m_db, sql);
-            content.Bind(1, docId);
-            content.Step();
+        Statement file(m_db, "DELETE FROM ATTACHFILE WHERE DocID = ? AND CompanyID = ? AND Parent = ?");
+        file.Bind(1, docId);
+        file.Bind(2, owner.Company);
+        file.Bind(3, owner.Program);
+        file.Step();
+        if (m_db.Changes() > 0) {
+            Statement chunks(m_db, "DELETE FROM ATTACHDATA WHERE DocID = ?");
+            chunks.Bind(1, docId);
+            chunks.Step();
         }
         removed = true;
     });
@@ -312,14 +323,30 @@ bool AttachmentFiles::Remove(const AttachmentOwner& owner, int64_t seqNo) {
 
 int AttachmentFiles::RemoveDocument(const AttachmentOwner& owner, const std::string& keyValues) {
     const auto work = [&] {
-        for (const char* sql :
-             {"DELETE FROM ATTACHDATA WHERE DocID IN (SELECT DocID FROM ATTACH WHERE Parent = ? AND CompanyID = ? AND KeyValues = ?)",
-              "DELETE FROM ATTACHFILE WHERE DocID IN (SELECT DocID FROM ATTACH WHERE Parent = ? AND CompanyID = ? AND KeyValues = ?)",
-              "DELETE FROM ATTACH WHERE Parent = ? AND CompanyID = ? AND KeyValues = ?"}) {
-            Statement remove(m_db, sql);
+        // Only content that belongs to the owner goes, whatever DocID a row names.
+        struct Step {
+            const char* Sql;
+            bool OwnerAgain; // the owner is bound once more after the key
+        };
+        const Step steps[] = {
+            {"DELETE FROM ATTACHDATA WHERE DocID IN (SELECT A.DocID FROM ATTACH A JOIN ATTACHFILE F ON F.DocID = A.DocID "
+             "AND F.CompanyID = A.CompanyID AND F.Parent = A.Parent WHERE A.Parent = ? AND A.CompanyID = ? AND "
+             "A.KeyValues = ?)",
+             false},
+            {"DELETE FROM ATTACHFILE WHERE DocID IN (SELECT DocID FROM ATTACH WHERE Parent = ? AND CompanyID = ? AND "
+             "KeyValues = ?) AND Parent = ? AND CompanyID = ?",
+             true},
+            {"DELETE FROM ATTACH WHERE Parent = ? AND CompanyID = ? AND KeyValues = ?", false},
+        };
+        for (const Step& step : steps) {
+            Statement remove(m_db, step.Sql);
             remove.Bind(1, owner.Program);
             remove.Bind(2, owner.Company);
             remove.Bind(3, keyValues);
+            if (step.OwnerAgain) {
+                remove.Bind(4, owner.Program);
+                remove.Bind(5, owner.Company);
+            }
             remove.Step();
         }
         return static_cast<int>(m_db.Changes());
@@ -337,11 +364,13 @@ void AttachmentFiles::SweepAbandoned(std::chrono::seconds age) {
         // Complete files no row names any more (their rows went by client SQL), and uploads nobody finished.
         Statement stale(m_db, "DELETE FROM ATTACHDATA WHERE DocID IN (SELECT F.DocID FROM ATTACHFILE F WHERE "
                               "(F.Complete = 0 AND F.Touched < ?) OR (F.Complete = 1 AND NOT EXISTS "
-                              "(SELECT 1 FROM ATTACH A WHERE A.DocID = F.DocID)))");
+                              "(SELECT 1 FROM ATTACH A WHERE A.DocID = F.DocID AND A.CompanyID = F.CompanyID AND "
+                              "A.Parent = F.Parent)))");
         stale.Bind(1, Variant(UnixNow() - age.count()));
         stale.Step();
         Statement files(m_db, "DELETE FROM ATTACHFILE WHERE (Complete = 0 AND Touched < ?) OR (Complete = 1 AND "
-                              "NOT EXISTS (SELECT 1 FROM ATTACH A WHERE A.DocID = ATTACHFILE.DocID))");
+                              "NOT EXISTS (SELECT 1 FROM ATTACH A WHERE A.DocID = ATTACHFILE.DocID AND "
+                              "A.CompanyID = ATTACHFILE.CompanyID AND A.Parent = ATTACHFILE.Parent))");
         files.Bind(1, Variant(UnixNow() - age.count()));
         files.Step();
         // Chunks of no file at all (a file row removed by an older server).

@@ -1,8 +1,10 @@
 // The files kept with documents in a company database: ATTACH rows (one per
 // revision of a file, columns as the windows and the query window know them)
 // and the content in two tables of the server's own, which client SQL cannot
-// read: ATTACHFILE (a file's size, its SHA-256 and whether its upload ended)
-// and ATTACHDATA (its bytes in chunks).
+// read: ATTACHFILE (a file's size, its SHA-256, whether its upload ended and
+// the program and company it belongs to) and ATTACHDATA (its bytes in chunks).
+// A row reaches a file only when both name the same program and company, so
+// an ATTACH row that client SQL wrote naming another's file reaches nothing.
 //
 // A file is written chunk by chunk while its ATTACH row does not exist yet;
 // the row is added, in one transaction with the file being marked complete,

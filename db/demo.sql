@@ -55,8 +55,8 @@ INSERT OR IGNORE INTO PALNB (NB001, NB002, NB003, NB004, NB005, NB006, NB008, NB
   VALUES ('02', 'D001', 0.2, 0.7, '01', '0', '0', '', 0);
 
 -- The regular staff type carries the employee handbook as an attachment.
-INSERT OR IGNORE INTO ATTACHFILE (DocID, FileSize, Sha256, Complete, Touched)
-  VALUES ('demo-handbook', 96, '59b450860f545fde8abfaa9500b3d3ceacaece51b471f458f0cf325e19176e04', 1, 0);
+INSERT OR IGNORE INTO ATTACHFILE (DocID, FileSize, Sha256, Complete, Touched, CompanyID, Parent)
+  VALUES ('demo-handbook', 96, '59b450860f545fde8abfaa9500b3d3ceacaece51b471f458f0cf325e19176e04', 1, 0, 'DEMO', 'ROVI18');
 INSERT OR IGNORE INTO ATTACHDATA (DocID, ChunkNo, Data) VALUES ('demo-handbook', 0,
   'Employee handbook of DEMO: regular staff are paid monthly; allowances follow the identity type.
 ');

@@ -317,6 +317,32 @@ TEST_P(Attachments, NobodyReachesAnotherCompanysOrProgramsFiles) {
     EXPECT_EQ(Listed(store, "01").size(), 1u);
 }
 
+// Client SQL may write ATTACH rows, but a row naming the file of another program or company reaches
+// nothing of it: it is not listed, not fetched, and removing it or its document leaves the file.
+TEST_P(Attachments, ARowWrittenByClientSqlReachesNoFileOfAnother) {
+    const Variant store = OpenStore();
+    const int64_t victim = Upload(store, "01", "payroll.txt", "salaries of 01");
+    {
+        Database db(Path());
+        db.Exec("INSERT INTO ADMRIGHT (SUBJECT, PROGRAM, EX_POWER, POWER_DATA) VALUES ('ADMIN', 'ROVI20', '1FF', '')");
+        db.Exec("INSERT INTO ATTACH (Parent, KeyValues, CompanyID, UserID, SeqNo, FileName, DocID, Revision) "
+                "SELECT 'ROVI20', '01', 'DEMO', 'DS', 1, 'stolen.txt', DocID, 1 FROM ATTACH WHERE Parent = 'ROVI18'");
+    }
+    const Variant other = OpenStore("DS", "DEMO", "DEMO", "ROVI20");
+    EXPECT_TRUE(other.Call(names::List, {"01"}).IsEmptyOrNull());
+    EXPECT_THROW(other.Call(names::FetchChunk, {Variant(int64_t(1)), Variant(0)}), EOleError);
+    other.Call(names::Remove, {Variant(int64_t(1))});
+    {
+        Database db(Path());
+        AttachmentFiles files(db);
+        db.Exec("INSERT INTO ATTACH (Parent, KeyValues, CompanyID, UserID, SeqNo, FileName, DocID, Revision) "
+                "SELECT 'ROVI20', '02', 'DEMO', 'DS', 2, 'stolen.txt', DocID, 1 FROM ATTACH WHERE Parent = 'ROVI18'");
+        files.RemoveDocument({"ROVI20", "DEMO"}, "02");
+        files.SweepAbandoned(std::chrono::seconds(0));
+    }
+    EXPECT_EQ(Download(store, victim), "salaries of 01");
+}
+
 // Deletes the document with key `key` through the program's provider; answers the rows refused.
 int DeleteDocument(const std::string& key, const std::function<void(Database&)>& before = {}) {
     auto server = std::static_pointer_cast<AppServer>(CreateOleObject("VOVIR01U.Class1"));
