@@ -1,5 +1,6 @@
 #include "appserver/AppServer.h"
 
+#include "appserver/AttachmentFiles.h"
 #include "appserver/ColourSpec.h"
 #include "appserver/CompanySchema.h"
 #include "appserver/ConnectedDatabases.h"
@@ -217,6 +218,12 @@ int AppServer::Connect(const Variant& login) {
         spec.Detail->FieldOrder = SplitList(detailOrder, ',');
     }
     m_main = std::make_shared<TableProvider>(*m_db, spec);
+    // A document's attachments and their content go with its delete, in the
+    // delete's own transaction: a refused or failed delete leaves them.
+    auto attachments = std::make_shared<AttachmentFiles>(*m_db);
+    m_main->DocumentDeleted = [attachments, owner = AttachmentOwner{m_program, m_company}](const std::string& key) {
+        attachments->RemoveDocument(owner, key);
+    };
     m_providers.Register(contract::pvdMain, m_main);
 
     Statement colours(*m_db, "SELECT NH003 FROM ADMNH WHERE NH001=?");

@@ -1,5 +1,6 @@
 #include "appserver/CompanySchema.h"
 
+#include "appserver/AttachmentFiles.h"
 #include "appserver/Database.h"
 #include "appserver/PgConnection.h"
 #include "platform/sys/SysUtils.h"
@@ -45,8 +46,9 @@ void InitDemoDatabase(const std::string& path) {
         db.Exec(kSchemaSql);
         db.Exec(kDemoSql);
         db.Exec(kApplyKeysSql);
-        // Client SQL reads as a role that cannot reach the kept apply results.
-        db.PrepareServerDatabase({"APPLYKEYS"});
+        AttachmentFiles files(db);
+        // Client SQL reads as a role that cannot reach the kept apply results or the attachments' content.
+        db.PrepareServerDatabase({"APPLYKEYS", "ATTACHFILE", "ATTACHDATA"});
     });
 }
 

@@ -19,7 +19,7 @@ void UpgradeSchema(Database& db);
 // database up to the current schema; running it again changes nothing. A
 // PostgreSQL locator names a database that is created when absent; there the
 // role client SQL reads as is created too and may read every company table
-// but APPLYKEYS.
+// but APPLYKEYS and the attachments' content (ATTACHFILE, ATTACHDATA).
 void InitDemoDatabase(const std::string& path);
 
 } // namespace corvane::server

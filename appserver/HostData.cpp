@@ -211,6 +211,7 @@ HostData::HostData(DatabaseResolver resolver) : AppServer(resolver), m_resolver(
     });
     DefineMethod(names::Programs, [this](Args&) { return Programs(); });
     DefineMethod(names::ProgramKeys, [this, text](Args& args) { return ProgramKeys(text(args, 0)); });
+    DefineMethod(names::ProgramAllowed, [this, text](Args& args) { return Variant(ProgramAllowed(text(args, 0))); });
     DefineMethod(names::DocumentData, [this, text](Args& args) { return DocumentData(text(args, 0), ArgAt(args, 1)); });
 }
 
@@ -461,6 +462,15 @@ Variant HostData::ProgramKeys(const std::string& program) {
     Statement catalogue(Db(), "SELECT M_KEY FROM PROGCAT WHERE PROGRAM=?");
     catalogue.Bind(1, UpperCase(program));
     return catalogue.Step() ? Variant(catalogue.Text(0)) : Variant();
+}
+
+bool HostData::ProgramAllowed(const std::string& program) {
+    Statement right(Db(), "SELECT 1 FROM ADMRIGHT WHERE PROGRAM = ? AND (SUBJECT = ? OR SUBJECT = "
+                          "(SELECT USR_GROUP FROM ADMUSER WHERE USER_ID = ?))");
+    right.Bind(1, UpperCase(program));
+    right.Bind(2, m_user);
+    right.Bind(3, m_user);
+    return right.Step();
 }
 
 Variant HostData::DocumentData(const std::string& reportProgram, const Variant& keys) {

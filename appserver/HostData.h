@@ -74,6 +74,7 @@ public:
     Variant MessageText(const std::string& type, const std::string& code, bool english);
     Variant Programs();
     Variant ProgramKeys(const std::string& program);
+    bool ProgramAllowed(const std::string& program);
     Variant DocumentData(const std::string& reportProgram, const Variant& keys);
 
 private:

@@ -1,6 +1,7 @@
 #include "appserver/ServerClasses.h"
 
 #include "appserver/AppServer.h"
+#include "appserver/AttachmentStore.h"
 #include "appserver/HostData.h"
 #include "appserver/LookupServer.h"
 #include "contracts/AppServerContract.h"
@@ -15,6 +16,8 @@ void BindToLogin(Dispatch& object, const std::string& user, const std::string& c
         server->RestrictToLogin(user, company);
     } else if (auto* lookup = dynamic_cast<LookupServer*>(&object)) {
         lookup->RestrictToLogin(user, company);
+    } else if (auto* attachments = dynamic_cast<AttachmentStore*>(&object)) {
+        attachments->RestrictToLogin(user, company);
     }
 }
 
@@ -24,6 +27,7 @@ void RegisterServerClasses(DatabaseResolver resolver) {
     }
     RegisterOleObject(contract::LookupServerClass, [resolver] { return std::make_shared<LookupServer>(resolver); });
     RegisterHostDataClass(resolver);
+    RegisterAttachmentStoreClass(resolver);
 }
 
 } // namespace corvane::server

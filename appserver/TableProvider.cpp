@@ -558,6 +558,20 @@ void TableProvider::ApplyRow(const std::string& table, const std::vector<std::st
     }
 }
 
+std::string TableProvider::DocumentKey(const data::DeltaRow& row) const {
+    std::string key;
+    for (size_t i = 0; i < m_spec.Key.size(); ++i) {
+        const int col = ColumnIndex(m_layout, m_spec.Key[i]);
+        const Variant& value = row.Original[static_cast<size_t>(col)];
+        const FieldDef& def = m_layout[static_cast<size_t>(col)];
+        key += (i ? "||" : "") + (value.IsEmptyOrNull() ? std::string()
+                                  : def.Type == FieldType::String || def.Type == FieldType::Memo
+                                      ? ToDatabaseText(value, def)
+                                      : VarToStr(value));
+    }
+    return key;
+}
+
 Statement& TableProvider::Cached(const std::string& sql) {
     auto& slot = m_statements[sql];
     if (!slot) {
@@ -636,6 +650,9 @@ data::ApplyResult TableProvider::Apply(const data::Delta& delta, int maxErrors) 
                         }
                     }
                     ApplyRow(m_spec.Table, m_spec.Key, m_layout, row, nullptr, false);
+                    if (DocumentDeleted) {
+                        DocumentDeleted(DocumentKey(row));
+                    }
                     m_db.Exec("RELEASE document");
                 } catch (const std::exception& error) {
                     guard(error);

@@ -18,7 +18,8 @@
 // full, I/O error, out of memory, a lost connection) stops the apply: nothing
 // of it is saved and the caller gets the error. On PostgreSQL, where a failed
 // statement fails the whole transaction, each row runs under a savepoint
-// (Database::Attempt) so that a refused row leaves the others.
+// (Database::Attempt) so that a refused row leaves the others. What belongs
+// to a deleted document elsewhere (DocumentDeleted) goes in the same step.
 #pragma once
 
 #include "appserver/Database.h"
@@ -97,6 +98,10 @@ public:
     // Called first inside the apply's transaction, once it holds the
     // database's writer lock; when it throws nothing is applied.
     std::function<void()> AfterBegin;
+    // Called inside the apply's transaction once a master row is deleted, with
+    // its document key (the key values as stored, joined by "||"); what it
+    // changes goes with the delete, and when it throws the delete is refused.
+    std::function<void(const std::string& documentKey)> DocumentDeleted;
 
     const std::vector<data::FieldDef>& Layout() const { return m_layout; }
     void SetTopRow(int rows) { m_topRow = rows; }
@@ -118,6 +123,8 @@ private:
                   const std::vector<data::FieldDef>& defs, const data::DeltaRow& row, const std::string* masterKey,
                   bool masterDeleted);
     std::string NextSeqNo(const data::FieldDef& keyDef);
+    // The key values of a master row as stored, joined by "||".
+    std::string DocumentKey(const data::DeltaRow& row) const;
     // Writes one column of a result row into a packet row.
     void WriteColumn(data::PacketWriter& writer, int col, const Statement& row, int resultCol,
                      const data::FieldDef& def) const;

@@ -27,6 +27,8 @@ inline constexpr std::string_view SysParams = "SysParams";           // (company
 inline constexpr std::string_view MessageText = "MessageText";       // (type, code, english) -> text or Empty
 inline constexpr std::string_view Programs = "Programs";             // () -> [[MB001, MB002, MB011], ...] or Empty
 inline constexpr std::string_view ProgramKeys = "ProgramKeys";       // (program) -> master key fields or Empty
+// Whether the session's user may open a program: a right of the user or of the user's group for it.
+inline constexpr std::string_view ProgramAllowed = "ProgramAllowed"; // (program) -> bool
 inline constexpr std::string_view DocumentData = "DocumentData";     // (report program, keys) -> see DocumentAnswer
 } // namespace hostdata
 

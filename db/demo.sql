@@ -54,6 +54,17 @@ INSERT OR IGNORE INTO PALNB (NB001, NB002, NB003, NB004, NB005, NB006, NB008, NB
 INSERT OR IGNORE INTO PALNB (NB001, NB002, NB003, NB004, NB005, NB006, NB008, NB007, FLAG)
   VALUES ('02', 'D001', 0.2, 0.7, '01', '0', '0', '', 0);
 
+-- The regular staff type carries the employee handbook as an attachment.
+INSERT OR IGNORE INTO ATTACHFILE (DocID, FileSize, Sha256, Complete, Touched, CompanyID, Parent)
+  VALUES ('demo-handbook', 96, '59b450860f545fde8abfaa9500b3d3ceacaece51b471f458f0cf325e19176e04', 1, 0, 'DEMO', 'ROVI18');
+INSERT OR IGNORE INTO ATTACHDATA (DocID, ChunkNo, Data) VALUES ('demo-handbook', 0,
+  'Employee handbook of DEMO: regular staff are paid monthly; allowances follow the identity type.
+');
+INSERT INTO ATTACH (Parent, KeyValues, CompanyID, UserID, Type, SeqNo, FileName, DocID, Revision, AddDate, AddTime,
+  KeyFields)
+  SELECT 'ROVI18', '01', 'DEMO', 'DS', 'TXT', 1, '员工手册.txt', 'demo-handbook', 1, '20260101', '08:00:00', 'NA001'
+  WHERE NOT EXISTS (SELECT 1 FROM ATTACH WHERE DocID = 'demo-handbook');
+
 INSERT OR IGNORE INTO CMSMF (MF001, MF002, MF003, MF004, MF005, MF006) VALUES ('NTD', '新台币', 0, 2, 2, 2);
 INSERT OR IGNORE INTO CMSMF (MF001, MF002, MF003, MF004, MF005, MF006) VALUES ('RMB', '人民币', 2, 2, 4, 2);
 UPDATE CMSMF SET MF005=2, MF006=2 WHERE MF001='NTD' AND MF005 IS NULL;

@@ -76,6 +76,13 @@ CREATE TABLE IF NOT EXISTS ATTACH (Parent VARCHAR(10), KeyValues VARCHAR(255), C
   UserID VARCHAR(10), Type VARCHAR(10), SeqNo INTEGER, FileName VARCHAR(255), DocID VARCHAR(40),
   Revision INTEGER, AddDate VARCHAR(8), AddTime VARCHAR(8), KeyFields VARCHAR(255));
 CREATE INDEX IF NOT EXISTS ATTACH_KEY ON ATTACH (Parent, CompanyID, KeyValues);
+-- The files behind ATTACH rows, the application server's own (client SQL
+-- cannot read them): a file's size, SHA-256, whether its upload ended and the
+-- program and company it belongs to, and its bytes in chunks.
+CREATE TABLE IF NOT EXISTS ATTACHFILE (DocID VARCHAR(40) PRIMARY KEY, FileSize INTEGER NOT NULL,
+  Sha256 VARCHAR(64), Complete INTEGER NOT NULL, Touched INTEGER NOT NULL, CompanyID VARCHAR(10), Parent VARCHAR(10));
+CREATE TABLE IF NOT EXISTS ATTACHDATA (DocID VARCHAR(40) NOT NULL, ChunkNo INTEGER NOT NULL, Data BLOB NOT NULL,
+  PRIMARY KEY (DocID, ChunkNo));
 
 -- Voucher print formats: NT001 the programs a format serves, NT002 its name.
 CREATE TABLE IF NOT EXISTS WARRANT (NT001 VARCHAR(40) NOT NULL, NT002 VARCHAR(60) NOT NULL, NT003 TEXT,

@@ -31,12 +31,13 @@ namespace {
 // Enter in the program list starts the selected program.
 class EnterStarts : public QObject {
 public:
-    EnterStarts(QObject* parent, MainWindow* window) : QObject(parent), m_window(window) {}
+    EnterStarts(QObject* parent, MainWindow* window, void (MainWindow::*command)() = &MainWindow::StartSelected)
+        : QObject(parent), m_window(window), m_command(command) {}
     bool eventFilter(QObject* watched, QEvent* event) override {
         if (event->type() == QEvent::KeyPress) {
             const int key = static_cast<QKeyEvent*>(event)->key();
             if (key == Qt::Key_Return || key == Qt::Key_Enter) {
-                m_window->StartSelected();
+                ui::GuardedMethod(m_window, m_command)();
                 return true;
             }
         }
@@ -45,6 +46,7 @@ public:
 
 private:
     MainWindow* m_window;
+    void (MainWindow::*m_command)();
 };
 
 } // namespace
@@ -107,6 +109,13 @@ MainWindow::MainWindow(std::shared_ptr<Session> session, ProgramRunner& runner)
     m_messages->verticalHeader()->hide();
     m_messageView->setObjectName("edMessage");
     m_messageView->setOpenLinks(false);
+    m_messages->installEventFilter(new EnterStarts(this, this, &MainWindow::OpenSelectedLink));
+    ui::ConnectGuarded(m_messageView, &QTextBrowser::anchorClicked, this, [this](const QUrl& url) {
+        if (OnOpenLink) {
+            // As the browser hands it over: the host in lower case, the key percent-encoded.
+            OnOpenLink(url.toString().toStdString());
+        }
+    });
     m_messageView->setReadOnly(true);
     ui::ConnectGuarded(m_messages, &QTableWidget::currentCellChanged, this,
                        [this](int row, int, int, int) { ShowNotice(row); });
@@ -243,6 +252,15 @@ void MainWindow::AddNotice(Notice notice) {
     ShowNotice(row);
     statusBar()->showMessage(Tr(Text::StatusNotice, m_session->UICodePage).arg(title));
     QApplication::alert(this);
+}
+
+void MainWindow::OpenSelectedLink() {
+    const int row = m_messages->currentRow();
+    if (row < 0 || row >= static_cast<int>(m_notices.size()) || m_notices[static_cast<size_t>(row)].Link.isEmpty() ||
+        !OnOpenLink) {
+        return;
+    }
+    OnOpenLink(m_notices[static_cast<size_t>(row)].Link.toStdString());
 }
 
 void MainWindow::ShowNotice(int row) {

@@ -52,6 +52,10 @@ public:
     const std::vector<Notice>& Notices() const { return m_notices; }
     // Lists a notice and shows it.
     void AddNotice(Notice notice);
+    // Opens the link of the selected notice (Enter on the list, or a click on the link); nothing without one.
+    void OpenSelectedLink();
+    // Opens a document link (the work center starts the program on the document).
+    std::function<void(const std::string& address)> OnOpenLink;
 
 protected:
     bool event(QEvent* event) override;

@@ -10,6 +10,7 @@
 #include "appserver/HostData.h"
 #include "appserver/ServerClasses.h"
 #include "contracts/AppServerContract.h"
+#include "contracts/AttachmentContract.h"
 #include "contracts/HostDataContract.h"
 #include "platform/suite/CorvaneINI.h"
 #include "platform/suite/LibStrs.h"
@@ -22,6 +23,8 @@
 #include "platform/ui/Application.h"
 #include "platform/ui/Responder.h"
 #include "platform/variant/VarElements.h"
+#include "workcenter/AttachmentService.h"
+#include "workcenter/DocumentService.h"
 #include "workcenter/DocumentPrinter.h"
 #include "workcenter/Login.h"
 #include "workcenter/MainWindow.h"
@@ -53,6 +56,8 @@ const char* const kUsage =
     "  --call-mode N           how P starts: 1 add, 3 edit, 5 print, 13 import ... (default 0, browse)\n"
     "  --filter TEXT           the condition P opens its documents with\n"
     "  --modal                 show P modally\n"
+    "  --open-link LINK        open the document a link pendex://Zenfor/<company>/<program>/query/<key>\n"
+    "                          points to: its program starts filtered to that document\n"
     "  --batch                 run without a person (needs --user and --company): every dialog\n"
     "                          is answered with its default\n"
     "                          button and printed on standard output; P runs the work of its\n"
@@ -75,7 +80,7 @@ constexpr int kProgramFailed = 3;
 constexpr int kNothingPrinted = 4;
 
 struct Options {
-    std::string User, Company, Program, Filter, Screenshot, LookupScreenshot, PrintTo;
+    std::string User, Company, Program, Filter, Screenshot, LookupScreenshot, PrintTo, OpenLink;
     std::string Password;
     bool HasPassword = false;
     int CallMode = 0;
@@ -89,7 +94,8 @@ bool ParseOptions(int argc, char** argv, Options& options, std::string& error) {
     const std::map<std::string, std::string*> texts = {
         {"--user", &options.User},           {"--company", &options.Company}, {"--program", &options.Program},
         {"--filter", &options.Filter},       {"--screenshot", &options.Screenshot},
-        {"--screenshot-lookup", &options.LookupScreenshot}, {"--print-to", &options.PrintTo}};
+        {"--screenshot-lookup", &options.LookupScreenshot}, {"--print-to", &options.PrintTo},
+        {"--open-link", &options.OpenLink}};
     for (int i = 1; i < argc; ++i) {
         const std::string arg = argv[i];
         if (arg == "--help" || arg == "-h") {
@@ -429,6 +435,15 @@ int main(int argc, char** argv) {
         return 1;
     }
 
+    // The attachment and document services of the programs keep the files where the company data is.
+    const host::StoreFactory makeStore = [remote, remoteHosts, remotePort]() -> DispatchPtr {
+        return remote ? DispatchPtr(data::GrpcRemote::Connect(remoteHosts, remotePort,
+                                                              std::string(contract::attachments::StoreClass),
+                                                              data::DefaultClientOptions()))
+                      : CreateOleObject(contract::attachments::StoreClass);
+    };
+    host::RegisterAttachmentService(session, makeStore);
+    host::RegisterDocumentService(session, makeStore);
     auto pickers = host::WindowPickers(nullptr, g_uiCodePage);
     auto hostObject = std::make_shared<host::HostObject>(session, pickers);
     hostObject->Version = options.HostVersion;
@@ -485,24 +500,38 @@ int main(int argc, char** argv) {
 
     host::MainWindow window(session, runner);
     printer.Parent = &window;
-    hostObject->ShowLink = [&](const std::string& title, const std::string& address) {
-        // The notice offers to open the linked document in its program.
-        host::LinkNoticeWindow notice(QString::fromStdString(title), QString::fromStdString(address), g_uiCodePage, &window);
-        if (ui::ExecModal(notice) != QDialog::Accepted) {
-            return;
-        }
+    // Opens a document link: its program starts filtered to the document, unless the link is of
+    // another company or names a program the user may not open.
+    const auto openLink = [&](const std::string& address) {
         host::DocumentLink link;
-        if (!host::ParseDocumentLink(address, link) || link.Company != session->Company) {
+        std::string condition;
+        switch (host::CheckDocumentLink(*session, address, link, condition)) {
+        case host::LinkRefusal::None:
+            break;
+        case host::LinkRefusal::ProgramNotAllowed:
+            inform(T(host::Text::LinkProgramNotAllowed, {link.Program, address}));
+            return false;
+        default:
             inform(T(host::Text::LinkNotOfCompany, {address}));
-            return;
+            return false;
         }
         host::StartOptions start;
-        start.Filter = host::DocumentCondition(*session, link.Program, link.Keys);
+        start.Filter = condition;
         std::string failure;
         if (runner.Start(link.Program, start, failure) != 0) {
             ShowError(failure);
+            return false;
+        }
+        return true;
+    };
+    hostObject->ShowLink = [&](const std::string& title, const std::string& address) {
+        // The notice offers to open the linked document in its program.
+        host::LinkNoticeWindow notice(QString::fromStdString(title), QString::fromStdString(address), g_uiCodePage, &window);
+        if (ui::ExecModal(notice) == QDialog::Accepted) {
+            openLink(address);
         }
     };
+    window.OnOpenLink = [&](const std::string& address) { openLink(address); };
     if (!options.Screenshot.empty()) {
         SaveScreenshotLater(app, window, options.Screenshot);
         return app.exec();
@@ -538,7 +567,21 @@ int main(int argc, char** argv) {
     }
     window.OnQuit = [&app] { app.quit(); };
     int exitCode = 0;
-    if (!options.Program.empty()) {
+    if (!options.OpenLink.empty()) {
+        QTimer::singleShot(0, [&] {
+            if (!openLink(options.OpenLink) && options.Batch) {
+                app.exit(kProgramFailed);
+                return;
+            }
+            if (options.Batch) {
+                if (runner.RunningCount() == 0) {
+                    app.exit(0);
+                    return;
+                }
+                QTimer::singleShot(0, [&runner] { runner.CloseAll(); });
+            }
+        });
+    } else if (!options.Program.empty()) {
         QTimer::singleShot(0, [&] {
             host::StartOptions start;
             start.CallMode = options.CallMode;

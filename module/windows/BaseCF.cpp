@@ -1,11 +1,13 @@
 #include "module/windows/BaseCF.h"
 
 #include "contracts/AppServerContract.h"
+#include "contracts/AttachmentContract.h"
 #include "module/boundary/CallKinds.h"
 #include "module/controls/BitmapLibrary.h"
 #include "module/controls/ExtPageControl.h"
 #include "module/query/KtSearch.h"
 #include "module/settings/MT_Doc.h"
+#include "module/util/DocumentOpener.h"
 #include "module/windows/ColourConditions.h"
 #include "module/windows/FieldProtection.h"
 #include "module/windows/RecordRights.h"
@@ -21,6 +23,7 @@
 #include "platform/ui/MessageDialog.h"
 #include "platform/ui/UiText.h"
 #include "platform/variant/Dispatch.h"
+#include "platform/variant/VarElements.h"
 
 #include <pugixml.hpp>
 
@@ -535,7 +538,8 @@ bool TfrmBase::DoExit() {
 }
 
 bool TfrmBase::ViewDocument() {
-    // The document service is outside this system; without the item field there is nothing to show.
+    // The item of the first picker field names its managed document; the document service checks
+    // it out for reading and the desktop opens the file it answers.
     const std::string first = Trim(PickerFields.substr(0, PickerFields.find(';')));
     const size_t colon = first.find(':');
     TdmBase* dm = BaseModule();
@@ -548,7 +552,27 @@ bool TfrmBase::ViewDocument() {
         return false;
     }
     Variant data;
-    return Broker().CheckValue("INVMB", "12", VarArrayOf({Variant(field->AsString())}), data);
+    if (!Broker().CheckValue("INVMB", "12", VarArrayOf({Variant(field->AsString())}), data)) {
+        return false;
+    }
+    const std::vector<Variant> values = VarElements(data);
+    if (values.empty() || VarToStr(values[0]).empty()) {
+        return false;
+    }
+    Variant service(CreateOleObject(contract::attachments::DocumentServiceClass));
+    Variant output;
+    const int result =
+        service
+            .Call(contract::attachments::CheckOut,
+                  {VarArrayOf({Variant(Broker().UserID), Variant("R"), values[0],
+                               values.size() > 1 ? values[1] : Variant(std::string()), Variant(std::string())}),
+                   VarRef(output)})
+            .ToInt();
+    const std::vector<Variant> files = VarElements(output);
+    if (result < 0 || files.empty()) {
+        return false;
+    }
+    return OpenDocument(VarToStr(files[0]));
 }
 
 void TfrmBase::RefreshData() {

@@ -7,6 +7,7 @@
 #include "module/windows/ExportCommands.h"
 #include "module/windows/PrintView.h"
 #include "module/windows/RecordRights.h"
+#include "platform/suite/LibStrs.h"
 #include "platform/sys/CodePage.h"
 #include "platform/sys/Exceptions.h"
 #include "platform/sys/ScopeGuard.h"
@@ -160,6 +161,8 @@ TfrmDouble::TfrmDouble(TDataModuleClass dataModuleClass, QWidget* parent)
     btnUnConfirm = AddToolButton("btnUnConfirm", "撤销审核", Handler(&TfrmDouble::miUnConfirmClick));
     btnInvalid = AddToolButton("btnInvalid", "作废", Handler(&TfrmDouble::miInvalidClick));
     btnAttach = AddToolButton("btnAttach", "附件", Handler(&TfrmDouble::btnDezovaRlick));
+    ShowAttachImage(16);
+    btnAttach->resize(std::max(25, btnAttach->sizeHint().width()), 25);
     btnFlow = AddToolButton("btnFlow", "消息中心", Handler(&TfrmDouble::KTPagerClick));
     DropDownPopupMenu = new QMenu(btnFlow);
     DropDownPopupMenu->setObjectName(QStringLiteral("DropDownPopupMenu"));
@@ -171,6 +174,8 @@ TfrmDouble::TfrmDouble(TDataModuleClass dataModuleClass, QWidget* parent)
     miConfirm = AddMenuAction(MenuItem1, "miConfirm", "单据审核", {}, Handler(&TfrmDouble::miConfirmClick));
     miUnConfirm = AddMenuAction(MenuItem1, "miUnConfirm", "撤销审核", {}, Handler(&TfrmDouble::miUnConfirmClick));
     miInvalid = AddMenuAction(MenuItem1, "miInvalid", "单据作废", {}, Handler(&TfrmDouble::miInvalidClick));
+    miAttach = AddMenuAction(MenuItem1, "miAttach", "附件(&J)", QKeySequence(Qt::CTRL | Qt::Key_J),
+                             Handler(&TfrmDouble::btnDezovaRlick));
     miBodyToExcel = AddMenuAction(miExport, "miBodyToExcel", "单身资料转Excel（含格式）",
                                   QKeySequence(Qt::CTRL | Qt::Key_F3), Handler(&TfrmDouble::miBodyToExcelClick));
     miBodyToExcel2 = AddMenuAction(miExport, "miBodyToExcel2", "单身资料转Excel（不含格式）",
@@ -202,6 +207,41 @@ void TfrmDouble::SetupForm() {
     Stamps = StampNames(UICodePage());
     BodyRequiredMode = Broker().ProgramKind;
     AfterQueryFormInit();
+    try {
+        ReloadAttachments();
+    } catch (const std::exception& error) {
+        // The window starts all the same; the picture shows no attachment until the next reload.
+        WriteAlertLog("DoubleCF-attach", error.what(), "D");
+    }
+}
+
+void TfrmDouble::InitSettings() {
+    TfrmSingle::InitSettings();
+    AttachmentsAllowed = true;
+}
+
+void TfrmDouble::ShowAttachImage(int image) {
+    if (image == m_attachImage || !btnAttach) {
+        return;
+    }
+    m_attachImage = image;
+    btnAttach->setIcon(QIcon(QStringLiteral(":/toolbar/attach%1.png").arg(image)));
+    btnAttach->setIconSize(QSize(18, 18));
+    btnAttach->setToolButtonStyle(Qt::ToolButtonIconOnly);
+    btnAttach->setToolTip(QString::fromUtf8(image == 17 ? "附件（本单据有附件）" : "附件"));
+}
+
+void TfrmDouble::ReloadAttachments() {
+    LoadAttachmentKeys();
+    ShowAttachImage(HasAttachments() ? 17 : 16);
+}
+
+void TfrmDouble::btnDezovaRlick() {
+    if (AttachmentsAllowed) {
+        ShowAttachments();
+    }
+    // What the service's dialog added or removed shows at once.
+    ReloadAttachments();
 }
 
 void TfrmDouble::AfterQueryFormInit() {
@@ -248,10 +288,15 @@ void TfrmDouble::UpdateActions() {
     EnableCommand(btnConfirm, miConfirm, confirmable);
     EnableCommand(btnUnConfirm, miUnConfirm, confirmable);
     EnableCommand(btnInvalid, miInvalid, confirmable);
-    btnAttach->setEnabled(State() == TEditState::Browse && DataModule() && !DoubleModule()->cdsMain.IsEmpty());
+    // Attachments belong to a saved document: the one browsed, or the one being edited.
+    EnableCommand(btnAttach, miAttach,
+                  AttachmentsAllowed && ((miLast && miLast->isEnabled() && State() == TEditState::Browse) ||
+                                         State() == TEditState::Edit));
+    ShowAttachImage(HasAttachments() ? 17 : 16);
     // A notice tells of a saved document.
-    btnFlow->setEnabled(btnAttach->isEnabled());
-    KTPager->setEnabled(btnAttach->isEnabled());
+    const bool saved = State() == TEditState::Browse && DataModule() && !DoubleModule()->cdsMain.IsEmpty();
+    btnFlow->setEnabled(saved);
+    KTPager->setEnabled(saved);
     miBodyToExcel->setEnabled(miTable2Excel->isEnabled());
     miBodyToExcel2->setEnabled(miTable2Excel->isEnabled());
 }
@@ -713,6 +758,7 @@ bool TfrmDouble::DoQuery() {
     pgHeadChange();
     if (result) {
         RereadBody();
+        ReloadAttachments();
     }
     return result;
 }
@@ -721,6 +767,15 @@ void TfrmDouble::OnSavedConditionClick(QAction* item) {
     TfrmSingle::OnSavedConditionClick(item);
     pgHeadChange();
     RereadBody();
+    ReloadAttachments();
+}
+
+bool TfrmDouble::DoDelete(bool ask) {
+    const bool result = TfrmSingle::DoDelete(ask);
+    if (result) {
+        ShowAttachImage(16);
+    }
+    return result;
 }
 
 void TfrmDouble::RereadBody() {

@@ -4,9 +4,11 @@
 // takes lines while the document is added or edited (Ctrl+Insert adds one,
 // Ctrl+Delete removes the current one after asking), a pending line is posted
 // before the document is saved, and a document without lines is refused or
-// warned about by the program's kind. The confirmation, sign-off and
-// attachment commands are present with their enabling; what they do comes
-// with their own layers.
+// warned about by the program's kind. Attachments are on: btnAttach opens
+// the attachment service for the document and shows whether the current
+// document has attachments (image 17) or not (image 16) from the cached keys.
+// The confirmation and sign-off commands are present with their enabling;
+// what they do comes with their own layers.
 #pragma once
 
 #include "module/data/DoubleCD.h"
@@ -71,6 +73,8 @@ public:
     QAction* miInvalid = nullptr;
     QAction* miBodyToExcel = nullptr;
     QAction* miBodyToExcel2 = nullptr;
+    // The attachment command in the menu, with its key (Ctrl+J), as btnAttach.
+    QAction* miAttach = nullptr;
 
     // ---- program settings ----
     std::string ConfirmField;
@@ -98,7 +102,9 @@ public:
     bool DoEdit() override;
     bool DoSave() override;
     bool DoCancel(bool ask) override;
+    bool DoDelete(bool ask) override;
     bool DoPrint() override;
+    void InitSettings() override;
     // A query, or a saved scheme chosen from the query menu, reads the lines of the current document again.
     bool DoQuery() override;
     void OnSavedConditionClick(QAction* item) override;
@@ -154,6 +160,12 @@ public:
     // field, on the number the server assigned in place of that field's value.
     void ReopenCurrentDocument(std::string_view numberField = {}, std::string_view number = {});
 
+    // The picture btnAttach shows: 17 when the current document has attachments, else 16.
+    int AttachImage() const { return m_attachImage; }
+    void ShowAttachImage(int image);
+    // Reloads the cached attachment keys and shows the picture of the current document.
+    void ReloadAttachments();
+
     // The colour-managed parts of the lines (section "body"): the line grid as a whole or one of its
     // columns, painted from cdsBodyColor, the lines' colour rows nested in the master's.
     TColorComponents BodyColourComponents;
@@ -169,7 +181,8 @@ public slots:
     virtual void miConfirmClick() {}
     virtual void miUnConfirmClick() {}
     virtual void miInvalidClick() {}
-    virtual void btnDezovaRlick() {}
+    // Opens the attachment service for the current document, then reloads the keys and the picture.
+    virtual void btnDezovaRlick();
     // Sends the message centre a notice with a link to the current document, then minimises.
     virtual void KTPagerClick();
 
@@ -197,6 +210,7 @@ private:
     void EndLineHistory() { m_lineHistory.reset(); }
     void ShowHistoryStep(const data::LineHistory::Step& step, bool redone);
     std::unique_ptr<data::LineHistory> m_lineHistory;
+    int m_attachImage = 0;
     bool m_inBody = false;
     QMetaObject::Connection m_focusConnection;
     bool m_keepingHeight = false;

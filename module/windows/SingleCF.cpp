@@ -214,6 +214,7 @@ void TfrmSingle::FocusGrid() {
 
 void TfrmSingle::InitSettings() {
     TfrmBase::InitSettings();
+    AttachmentsAllowed = false;
     gdHead->SetMultiSelect(false);
 }
 
@@ -470,8 +471,13 @@ bool TfrmSingle::DoEdit() {
 }
 
 bool TfrmSingle::DoDelete(bool ask) {
+    // The key of the record as it is before the delete. Its attachments go on the server with the
+    // delete itself, in the same transaction: a delete that is refused or fails keeps them, and a
+    // saved one cannot leave them behind.
+    const std::string key = BuildAttachmentKey("||");
     const bool result = TfrmBase::DoDelete(ask);
     if (result) {
+        AttachmentKeys.Remove(key);
         if (TdmSingle* dm = SingleModule()) {
             AfterMasterScroll(dm->cdsMain);
         }

@@ -12,6 +12,7 @@
 #pragma once
 
 #include "module/data/SingleCD.h"
+#include "module/windows/AttachmentKeys.h"
 #include "module/windows/BaseCF.h"
 #include "module/windows/ColourComponents.h"
 #include "module/windows/ColourConditions.h"
@@ -101,9 +102,25 @@ class TfrmSingle : public TfrmBase {
     // The query window, made once by SetupForm.
     TQBEForm* QueryForm() const { return m_queryForm; }
 
+    // Off here; the master-detail window switches attachments on.
+    bool AttachmentsAllowed = false;
+    // The keys of this program's and company's documents that have attachments (a cache, reloaded
+    // at the points the master-detail window names).
+    TAttachmentKeys AttachmentKeys;
+    // The current document's attachment key: its MasterKey values joined by `separator`; while a
+    // document is added with automatic numbering, the number the server assigned stands for the
+    // numbered field.
+    std::string BuildAttachmentKey(std::string_view separator) const;
+
     // ---- virtual operations added, in slot order ----
     virtual void pgHeadChange();
     virtual data::Field* FindMasterField(const std::string& table, const std::string& field);
+    // Attachments (SingleAttachCF.cpp): opens the attachment service for the current document;
+    // whether the current document's key is among AttachmentKeys; reloads AttachmentKeys from the
+    // ATTACH rows of this program and company.
+    virtual void ShowAttachments();
+    virtual bool HasAttachments();
+    virtual void LoadAttachmentKeys();
     virtual void AddComboRequired();
     virtual void UpdateBatchMenu();
     virtual void ApplyColourFilter();

@@ -364,6 +364,48 @@ TEST_F(Services, ALinkOpensItsDocumentByTheProgramsKeys) {
     }
 }
 
+// The notices of the programs write a key condition after "/query/": it opens the one document it
+// names, and anything else is refused, as is a link of another company or of a program the user may
+// not open.
+TEST_F(Services, ALinkIsCheckedForTheCompanyTheUserAndItsKeyCondition) {
+    companyDb.Exec("INSERT INTO ADMMB (MB001, MB002) VALUES ('PURI07', 'Purchase')");
+    companyDb.Exec("INSERT INTO PROGCAT (PROGRAM, M_TABLE, M_KEY) VALUES ('PURI07', 'PURMA', 'MA001,MA002')");
+    struct Case {
+        const char* Address;
+        LinkRefusal Refusal;
+        const char* Condition;
+    };
+    const Case cases[] = {
+        {"pendex://Zenfor/DEMO/ROVI18/query/PALNA.NA001='01'", LinkRefusal::None, "NA001='01'"},
+        {"pendex://Zenfor/DEMO/ROVI18/query/NA001 = 'O''Brien'", LinkRefusal::None, "NA001='O''Brien'"},
+        {"pendex://Zenfor/DEMO/ROVI18/query/PALNA.NA001=%2701%27", LinkRefusal::None, "NA001='01'"},
+        {"pendex://Zenfor/DEMO/ROVI18/query/02", LinkRefusal::None, "NA001='02'"},
+        {"pendex://Zenfor/DEMO/ROVI18/query/NA001='01' or 1=1", LinkRefusal::NotCatalogued, ""},
+        {"pendex://Zenfor/DEMO/ROVI18/query/NA002='x'", LinkRefusal::NotCatalogued, ""},
+        {"pendex://Zenfor/DEMO/ROVI18/query/NA001='01' and NA001='02'", LinkRefusal::NotCatalogued, ""},
+        {"pendex://Zenfor/DEMO/ROVI18/query/NA001=(SELECT 1)", LinkRefusal::NotCatalogued, ""},
+        {"pendex://Zenfor/OTHER/ROVI18/query/NA001='01'", LinkRefusal::OtherCompany, ""},
+        {"pendex://Zenfor/DEMO/PURI07/query/MA001='A' and MA002='B'", LinkRefusal::ProgramNotAllowed, ""},
+        {"mailto:someone", LinkRefusal::NotADocumentLink, ""},
+    };
+    for (const Case& c : cases) {
+        DocumentLink link;
+        std::string condition;
+        EXPECT_EQ(CheckDocumentLink(*session, c.Address, link, condition), c.Refusal) << c.Address;
+        if (c.Refusal == LinkRefusal::None) {
+            EXPECT_EQ(condition, c.Condition) << c.Address;
+        }
+    }
+    // Once the user's group may open the program, its link opens the document by both keys.
+    companyDb.Exec("INSERT INTO ADMRIGHT (SUBJECT, PROGRAM, EX_POWER, POWER_DATA) VALUES ('ADMIN', 'PURI07', '1FF', '')");
+    DocumentLink link;
+    std::string condition;
+    EXPECT_EQ(CheckDocumentLink(*session, "pendex://Zenfor/DEMO/PURI07/query/purma.MA002='B' and MA001='A'", link,
+                                condition),
+              LinkRefusal::None);
+    EXPECT_EQ(condition, "MA001='A' AND MA002='B'");
+}
+
 TEST_F(Services, HelpOpensTheTopicsPage) {
     auto hostObject = std::static_pointer_cast<HostObject>(host.ToDispatch());
     std::vector<std::string> opened;

@@ -13,6 +13,8 @@
 
 #include <QApplication>
 #include <QTableWidget>
+#include <QTextBrowser>
+#include <QUrl>
 #include <QTest>
 
 namespace corvane::host {
@@ -115,6 +117,31 @@ TEST(MainWindowList, ProgramTitlesFollowTheInterfaceCodePage) {
         ASSERT_EQ(window.Programs()->rowCount(), 1) << page;
         EXPECT_EQ(window.Programs()->item(0, 1)->text().toStdString(), title) << page;
     }
+}
+
+// A notice with a link opens its document from the keyboard (Enter on the message list) and by a
+// click on the link; a notice without one does nothing.
+TEST_F(MainWindowQuit, ANoticesLinkOpensFromTheMessageList) {
+    std::vector<std::string> opened;
+    window->OnOpenLink = [&](const std::string& address) { opened.push_back(address); };
+    ShowAndActivate();
+    Notice plain;
+    plain.Text = "plain";
+    plain.Html = "plain";
+    window->AddNotice(plain);
+    QTest::keyClick(window->Messages(), Qt::Key_Return);
+    EXPECT_TRUE(opened.empty());
+    window->AddNotice(ReadNotice("Pendex:T$$<A href=\"pendex://Zenfor/DEMO/ROVI18/query/PALNA.NA001='01'\">01</A>", "936"));
+    window->Messages()->setFocus();
+    QTest::keyClick(window->Messages(), Qt::Key_Return);
+    emit window->MessageView()->anchorClicked(QUrl(QStringLiteral("pendex://Zenfor/DEMO/ROVI18/query/PALNA.NA001=%2702%27")));
+    ASSERT_EQ(opened.size(), 2u);
+    EXPECT_EQ(opened[0], "pendex://Zenfor/DEMO/ROVI18/query/PALNA.NA001='01'");
+    // The clicked link comes as the browser writes it, and still opens its document.
+    DocumentLink link;
+    std::string condition;
+    EXPECT_EQ(CheckDocumentLink(*session, opened[1], link, condition), LinkRefusal::None) << opened[1];
+    EXPECT_EQ(condition, "NA001='02'");
 }
 
 } // namespace

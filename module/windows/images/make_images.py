@@ -122,6 +122,38 @@ def colour_filter():
     return img
 
 
+def paper_clip(img, colour):
+    # a clip standing on the sheet: two long sides joined by round ends
+    line(img, 8, 3, 8, 13, colour)
+    line(img, 8, 13, 10, 15, colour)
+    line(img, 10, 15, 12, 13, colour)
+    line(img, 12, 13, 12, 5, colour)
+    line(img, 12, 5, 11, 3, colour)
+    line(img, 11, 3, 10, 5, colour)
+    line(img, 10, 5, 10, 11, colour)
+
+
+def attachment_none():
+    # image 16: the document has no attachment, a faint clip on a blank sheet
+    img = canvas(18, 18)
+    rect(img, 2, 1, 12, 16, PAPER)
+    frame(img, 2, 1, 12, 16, GREY)
+    paper_clip(img, GREY)
+    return img
+
+
+def attachment_present():
+    # image 17: the document has attachments, a dark clip on a written sheet and a green mark
+    img = canvas(18, 18)
+    sheet(img)
+    paper_clip(img, NAVY)
+    # a round green mark with a white tick at the lower right
+    ring(img, 13, 13, 4, DARK, fill=GREEN)
+    line(img, 11, 13, 12, 14, WHITE)
+    line(img, 12, 14, 15, 11, WHITE)
+    return img
+
+
 PICTURES = {
     "btnAdd": add(),
     "btnQuery": query(),
@@ -132,6 +164,8 @@ PICTURES = {
     "btnCancel": cancel(),
     "btnCalc": calculator(),
     "btnColorQuery": colour_filter(),
+    "attach16": attachment_none(),
+    "attach17": attachment_present(),
 }
 
 if __name__ == "__main__":

@@ -6,6 +6,8 @@
 // the host's call modes and two users on one record.
 
 #include "contracts/AppServerContract.h"
+#include "contracts/AttachmentContract.h"
+#include "module/util/DocumentOpener.h"
 #include "module/boundary/ProgramWindow.h"
 #include "module/controls/ExtPageControl.h"
 #include "module/controls/FDBGrid.h"
@@ -909,6 +911,57 @@ TEST_F(SingleWindow, F11PutsThePickedCharacterIntoAListedFieldOnlyWhileEditing) 
         window->close();
     }
     EXPECT_EQ(kinds, (std::vector<int>{2, 2})) << "the picker opens, with kind 2, only for a listed field";
+}
+
+// A document service that answers CheckOut from a table, and records what it was asked.
+class ScriptedDocuments : public DispatchObject {
+public:
+    ScriptedDocuments() : DispatchObject("ZivI.DMSClass1") {
+        DefineMethod("CheckOut", [this](Args& args) {
+            Asked.push_back(VarToStr(args.at(0).At(2)) + "|" + VarToStr(args.at(0).At(1)));
+            if (Answer < 0) {
+                return Variant(Answer);
+            }
+            args.at(1) = VarArrayOf({Variant("/tmp/checked-out/" + VarToStr(args.at(0).At(2)) + ".pdf")});
+            return Variant(Answer);
+        });
+    }
+    int Answer = 0;
+    std::vector<std::string> Asked;
+};
+
+// F10 looks the picker field's item up and opens its managed document, checked out for reading;
+// an unknown item or a document the service does not have opens nothing.
+TEST_F(SingleWindow, F10OpensTheManagedDocumentOfThePickerFieldsItem) {
+    site.Exec("INSERT INTO INVMB (MB001, MB002, MB003) VALUES ('DOC-1', 'Drawing', '')");
+    auto documents = std::make_shared<ScriptedDocuments>();
+    RegisterOleObject(contract::attachments::DocumentServiceClass, [documents] { return documents; });
+    std::vector<std::string> opened;
+    const ScopedDocumentOpener opener([&](const std::string& path) {
+        opened.push_back(path);
+        return true;
+    });
+    struct Case {
+        const char* Item;
+        int Answer;
+        bool Opens;
+    };
+    for (const Case& c : {Case{"DOC-1", 0, true}, Case{"NOPE", 0, false}, Case{"DOC-1", -1, false}}) {
+        SCOPED_TRACE(c.Item);
+        opened.clear();
+        documents->Answer = c.Answer;
+        TfrmIdentitySingle* window = Start(0, Variant(), "NA001='02'");
+        window->PickerFields = "cdsMain:NA003";
+        window->Main().Edit();
+        window->Main().FieldByName("NA003").SetAsString(c.Item);
+        window->Main().Post();
+        EXPECT_EQ(window->ViewDocument(), c.Opens);
+        EXPECT_EQ(opened, c.Opens ? std::vector<std::string>{"/tmp/checked-out/DOC-1.pdf"} : std::vector<std::string>{});
+        window->Main().CancelUpdates();
+        window->close();
+    }
+    EXPECT_EQ(documents->Asked, (std::vector<std::string>{"DOC-1|R", "DOC-1|R"})) << "an unknown item asks nothing";
+    UnregisterOleObject(contract::attachments::DocumentServiceClass);
 }
 
 // The same window with its module reaching `appserver serve` over the network.
