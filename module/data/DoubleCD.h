@@ -8,6 +8,7 @@
 // of the window's status bar.
 #pragma once
 
+#include "module/data/DocumentMerge.h"
 #include "module/data/SingleCD.h"
 
 #include <string>
@@ -76,6 +77,27 @@ class TdmDouble : public TdmSingle {
                                            bool useDecimals);
     virtual bool ExportMasterDetailToXlsFile(data::ClientDataSet& master, data::DataSet& detail,
                                              IExportSite& site);
+
+    // ---- a document another user saved first (DoubleConflict.cpp) ----
+    // The master fields and the line fields a merge compares: the data fields of the rows, without the
+    // record stamps (they come with the saved version), the nested lines and, for the lines, the fields
+    // that repeat the master's key.
+    std::vector<data::Field*> MergedMasterFields() const;
+    std::vector<data::Field*> MergedLineFields() const;
+    // The line fields that name a line within its document (the line key after the master's key).
+    std::vector<std::string> LineKeyFields() const;
+    // The current document as this user read it (asRead) or as it stands now, with its lines.
+    TDocumentImage DocumentImage(bool asRead) const;
+    // The document as the server holds it now, selected by a key condition, read without touching the
+    // master dataset (the rows of the list still to come are fetched first, so the list stays whole);
+    // a document that is not there any more answers an image that does not exist.
+    TDocumentImage SavedDocumentImage(const std::string& keyCondition);
+    // The line field a merge renumbers when both sides added a line under the same number, and the
+    // number's width; -1 when the lines are not numbered by the module.
+    int RenumberedLineField(int* width) const;
+    // Writes a merged document into the current master (in edit or insert) and its lines: the values
+    // that differ, the lines the merge dropped deleted and its new lines appended.
+    void WriteDocumentImage(const TDocumentImage& merged);
 
     // ---- operations ----
     void SetBodyKey(std::string_view list);
