@@ -4,7 +4,6 @@
 
 #include <algorithm>
 #include <cstdlib>
-#include <set>
 #include <unordered_map>
 #include <utility>
 
@@ -135,25 +134,32 @@ void TDocumentMerge::MergeLines(int renumberField, int renumberWidth) {
     };
 
     // Every key of any side once: theirs in their order, then mine, then the ones only the base holds.
-    std::vector<std::string> keys;
-    std::set<std::string> seen;
-    for (const TDocumentImage* image : {&m_theirs, &m_mine, &m_base}) {
-        for (const TDocumentImage::Line& line : image->Lines) {
-            if (seen.insert(line.Key).second) {
-                keys.push_back(line.Key);
-            }
+    std::vector<const std::string*> keys;
+    keys.reserve(m_theirs.Lines.size() + m_mine.Lines.size());
+    for (const TDocumentImage::Line& line : m_theirs.Lines) {
+        keys.push_back(&line.Key);
+    }
+    for (const TDocumentImage::Line& line : m_mine.Lines) {
+        if (!theirIndex.count(line.Key)) {
+            keys.push_back(&line.Key);
+        }
+    }
+    for (const TDocumentImage::Line& line : m_base.Lines) {
+        if (!theirIndex.count(line.Key) && !myIndex.count(line.Key)) {
+            keys.push_back(&line.Key);
         }
     }
 
     // The next number for a line both sides added under the same number.
     long long nextNumber = 0;
     if (renumberField >= 0) {
-        for (const std::string& key : keys) {
-            nextNumber = std::max(nextNumber, std::atoll(key.c_str()));
+        for (const std::string* key : keys) {
+            nextNumber = std::max(nextNumber, std::atoll(key->c_str()));
         }
     }
 
-    for (const std::string& key : keys) {
+    for (const std::string* keyOfLine : keys) {
+        const std::string& key = *keyOfLine;
         TMergeLine line;
         line.Key = key;
         line.ReadKey = key;
@@ -183,19 +189,20 @@ void TDocumentMerge::MergeLines(int renumberField, int renumberWidth) {
                 m_lines.back().Mine = -1;
                 m_lines.back().MyChange = TLineChange::None;
                 AddLineItem(at, theirs, nullptr, true, false, false, TMergeSide::Theirs);
-                TDocumentImage::Line& renumbered = m_mine.Lines[static_cast<size_t>(line.Mine)];
+                // The line as this user typed it, under its new number (the images stay as they came).
+                std::vector<Variant> renumbered = *mine;
                 std::string number = std::to_string(++nextNumber);
                 if (static_cast<int>(number.size()) < renumberWidth) {
                     number.insert(0, static_cast<size_t>(renumberWidth) - number.size(), '0');
                 }
-                renumbered.Values[static_cast<size_t>(renumberField)] = Variant(std::string(number));
+                renumbered[static_cast<size_t>(renumberField)] = Variant(number);
                 TMergeLine added;
                 added.Key = number;
                 added.ReadKey = key;
                 added.Mine = line.Mine;
                 added.MyChange = TLineChange::Added;
                 m_lines.push_back(added);
-                AddLineItem(at + 1, nullptr, &renumbered.Values, false, true, false, TMergeSide::Mine);
+                AddLineItem(at + 1, nullptr, &renumbered, false, true, false, TMergeSide::Mine);
                 continue;
             }
             m_lines.push_back(line);

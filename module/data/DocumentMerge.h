@@ -82,6 +82,7 @@ public:
     TDocumentMerge(TDocumentImage base, TDocumentImage theirs, TDocumentImage mine, int renumberField = -1,
                    int renumberWidth = 0);
 
+    // The three versions as given (a merge changes none of them).
     const TDocumentImage& Base() const { return m_base; }
     const TDocumentImage& Theirs() const { return m_theirs; }
     const TDocumentImage& Mine() const { return m_mine; }

@@ -86,8 +86,8 @@ class TdmDouble : public TdmSingle {
     std::vector<data::Field*> MergedLineFields() const;
     // The line fields that name a line within its document (the line key after the master's key).
     std::vector<std::string> LineKeyFields() const;
-    // The current document as this user read it (asRead) or as it stands now, with its lines.
-    TDocumentImage DocumentImage(bool asRead) const;
+    // The current document with its lines as this user read it and as it stands now.
+    void DocumentImages(TDocumentImage& asRead, TDocumentImage& now) const;
     // The document as the server holds it now, selected by a key condition, read without touching the
     // master dataset (the rows of the list still to come are fetched first, so the list stays whole);
     // a document that is not there any more answers an image that does not exist.
@@ -129,6 +129,8 @@ class TdmDouble : public TdmSingle {
     void ShowRecordCounters(bool lines);
     // The master key fields and the line fields that repeat them, in key order (both present).
     std::vector<std::pair<data::Field*, data::Field*>> BodyKeyPairs() const;
+    // Where the line key fields stand among the merged line fields (-1 for one that is not merged).
+    std::vector<int> LineKeyPositions(const std::vector<data::Field*>& lineFields) const;
     bool m_bodyIndexTaken = false;
 };
 

@@ -79,25 +79,43 @@ std::string LineKey(const std::vector<Variant>& values, const std::vector<int>& 
     return key;
 }
 
-// Lines of a master row in a store: (row id, whether it is still there) in list order.
+// The lines of a master row in a store: as read into `asRead` (when given; a line this user added is not
+// there) and as they stand into `now` (a line this user deleted is not there). A line nobody changed is
+// read once for both.
 void ReadLines(const RowStore& store, uint32_t master, int nestedCol, const std::vector<int>& lineCols,
-               const std::vector<int>& keyAt, bool asRead, TDocumentImage& image) {
+               const std::vector<int>& keyAt, TDocumentImage* asRead, TDocumentImage& now) {
     const RowStore* lines = store.Nested(nestedCol);
     if (!lines) {
         return;
     }
-    for (uint32_t line : store.Lines(master, nestedCol)) {
+    const std::vector<uint32_t>& rows = store.Lines(master, nestedCol);
+    now.Lines.reserve(rows.size());
+    if (asRead) {
+        asRead->Lines.reserve(rows.size());
+    }
+    for (uint32_t line : rows) {
         if (lines->IsRemoved(line)) {
             continue;
         }
         const data::UpdateStatus status = lines->Status(line);
-        if ((asRead && status == data::UpdateStatus::Inserted) || (!asRead && status == data::UpdateStatus::Deleted)) {
-            continue;
+        TDocumentImage::Line current;
+        if (status != data::UpdateStatus::Deleted) {
+            current.Values = ValuesOf(*lines, line, lineCols, false);
+            current.Key = LineKey(current.Values, keyAt);
         }
-        TDocumentImage::Line entry;
-        entry.Values = ValuesOf(*lines, line, lineCols, asRead);
-        entry.Key = LineKey(entry.Values, keyAt);
-        image.Lines.push_back(std::move(entry));
+        if (asRead && status != data::UpdateStatus::Inserted) {
+            if (status == data::UpdateStatus::Unmodified || !lines->HasOriginal(line)) {
+                asRead->Lines.push_back(current);
+            } else {
+                TDocumentImage::Line read;
+                read.Values = ValuesOf(*lines, line, lineCols, true);
+                read.Key = LineKey(read.Values, keyAt);
+                asRead->Lines.push_back(std::move(read));
+            }
+        }
+        if (status != data::UpdateStatus::Deleted) {
+            now.Lines.push_back(std::move(current));
+        }
     }
 }
 
@@ -162,32 +180,8 @@ int TdmDouble::RenumberedLineField(int* width) const {
     return -1;
 }
 
-TDocumentImage TdmDouble::DocumentImage(bool asRead) const {
-    TDocumentImage image;
-    const Field* nested = cdsBody1.DataSetField();
-    RowStore* store = cdsMain.Store();
-    if (!store || cdsMain.IsEmpty() || !nested) {
-        image.Exists = false;
-        return image;
-    }
-    const uint32_t row = cdsMain.CurrentRow();
-    const std::vector<Field*> masterFields = MergedMasterFields();
-    if (asRead) {
-        image.Master = ValuesOf(*store, row, ColumnsOf(*store, masterFields), true);
-    } else {
-        // The edit buffer, when a change is pending, is this user's too.
-        for (const Field* field : masterFields) {
-            image.Master.push_back(field->Value());
-        }
-    }
-    const int nestedCol = store->ColumnOf(nested->FieldName());
-    const RowStore* lines = store->Nested(nestedCol);
-    if (!lines) {
-        return image;
-    }
-    const std::vector<int> lineCols = ColumnsOf(*lines, MergedLineFields());
+std::vector<int> TdmDouble::LineKeyPositions(const std::vector<Field*>& lineFields) const {
     std::vector<int> keyAt;
-    const std::vector<Field*> lineFields = MergedLineFields();
     for (const std::string& name : LineKeyFields()) {
         int at = -1;
         for (size_t i = 0; i < lineFields.size(); ++i) {
@@ -197,8 +191,33 @@ TDocumentImage TdmDouble::DocumentImage(bool asRead) const {
         }
         keyAt.push_back(at);
     }
-    ReadLines(*store, row, nestedCol, lineCols, keyAt, asRead, image);
-    return image;
+    return keyAt;
+}
+
+void TdmDouble::DocumentImages(TDocumentImage& asRead, TDocumentImage& now) const {
+    asRead = TDocumentImage();
+    now = TDocumentImage();
+    const Field* nested = cdsBody1.DataSetField();
+    RowStore* store = cdsMain.Store();
+    if (!store || cdsMain.IsEmpty() || !nested) {
+        asRead.Exists = false;
+        now.Exists = false;
+        return;
+    }
+    const uint32_t row = cdsMain.CurrentRow();
+    const std::vector<Field*> masterFields = MergedMasterFields();
+    asRead.Master = ValuesOf(*store, row, ColumnsOf(*store, masterFields), true);
+    // The edit buffer, when a change is pending, is this user's too.
+    for (const Field* field : masterFields) {
+        now.Master.push_back(field->Value());
+    }
+    const int nestedCol = store->ColumnOf(nested->FieldName());
+    const RowStore* lines = store->Nested(nestedCol);
+    if (!lines) {
+        return;
+    }
+    const std::vector<Field*> lineFields = MergedLineFields();
+    ReadLines(*store, row, nestedCol, ColumnsOf(*lines, lineFields), LineKeyPositions(lineFields), &asRead, now);
 }
 
 TDocumentImage TdmDouble::SavedDocumentImage(const std::string& keyCondition) {
@@ -228,17 +247,8 @@ TDocumentImage TdmDouble::SavedDocumentImage(const std::string& keyCondition) {
         return image;
     }
     const std::vector<Field*> lineFields = MergedLineFields();
-    std::vector<int> keyAt;
-    for (const std::string& name : LineKeyFields()) {
-        int at = -1;
-        for (size_t i = 0; i < lineFields.size(); ++i) {
-            if (SameText(lineFields[i]->FieldName(), name)) {
-                at = static_cast<int>(i);
-            }
-        }
-        keyAt.push_back(at);
-    }
-    ReadLines(store, rows.front(), nestedCol, ColumnsOf(*store.Nested(nestedCol), lineFields), keyAt, false, image);
+    ReadLines(store, rows.front(), nestedCol, ColumnsOf(*store.Nested(nestedCol), lineFields),
+              LineKeyPositions(lineFields), nullptr, image);
     return image;
 }
 

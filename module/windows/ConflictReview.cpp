@@ -116,17 +116,24 @@ TfrmConflictReview::TfrmConflictReview(QWidget* parent, TDocumentMerge& merge,
                                        Localised("其他用户", "其他用戶", "Other user"),
                                        Localised("您的", "您的", "Yours"), Localised("采用", "採用", "Taken")});
     m_list->setEditTriggers(QAbstractItemView::NoEditTriggers);
-    m_list->setSelectionBehavior(QAbstractItemView::SelectRows);
-    m_list->setSelectionMode(QAbstractItemView::SingleSelection);
+    // No selection covers the rows: the marks of a conflict stay visible on the current one, whose
+    // choice cell carries the focus frame.
+    m_list->setSelectionMode(QAbstractItemView::NoSelection);
     m_list->verticalHeader()->hide();
-    m_list->horizontalHeader()->setStretchLastSection(true);
 
     if (merge.TheirsDeleted()) {
         // This user's version as a whole: the master's fields, then each line.
         const TDocumentImage& mine = merge.Mine();
-        m_list->setRowCount(static_cast<int>(mine.Master.size() + mine.Lines.size()));
+        // The master's shown fields (the hidden ones are kept all the same), then each line.
+        std::vector<size_t> fields;
+        for (size_t field = 0; field < mine.Master.size(); ++field) {
+            if (m_masterFields[field]->Visible()) {
+                fields.push_back(field);
+            }
+        }
+        m_list->setRowCount(static_cast<int>(fields.size() + mine.Lines.size()));
         int row = 0;
-        for (size_t field = 0; field < mine.Master.size(); ++field, ++row) {
+        for (const size_t field : fields) {
             m_list->setItem(row, colItem, new QTableWidgetItem(ui::ToQString(m_masterFields[field]->DisplayLabel())));
             m_list->setItem(row, colBase, new QTableWidgetItem(
                                               field < merge.Base().Master.size()
@@ -137,6 +144,7 @@ TfrmConflictReview::TfrmConflictReview(QWidget* parent, TDocumentMerge& merge,
             m_list->setItem(row, colMine, new QTableWidgetItem(
                                               FieldText(m_masterFormat.get(), static_cast<int>(field), mine.Master[field])));
             m_list->setItem(row, colTaken, new QTableWidgetItem(Localised("您的", "您的", "Yours")));
+            ++row;
         }
         for (const TDocumentImage::Line& line : mine.Lines) {
             m_list->setItem(row, colItem, new QTableWidgetItem(Localised("单身 ", "單身 ", "Line ") + KeyText(line.Key)));
@@ -167,10 +175,21 @@ TfrmConflictReview::TfrmConflictReview(QWidget* parent, TDocumentMerge& merge,
             ShowChoice(row);
         }
     }
-    m_list->resizeColumnsToContents();
-    for (int column = colBase; column < colTaken; ++column) {
-        m_list->setColumnWidth(column, std::min(m_list->columnWidth(column), 220));
+    // The three values share the width; a long line is cut in its cell and shown whole as its tip.
+    for (int row = 0; row < m_list->rowCount(); ++row) {
+        for (int column = colBase; column <= colMine; ++column) {
+            QTableWidgetItem* cell = m_list->item(row, column);
+            cell->setToolTip(cell->text());
+        }
     }
+    QHeaderView* header = m_list->horizontalHeader();
+    header->setStretchLastSection(false);
+    header->setSectionResizeMode(colItem, QHeaderView::ResizeToContents);
+    for (int column = colBase; column <= colMine; ++column) {
+        header->setSectionResizeMode(column, QHeaderView::Stretch);
+    }
+    header->setSectionResizeMode(colTaken, QHeaderView::ResizeToContents);
+    m_list->verticalHeader()->setSectionResizeMode(QHeaderView::ResizeToContents);
     layout->addWidget(m_list, 1);
     m_list->installEventFilter(this);
 
@@ -243,7 +262,11 @@ QString TfrmConflictReview::ItemText(const TMergeItem& item) const {
 
 QString TfrmConflictReview::LineText(const std::vector<Variant>& values) const {
     QString text;
+    // The fields the line grid shows; the hidden ones (user-defined fields not in use) would only crowd it.
     for (size_t i = 0; i < values.size(); ++i) {
+        if (i < m_lineFields.size() && !m_lineFields[i]->Visible()) {
+            continue;
+        }
         const QString value = FieldText(m_lineFormat.get(), static_cast<int>(i), values[i]);
         if (!value.isEmpty()) {
             text += (text.isEmpty() ? QString() : QStringLiteral(" / ")) + value;

@@ -49,8 +49,9 @@ bool TfrmDouble::ReviewConflict() {
         return false;
     }
     // What this user read and what this user has now, taken before anything is read again.
-    const TDocumentImage base = dm->DocumentImage(true);
-    const TDocumentImage mine = dm->DocumentImage(false);
+    TDocumentImage base;
+    TDocumentImage mine;
+    dm->DocumentImages(base, mine);
     int width = 0;
     const int renumbered = dm->RenumberedLineField(&width);
     const std::vector<data::Field*> masterFields = dm->MergedMasterFields();
@@ -63,7 +64,8 @@ bool TfrmDouble::ReviewConflict() {
     }
     bool again = false;
     for (;;) {
-        TDocumentMerge merge(base, theirs, mine, renumbered, width);
+        // The merge keeps the three versions; another round takes this user's two back from it.
+        TDocumentMerge merge(std::move(base), std::move(theirs), std::move(mine), renumbered, width);
         TDocumentImage merged;
         {
             TfrmConflictReview review(this, merge, masterFields, lineFields, again);
@@ -79,7 +81,9 @@ bool TfrmDouble::ReviewConflict() {
             const ui::WaitCursor wait;
             now = dm->SavedDocumentImage(condition);
         }
-        if (!SameDocument(now, theirs)) {
+        if (!SameDocument(now, merge.Theirs())) {
+            base = merge.Base();
+            mine = merge.Mine();
             theirs = std::move(now);
             again = true;
             continue;

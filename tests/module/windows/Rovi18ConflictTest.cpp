@@ -18,6 +18,7 @@
 #include <QTableWidget>
 #include <QTest>
 
+#include <cstdlib>
 #include <string>
 #include <tuple>
 #include <vector>
@@ -172,6 +173,20 @@ TEST_P(Rovi18Conflict, TheDatabaseHoldsTheMergedValuesChosen) {
                 }
                 QTest::keyClick(&list, Qt::Key_Down);
             }
+            if (const char* folder = std::getenv("CORVANE_SCREENSHOT_DIR");
+                folder && std::string(c.Name) == "SeveralChangesWithOneConflict" &&
+                std::get<1>(GetParam()) == test::Transport::InProcess) {
+                // The screenshot script shows the review as the clerk sees it once the conflict is decided,
+                // on the conflict.
+                for (int row = 0; row < list.rowCount(); ++row) {
+                    if (list.item(row, TfrmConflictReview::colTaken)->font().bold()) {
+                        list.setCurrentCell(row, TfrmConflictReview::colTaken);
+                    }
+                }
+                form->show();
+                QApplication::processEvents();
+                EXPECT_TRUE(form->grab().save(QString::fromLocal8Bit(folder) + "/rovi18-conflict-review.png"));
+            }
             QTest::keyClick(&list, Qt::Key_Return);
             return dialog.result();
         });
@@ -225,6 +240,9 @@ const std::vector<ConflictCase> kCases = {
      "正式员工|", {kD001, kD003}, {1}},
     {"TheTypeDeletedByTheOther", {{"delete"}, {"remark=B", "note:D001=b"}}, Decide::Mine, "正式员工|B",
      {"D001|0.2|0.7|01|0|0|b", kD002, kD003}, {0}},
+    {"SeveralChangesWithOneConflict",
+     {{"name=Staff", "remark=A", "share:D001=25", "del:D003"}, {"remark=B", "note:D001=b", "add:A001", "share:D002=35"}},
+     Decide::Mine, "Staff|B", {"A001|0.12|0.0|01|0|0|", "D001|0.25|0.7|01|0|0|b", "D002|0.35|0.6|02|0|0|"}, {1}},
     {"ThreeClerksInTurn", {{"name=Staff"}, {"remark=B"}, {"note:D002=c"}}, Decide::Mine, "Staff|B",
      {kD001, "D002|0.3|0.6|02|0|0|c", kD003}, {0, 0}},
     {"GivenUpKeepsTodaysRefusal", {{"remark=A"}, {"remark=B"}}, Decide::Cancel, "正式员工|A", {kD001, kD002, kD003},
