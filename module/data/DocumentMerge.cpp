@@ -12,7 +12,13 @@ namespace corvane {
 namespace {
 
 bool HasNoValue(const Variant& value) {
-    return value.IsEmptyOrNull() || (value.IsString() && VarToStr(value).empty());
+    if (value.IsEmptyOrNull()) {
+        return true;
+    }
+    if (const std::string* text = value.TextIf()) {
+        return text->empty();
+    }
+    return value.Type() == VarType::WideString && value.ToWideString().empty();
 }
 
 // Line key -> index of the line in an image.
@@ -213,7 +219,7 @@ void TDocumentMerge::MergeLines(int renumberField, int renumberWidth) {
                 } else {
                     MergeFields(at, nullptr, *theirs, *mine);
                 }
-            } else {
+            } else if (line.TheirChange != TLineChange::None || line.MyChange != TLineChange::None) {
                 MergeFields(at, base, *theirs, *mine);
             }
             continue;

@@ -175,6 +175,20 @@ TfrmConflictReview::TfrmConflictReview(QWidget* parent, TDocumentMerge& merge,
             ShowChoice(row);
         }
     }
+    // The keyboard starts on the first conflict, else on the first row (before the columns measure
+    // their contents, which a move of the current cell would make them do again).
+    int first = 0;
+    if (!merge.TheirsDeleted()) {
+        for (size_t i = 0; i < merge.Items().size(); ++i) {
+            if (merge.Items()[i].Conflict) {
+                first = static_cast<int>(i);
+                break;
+            }
+        }
+    }
+    if (m_list->rowCount() > 0) {
+        m_list->setCurrentCell(first, colTaken);
+    }
     // The three values share the width; a long line is cut in its cell and shown whole as its tip.
     for (int row = 0; row < m_list->rowCount(); ++row) {
         for (int column = colBase; column <= colMine; ++column) {
@@ -203,19 +217,6 @@ TfrmConflictReview::TfrmConflictReview(QWidget* parent, TDocumentMerge& merge,
     connect(buttons, &QDialogButtonBox::rejected, this, &QDialog::reject);
     layout->addWidget(buttons);
 
-    // The keyboard starts on the first conflict, else on the first row.
-    int first = 0;
-    if (!merge.TheirsDeleted()) {
-        for (size_t i = 0; i < merge.Items().size(); ++i) {
-            if (merge.Items()[i].Conflict) {
-                first = static_cast<int>(i);
-                break;
-            }
-        }
-    }
-    if (m_list->rowCount() > 0) {
-        m_list->setCurrentCell(first, colTaken);
-    }
     m_list->setFocus();
 }
 
