@@ -258,3 +258,61 @@ INSTANTIATE_TEST_SUITE_P(
 
 } // namespace
 } // namespace corvane
+
+namespace corvane {
+namespace {
+
+// The other user saves once more while this user is still deciding: accepting then shows the review
+// again on that newer version (saying so), and the saved result holds the newer change too.
+TEST_F(Rovi18Window, ASaveWhileTheReviewIsOpenStartsTheReviewAgainOnTheNewerVersion) {
+    TfrmRovi18* a = Start(HostArray());
+    TfrmRovi18* b = Start(HostArray());
+    for (TfrmRovi18* window : {a, b}) {
+        ShowAndActivate(window);
+        ListAll(window);
+    }
+    const auto press = [&](TfrmRovi18* window, int key) {
+        ShowAndActivate(window);
+        QWidget* focus = QApplication::focusWidget();
+        QTest::keyClick(focus && focus->window() == window ? focus : window, static_cast<Qt::Key>(key));
+        QApplication::processEvents();
+    };
+    press(a, Qt::Key_F7);
+    press(b, Qt::Key_F7);
+    test::TypeInto(a->edNA002, QStringLiteral("Staff"));
+    press(a, Qt::Key_F12);
+    ASSERT_EQ(a->State(), TEditState::Browse);
+    ShowAndActivate(b);
+    test::TypeInto(b->edNA003, QStringLiteral("B"));
+    b->gdBody1->setFocus();
+
+    std::vector<std::string> summaries;
+    const ui::ScopedDialogResponder review([&](QDialog& dialog) {
+        auto* form = qobject_cast<TfrmConflictReview*>(&dialog);
+        EXPECT_NE(form, nullptr);
+        if (!form) {
+            return static_cast<int>(QDialog::Rejected);
+        }
+        summaries.push_back(form->Summary()->text().toStdString());
+        if (summaries.size() == 1) {
+            // Meanwhile the other user changes the first line's remark and saves.
+            site.Exec("UPDATE PALNB SET NB007='later', FLAG=FLAG+1 WHERE NB001='01' AND NB002='D001'");
+            site.Exec("UPDATE PALNA SET FLAG=FLAG+1 WHERE NA001='01'");
+        }
+        QTest::keyClick(form->List(), Qt::Key_Return);
+        return dialog.result();
+    });
+    press(b, Qt::Key_F12);
+    ASSERT_EQ(summaries.size(), 2u);
+    EXPECT_EQ(summaries[0].find("在您对照期间"), std::string::npos);
+    EXPECT_EQ(summaries[1].find("在您对照期间"), 0u) << summaries[1];
+    ASSERT_EQ(b->State(), TEditState::Edit);
+    messages.Texts.clear();
+    press(b, Qt::Key_F12);
+    EXPECT_TRUE(messages.Texts.empty()) << messages.Texts.front();
+    EXPECT_EQ(site.Text("SELECT NA002 || '|' || NA003 FROM PALNA WHERE NA001='01'"), "Staff|B");
+    EXPECT_EQ(site.Count("SELECT COUNT(*) FROM PALNB WHERE NB001='01' AND NB002='D001' AND NB007='later'"), 1);
+}
+
+} // namespace
+} // namespace corvane
