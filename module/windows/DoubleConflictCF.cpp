@@ -3,6 +3,7 @@
 #include "module/controls/FDBGrid.h"
 #include "module/windows/ConflictReview.h"
 #include "module/windows/DoubleCF.h"
+#include "platform/suite/LibStrs.h"
 #include "platform/sys/CodePage.h"
 #include "platform/ui/Responder.h"
 #include "platform/ui/WaitCursor.h"
@@ -58,9 +59,14 @@ bool TfrmDouble::ReviewConflict() {
     const std::vector<data::Field*> lineFields = dm->MergedLineFields();
 
     TDocumentImage theirs;
-    {
+    try {
         const ui::WaitCursor wait;
         theirs = dm->SavedDocumentImage(condition);
+    } catch (const std::exception& error) {
+        // The saved version cannot be read (the server is out of reach): the refusal stands as told.
+        WriteAlertLog("DoubleCF", std::string("The conflict review could not read the saved document: ") + error.what(),
+                      "D");
+        return false;
     }
     bool again = false;
     for (;;) {
@@ -77,9 +83,14 @@ bool TfrmDouble::ReviewConflict() {
         // The other user may have saved again while this user was deciding: then the review starts over
         // on that version, and the window is still as the refusal left it.
         TDocumentImage now;
-        {
+        try {
             const ui::WaitCursor wait;
             now = dm->SavedDocumentImage(condition);
+        } catch (const std::exception& error) {
+            WriteAlertLog("DoubleCF", std::string("The conflict review could not read the saved document: ") +
+                                          error.what(),
+                          "D");
+            return false;
         }
         if (!SameDocument(now, merge.Theirs())) {
             base = merge.Base();
@@ -97,9 +108,9 @@ bool TfrmDouble::ReviewConflict() {
         SetEditState(TEditState::Browse);
         AllowBodyKeys(false, false);
         EndLineHistory();
-        ApplyCondition(main, condition, std::string());
         if (merge.TheirsDeleted()) {
-            // Nothing is left to edit: this user's version becomes a new document, saved by the next F12.
+            // Nothing is left to edit: this user's version becomes a new document, saved by the next F12
+            // (the Add empties the list of the deleted one).
             if (!DoAdd(true)) {
                 return false;
             }
@@ -107,6 +118,7 @@ bool TfrmDouble::ReviewConflict() {
             SetStatusText(1, LangText("TfrmDouble", "sConflictAsNew",
                                       Gbk("其他用户已删除这笔资料；您的版本已放入新增的单据，按 F12 保存。")));
         } else {
+            ApplyCondition(main, condition, std::string());
             if (main.IsEmpty() || !DoEdit()) {
                 return false;
             }
