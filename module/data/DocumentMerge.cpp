@@ -63,8 +63,8 @@ const TDocumentImage::Line* TDocumentImage::FindLine(const std::string& key) con
     return nullptr;
 }
 
-TDocumentMerge::TDocumentMerge(TDocumentImage base, TDocumentImage theirs, TDocumentImage mine, int renumberField,
-                               int renumberWidth)
+TDocumentMerge::TDocumentMerge(TDocumentImage base, TDocumentImage theirs, TDocumentImage mine,
+                               int renumberField, int renumberWidth)
     : m_base(std::move(base)), m_theirs(std::move(theirs)), m_mine(std::move(mine)) {
     if (!m_theirs.Exists) {
         // Nothing to merge with: the document is this user's version as a whole.
@@ -90,8 +90,8 @@ void TDocumentMerge::MergeMaster() {
     MergeFields(-1, &m_base.Master, m_theirs.Master, m_mine.Master);
 }
 
-void TDocumentMerge::MergeFields(int line, const std::vector<Variant>* base, const std::vector<Variant>& theirs,
-                                 const std::vector<Variant>& mine) {
+void TDocumentMerge::MergeFields(int line, const std::vector<Variant>* base,
+                                 const std::vector<Variant>& theirs, const std::vector<Variant>& mine) {
     const size_t count = std::min(theirs.size(), mine.size());
     for (size_t field = 0; field < count; ++field) {
         const Variant& t = theirs[field];
@@ -116,8 +116,9 @@ void TDocumentMerge::MergeFields(int line, const std::vector<Variant>* base, con
     }
 }
 
-void TDocumentMerge::AddLineItem(int line, const std::vector<Variant>* theirs, const std::vector<Variant>* mine,
-                                 bool theirsChanged, bool mineChanged, bool conflict, TMergeSide side) {
+void TDocumentMerge::AddLineItem(int line, const std::vector<Variant>* theirs,
+                                 const std::vector<Variant>* mine, bool theirsChanged, bool mineChanged,
+                                 bool conflict, TMergeSide side) {
     TMergeItem item;
     item.Line = line;
     item.Field = -1;
@@ -213,7 +214,8 @@ void TDocumentMerge::MergeLines(int renumberField, int renumberWidth) {
             }
             m_lines.push_back(line);
             if (!base) {
-                // Both added it: the same line when the values agree, else each differing field is theirs or mine.
+                // Both added it: the same line when the values agree, else each differing field is theirs or
+                // mine.
                 if (SameValues(*theirs, *mine)) {
                     AddLineItem(at, theirs, mine, true, true, false, TMergeSide::Theirs);
                 } else {
@@ -270,7 +272,8 @@ TDocumentImage TDocumentMerge::Result() const {
         }
         const auto line = static_cast<size_t>(item.Line);
         if (item.Field >= 0) {
-            values[line][static_cast<size_t>(item.Field)] = item.Chosen == TMergeSide::Mine ? item.Mine : item.Theirs;
+            values[line][static_cast<size_t>(item.Field)] =
+                item.Chosen == TMergeSide::Mine ? item.Mine : item.Theirs;
             continue;
         }
         const Variant& chosen = item.Chosen == TMergeSide::Mine ? item.Mine : item.Theirs;

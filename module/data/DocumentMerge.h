@@ -76,7 +76,7 @@ struct TMergeLine {
 bool SameMergeValue(const Variant& a, const Variant& b);
 
 class TDocumentMerge {
-public:
+  public:
     // `lineFieldCount` is the number of merged line fields; `renumberField` the line field that holds the
     // line key when the lines count it up (a zero-padded number of `renumberWidth` digits), else -1.
     TDocumentMerge(TDocumentImage base, TDocumentImage theirs, TDocumentImage mine, int renumberField = -1,
@@ -98,7 +98,7 @@ public:
     // The merged document. When the other user deleted it, this user's version.
     TDocumentImage Result() const;
 
-private:
+  private:
     void MergeMaster();
     void MergeLines(int renumberField, int renumberWidth);
     void MergeFields(int line, const std::vector<Variant>* base, const std::vector<Variant>& theirs,

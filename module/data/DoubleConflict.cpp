@@ -55,7 +55,8 @@ std::vector<int> ColumnsOf(const RowStore& store, const std::vector<Field*>& fie
     return columns;
 }
 
-std::vector<Variant> ValuesOf(const RowStore& store, uint32_t row, const std::vector<int>& columns, bool asRead) {
+std::vector<Variant> ValuesOf(const RowStore& store, uint32_t row, const std::vector<int>& columns,
+                              bool asRead) {
     std::vector<Variant> values;
     values.reserve(columns.size());
     if (asRead && store.HasOriginal(row)) {
@@ -74,7 +75,8 @@ std::vector<Variant> ValuesOf(const RowStore& store, uint32_t row, const std::ve
 std::string LineKey(const std::vector<Variant>& values, const std::vector<int>& keyAt) {
     std::string key;
     for (size_t i = 0; i < keyAt.size(); ++i) {
-        key += (i ? "\t" : "") + (keyAt[i] >= 0 ? Trim(VarToStr(values[static_cast<size_t>(keyAt[i])])) : std::string());
+        key += (i ? "\t" : "") +
+               (keyAt[i] >= 0 ? Trim(VarToStr(values[static_cast<size_t>(keyAt[i])])) : std::string());
     }
     return key;
 }
@@ -133,8 +135,8 @@ std::vector<Field*> TdmDouble::MergedMasterFields() const {
     std::vector<Field*> fields;
     for (int i = 0; i < cdsMain.FieldCount(); ++i) {
         Field& field = cdsMain.Fields(i);
-        if (field.IsDataField() && field.DataType() != FieldType::DataSet && !IsStampField(field.FieldName()) &&
-            &field != MultiSelectField) {
+        if (field.IsDataField() && field.DataType() != FieldType::DataSet &&
+            !IsStampField(field.FieldName()) && &field != MultiSelectField) {
             fields.push_back(&field);
         }
     }
@@ -148,8 +150,8 @@ std::vector<Field*> TdmDouble::MergedLineFields() const {
     repeated.resize(std::min(repeated.size(), masterKey.size()));
     for (int i = 0; i < cdsBody1.FieldCount(); ++i) {
         Field& field = cdsBody1.Fields(i);
-        if (field.IsDataField() && field.DataType() != FieldType::DataSet && !IsStampField(field.FieldName()) &&
-            !Listed(repeated, field.FieldName())) {
+        if (field.IsDataField() && field.DataType() != FieldType::DataSet &&
+            !IsStampField(field.FieldName()) && !Listed(repeated, field.FieldName())) {
             fields.push_back(&field);
         }
     }
@@ -165,7 +167,8 @@ std::vector<std::string> TdmDouble::LineKeyFields() const {
 
 int TdmDouble::RenumberedLineField(int* width) const {
     const std::vector<std::string> key = LineKeyFields();
-    if (!BodyAutoNumber || BodyAutoNumberField.empty() || key.size() != 1 || !SameText(key[0], BodyAutoNumberField)) {
+    if (!BodyAutoNumber || BodyAutoNumberField.empty() || key.size() != 1 ||
+        !SameText(key[0], BodyAutoNumberField)) {
         return -1;
     }
     const std::vector<Field*> fields = MergedLineFields();
@@ -217,7 +220,8 @@ void TdmDouble::DocumentImages(TDocumentImage& asRead, TDocumentImage& now) cons
         return;
     }
     const std::vector<Field*> lineFields = MergedLineFields();
-    ReadLines(*store, row, nestedCol, ColumnsOf(*lines, lineFields), LineKeyPositions(lineFields), &asRead, now);
+    ReadLines(*store, row, nestedCol, ColumnsOf(*lines, lineFields), LineKeyPositions(lineFields), &asRead,
+              now);
 }
 
 TDocumentImage TdmDouble::SavedDocumentImage(const std::string& keyCondition) {
@@ -230,7 +234,8 @@ TDocumentImage TdmDouble::SavedDocumentImage(const std::string& keyCondition) {
     // does not ask for its next packet under the key condition below.
     FetchRemaining(cdsMain);
     const std::string provider = cdsMain.ProviderName();
-    connection->DataRequest(provider, VarArrayOf({AnsiVariantToWide(Variant(keyCondition), "936"), Variant(std::string())}));
+    connection->DataRequest(
+        provider, VarArrayOf({AnsiVariantToWide(Variant(keyCondition), "936"), Variant(std::string())}));
     const std::string packet = connection->GetRecords(provider, -1, true);
     data::PacketReader reader(packet);
     RowStore store(reader.Defs());

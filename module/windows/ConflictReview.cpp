@@ -73,30 +73,35 @@ TfrmConflictReview::TfrmConflictReview(QWidget* parent, TDocumentMerge& merge,
     QString summary;
     if (merge.TheirsDeleted()) {
         summary = Localised(
-            "其他用户在您读取之后已删除这笔资料。您的资料没有遗失：按“接受”后窗口以新增状态保留您的版本，按 F12 "
+            "其他用户在您读取之后已删除这笔资料。您的资料没有遗失：按“接受”后窗口以新增状态保留您的版本，按 "
+            "F12 "
             "即另存为新单据；按“取消”则保持现状。",
-            "其他用戶在您讀取之後已刪除這筆資料。您的資料沒有遺失：按「接受」後視窗以新增狀態保留您的版本，按 F12 "
+            "其他用戶在您讀取之後已刪除這筆資料。您的資料沒有遺失：按「接受」後視窗以新增狀態保留您的版本，按"
+            " F12 "
             "即另存為新單據；按「取消」則保持現狀。",
-            "Another user deleted this document after you read it. Nothing you typed is lost: Accept keeps your "
+            "Another user deleted this document after you read it. Nothing you typed is lost: Accept keeps "
+            "your "
             "version in the window as a new document, which F12 saves; Cancel leaves the window as it is.");
     } else if (merge.ConflictCount() == 0) {
-        summary = Localised("其他用户在您读取之后已保存了这笔资料。两人的更改没有冲突，已自动合并；按 Enter "
-                            "接受合并，按 Esc 放弃。",
-                            "其他用戶在您讀取之後已儲存了這筆資料。兩人的更改沒有衝突，已自動合併；按 Enter "
-                            "接受合併，按 Esc 放棄。",
-                            "Another user saved this document after you read it. Your changes do not conflict and "
-                            "were merged; Enter accepts the merge, Esc gives it up.");
+        summary =
+            Localised("其他用户在您读取之后已保存了这笔资料。两人的更改没有冲突，已自动合并；按 Enter "
+                      "接受合并，按 Esc 放弃。",
+                      "其他用戶在您讀取之後已儲存了這筆資料。兩人的更改沒有衝突，已自動合併；按 Enter "
+                      "接受合併，按 Esc 放棄。",
+                      "Another user saved this document after you read it. Your changes do not conflict and "
+                      "were merged; Enter accepts the merge, Esc gives it up.");
     } else {
-        summary = Localised("其他用户在您读取之后已保存了这笔资料。只有一方更改的地方已自动合并；有 %1 "
-                            "处两人都更改了，请逐一选择：← 采用其他用户的，→ 采用您的，空格切换，Enter "
-                            "接受合并，Esc 放弃。",
-                            "其他用戶在您讀取之後已儲存了這筆資料。只有一方更改的地方已自動合併；有 %1 "
-                            "處兩人都更改了，請逐一選擇：← 採用其他用戶的，→ 採用您的，空白鍵切換，Enter "
-                            "接受合併，Esc 放棄。",
-                            "Another user saved this document after you read it. What only one of you changed was "
-                            "merged; %1 places were changed by both: Left takes the other user's value, Right "
-                            "yours, Space switches, Enter accepts the merge, Esc gives it up.")
-                      .arg(merge.ConflictCount());
+        summary =
+            Localised("其他用户在您读取之后已保存了这笔资料。只有一方更改的地方已自动合并；有 %1 "
+                      "处两人都更改了，请逐一选择：← 采用其他用户的，→ 采用您的，空格切换，Enter "
+                      "接受合并，Esc 放弃。",
+                      "其他用戶在您讀取之後已儲存了這筆資料。只有一方更改的地方已自動合併；有 %1 "
+                      "處兩人都更改了，請逐一選擇：← 採用其他用戶的，→ 採用您的，空白鍵切換，Enter "
+                      "接受合併，Esc 放棄。",
+                      "Another user saved this document after you read it. What only one of you changed was "
+                      "merged; %1 places were changed by both: Left takes the other user's value, Right "
+                      "yours, Space switches, Enter accepts the merge, Esc gives it up.")
+                .arg(merge.ConflictCount());
     }
     if (again) {
         summary = Localised("在您对照期间其他用户又保存了一次，下面是新的对照。",
@@ -112,9 +117,10 @@ TfrmConflictReview::TfrmConflictReview(QWidget* parent, TDocumentMerge& merge,
     m_list = new QTableWidget(this);
     m_list->setObjectName(QStringLiteral("lstDifferences"));
     m_list->setColumnCount(colCount);
-    m_list->setHorizontalHeaderLabels({Localised("项目", "項目", "Item"), Localised("读取时", "讀取時", "When read"),
-                                       Localised("其他用户", "其他用戶", "Other user"),
-                                       Localised("您的", "您的", "Yours"), Localised("采用", "採用", "Taken")});
+    m_list->setHorizontalHeaderLabels(
+        {Localised("项目", "項目", "Item"), Localised("读取时", "讀取時", "When read"),
+         Localised("其他用户", "其他用戶", "Other user"), Localised("您的", "您的", "Yours"),
+         Localised("采用", "採用", "Taken")});
     m_list->setEditTriggers(QAbstractItemView::NoEditTriggers);
     // No selection covers the rows: the marks of a conflict stay visible on the current one, whose
     // choice cell carries the focus frame.
@@ -134,23 +140,29 @@ TfrmConflictReview::TfrmConflictReview(QWidget* parent, TDocumentMerge& merge,
         m_list->setRowCount(static_cast<int>(fields.size() + mine.Lines.size()));
         int row = 0;
         for (const size_t field : fields) {
-            m_list->setItem(row, colItem, new QTableWidgetItem(ui::ToQString(m_masterFields[field]->DisplayLabel())));
-            m_list->setItem(row, colBase, new QTableWidgetItem(
-                                              field < merge.Base().Master.size()
-                                                  ? FieldText(m_masterFormat.get(), static_cast<int>(field),
-                                                              merge.Base().Master[field])
-                                                  : QString()));
-            m_list->setItem(row, colTheirs, new QTableWidgetItem(Localised("（已删除）", "（已刪除）", "(deleted)")));
-            m_list->setItem(row, colMine, new QTableWidgetItem(
-                                              FieldText(m_masterFormat.get(), static_cast<int>(field), mine.Master[field])));
+            m_list->setItem(row, colItem,
+                            new QTableWidgetItem(ui::ToQString(m_masterFields[field]->DisplayLabel())));
+            m_list->setItem(
+                row, colBase,
+                new QTableWidgetItem(
+                    field < merge.Base().Master.size()
+                        ? FieldText(m_masterFormat.get(), static_cast<int>(field), merge.Base().Master[field])
+                        : QString()));
+            m_list->setItem(row, colTheirs,
+                            new QTableWidgetItem(Localised("（已删除）", "（已刪除）", "(deleted)")));
+            m_list->setItem(row, colMine,
+                            new QTableWidgetItem(FieldText(m_masterFormat.get(), static_cast<int>(field),
+                                                           mine.Master[field])));
             m_list->setItem(row, colTaken, new QTableWidgetItem(Localised("您的", "您的", "Yours")));
             ++row;
         }
         for (const TDocumentImage::Line& line : mine.Lines) {
-            m_list->setItem(row, colItem, new QTableWidgetItem(Localised("单身 ", "單身 ", "Line ") + KeyText(line.Key)));
+            m_list->setItem(row, colItem,
+                            new QTableWidgetItem(Localised("单身 ", "單身 ", "Line ") + KeyText(line.Key)));
             const TDocumentImage::Line* read = merge.Base().FindLine(line.Key);
             m_list->setItem(row, colBase, new QTableWidgetItem(read ? LineText(read->Values) : QString()));
-            m_list->setItem(row, colTheirs, new QTableWidgetItem(Localised("（已删除）", "（已刪除）", "(deleted)")));
+            m_list->setItem(row, colTheirs,
+                            new QTableWidgetItem(Localised("（已删除）", "（已刪除）", "(deleted)")));
             m_list->setItem(row, colMine, new QTableWidgetItem(LineText(line.Values)));
             m_list->setItem(row, colTaken, new QTableWidgetItem(Localised("您的", "您的", "Yours")));
             ++row;
@@ -229,7 +241,8 @@ QString TfrmConflictReview::ItemText(const TMergeItem& item) const {
     const TMergeLine& line = m_merge.Lines()[static_cast<size_t>(item.Line)];
     QString text = Localised("单身 ", "單身 ", "Line ") + KeyText(line.Key);
     if (item.Field >= 0) {
-        return text + QStringLiteral(" ") + ui::ToQString(m_lineFields[static_cast<size_t>(item.Field)]->DisplayLabel());
+        return text + QStringLiteral(" ") +
+               ui::ToQString(m_lineFields[static_cast<size_t>(item.Field)]->DisplayLabel());
     }
     QString what;
     const auto change = [](TLineChange change, const char* added, const char* deleted, const char* changed) {
@@ -242,14 +255,28 @@ QString TfrmConflictReview::ItemText(const TMergeItem& item) const {
     const bool simplified = page == "936";
     const bool traditional = page == "950";
     std::vector<QString> parts;
-    if (const char* theirs = change(line.TheirChange, simplified ? "其他用户新增" : traditional ? "其他用戶新增" : "added by the other user",
-                                    simplified ? "其他用户删除" : traditional ? "其他用戶刪除" : "deleted by the other user",
-                                    simplified ? "其他用户更改" : traditional ? "其他用戶更改" : "changed by the other user")) {
+    if (const char* theirs = change(line.TheirChange,
+                                    simplified    ? "其他用户新增"
+                                    : traditional ? "其他用戶新增"
+                                                  : "added by the other user",
+                                    simplified    ? "其他用户删除"
+                                    : traditional ? "其他用戶刪除"
+                                                  : "deleted by the other user",
+                                    simplified    ? "其他用户更改"
+                                    : traditional ? "其他用戶更改"
+                                                  : "changed by the other user")) {
         parts.push_back(QString::fromUtf8(theirs));
     }
-    if (const char* mine = change(line.MyChange, simplified ? "您新增" : traditional ? "您新增" : "added by you",
-                                  simplified ? "您删除" : traditional ? "您刪除" : "deleted by you",
-                                  simplified ? "您更改" : traditional ? "您更改" : "changed by you")) {
+    if (const char* mine = change(line.MyChange,
+                                  simplified    ? "您新增"
+                                  : traditional ? "您新增"
+                                                : "added by you",
+                                  simplified    ? "您删除"
+                                  : traditional ? "您刪除"
+                                                : "deleted by you",
+                                  simplified    ? "您更改"
+                                  : traditional ? "您更改"
+                                                : "changed by you")) {
         parts.push_back(QString::fromUtf8(mine));
     }
     if (line.Key != line.ReadKey) {
@@ -342,7 +369,8 @@ bool TfrmConflictReview::eventFilter(QObject* watched, QEvent* event) {
         case Qt::Key_Space:
             if (row >= 0 && !m_merge.TheirsDeleted()) {
                 const TMergeSide now = m_merge.Items()[ItemOfRow(row)].Chosen;
-                ui::RunGuarded([&] { Choose(row, now == TMergeSide::Mine ? TMergeSide::Theirs : TMergeSide::Mine); });
+                ui::RunGuarded(
+                    [&] { Choose(row, now == TMergeSide::Mine ? TMergeSide::Theirs : TMergeSide::Mine); });
             }
             return true;
         case Qt::Key_Return:

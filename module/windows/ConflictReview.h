@@ -33,7 +33,7 @@ class Field;
 class TfrmConflictReview : public QDialog {
     Q_OBJECT
 
-public:
+  public:
     // The columns of the list.
     enum Column { colItem, colBase, colTheirs, colMine, colTaken, colCount };
 
@@ -51,10 +51,10 @@ public:
     // Decides the conflict of a row (nothing for a row that is no conflict) and shows it.
     void Choose(int row, TMergeSide side);
 
-protected:
+  protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
 
-private:
+  private:
     QString ItemText(const TMergeItem& item) const;
     QString ValueText(const TMergeItem& item, const Variant& value, bool lineAsWhole) const;
     QString LineText(const std::vector<Variant>& values) const;

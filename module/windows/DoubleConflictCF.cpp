@@ -12,7 +12,9 @@ namespace corvane {
 
 namespace {
 
-std::string Gbk(const char* utf8) { return codepage::FromUtf8(utf8, "936"); }
+std::string Gbk(const char* utf8) {
+    return codepage::FromUtf8(utf8, "936");
+}
 
 bool SameDocument(const TDocumentImage& a, const TDocumentImage& b) {
     const auto sameValues = [](const std::vector<Variant>& x, const std::vector<Variant>& y) {
@@ -64,7 +66,8 @@ bool TfrmDouble::ReviewConflict() {
         theirs = dm->SavedDocumentImage(condition);
     } catch (const std::exception& error) {
         // The saved version cannot be read (the server is out of reach): the refusal stands as told.
-        WriteAlertLog("DoubleCF", std::string("The conflict review could not read the saved document: ") + error.what(),
+        WriteAlertLog("DoubleCF",
+                      std::string("The conflict review could not read the saved document: ") + error.what(),
                       "D");
         return false;
     }
@@ -87,9 +90,9 @@ bool TfrmDouble::ReviewConflict() {
             const ui::WaitCursor wait;
             now = dm->SavedDocumentImage(condition);
         } catch (const std::exception& error) {
-            WriteAlertLog("DoubleCF", std::string("The conflict review could not read the saved document: ") +
-                                          error.what(),
-                          "D");
+            WriteAlertLog(
+                "DoubleCF",
+                std::string("The conflict review could not read the saved document: ") + error.what(), "D");
             return false;
         }
         if (!SameDocument(now, merge.Theirs())) {
@@ -115,8 +118,9 @@ bool TfrmDouble::ReviewConflict() {
                 return false;
             }
             dm->WriteDocumentImage(merged);
-            SetStatusText(1, LangText("TfrmDouble", "sConflictAsNew",
-                                      Gbk("其他用户已删除这笔资料；您的版本已放入新增的单据，按 F12 保存。")));
+            SetStatusText(1,
+                          LangText("TfrmDouble", "sConflictAsNew",
+                                   Gbk("其他用户已删除这笔资料；您的版本已放入新增的单据，按 F12 保存。")));
         } else {
             ApplyCondition(main, condition, std::string());
             if (main.IsEmpty() || !DoEdit()) {

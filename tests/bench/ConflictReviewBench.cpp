@@ -34,7 +34,9 @@ struct Site {
         demo.Exec(std::string("WITH RECURSIVE n(i) AS (SELECT 0 UNION ALL SELECT i + 1 FROM n WHERE i < ") +
                   std::to_string(kLines - 1) +
                   ") INSERT INTO PALNB (NB001, NB002, NB003, NB004, NB005, NB006, NB008, NB007, FLAG) "
-                  "SELECT '" + kType + "', 'L' || substr('000' || i, -3, 3), 0.05, 0.1, '01', '2', '0', "
+                  "SELECT '" +
+                  kType +
+                  "', 'L' || substr('000' || i, -3, 3), 0.05, 0.1, '01', '2', '0', "
                   "'line ' || i, 1 FROM n");
     }
 
@@ -74,14 +76,19 @@ TfrmRovi18& EditingWindow() {
         TdmRovi18& dm = made->dm();
         dm.cdsMain.FieldByName("NA003").SetAsString("mine");
         for (int i = 0; i < kLines; i += 100) {
-            dm.cdsBody1.Locate("NB002", Variant("L" + std::string(i < 10 ? "00" : i < 100 ? "0" : "") + std::to_string(i)));
+            dm.cdsBody1.Locate("NB002", Variant("L" +
+                                                std::string(i < 10    ? "00"
+                                                            : i < 100 ? "0"
+                                                                      : "") +
+                                                std::to_string(i)));
             dm.cdsBody1.Edit();
             dm.cdsBody1.FieldByName("NB007").SetAsString("mine");
             dm.cdsBody1.Post();
         }
         dm.cdsMain.Post();
         dm.cdsMain.Edit();
-        TheSite().demo.Exec(std::string("UPDATE PALNA SET NA002='Theirs', FLAG=2 WHERE NA001='") + kType + "'");
+        TheSite().demo.Exec(std::string("UPDATE PALNA SET NA002='Theirs', FLAG=2 WHERE NA001='") + kType +
+                            "'");
         TheSite().demo.Exec(std::string("UPDATE PALNB SET NB007='theirs', FLAG=2 WHERE NB001='") + kType +
                             "' AND CAST(substr(NB002, 2) AS INTEGER) % 100 = 50");
         return made;

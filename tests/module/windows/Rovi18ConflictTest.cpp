@@ -36,9 +36,9 @@ struct ConflictCase {
     const char* Name;
     std::vector<std::vector<const char*>> Clerks; // the first saves first, the others in turn after
     Decide Decision;
-    const char* Master;                 // the type afterwards, "name|remark" ("-" when it is gone)
-    std::vector<const char*> Lines;     // its lines afterwards (StoredLines)
-    std::vector<int> Conflicts;         // per later clerk, the conflicts the review listed
+    const char* Master;             // the type afterwards, "name|remark" ("-" when it is gone)
+    std::vector<const char*> Lines; // its lines afterwards (StoredLines)
+    std::vector<int> Conflicts;     // per later clerk, the conflicts the review listed
 };
 
 const char* const kD001 = "D001|0.2|0.7|01|0|0|";
@@ -47,7 +47,7 @@ const char* const kD003 = "D003|0.0|0.06|03|2|1|";
 
 class Rovi18Conflict : public Rovi18Window,
                        public ::testing::WithParamInterface<std::tuple<ConflictCase, test::Transport>> {
-protected:
+  protected:
     Rovi18Conflict() : Rovi18Window(std::get<1>(GetParam())) {}
 
     void Press(TfrmRovi18* window, int key, Qt::KeyboardModifiers mods = Qt::NoModifier) {
@@ -74,7 +74,8 @@ protected:
         const size_t eq = step.find('=');
         const std::string value = eq == std::string::npos ? std::string() : step.substr(eq + 1);
         const std::string head = step.substr(0, eq);
-        const std::string item = head.find(':') == std::string::npos ? std::string() : head.substr(head.find(':') + 1);
+        const std::string item =
+            head.find(':') == std::string::npos ? std::string() : head.substr(head.find(':') + 1);
         if (head == "name") {
             TypeInto(window, window->edNA002, value);
         } else if (head == "remark") {
@@ -102,11 +103,13 @@ protected:
 
     // Everything of the other types, to see that a merge touches nothing else.
     std::string OtherTypes() {
-        return site.Text("SELECT COALESCE(group_concat(row, ';'), '') FROM (SELECT NA001 || NA002 || "
-                         "COALESCE(NA003, '') || FLAG AS row FROM PALNA WHERE NA001 <> '01' ORDER BY NA001)") +
-               site.Text("SELECT COALESCE(group_concat(row, ';'), '') FROM (SELECT NB001 || NB002 || NB003 || "
-                         "NB004 || COALESCE(NB007, '') || FLAG AS row FROM PALNB WHERE NB001 <> '01' ORDER BY "
-                         "NB001, NB002)");
+        return site.Text(
+                   "SELECT COALESCE(group_concat(row, ';'), '') FROM (SELECT NA001 || NA002 || "
+                   "COALESCE(NA003, '') || FLAG AS row FROM PALNA WHERE NA001 <> '01' ORDER BY NA001)") +
+               site.Text(
+                   "SELECT COALESCE(group_concat(row, ';'), '') FROM (SELECT NB001 || NB002 || NB003 || "
+                   "NB004 || COALESCE(NB007, '') || FLAG AS row FROM PALNB WHERE NB001 <> '01' ORDER BY "
+                   "NB001, NB002)");
     }
 };
 
@@ -185,7 +188,8 @@ TEST_P(Rovi18Conflict, TheDatabaseHoldsTheMergedValuesChosen) {
                 }
                 form->show();
                 QApplication::processEvents();
-                EXPECT_TRUE(form->grab().save(QString::fromLocal8Bit(folder) + "/rovi18-conflict-review.png"));
+                EXPECT_TRUE(
+                    form->grab().save(QString::fromLocal8Bit(folder) + "/rovi18-conflict-review.png"));
             }
             QTest::keyClick(&list, Qt::Key_Return);
             return dialog.result();
@@ -223,38 +227,89 @@ TEST_P(Rovi18Conflict, TheDatabaseHoldsTheMergedValuesChosen) {
 }
 
 const std::vector<ConflictCase> kCases = {
-    {"SameFieldKeepingMine", {{"remark=A"}, {"remark=B"}}, Decide::Mine, "正式员工|B", {kD001, kD002, kD003}, {1}},
-    {"SameFieldTakingTheirsBySpace", {{"remark=A"}, {"remark=B"}}, Decide::TheirsBySpace, "正式员工|A",
-     {kD001, kD002, kD003}, {1}},
-    {"DifferentFields", {{"name=Staff"}, {"remark=B", "note:D003=b"}}, Decide::Mine, "Staff|B",
-     {kD001, kD002, "D003|0.0|0.06|03|2|1|b"}, {0}},
-    {"SameLineDifferentFields", {{"share:D001=25"}, {"note:D001=b"}}, Decide::Mine, "正式员工|",
-     {"D001|0.25|0.7|01|0|0|b", kD002, kD003}, {0}},
-    {"SameLineFieldTakingTheirsByLeft", {{"share:D001=25"}, {"share:D001=40"}}, Decide::TheirsByLeft, "正式员工|",
-     {"D001|0.25|0.7|01|0|0|", kD002, kD003}, {1}},
-    {"ALineAddedOnBothSides", {{"add:A001"}, {"add:A002"}}, Decide::Mine, "正式员工|",
-     {"A001|0.12|0.0|01|0|0|", "A002|0.12|0.0|01|0|0|", kD001, kD002, kD003}, {0}},
-    {"ALineDeletedByOneAndEditedByTheOtherKeepingMine", {{"del:D002"}, {"note:D002=keep"}}, Decide::Mine,
-     "正式员工|", {kD001, "D002|0.3|0.6|02|0|0|keep", kD003}, {1}},
-    {"ALineDeletedByOneAndEditedByTheOtherTakingTheirs", {{"del:D002"}, {"note:D002=keep"}}, Decide::TheirsBySpace,
-     "正式员工|", {kD001, kD003}, {1}},
-    {"TheTypeDeletedByTheOther", {{"delete"}, {"remark=B", "note:D001=b"}}, Decide::Mine, "正式员工|B",
-     {"D001|0.2|0.7|01|0|0|b", kD002, kD003}, {0}},
+    {"SameFieldKeepingMine",
+     {{"remark=A"}, {"remark=B"}},
+     Decide::Mine,
+     "正式员工|B",
+     {kD001, kD002, kD003},
+     {1}},
+    {"SameFieldTakingTheirsBySpace",
+     {{"remark=A"}, {"remark=B"}},
+     Decide::TheirsBySpace,
+     "正式员工|A",
+     {kD001, kD002, kD003},
+     {1}},
+    {"DifferentFields",
+     {{"name=Staff"}, {"remark=B", "note:D003=b"}},
+     Decide::Mine,
+     "Staff|B",
+     {kD001, kD002, "D003|0.0|0.06|03|2|1|b"},
+     {0}},
+    {"SameLineDifferentFields",
+     {{"share:D001=25"}, {"note:D001=b"}},
+     Decide::Mine,
+     "正式员工|",
+     {"D001|0.25|0.7|01|0|0|b", kD002, kD003},
+     {0}},
+    {"SameLineFieldTakingTheirsByLeft",
+     {{"share:D001=25"}, {"share:D001=40"}},
+     Decide::TheirsByLeft,
+     "正式员工|",
+     {"D001|0.25|0.7|01|0|0|", kD002, kD003},
+     {1}},
+    {"ALineAddedOnBothSides",
+     {{"add:A001"}, {"add:A002"}},
+     Decide::Mine,
+     "正式员工|",
+     {"A001|0.12|0.0|01|0|0|", "A002|0.12|0.0|01|0|0|", kD001, kD002, kD003},
+     {0}},
+    {"ALineDeletedByOneAndEditedByTheOtherKeepingMine",
+     {{"del:D002"}, {"note:D002=keep"}},
+     Decide::Mine,
+     "正式员工|",
+     {kD001, "D002|0.3|0.6|02|0|0|keep", kD003},
+     {1}},
+    {"ALineDeletedByOneAndEditedByTheOtherTakingTheirs",
+     {{"del:D002"}, {"note:D002=keep"}},
+     Decide::TheirsBySpace,
+     "正式员工|",
+     {kD001, kD003},
+     {1}},
+    {"TheTypeDeletedByTheOther",
+     {{"delete"}, {"remark=B", "note:D001=b"}},
+     Decide::Mine,
+     "正式员工|B",
+     {"D001|0.2|0.7|01|0|0|b", kD002, kD003},
+     {0}},
     {"SeveralChangesWithOneConflict",
-     {{"name=Staff", "remark=A", "share:D001=25", "del:D003"}, {"remark=B", "note:D001=b", "add:A001", "share:D002=35"}},
-     Decide::Mine, "Staff|B", {"A001|0.12|0.0|01|0|0|", "D001|0.25|0.7|01|0|0|b", "D002|0.35|0.6|02|0|0|"}, {1}},
-    {"ThreeClerksInTurn", {{"name=Staff"}, {"remark=B"}, {"note:D002=c"}}, Decide::Mine, "Staff|B",
-     {kD001, "D002|0.3|0.6|02|0|0|c", kD003}, {0, 0}},
-    {"GivenUpKeepsTodaysRefusal", {{"remark=A"}, {"remark=B"}}, Decide::Cancel, "正式员工|A", {kD001, kD002, kD003},
+     {{"name=Staff", "remark=A", "share:D001=25", "del:D003"},
+      {"remark=B", "note:D001=b", "add:A001", "share:D002=35"}},
+     Decide::Mine,
+     "Staff|B",
+     {"A001|0.12|0.0|01|0|0|", "D001|0.25|0.7|01|0|0|b", "D002|0.35|0.6|02|0|0|"},
+     {1}},
+    {"ThreeClerksInTurn",
+     {{"name=Staff"}, {"remark=B"}, {"note:D002=c"}},
+     Decide::Mine,
+     "Staff|B",
+     {kD001, "D002|0.3|0.6|02|0|0|c", kD003},
+     {0, 0}},
+    {"GivenUpKeepsTodaysRefusal",
+     {{"remark=A"}, {"remark=B"}},
+     Decide::Cancel,
+     "正式员工|A",
+     {kD001, kD002, kD003},
      {}},
 };
 
-INSTANTIATE_TEST_SUITE_P(
-    Scenarios, Rovi18Conflict,
-    ::testing::Combine(::testing::ValuesIn(kCases), ::testing::Values(test::Transport::InProcess, test::Transport::Tcp)),
-    [](const ::testing::TestParamInfo<std::tuple<ConflictCase, test::Transport>>& info) {
-        return std::string(std::get<0>(info.param).Name) + "_" + test::TransportName(std::get<1>(info.param));
-    });
+INSTANTIATE_TEST_SUITE_P(Scenarios, Rovi18Conflict,
+                         ::testing::Combine(::testing::ValuesIn(kCases),
+                                            ::testing::Values(test::Transport::InProcess,
+                                                              test::Transport::Tcp)),
+                         [](const ::testing::TestParamInfo<std::tuple<ConflictCase, test::Transport>>& info) {
+                             return std::string(std::get<0>(info.param).Name) + "_" +
+                                    test::TransportName(std::get<1>(info.param));
+                         });
 
 } // namespace
 } // namespace corvane
@@ -311,7 +366,8 @@ TEST_F(Rovi18Window, ASaveWhileTheReviewIsOpenStartsTheReviewAgainOnTheNewerVers
     press(b, Qt::Key_F12);
     EXPECT_TRUE(messages.Texts.empty()) << messages.Texts.front();
     EXPECT_EQ(site.Text("SELECT NA002 || '|' || NA003 FROM PALNA WHERE NA001='01'"), "Staff|B");
-    EXPECT_EQ(site.Count("SELECT COUNT(*) FROM PALNB WHERE NB001='01' AND NB002='D001' AND NB007='later'"), 1);
+    EXPECT_EQ(site.Count("SELECT COUNT(*) FROM PALNB WHERE NB001='01' AND NB002='D001' AND NB007='later'"),
+              1);
 }
 
 } // namespace
