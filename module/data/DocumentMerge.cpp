@@ -86,6 +86,17 @@ void TDocumentMerge::Choose(size_t item, TMergeSide side) {
     }
 }
 
+const std::vector<Variant>* TDocumentMerge::BaseValues(const TMergeLine& line) const {
+    if (line.Base >= 0) {
+        return &m_base.Lines[static_cast<size_t>(line.Base)].Values;
+    }
+    if (line.Mine >= 0 && m_mine.Lines[static_cast<size_t>(line.Mine)].SameAsRead &&
+        line.Key == line.ReadKey) {
+        return &m_mine.Lines[static_cast<size_t>(line.Mine)].Values;
+    }
+    return nullptr;
+}
+
 void TDocumentMerge::MergeMaster() {
     MergeFields(-1, &m_base.Master, m_theirs.Master, m_mine.Master);
 }
@@ -173,10 +184,14 @@ void TDocumentMerge::MergeLines(int renumberField, int renumberWidth) {
         line.Base = find(baseIndex, key);
         line.Theirs = find(theirIndex, key);
         line.Mine = find(myIndex, key);
-        const std::vector<Variant>* base = line.Base >= 0 ? &m_base.Lines[line.Base].Values : nullptr;
+        const std::vector<Variant>* base = BaseValues(line);
         const std::vector<Variant>* theirs = line.Theirs >= 0 ? &m_theirs.Lines[line.Theirs].Values : nullptr;
         const std::vector<Variant>* mine = line.Mine >= 0 ? &m_mine.Lines[line.Mine].Values : nullptr;
         const auto changeOf = [&](const std::vector<Variant>* side) {
+            if (side && side == base) {
+                // This user's line as read.
+                return TLineChange::None;
+            }
             if (!base) {
                 return side ? TLineChange::Added : TLineChange::None;
             }

@@ -30,6 +30,9 @@ struct TDocumentImage {
     struct Line {
         std::string Key;
         std::vector<Variant> Values; // by merged line field
+        // In this user's version: the line is as it was read. The version as read may then leave the
+        // line out (it stands for itself there), which spares a long document a copy of every line.
+        bool SameAsRead = false;
     };
     // False when the document is not there (the other user deleted it).
     bool Exists = true;
@@ -90,6 +93,8 @@ class TDocumentMerge {
     bool TheirsDeleted() const { return !m_theirs.Exists; }
 
     const std::vector<TMergeLine>& Lines() const { return m_lines; }
+    // A line's values as this user read it (null when the line was not there).
+    const std::vector<Variant>* BaseValues(const TMergeLine& line) const;
     const std::vector<TMergeItem>& Items() const { return m_items; }
     int ConflictCount() const;
     // Decides a conflict; an item that is not a conflict keeps its side.

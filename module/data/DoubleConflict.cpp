@@ -81,9 +81,9 @@ std::string LineKey(const std::vector<Variant>& values, const std::vector<int>& 
     return key;
 }
 
-// The lines of a master row in a store: as read into `asRead` (when given; a line this user added is not
-// there) and as they stand into `now` (a line this user deleted is not there). A line nobody changed is
-// read once for both.
+// The lines of a master row in a store as they stand, into `now` (a line this user deleted is not there),
+// and, when `asRead` is given, as this user read them: a line nobody changed here is read once and
+// marked as read in `now`, the version as read holding only the lines this user changed or deleted.
 void ReadLines(const RowStore& store, uint32_t master, int nestedCol, const std::vector<int>& lineCols,
                const std::vector<int>& keyAt, TDocumentImage* asRead, TDocumentImage& now) {
     const RowStore* lines = store.Nested(nestedCol);
@@ -92,30 +92,22 @@ void ReadLines(const RowStore& store, uint32_t master, int nestedCol, const std:
     }
     const std::vector<uint32_t>& rows = store.Lines(master, nestedCol);
     now.Lines.reserve(rows.size());
-    if (asRead) {
-        asRead->Lines.reserve(rows.size());
-    }
     for (uint32_t line : rows) {
         if (lines->IsRemoved(line)) {
             continue;
         }
         const data::UpdateStatus status = lines->Status(line);
-        TDocumentImage::Line current;
+        if (asRead && (status == data::UpdateStatus::Modified || status == data::UpdateStatus::Deleted)) {
+            TDocumentImage::Line read;
+            read.Values = ValuesOf(*lines, line, lineCols, true);
+            read.Key = LineKey(read.Values, keyAt);
+            asRead->Lines.push_back(std::move(read));
+        }
         if (status != data::UpdateStatus::Deleted) {
+            TDocumentImage::Line current;
             current.Values = ValuesOf(*lines, line, lineCols, false);
             current.Key = LineKey(current.Values, keyAt);
-        }
-        if (asRead && status != data::UpdateStatus::Inserted) {
-            if (status == data::UpdateStatus::Unmodified || !lines->HasOriginal(line)) {
-                asRead->Lines.push_back(current);
-            } else {
-                TDocumentImage::Line read;
-                read.Values = ValuesOf(*lines, line, lineCols, true);
-                read.Key = LineKey(read.Values, keyAt);
-                asRead->Lines.push_back(std::move(read));
-            }
-        }
-        if (status != data::UpdateStatus::Deleted) {
+            current.SameAsRead = asRead && status == data::UpdateStatus::Unmodified;
             now.Lines.push_back(std::move(current));
         }
     }

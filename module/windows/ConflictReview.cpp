@@ -159,7 +159,7 @@ TfrmConflictReview::TfrmConflictReview(QWidget* parent, TDocumentMerge& merge,
         for (const TDocumentImage::Line& line : mine.Lines) {
             m_list->setItem(row, colItem,
                             new QTableWidgetItem(Localised("单身 ", "單身 ", "Line ") + KeyText(line.Key)));
-            const TDocumentImage::Line* read = merge.Base().FindLine(line.Key);
+            const TDocumentImage::Line* read = line.SameAsRead ? &line : merge.Base().FindLine(line.Key);
             m_list->setItem(row, colBase, new QTableWidgetItem(read ? LineText(read->Values) : QString()));
             m_list->setItem(row, colTheirs,
                             new QTableWidgetItem(Localised("（已删除）", "（已刪除）", "(deleted)")));
@@ -176,8 +176,8 @@ TfrmConflictReview::TfrmConflictReview(QWidget* parent, TDocumentMerge& merge,
             Variant base = item.Base;
             if (whole && item.Line >= 0) {
                 const TMergeLine& line = merge.Lines()[static_cast<size_t>(item.Line)];
-                base = line.Base >= 0 ? VarArrayOf(merge.Base().Lines[static_cast<size_t>(line.Base)].Values)
-                                      : Variant::Null();
+                const std::vector<Variant>* read = merge.BaseValues(line);
+                base = read ? VarArrayOf(*read) : Variant::Null();
             }
             m_list->setItem(row, colItem, new QTableWidgetItem(ItemText(item)));
             m_list->setItem(row, colBase, new QTableWidgetItem(ValueText(item, base, whole)));

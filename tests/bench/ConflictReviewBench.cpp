@@ -106,7 +106,10 @@ void BM_RereadDocument(benchmark::State& state) {
         }
     }
 }
-BENCHMARK(BM_RereadDocument)->Unit(benchmark::kMillisecond);
+// Both run in repetitions that take turns (see main), so that they see the same spells of a busy machine;
+// the ratio compares their medians.
+constexpr int kRepetitions = 5;
+BENCHMARK(BM_RereadDocument)->Unit(benchmark::kMillisecond)->Repetitions(kRepetitions);
 
 // The review as the refused save builds it, up to the list the clerk decides in.
 void BM_ReviewConflict(benchmark::State& state) {
@@ -124,7 +127,7 @@ void BM_ReviewConflict(benchmark::State& state) {
         }
     }
 }
-BENCHMARK(BM_ReviewConflict)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_ReviewConflict)->Unit(benchmark::kMillisecond)->Repetitions(kRepetitions);
 
 } // namespace
 } // namespace corvane

@@ -77,6 +77,32 @@ TEST_P(DocumentMergeCases, TakesOneSidedChangesAndLetsTheUserDecideTheConflicts)
     }
 }
 
+// The version as read without the lines this user left as read, which this user's version marks so (as
+// the window hands them over): the merge must come out the same.
+TEST_P(DocumentMergeCases, LinesLeftAsReadNeedNoCopyInTheVersionAsRead) {
+    const MergeCase& c = GetParam();
+    TDocumentImage base = c.Base;
+    TDocumentImage mine = c.Mine;
+    for (TDocumentImage::Line& line : mine.Lines) {
+        for (auto read = base.Lines.begin(); read != base.Lines.end(); ++read) {
+            if (read->Key == line.Key && Text({true, {Variant(), Variant()}, {*read}}) ==
+                                             Text({true, {Variant(), Variant()}, {line}})) {
+                line.SameAsRead = true;
+                base.Lines.erase(read);
+                break;
+            }
+        }
+    }
+    for (const TMergeSide side : {TMergeSide::Mine, TMergeSide::Theirs}) {
+        TDocumentMerge merge(base, c.Theirs, mine);
+        EXPECT_EQ(merge.ConflictCount(), c.Conflicts);
+        for (size_t i = 0; i < merge.Items().size(); ++i) {
+            merge.Choose(i, side);
+        }
+        EXPECT_EQ(Text(merge.Result()), side == TMergeSide::Mine ? c.KeepingMine : c.KeepingTheirs);
+    }
+}
+
 const std::vector<std::string> kRead = {"D001:10:a", "D002:20:b", "D003:30:c"};
 
 INSTANTIATE_TEST_SUITE_P(
