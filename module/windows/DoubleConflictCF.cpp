@@ -111,9 +111,12 @@ bool TfrmDouble::ReviewConflict() {
         SetEditState(TEditState::Browse);
         AllowBodyKeys(false, false);
         EndLineHistory();
-        if (merge.TheirsDeleted()) {
-            // Nothing is left to edit: this user's version becomes a new document, saved by the next F12
-            // (the Add empties the list of the deleted one).
+        if (!merge.TheirsDeleted()) {
+            ApplyCondition(main, condition, std::string());
+        }
+        if (merge.TheirsDeleted() || main.IsEmpty()) {
+            // Nothing is left to edit (deleted, perhaps just now): the version the user accepted becomes a
+            // new document, saved by the next F12 (the Add empties the list of the deleted one).
             if (!DoAdd(true)) {
                 return false;
             }
@@ -122,8 +125,7 @@ bool TfrmDouble::ReviewConflict() {
                           LangText("TfrmDouble", "sConflictAsNew",
                                    Gbk("其他用户已删除这笔资料；您的版本已放入新增的单据，按 F12 保存。")));
         } else {
-            ApplyCondition(main, condition, std::string());
-            if (main.IsEmpty() || !DoEdit()) {
+            if (!DoEdit()) {
                 return false;
             }
             dm->WriteDocumentImage(merged);
