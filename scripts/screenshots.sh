@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # Takes pictures of the work center's program list and of its lookup window
 # on a virtual display, of a printed identity type (its first page), of the
-# identity-type window and of an exported workbook, into docs/screenshots/.
+# identity-type window and its dialogs and of an exported workbook, into
+# docs/screenshots/.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 scripts/deps.sh
@@ -25,9 +26,10 @@ rm -rf "$printed"
 # The identity-type window on the demo company with the company's layout
 # document applied (its edit page, its list, a document with its lines and the
 # item lookup opened by F2 over the line grid, the list of rows a paste refused, the attachment
-# dialog with three files and the window's attachment button on a type that has attachments).
+# dialog with three files and the window's attachment button on a type that has attachments, the
+# review of a document another user saved first, with a conflict decided).
 CORVANE_SCREENSHOT_DIR="$PWD/docs/screenshots" xvfb-run -a -s "-screen 0 1024x768x24" \
-  build/bin/module_windows_tests --gtest_filter='*LayoutDocumentIsApplied*:*LineGridLooksUp*:*UnderCodePage950*:*WithoutALayoutDocument*:*AThousandLineBlock*:*TheDialogAddsOpensRevisesAndDeletesByKeys*' >/dev/null
+  build/bin/module_windows_tests --gtest_filter='*LayoutDocumentIsApplied*:*LineGridLooksUp*:*UnderCodePage950*:*WithoutALayoutDocument*:*AThousandLineBlock*:*TheDialogAddsOpensRevisesAndDeletesByKeys*:*SeveralChangesWithOneConflict_InProcess*' >/dev/null
 # The identity types exported with their lines, as a spreadsheet program lays the workbook out
 # (LibreOffice Calc without its interface, printed to PDF).
 if ! command -v soffice >/dev/null; then

@@ -375,6 +375,7 @@ std::string TdmDouble::SaveErrorCaption() const {
 }
 
 void TdmDouble::cdsBody1ReconcileError(const data::EReconcileError& error) {
+    NoteRefusal(error);
     if (Owner() && FirstSaveErrorOfApply()) {
         Owner()->ShowErrorDialog(ReconcileText(error), SaveErrorCaption());
     }

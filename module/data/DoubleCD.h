@@ -8,6 +8,7 @@
 // of the window's status bar.
 #pragma once
 
+#include "module/data/DocumentMerge.h"
 #include "module/data/SingleCD.h"
 
 #include <string>
@@ -77,6 +78,27 @@ class TdmDouble : public TdmSingle {
     virtual bool ExportMasterDetailToXlsFile(data::ClientDataSet& master, data::DataSet& detail,
                                              IExportSite& site);
 
+    // ---- a document another user saved first (DoubleConflict.cpp) ----
+    // The master fields and the line fields a merge compares: the data fields of the rows, without the
+    // record stamps (they come with the saved version), the nested lines and, for the lines, the fields
+    // that repeat the master's key.
+    std::vector<data::Field*> MergedMasterFields() const;
+    std::vector<data::Field*> MergedLineFields() const;
+    // The line fields that name a line within its document (the line key after the master's key).
+    std::vector<std::string> LineKeyFields() const;
+    // The current document with its lines as this user read it and as it stands now.
+    void DocumentImages(TDocumentImage& asRead, TDocumentImage& now) const;
+    // The document as the server holds it now, selected by a key condition, read without touching the
+    // master dataset (the rows of the list still to come are fetched first, so the list stays whole);
+    // a document that is not there any more answers an image that does not exist.
+    TDocumentImage SavedDocumentImage(const std::string& keyCondition);
+    // The line field a merge renumbers when both sides added a line under the same number, and the
+    // number's width; -1 when the lines are not numbered by the module.
+    int RenumberedLineField(int* width) const;
+    // Writes a merged document into the current master (in edit or insert) and its lines: the values
+    // that differ, the lines the merge dropped deleted and its new lines appended.
+    void WriteDocumentImage(const TDocumentImage& merged);
+
     // ---- operations ----
     void SetBodyKey(std::string_view list);
     void SetBodyAutoNumber(bool on);
@@ -107,6 +129,8 @@ class TdmDouble : public TdmSingle {
     void ShowRecordCounters(bool lines);
     // The master key fields and the line fields that repeat them, in key order (both present).
     std::vector<std::pair<data::Field*, data::Field*>> BodyKeyPairs() const;
+    // Where the line key fields stand among the merged line fields (-1 for one that is not merged).
+    std::vector<int> LineKeyPositions(const std::vector<data::Field*>& lineFields) const;
     bool m_bodyIndexTaken = false;
 };
 

@@ -330,6 +330,7 @@ bool TdmSingle::FirstSaveErrorOfApply() {
 bool TdmSingle::ApplyChanges(ClientDataSet& dataSet) {
     // A refused master refuses each of its changed lines too: one box tells the user, the log keeps them all.
     m_saveErrorShown = false;
+    m_saveConflict = TSaveConflict::None;
     const bool result = TdmBase::ApplyChanges(dataSet);
     if (result && Owner() && Owner()->EditState() == 2) {
         SaveKeepValues();
@@ -366,7 +367,17 @@ std::string TdmSingle::ReconcileText(const data::EReconcileError& error) const {
     }
 }
 
+void TdmSingle::NoteRefusal(const data::EReconcileError& error) {
+    namespace server = contract::appserver;
+    if (error.ErrorCode == server::kDeletedByAnotherUser) {
+        m_saveConflict = TSaveConflict::Deleted;
+    } else if (error.ErrorCode == server::kChangedByAnotherUser && m_saveConflict == TSaveConflict::None) {
+        m_saveConflict = TSaveConflict::Changed;
+    }
+}
+
 void TdmSingle::cdsMainReconcileError(DataSet&, const data::EReconcileError& error) {
+    NoteRefusal(error);
     if (Owner() && FirstSaveErrorOfApply()) {
         Owner()->ShowErrorDialog(ReconcileText(error), SaveErrorCaption());
     }

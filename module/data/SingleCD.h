@@ -53,6 +53,10 @@ class TdmSingle : public TdmBase {
     bool MultiSelect = false;
     // The number the application server gave the last inserted record ("SEQNO").
     std::string AssignedNumber;
+    // Why the last apply was refused when another user had saved the record first: changed or deleted
+    // it since this user read it; None for any other outcome.
+    enum class TSaveConflict { None, Changed, Deleted };
+    TSaveConflict SaveConflict() const { return m_saveConflict; }
 
     // ---- virtual operations ----
     virtual void SetAutoNumber(bool on);
@@ -110,6 +114,8 @@ class TdmSingle : public TdmBase {
     void ShowDeniedKeys(const std::string& denied, std::string_view allCode, std::string_view keysCode);
     // True for the first refused row of an apply: only that one is shown, every one is logged.
     bool FirstSaveErrorOfApply();
+    // Keeps whether a refused row was stale (another user changed or deleted it first).
+    void NoteRefusal(const data::EReconcileError& error);
     std::string ProgramID() const;
     std::string LangText(std::string_view className, std::string_view key,
                          std::string_view utf8Default) const;
@@ -161,6 +167,7 @@ class TdmSingle : public TdmBase {
   private:
     void SaveKeepValues();
     bool m_saveErrorShown = false;
+    TSaveConflict m_saveConflict = TSaveConflict::None;
 };
 
 } // namespace corvane

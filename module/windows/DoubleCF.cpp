@@ -397,6 +397,9 @@ bool TfrmDouble::DoSave() {
         dm->SyncBodyKeys();
     }
     const bool saved = TfrmSingle::DoSave();
+    if (!saved && dm->SaveConflict() != TdmSingle::TSaveConflict::None) {
+        ReviewConflict();
+    }
     if (saved) {
         // A saved document's lines take no insert or delete; a new document that keep-on-add started
         // already (in the inherited save) takes them, and keeps them.

@@ -148,6 +148,11 @@ public:
     // last change of the lines and says in the status bar what it was. False when the key does not apply.
     bool UndoLines();
     bool RedoLines();
+    // After a save refused because another user saved or deleted the document first: the review of both
+    // users' changes (TfrmConflictReview). Accepted, the window holds the merged document in Edit on top
+    // of the other user's saved version, or, when that user deleted it, this user's version as a new
+    // document in Add; given up, the window stays as the refusal left it. Answers whether it was accepted.
+    bool ReviewConflict();
     // The history of line changes since the document was added or edited; null in Browse.
     data::LineHistory* LineHistory() const { return m_lineHistory.get(); }
     // The keyboard comes to the lines while the document is added or edited: the master is posted and

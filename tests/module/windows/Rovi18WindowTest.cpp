@@ -13,6 +13,7 @@
 #include "platform/suite/CorvaneINI.h"
 #include "platform/sys/CodePage.h"
 #include "platform/ui/F2Request.h"
+#include "platform/ui/Responder.h"
 #include "platform/ui/UiText.h"
 #include "workcenter/HostServices.h"
 #include "workcenter/Windows.h"
@@ -656,7 +657,13 @@ TEST_F(Rovi18Window, AStaleSaveOfADocumentIsRefusedAndKeepsWhatTheUserTyped) {
     ASSERT_EQ(site.Count("SELECT COUNT(*) FROM PALNB WHERE " + where + " AND NB002='" + changedItem + "' AND NB003=0.37"),
               1);
 
-    // B adds a line and saves: refused with the server's reason.
+    // B adds a line and saves: refused with the server's reason. B gives up the review of both users'
+    // changes that the window then offers.
+    int reviews = 0;
+    const ui::ScopedDialogResponder giveUp([&reviews](QDialog&) {
+        ++reviews;
+        return static_cast<int>(QDialog::Rejected);
+    });
     ShowAndActivate(b);
     b->gdBody1->setFocus();
     press(b, Qt::Key_Insert, Qt::ControlModifier);
@@ -669,6 +676,7 @@ TEST_F(Rovi18Window, AStaleSaveOfADocumentIsRefusedAndKeepsWhatTheUserTyped) {
     ASSERT_FALSE(messages.Texts.empty());
     EXPECT_NE(messages.Texts.front().find("已被其他用户更改"), std::string::npos) << messages.Texts.front();
     EXPECT_EQ(messages.Captions.front(), "保存错误");
+    EXPECT_EQ(reviews, 1);
     // B stays in Edit with its lines: the new one and the share it read.
     EXPECT_EQ(b->State(), TEditState::Edit);
     TdmRovi18& dmB = b->dm();
