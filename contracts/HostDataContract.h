@@ -28,7 +28,15 @@ inline constexpr std::string_view MessageText = "MessageText";       // (type, c
 inline constexpr std::string_view Programs = "Programs";             // () -> [[MB001, MB002, MB011], ...] or Empty
 inline constexpr std::string_view ProgramKeys = "ProgramKeys";       // (program) -> master key fields or Empty
 inline constexpr std::string_view DocumentData = "DocumentData";     // (report program, keys) -> see DocumentAnswer
+// The programs' colour conditions (the definition documents of ADMNH).
+inline constexpr std::string_view ColourRights = "ColourRights";               // () -> true when the user may define them
+inline constexpr std::string_view ColourDefinition = "ColourDefinition";       // (program) -> document text
+inline constexpr std::string_view SetColourDefinition = "SetColourDefinition"; // (program, document) -> problem
 } // namespace hostdata
+
+// The rights entry (ADMRIGHT.PROGRAM of the user or the user's group) that lets a user define
+// the programs' colour conditions.
+inline constexpr std::string_view kColourRightsProgram = "ADMCOLOR";
 
 // The answer of DocumentData, by position.
 enum class DocumentAnswer {
