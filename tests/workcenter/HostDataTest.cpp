@@ -11,6 +11,7 @@
 #include "platform/transport/GrpcTransport.h"
 #include "workcenter/HostServices.h"
 
+#include "tests/appserver/PgScratch.h"
 #include "tests/support/TestSupport.h"
 #include "tests/workcenter/HostTestSupport.h"
 #include "tests/workcenter/ServedFolder.h"
@@ -250,6 +251,36 @@ TEST_P(HostDataRoutes, ASessionOnTheNetworkOpensOnlyForTheUserOfItsLogin) {
     EXPECT_NE(Open(nobody, "NOBODY"), server::kConnectOk);
     EXPECT_FALSE(nobody.Data.IsDispatch());
     EXPECT_THROW(CompanyData(nobody, server::hostdata::Programs), EOleError);
+}
+
+// The same checks where the company database is on PostgreSQL: the probe of a condition runs under that
+// engine's confinement.
+TEST(HostDataOnPostgreSQL, AColourDefinitionIsCheckedThereAndStored) {
+    if (!test::PgScratch::Available()) {
+        GTEST_SKIP() << test::PgScratch::kSkipReason;
+    }
+    test::PgScratch pg;
+    server::InitDemoDatabase(pg.Locator());
+    test::TempDir dir;
+    test::WriteFile(dir.Path() / "CorvaneS.ini", pg.ServerSettings());
+    server::RegisterServerClasses(server::ConfiguredDatabases(dir.Folder(), dir.Folder() + "CorvaneS.ini"));
+    Session session;
+    session.User = "DS";
+    session.Company = "DEMO";
+    session.DBName = "DEMO";
+    ASSERT_EQ(OpenCompanyData(session, CreateOleObject(server::HostDataClass)), server::kConnectOk);
+    const auto store = [&](const std::string& condition) {
+        return CompanyData(session, server::hostdata::SetColourDefinition,
+                           {Arg(Variant("ROVI18")),
+                            Arg(Variant("<colormanager><head><component name=\"gdHead\" enable=\"Y\"><condition value=\"" +
+                                        condition + "\" bkcolor=\"255\" msg=\"c\"/></component></head></colormanager>"))})
+            .ToString();
+    };
+    EXPECT_NE(store("NA001 IN (SELECT USER_ID FROM ADMUSER)"), "");
+    EXPECT_NE(store("NOSUCHCOLUMN=1"), "");
+    EXPECT_EQ(store("NOT EXISTS (SELECT 1 FROM $$PALNB WHERE PALNB.NB001 = PALNA.NA001)"), "");
+    EXPECT_NE(CompanyData(session, server::hostdata::ColourDefinition, {Arg(Variant("ROVI18"))}).ToString().find("NOT EXISTS"),
+              std::string::npos);
 }
 
 TEST(HostDataFailover, TheSessionIsOpenedAgainOnTheNextServer) {
