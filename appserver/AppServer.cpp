@@ -15,6 +15,11 @@
 
 namespace corvane::server {
 
+const std::set<std::string>& ProgramLookupTables() {
+    static const std::set<std::string> tables = {"PALMB", "PALNC", "CMSMF", "INVMB"};
+    return tables;
+}
+
 namespace contract = corvane::contract::appserver;
 
 namespace {
@@ -185,7 +190,7 @@ int AppServer::Connect(const Variant& login) {
     spec.Program = m_program;
     spec.DBName = m_dbName;
     spec.CodePage = m_codePage;
-    spec.ReadableTables = {"PALMB", "PALNC", "CMSMF", "INVMB"};
+    spec.ReadableTables = ProgramLookupTables();
     spec.QueryLimit = QueryLimit();
     if (!catalogue.Text(2).empty()) {
         DetailSpec detail;

@@ -18,9 +18,13 @@
 #include "platform/variant/Dispatch.h"
 
 #include <memory>
+#include <set>
 #include <string>
 
 namespace corvane::server {
+
+// The tables besides its own that a program's client conditions may read (the lookups of its lines).
+const std::set<std::string>& ProgramLookupTables();
 
 class AppServer : public DispatchObject, public data::IProviderConnection, public data::IOnceApply {
 public:

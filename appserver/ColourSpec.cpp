@@ -54,6 +54,11 @@ std::string StyleExpression(const xml::XmlNode& component, const std::string& db
         if (IsColourNumber(font)) {
             style += (style.empty() ? "" : ";") + ("colorx=" + font);
         }
+        for (const char* key : {"bold", "italic"}) {
+            if (Trim(condition.Attribute(key)) == "Y") {
+                style += (style.empty() ? "" : ";") + std::string(key) + "=Y";
+            }
+        }
         expression += " WHEN (" + value + "\n) THEN '" + style + "'";
     }
     return expression == "CASE" ? std::string("''") : expression + " ELSE '' END";

@@ -9,7 +9,8 @@
 namespace corvane::server {
 
 // The provider spec of "pvdColor" for a program's master provider: for each
-// master row its key and one style text ("bkcolor=N;colorx=N") per
+// master row its key and one style text ("bkcolor=N;colorx=N", with
+// "bold=Y" and "italic=Y" for a condition that asks for them) per
 // colour-managed control of the definition document (section "head"), and
 // nested in "qryBodyColor" the same for the lines (section "body"). Rows
 // are chosen by the condition and order of the master; nothing is saved.

@@ -52,4 +52,11 @@ void InitDemoDatabase(const std::string& path) {
     });
 }
 
+void InitDemoUserSettings(const std::string& path) {
+    Database db(path);
+    db.Exec("INSERT OR IGNORE INTO USERDEFINE (COMPANY, USER_ID, PROGRAM, KIND, CONTENT) VALUES ('DEMO', 'DS', "
+            "'********************', 'InputSettings003', "
+            "'<InputSettings003><IsColorManage>True</IsColorManage></InputSettings003>')");
+}
+
 } // namespace corvane::server

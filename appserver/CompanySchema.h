@@ -21,5 +21,8 @@ void UpgradeSchema(Database& db);
 // role client SQL reads as is created too and may read every company table
 // but APPLYKEYS and the attachments' content (ATTACHFILE, ATTACHDATA).
 void InitDemoDatabase(const std::string& path);
+// The settings the demo user starts the desktop with (what the user changed stays): colour
+// management on for all programs, so the demo's colour conditions show.
+void InitDemoUserSettings(const std::string& path);
 
 } // namespace corvane::server

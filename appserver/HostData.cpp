@@ -1,5 +1,6 @@
 #include "appserver/HostData.h"
 
+#include "appserver/ColourDefinition.h"
 #include "appserver/SqlDialect.h"
 #include "platform/sys/SysUtils.h"
 #include "platform/variant/VarElements.h"
@@ -213,6 +214,11 @@ HostData::HostData(DatabaseResolver resolver) : AppServer(resolver), m_resolver(
     DefineMethod(names::ProgramKeys, [this, text](Args& args) { return ProgramKeys(text(args, 0)); });
     DefineMethod(names::ProgramAllowed, [this, text](Args& args) { return Variant(ProgramAllowed(text(args, 0))); });
     DefineMethod(names::DocumentData, [this, text](Args& args) { return DocumentData(text(args, 0), ArgAt(args, 1)); });
+    DefineMethod(names::ColourRights, [this](Args&) { return Variant(ColourRights()); });
+    DefineMethod(names::ColourDefinition, [this, text](Args& args) { return Variant(ColourDefinition(text(args, 0))); });
+    DefineMethod(names::SetColourDefinition, [this, text](Args& args) {
+        return Variant(SetColourDefinition(text(args, 0), text(args, 1)));
+    });
 }
 
 int HostData::OpenSession(const std::string& user, const std::string& company, const std::string& dbName) {
@@ -471,6 +477,57 @@ bool HostData::ProgramAllowed(const std::string& program) {
     right.Bind(2, m_user);
     right.Bind(3, m_user);
     return right.Step();
+}
+
+bool HostData::ColourRights() {
+    Statement rights(Db(), "SELECT 1 FROM ADMRIGHT WHERE PROGRAM=? AND (SUBJECT=? OR SUBJECT="
+                            "(SELECT USR_GROUP FROM ADMUSER WHERE USER_ID=?))");
+    rights.Bind(1, std::string(contract::kColourRightsProgram));
+    rights.Bind(2, m_user);
+    rights.Bind(3, m_user);
+    return rights.Step();
+}
+
+std::string HostData::ColourDefinition(const std::string& program) {
+    Statement read(Db(), "SELECT NH003 FROM ADMNH WHERE NH001=?");
+    read.Bind(1, UpperCase(program));
+    return read.Step() ? read.Text(0) : std::string();
+}
+
+std::string HostData::SetColourDefinition(const std::string& program, const std::string& document) {
+    Database& db = Db();
+    if (!ColourRights()) {
+        return "User " + m_user + " may not define colour conditions";
+    }
+    const std::string code = UpperCase(Trim(program));
+    Statement catalogue(db, "SELECT M_TABLE, D_TABLE FROM PROGCAT WHERE PROGRAM=?");
+    catalogue.Bind(1, code);
+    if (code.empty() || !catalogue.Step()) {
+        return "There is no program " + code;
+    }
+    ColourTables tables;
+    tables.Master = catalogue.Text(0);
+    tables.Detail = catalogue.Text(1);
+    tables.Readable = ProgramLookupTables();
+    tables.Readable.insert(UpperCase(tables.Master));
+    if (!tables.Detail.empty()) {
+        tables.Readable.insert(UpperCase(tables.Detail));
+    }
+    if (std::string problem = ColourDefinitionProblem(db, document, tables, m_dbName, m_queryLimit); !problem.empty()) {
+        return problem;
+    }
+    db.InTransaction([&] {
+        Statement remove(db, "DELETE FROM ADMNH WHERE NH001=?");
+        remove.Bind(1, code);
+        remove.Step();
+        if (!Trim(document).empty()) {
+            Statement insert(db, "INSERT INTO ADMNH (NH001, NH002, NH003) VALUES (?, '', ?)");
+            insert.Bind(1, code);
+            insert.Bind(2, document);
+            insert.Step();
+        }
+    });
+    return {};
 }
 
 Variant HostData::DocumentData(const std::string& reportProgram, const Variant& keys) {

@@ -76,6 +76,13 @@ public:
     Variant ProgramKeys(const std::string& program);
     bool ProgramAllowed(const std::string& program);
     Variant DocumentData(const std::string& reportProgram, const Variant& keys);
+    // Whether the session's user (or the user's group) holds the colour-definition right.
+    bool ColourRights();
+    // The program's colour definition document, empty when it has none.
+    std::string ColourDefinition(const std::string& program);
+    // Stores the program's colour definition (an empty one removes it); empty on success, else why it
+    // was refused: no right, an unknown program, or what ColourDefinitionProblem finds.
+    std::string SetColourDefinition(const std::string& program, const std::string& document);
 
 private:
     Database& Db();

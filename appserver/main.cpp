@@ -320,6 +320,7 @@ int main(int argc, char** argv) {
                 }
             }
             corvane::server::InitDemoDatabase(argv[2]);
+            corvane::server::InitDemoUserSettings(argv[2]);
             const std::string file = argv[2];
             const size_t slash = file.rfind('/');
             if (credentials.empty()) {

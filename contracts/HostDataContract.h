@@ -30,7 +30,15 @@ inline constexpr std::string_view ProgramKeys = "ProgramKeys";       // (program
 // Whether the session's user may open a program: a right of the user or of the user's group for it.
 inline constexpr std::string_view ProgramAllowed = "ProgramAllowed"; // (program) -> bool
 inline constexpr std::string_view DocumentData = "DocumentData";     // (report program, keys) -> see DocumentAnswer
+// The programs' colour conditions (the definition documents of ADMNH).
+inline constexpr std::string_view ColourRights = "ColourRights";               // () -> true when the user may define them
+inline constexpr std::string_view ColourDefinition = "ColourDefinition";       // (program) -> document text
+inline constexpr std::string_view SetColourDefinition = "SetColourDefinition"; // (program, document) -> problem
 } // namespace hostdata
+
+// The rights entry (ADMRIGHT.PROGRAM of the user or the user's group) that lets a user define
+// the programs' colour conditions.
+inline constexpr std::string_view kColourRightsProgram = "ADMCOLOR";
 
 // The answer of DocumentData, by position.
 enum class DocumentAnswer {

@@ -10,6 +10,8 @@ INSERT OR IGNORE INTO ADMRIGHT VALUES ('ADMIN', 'ROVI18', '1FF', '');
 -- its own records, its group's and other groups'.
 UPDATE ADMRIGHT SET POWER_DATA = ',Y,Y,YYYYYYYYYYYY,YYYYYYY,YYYYYYY'
   WHERE SUBJECT = 'ADMIN' AND PROGRAM = 'ROVI18' AND IFNULL(POWER_DATA, '') = '';
+-- The group may define the programs' colour conditions (the work center's 颜色条件 window).
+INSERT OR IGNORE INTO ADMRIGHT VALUES ('ADMIN', 'ADMCOLOR', '1', '');
 
 INSERT OR IGNORE INTO ADMMB VALUES ('ROVI18', '身份类别维护', '', '', '', '', '', '', 'N', 'W', 'Identity types', '', '');
 INSERT OR IGNORE INTO ADMMB VALUES ('ROVR18', '身份类别打印', '', '', '', '', '', '', 'N', 'W', 'Identity type report', '', '');
@@ -20,6 +22,18 @@ INSERT OR IGNORE INTO PROGCAT VALUES ('ROVI18', 'PALNA', 'NA001', 'PALNB', 'NB00
 UPDATE PROGCAT SET M_FIELDS='NA001,NA002,NA003,qryBody',
   D_FIELDS='NB002,NB002C,NB003,NB004,NB005,NB005C,NB006,NB008,NB007,NB001'
   WHERE PROGRAM='ROVI18' AND M_FIELDS IS NULL;
+
+-- Colour conditions of ROVI18: in the list, types without lines and types with a line whose
+-- employee share is above 10 %; in the lines, the employee share above 10 %. Colours are
+-- decimal numbers with red in the low byte.
+INSERT INTO ADMNH (NH001, NH002, NH003) SELECT 'ROVI18', '',
+  '<colormanager><head><component name="gdHead" enable="Y">'
+  || '<condition value="NOT EXISTS (SELECT 1 FROM $$PALNB WHERE PALNB.NB001 = PALNA.NA001)" colorx="128" bkcolor="11853055" msg="无单身的类别"/>'
+  || '<condition value="EXISTS (SELECT 1 FROM $$PALNB WHERE PALNB.NB001 = PALNA.NA001 AND PALNB.NB003 &gt; 0.1)" colorx="10485760" bkcolor="13168840" bold="Y" msg="员工负担超过10%的类别"/>'
+  || '</component></head><body><component name="NB003" enable="Y">'
+  || '<condition value="PALNB.NB003 &gt; 0.1" colorx="128" bkcolor="13158655" bold="Y" msg="员工负担超过10%"/>'
+  || '</component></body></colormanager>'
+  WHERE NOT EXISTS (SELECT 1 FROM ADMNH WHERE NH001 = 'ROVI18');
 
 INSERT OR IGNORE INTO SYSPARAM VALUES ('DEMO', 'SYS001', '1');
 INSERT OR IGNORE INTO SYSPARAM VALUES ('DEMO', 'SYS002', '/');

@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # Takes a picture of a window built from every control of the framework
 # (captioned edits, lookup buttons, check boxes, radio buttons, check list,
-# page control and the detail grid) on a virtual display, into
+# range selection panels, page control and the detail grid) on a virtual
+# display, into
 # docs/screenshots/controls.png.
 set -euo pipefail
 cd "$(dirname "$0")/.."

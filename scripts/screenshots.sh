@@ -27,9 +27,13 @@ rm -rf "$printed"
 # document applied (its edit page, its list, a document with its lines and the
 # item lookup opened by F2 over the line grid, the list of rows a paste refused, the attachment
 # dialog with three files and the window's attachment button on a type that has attachments, the
-# review of a document another user saved first, with a conflict decided).
+# review of a document another user saved first, with a conflict decided, the list painted by the
+# demo's colour conditions).
 CORVANE_SCREENSHOT_DIR="$PWD/docs/screenshots" xvfb-run -a -s "-screen 0 1024x768x24" \
-  build/bin/module_windows_tests --gtest_filter='*LayoutDocumentIsApplied*:*LineGridLooksUp*:*UnderCodePage950*:*WithoutALayoutDocument*:*AThousandLineBlock*:*TheDialogAddsOpensRevisesAndDeletesByKeys*:*SeveralChangesWithOneConflict_InProcess*' >/dev/null
+  build/bin/module_windows_tests --gtest_filter='*LayoutDocumentIsApplied*:*LineGridLooksUp*:*UnderCodePage950*:*WithoutALayoutDocument*:*AThousandLineBlock*:*TheDialogAddsOpensRevisesAndDeletesByKeys*:*SeveralChangesWithOneConflict_InProcess*:*DemosColourConditions*' >/dev/null
+# The work center's colour definition window on the demo's conditions of ROVI18.
+CORVANE_SCREENSHOT_DIR="$PWD/docs/screenshots" xvfb-run -a -s "-screen 0 1024x768x24" \
+  build/bin/workcenter_tests --gtest_filter='ColourDefinitionDemo.*' >/dev/null
 # The identity types exported with their lines, as a spreadsheet program lays the workbook out
 # (LibreOffice Calc without its interface, printed to PDF).
 if ! command -v soffice >/dev/null; then

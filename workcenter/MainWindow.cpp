@@ -7,6 +7,8 @@
 #include "platform/ui/CopyData.h"
 #include "platform/ui/ErrorBoundary.h"
 #include "platform/ui/MessageDialog.h"
+#include "platform/ui/Responder.h"
+#include "workcenter/ColourDefinitionWindow.h"
 #include "workcenter/Windows.h"
 #include "workcenter/WorkCenterText.h"
 
@@ -145,6 +147,13 @@ MainWindow::MainWindow(std::shared_ptr<Session> session, ProgramRunner& runner)
     QAction* showPrograms = messageMenu->addAction(Tr(Text::MenuProgramList, page));
     showPrograms->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_P));
     ui::ConnectGuarded(showPrograms, &QAction::triggered, this, [this] { m_programs->setFocus(); });
+    QMenu* adminMenu = menuBar()->addMenu(Tr(Text::MenuAdmin, page));
+    m_colourDefinitions = adminMenu->addAction(Tr(Text::MenuColours, page));
+    m_colourDefinitions->setObjectName("miColourDefinitions");
+    // Only a user holding the colour-definition right may open the window (the server checks again
+    // when a definition is saved).
+    m_colourDefinitions->setEnabled(CompanyData(*m_session, contract::hostdata::ColourRights).ToBool());
+    ui::ConnectGuarded(m_colourDefinitions, &QAction::triggered, this, &MainWindow::ShowColourDefinitions);
     ui::ConnectGuarded(m_programs, &QTableWidget::cellDoubleClicked, this,
                        [this](int, int) { StartSelected(); });
     statusBar()->showMessage(Tr(Text::StatusStartHint, page));
@@ -185,6 +194,19 @@ std::vector<std::string> MainWindow::LoadPrograms() {
         m_programs->selectRow(0);
     }
     return codes;
+}
+
+void MainWindow::ShowColourDefinitions() {
+    if (!m_colourDefinitions->isEnabled()) {
+        return;
+    }
+    ColourDefinitionWindow window(m_session, this);
+    // The program selected in the list is the one the window shows first.
+    const int row = m_programs->currentRow();
+    if (row >= 0 && m_programs->item(row, 0)) {
+        window.LoadProgram(m_programs->item(row, 0)->text().toStdString());
+    }
+    ui::ExecModal(window);
 }
 
 void MainWindow::StartSelected() {

@@ -13,6 +13,7 @@
 #include <set>
 #include <string>
 
+class QAction;
 class QTableWidget;
 class QTextBrowser;
 
@@ -36,6 +37,10 @@ public:
     QTableWidget* Programs() const { return m_programs; }
     // Starts the selected program; a failure is shown as a message.
     void StartSelected();
+    // The colour definition window (管理 > 颜色条件), for a user with the colour-definition right;
+    // it opens on the program selected in the list.
+    void ShowColourDefinitions();
+    QAction* ColourDefinitionsCommand() const { return m_colourDefinitions; }
     // Loads the program list: the registry's programs whose plug-in is in a work folder;
     // answers the codes listed.
     std::vector<std::string> LoadPrograms();
@@ -65,6 +70,7 @@ private:
     std::shared_ptr<Session> m_session;
     ProgramRunner& m_runner;
     QTableWidget* m_programs;
+    QAction* m_colourDefinitions = nullptr;
     QTableWidget* m_messages;
     QTextBrowser* m_messageView;
     std::vector<Notice> m_notices;

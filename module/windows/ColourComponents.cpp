@@ -5,6 +5,7 @@
 #include "platform/suite/GbText.h"
 #include "platform/sys/Exceptions.h"
 #include "platform/sys/SysUtils.h"
+#include "platform/sys/TextSplit.h"
 
 #include <QAbstractItemView>
 #include <QAbstractSpinBox>
@@ -21,6 +22,27 @@ namespace corvane {
 namespace {
 
 bool IsGrid(const QWidget* control) { return qobject_cast<const QAbstractItemView*>(control) != nullptr; }
+
+// Whether the current colour row is the one of `keyValues` (one value, or an array in the order of the
+// ";"-separated `keyFields`). The cells of one grid row are painted one after the other: only the
+// first of them needs to look for the row.
+bool IsCurrentRow(const data::DataSet& colourRows, const std::string& keyFields, const Variant& keyValues) {
+    if (colourRows.IsEmpty()) {
+        return false;
+    }
+    const std::vector<std::string> fields = SplitList(keyFields, ';');
+    if (fields.size() != (keyValues.IsArray() ? static_cast<size_t>(keyValues.Length()) : 1u)) {
+        return false;
+    }
+    for (size_t i = 0; i < fields.size(); ++i) {
+        const data::Field* field = colourRows.FindField(fields[i]);
+        const Variant& value = keyValues.IsArray() ? keyValues.At(keyValues.LowBound() + static_cast<int>(i)) : keyValues;
+        if (!field || field->AsString() != VarToStr(value)) {
+            return false;
+        }
+    }
+    return true;
+}
 
 // An input control shows its colour in the base role, anything else in the window role.
 bool IsInput(const QWidget* control) {
@@ -206,7 +228,7 @@ std::optional<TCellStyle> TColorComponents::GridCellStyle(const QWidget* grid, c
             }
             if (!searched) {
                 searched = true;
-                located = colourRows.Locate(keyFields, keyValues);
+                located = IsCurrentRow(colourRows, keyFields, keyValues) || colourRows.Locate(keyFields, keyValues);
             }
             if (!located) {
                 return result;
@@ -216,14 +238,18 @@ std::optional<TCellStyle> TColorComponents::GridCellStyle(const QWidget* grid, c
             if (Trim(text).empty()) {
                 continue;
             }
-            TCellStyle style;
-            if (!ReadCellStyle(text, style)) {
-                ok = false;
+            // The cells of a row, and the rows of a condition, share their style text: it is read once.
+            if (text != m_lastStyleText || !m_lastStyle) {
+                TCellStyle style;
+                m_lastStyleOk = ReadCellStyle(text, style);
+                if (style.Background && style.Font && *style.Background == *style.Font) {
+                    style.Font = Complementary(*style.Font);
+                }
+                m_lastStyleText = text;
+                m_lastStyle = style;
             }
-            if (style.Background && style.Font && *style.Background == *style.Font) {
-                style.Font = Complementary(*style.Font);
-            }
-            result = style;
+            ok = ok && m_lastStyleOk;
+            result = m_lastStyle;
         } catch (const std::exception&) {
             ok = false;
         }

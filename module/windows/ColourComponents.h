@@ -94,6 +94,12 @@ class TColorComponents {
                           const std::string& keyFields) const;
 
     std::vector<TColorComponent> Items;
+
+  private:
+    // The style text read last, and what it asks for.
+    mutable std::string m_lastStyleText;
+    mutable std::optional<TCellStyle> m_lastStyle;
+    mutable bool m_lastStyleOk = true;
 };
 
 } // namespace corvane

@@ -274,17 +274,35 @@ void TfrmSingle::PaintColourCell(const TColorComponents& components, ui::DBGrid&
     if (!field) {
         return;
     }
+    // The grid asks for a cell's font right after its colours: the style found for the colours serves.
+    if (!background && !text && font && m_lastColourCell.Grid == &grid && m_lastColourCell.Row == row &&
+        m_lastColourCell.Column == column) {
+        m_lastColourCell.Grid = nullptr;
+        font->setBold(font->bold() || m_lastColourCell.Bold);
+        font->setItalic(font->italic() || m_lastColourCell.Italic);
+        return;
+    }
+    m_lastColourCell.Grid = nullptr;
     try {
-        std::vector<Variant> values;
-        std::string fields;
-        {
-            const data::DataSet::ReadScope read(rows, static_cast<uint32_t>(row));
+        // The key list is split once: every cell of every row asks with the same one.
+        if (keyFields != m_colourKeyList) {
+            m_colourKeyList = keyFields;
+            m_colourKeyNames.clear();
+            m_colourKeyFields.clear();
             for (const std::string& name : SplitList(keyFields, ',')) {
                 const std::string key = Trim(name);
-                if (key.empty()) {
-                    continue;
+                if (!key.empty()) {
+                    m_colourKeyFields += (m_colourKeyFields.empty() ? "" : ";") + key;
+                    m_colourKeyNames.push_back(key);
                 }
-                fields += (fields.empty() ? "" : ";") + key;
+            }
+        }
+        const std::string& fields = m_colourKeyFields;
+        std::vector<Variant> values;
+        values.reserve(m_colourKeyNames.size());
+        {
+            const data::DataSet::ReadScope read(rows, static_cast<uint32_t>(row));
+            for (const std::string& key : m_colourKeyNames) {
                 values.emplace_back(rows.FieldByName(key).AsString());
             }
         }
@@ -305,6 +323,9 @@ void TfrmSingle::PaintColourCell(const TColorComponents& components, ui::DBGrid&
         if (font) {
             font->setBold(cellFont.bold());
             font->setItalic(cellFont.italic());
+        }
+        if (background || text) {
+            m_lastColourCell = {&grid, row, column, cellFont.bold(), cellFont.italic()};
         }
     } catch (const std::exception&) {
         // A cell that cannot be coloured keeps the grid's colours.
@@ -336,6 +357,10 @@ void TfrmSingle::LoadColourConditions() {
         }
     }
     BuildColourMenu();
+    delete ColourQueryForm.data();
+    if (!ColourConditions.Empty()) {
+        ColourQueryForm = new TColorQBEForm(this, &Broker(), ColourConditions.Items);
+    }
     ShowColourButton();
 }
 
@@ -374,7 +399,31 @@ void TfrmSingle::OnColourMenuClick(QAction* item) {
 }
 
 void TfrmSingle::btnColorQueryClick() {
-    throw Exception("The colour filter dialog is not available in this window");
+    if (!ColourQueryForm || !btnColorQuery->isEnabled()) {
+        return;
+    }
+    if (!ColourQueryForm->Execute(m_isColorManage, ColourConditions.Items)) {
+        return;
+    }
+    if (!ColourQueryForm->IsColourManageOn()) {
+        SwitchColourManageOff();
+    }
+    const QList<QAction*> items = pmColorCondition->actions();
+    for (qsizetype i = 0; i < items.size() && i < static_cast<qsizetype>(ColourConditions.Items.size()); ++i) {
+        items[i]->setChecked(ColourConditions.Items[static_cast<size_t>(i)].Checked);
+    }
+    ApplyColourFilter();
+}
+
+void TfrmSingle::SwitchColourManageOff() {
+    m_isColorManage = false;
+    ColourConditions.Choose(-1);
+    for (QAction* item : pmColorCondition->actions()) {
+        item->setChecked(false);
+    }
+    ColourComponents.RestoreControlColours();
+    ShowColourButton();
+    update();
 }
 
 } // namespace corvane

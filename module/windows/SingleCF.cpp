@@ -943,9 +943,7 @@ void TfrmSingle::miOptionsClick() {
     IsFocusPageOne = choices.Input.FocusPageOne;
     // Colour management is switched on only when the program opens next; switching it off works at once.
     if (m_isColorManage && !choices.Input.ColorManage) {
-        m_isColorManage = false;
-        ColourConditions.Choose(-1);
-        ShowColourButton();
+        SwitchColourManageOff();
     }
     TdmSingle* dm = SingleModule();
     if (!dm) {

@@ -16,6 +16,7 @@
 #include "module/windows/BaseCF.h"
 #include "module/windows/ColourComponents.h"
 #include "module/windows/ColourConditions.h"
+#include "module/windows/ColorQBEForm.h"
 #include "module/windows/LinkCondition.h"
 
 #include <QStringList>
@@ -90,6 +91,8 @@ class TfrmSingle : public TfrmBase {
     TColourConditions ColourConditions;
     // The colour-managed controls of the master part (section "head"), painted from cdsMainColor.
     TColorComponents ColourComponents;
+    // The colour filter dialog of the conditions of gdHead; made when the window reads conditions for it.
+    QPointer<TColorQBEForm> ColourQueryForm;
     void RestoreControlColours() override { ColourComponents.RestoreControlColours(); }
     void ApplyRowColours(data::DataSet& colourRows) override { ColourComponents.ApplyRowColours(colourRows); }
     // The colours of one cell of `grid` from `colourRows`, whose row is found by `keyFields`
@@ -185,7 +188,8 @@ class TfrmSingle : public TfrmBase {
     virtual void miBBUnSelectAllClick();
     virtual void miCaclClick();
     virtual void miOptionsClick();
-    // The colour filter dialog belongs to the colour conditions, which this window does not have yet.
+    // Runs the colour filter dialog; on OK the list is reloaded with the ticked conditions, and colour
+    // management is switched off when the dialog cleared it.
     virtual void btnColorQueryClick();
     virtual void gdHeadDblClick();
     virtual void gdHeadTitleButtonClick(const QString& fieldName);
@@ -228,9 +232,25 @@ class TfrmSingle : public TfrmBase {
     void LoadColourConditions();
     // The colour-filter button shows with colour management, a visible query button and conditions.
     void ShowColourButton();
+    // Colour management off at once: no condition chosen, the controls' own colours back, the
+    // filter button hidden and the grids painted again.
+    void SwitchColourManageOff();
 
     TQBEForm* m_queryForm = nullptr;
     bool m_isColorManage = false;
+    // The key list PaintColourCell was last asked with, its names and their ";" list.
+    std::string m_colourKeyList;
+    std::vector<std::string> m_colourKeyNames;
+    std::string m_colourKeyFields;
+    // The cell whose colours PaintColourCell found last, with the font styles they ask for.
+    struct TColourCell {
+        const ui::DBGrid* Grid = nullptr;
+        int Row = -1;
+        int Column = -1;
+        bool Bold = false;
+        bool Italic = false;
+    };
+    TColourCell m_lastColourCell;
     bool m_pageGuard = false;
     std::vector<QPointer<QWidget>> m_keyControls;
     std::string m_keyControlsKey;

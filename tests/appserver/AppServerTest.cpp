@@ -348,13 +348,15 @@ TEST_P(CompanyOn, SavedQuerySchemesTakeTheRecordsTheQueryWindowSends) {
 TEST_P(CompanyOn, ColourRowsCarryOneStyleTextPerControlForTheMastersAndLines) {
     {
         Database db(Path());
+        db.Exec("DELETE FROM ADMNH WHERE NH001='ROVI18'");
         db.Exec("INSERT INTO ADMNH (NH001, NH003) VALUES ('ROVI18', '<colormanager><head>"
                 "<component name=\"gdHead\" enable=\"Y\"><condition value=\"NA001=&apos;01&apos;\" colorx=\"0\" bkcolor=\"255\"/>"
                 "<condition value=\"NA002 LIKE &apos;%员工&apos;\" colorx=\"16711680\" bkcolor=\"65280\"/></component>"
                 "<component name=\"edNA002\" enable=\"N\"><condition value=\"1=1\" colorx=\"1\" bkcolor=\"1\"/></component>"
                 "<component name=\"edBad\" enable=\"Y\"><condition value=\"1=1) OR (1=1\" colorx=\"1\" bkcolor=\"1\"/></component>"
                 "</head><body><component name=\"NB003\" enable=\"Y\">"
-                "<condition value=\"NB003 &gt; 0.25\" colorx=\"255\" bkcolor=\"0\"/></component></body></colormanager>')");
+                "<condition value=\"NB003 &gt; 0.25\" colorx=\"255\" bkcolor=\"0\" bold=\"Y\" italic=\"Y\"/>"
+                "</component></body></colormanager>')");
     }
     ASSERT_EQ(server->Connect(Login()), kConnectOk);
     data::ClientDataSet colours("cdsMainColor");
@@ -376,7 +378,7 @@ TEST_P(CompanyOn, ColourRowsCarryOneStyleTextPerControlForTheMastersAndLines) {
     for (lines.First(); !lines.Eof(); lines.Next()) {
         styles.push_back(lines.FieldByName("NB002").AsString() + ":" + lines.FieldByName("NB003").AsString());
     }
-    EXPECT_EQ(styles, (std::vector<std::string>{"D001:", "D002:bkcolor=0;colorx=255", "D003:"}));
+    EXPECT_EQ(styles, (std::vector<std::string>{"D001:", "D002:bkcolor=0;colorx=255;bold=Y;italic=Y", "D003:"}));
     colours.Next();
     EXPECT_EQ(colours.FieldByName("gdHead").AsString(), "bkcolor=65280;colorx=16711680");
 

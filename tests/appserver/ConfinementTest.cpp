@@ -206,6 +206,7 @@ protected:
             db.Exec("INSERT INTO ADMRIGHT VALUES ('SPY', 'ROVI18', '1FF', 'RightMarker42')");
             db.Exec("INSERT INTO SYSPARAM VALUES ('DEMO', 'SPY', 'ParamMarker42')");
             db.Exec("INSERT INTO CONSAVE VALUES ('Mine', 'DS', 'ROVI18', '1=1', 0, '20260101')");
+            db.Exec("DELETE FROM ADMNH WHERE NH001='ROVI18'");
             db.Exec("INSERT INTO ADMNH (NH001, NH003) VALUES ('ROVI18', '<colormanager><head><component name=\"gdHead\" "
                     "enable=\"Y\"><condition value=\"NA001=&apos;01&apos;\" colorx=\"0\" bkcolor=\"255\"/></component>"
                     "</head></colormanager>')");

@@ -24,6 +24,7 @@ protected:
         OpenDemoSession(*session, dir.Folder());
         // One row in each table the demo company leaves empty, so every answer has a row.
         companyDb.Exec(
+            "DELETE FROM ADMNH WHERE NH001='ROVI18';"
             "INSERT INTO ADMNH (NH001, NH002, NH003) VALUES ('ROVI18', '1', '<Colors/>');"
             "INSERT INTO ADMMR (MR001, MR002, MR003, MR004, MR005, MR006, MR007, MR008, MR009, MR010, MR011) VALUES "
             "('ROVI18', '01', '', 'NA001', 'NB002', 'PALI01', 'NA002', 'MB001', ',', '', '1');"

@@ -11,6 +11,7 @@
 #include "platform/transport/GrpcTransport.h"
 #include "workcenter/HostServices.h"
 
+#include "tests/appserver/PgScratch.h"
 #include "tests/support/TestSupport.h"
 #include "tests/workcenter/HostTestSupport.h"
 #include "tests/workcenter/ServedFolder.h"
@@ -172,6 +173,77 @@ TEST_P(HostDataRoutes, SettingsAndPhrasesAreTheSessionUsersOwn) {
     EXPECT_THROW(window.Call("GetPhrase2", {"CLERK", "DEMO", 0, VarRef(phrase)}), Exception);
 }
 
+TEST_P(HostDataRoutes, AColourDefinitionIsStoredOnlyWhenTheServerCanRunIt) {
+    const auto document = [](const std::string& head, const std::string& body = "") {
+        return "<colormanager><head>" + head + "</head><body>" + body + "</body></colormanager>";
+    };
+    const auto condition = [](const std::string& value, const std::string& colours = "colorx=\"0\" bkcolor=\"255\"") {
+        return "<component name=\"gdHead\" enable=\"Y\"><condition value=\"" + value + "\" " + colours +
+               " msg=\"c\"/></component>";
+    };
+    struct Case {
+        std::string Document;
+        const char* Problem; // a part of the server's reason; null when the document is stored
+    };
+    const Case cases[] = {
+        {"<colormanager><head>", "not an XML document"},
+        {"<colors/>", "not colormanager"},
+        {document("<component enable=\"Y\"/>"), "names no control"},
+        {document(condition("1=1", "colorx=\"red\" bkcolor=\"255\"")), "font colour red is not a colour number"},
+        {document(condition("1=1", "colorx=\"0\" bkcolor=\"2.5\"")), "background 2.5 is not a colour number"},
+        {document(condition("")), "the SQL condition is empty"},
+        // What the server would refuse where it puts the condition is refused now, with its reason.
+        {document(condition("PALNA.NA001=&apos;01&apos;) OR (1=1")), "parenthesis"},
+        {document(condition("NA001=&apos;01&apos;; DELETE FROM PALNA")), "only one statement"},
+        {document(condition("NA001 IN (SELECT USER_ID FROM ADMUSER)")), "ADMUSER"},
+        {document(condition("NOSUCHCOLUMN=1")), "NOSUCHCOLUMN"},
+        {document(condition("NA001=&apos;01&apos;"), "<component name=\"NB003\" enable=\"Y\">"
+                                                     "<condition value=\"NA001=&apos;01&apos;\"/></component>"),
+         "NA001"},
+        // A condition may read the lines and the lookup tables, as the colour rows do.
+        {document(condition("NOT EXISTS (SELECT 1 FROM $$PALNB WHERE PALNB.NB001 = PALNA.NA001)", "bold=\"Y\""),
+                  "<component name=\"NB003\" enable=\"Y\"><condition value=\"PALNB.NB003 &gt; 0.1 AND "
+                  "PALNB.NB002 IN (SELECT MB001 FROM PALMB)\" colorx=\"128\"/></component>"),
+         nullptr},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.Document);
+        const std::string before = CompanyData(*session, server::hostdata::ColourDefinition, {Arg(Variant("ROVI18"))}).ToString();
+        const std::string problem = CompanyData(*session, server::hostdata::SetColourDefinition,
+                                                {Arg(Variant("ROVI18")), Arg(Variant(c.Document))})
+                                        .ToString();
+        const std::string after = CompanyData(*session, server::hostdata::ColourDefinition, {Arg(Variant("ROVI18"))}).ToString();
+        if (c.Problem) {
+            EXPECT_NE(problem.find(c.Problem), std::string::npos) << problem;
+            EXPECT_EQ(after, before) << "a refused definition leaves the stored one";
+        } else {
+            EXPECT_EQ(problem, "");
+            EXPECT_EQ(after, c.Document);
+        }
+    }
+    EXPECT_EQ(Count("SELECT COUNT(*) FROM ADMNH WHERE NH001='ROVI18'"), 1) << "one definition per program";
+    // An empty definition removes the program's colours; an unknown program is refused.
+    EXPECT_EQ(CompanyData(*session, server::hostdata::SetColourDefinition, {Arg(Variant("rovi18")), Arg(Variant(""))})
+                  .ToString(),
+              "");
+    EXPECT_EQ(Count("SELECT COUNT(*) FROM ADMNH WHERE NH001='ROVI18'"), 0);
+    EXPECT_NE(CompanyData(*session, server::hostdata::SetColourDefinition,
+                          {Arg(Variant("NOPE01")), Arg(Variant(document(condition("1=1"))))})
+                  .ToString(),
+              "");
+
+    // Without the right nothing is stored, whatever the document.
+    EXPECT_TRUE(CompanyData(*session, server::hostdata::ColourRights).ToBool());
+    companyDb.Exec("DELETE FROM ADMRIGHT WHERE PROGRAM='ADMCOLOR'");
+    EXPECT_FALSE(CompanyData(*session, server::hostdata::ColourRights).ToBool());
+    EXPECT_NE(CompanyData(*session, server::hostdata::SetColourDefinition,
+                          {Arg(Variant("ROVI18")), Arg(Variant(document(condition("1=1"))))})
+                  .ToString()
+                  .find("may not define"),
+              std::string::npos);
+    EXPECT_EQ(Count("SELECT COUNT(*) FROM ADMNH"), 0);
+}
+
 TEST_P(HostDataRoutes, ASessionOnTheNetworkOpensOnlyForTheUserOfItsLogin) {
     Session clerk;
     EXPECT_EQ(Open(clerk, "CLERK"), GetParam() == Route::Network ? server::kNotTheLoginUser : server::kConnectOk);
@@ -179,6 +251,36 @@ TEST_P(HostDataRoutes, ASessionOnTheNetworkOpensOnlyForTheUserOfItsLogin) {
     EXPECT_NE(Open(nobody, "NOBODY"), server::kConnectOk);
     EXPECT_FALSE(nobody.Data.IsDispatch());
     EXPECT_THROW(CompanyData(nobody, server::hostdata::Programs), EOleError);
+}
+
+// The same checks where the company database is on PostgreSQL: the probe of a condition runs under that
+// engine's confinement.
+TEST(HostDataOnPostgreSQL, AColourDefinitionIsCheckedThereAndStored) {
+    if (!test::PgScratch::Available()) {
+        GTEST_SKIP() << test::PgScratch::kSkipReason;
+    }
+    test::PgScratch pg;
+    server::InitDemoDatabase(pg.Locator());
+    test::TempDir dir;
+    test::WriteFile(dir.Path() / "CorvaneS.ini", pg.ServerSettings());
+    server::RegisterServerClasses(server::ConfiguredDatabases(dir.Folder(), dir.Folder() + "CorvaneS.ini"));
+    Session session;
+    session.User = "DS";
+    session.Company = "DEMO";
+    session.DBName = "DEMO";
+    ASSERT_EQ(OpenCompanyData(session, CreateOleObject(server::HostDataClass)), server::kConnectOk);
+    const auto store = [&](const std::string& condition) {
+        return CompanyData(session, server::hostdata::SetColourDefinition,
+                           {Arg(Variant("ROVI18")),
+                            Arg(Variant("<colormanager><head><component name=\"gdHead\" enable=\"Y\"><condition value=\"" +
+                                        condition + "\" bkcolor=\"255\" msg=\"c\"/></component></head></colormanager>"))})
+            .ToString();
+    };
+    EXPECT_NE(store("NA001 IN (SELECT USER_ID FROM ADMUSER)"), "");
+    EXPECT_NE(store("NOSUCHCOLUMN=1"), "");
+    EXPECT_EQ(store("NOT EXISTS (SELECT 1 FROM $$PALNB WHERE PALNB.NB001 = PALNA.NA001)"), "");
+    EXPECT_NE(CompanyData(session, server::hostdata::ColourDefinition, {Arg(Variant("ROVI18"))}).ToString().find("NOT EXISTS"),
+              std::string::npos);
 }
 
 TEST(HostDataFailover, TheSessionIsOpenedAgainOnTheNextServer) {

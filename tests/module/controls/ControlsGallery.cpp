@@ -13,6 +13,7 @@
 #include "module/controls/GSpeedButton.h"
 #include "module/controls/KtCheckBox.h"
 #include "module/controls/KtcEdit.h"
+#include "module/controls/SelectPanel.h"
 #include "platform/dataset/DataSet.h"
 #include "platform/dataset/Field.h"
 #include "platform/sys/CodePage.h"
@@ -25,6 +26,7 @@
 #include <QLineEdit>
 #include <QStyleFactory>
 #include <QTimer>
+#include <QTreeWidget>
 
 using namespace corvane;
 using namespace corvane::controls;
@@ -110,12 +112,12 @@ int main(int argc, char** argv) {
     ui::Form form;
     form.setObjectName("frmRovi18");
     form.SetCaption(U("身份类别设置 [ROVI18]"));
-    form.resize(860, 600);
+    form.resize(860, 680);
     Toolbar(&form);
 
     auto* pages = new TExtPageControl(&form);
     pages->setObjectName("pgHead");
-    pages->setGeometry(0, 40, 10, 262);
+    pages->setGeometry(0, 40, 10, 342);
     auto* head = new TTabSheet(pages, "tbsHead1", U("详细字段"));
     auto* udf = new TTabSheet(pages, "tbsUDF", U("自定义信息"));
     auto* browse = new TTabSheet(pages, "tbsBrowse", U("信息浏览"));
@@ -207,6 +209,25 @@ int main(int argc, char** argv) {
     fields->SetItemChecked(0, true);
     fields->SetItemChecked(1, true);
     fields->setCurrentRow(1);
+
+    // The range selection panel: a date range, and a list of chosen types.
+    auto* period = new TSelectPanel(head);
+    period->setObjectName("spDate");
+    period->setTitle(U("生效日期"));
+    period->SetValueType(vt_Date);
+    period->setGeometry(16, 236, 400, 52);
+    period->BeginEdit()->setText("2026/01/01");
+    period->FinalEdit()->setText("2026/12/31");
+    auto* types = new TSelectPanel(head);
+    types->setObjectName("spType");
+    types->setTitle(U("身份类别"));
+    types->SetStyle(sp_Discrete);
+    types->setGeometry(440, 196, 400, 110);
+    types->SetColumnCaptions({U("代号"), U("名称")});
+    types->AddItem({"01", U("正式员工")});
+    types->AddItem({"03", U("外籍员工")});
+    types->SetShowColumnHeader(true);
+    types->ItemList()->resizeColumnToContents(0);
 
     auto* grid = new TFDBGrid(&form);
     grid->setObjectName("gdBody1");

@@ -28,6 +28,7 @@
 #include <QApplication>
 #include <QLabel>
 #include <QLineEdit>
+#include <QMenu>
 #include <QPointer>
 #include <QPushButton>
 #include <QTabBar>
@@ -770,6 +771,82 @@ TEST_F(Rovi18Window, TheCompanyLayoutDocumentIsAppliedWhenTheWindowShows) {
         QCoreApplication::processEvents();
         EXPECT_TRUE(window->grab().save(QString::fromLocal8Bit(folder) + "/rovi18-window-list.png"));
     }
+}
+
+// The demo company's colour conditions, with colour management on: the list paints the types without
+// lines and those with a line whose employee share is above 10 %, and the line grid paints only the
+// share column of such lines; the colour filter narrows the list to the types without lines.
+TEST_F(Rovi18Window, TheDemosColourConditionsPaintTheListAndOnlyTheShareColumnOfTheLines) {
+    site.Exec("INSERT OR REPLACE INTO USERDEFINE VALUES ('DEMO', 'DS', '********************', 'InputSettings003', "
+              "'<InputSettings003><IsColorManage>True</IsColorManage></InputSettings003>')");
+    TfrmRovi18* window = Open();
+    window->resize(780, 480);
+    window->pgHead->setCurrentWidget(window->tbsBrowse);
+    QCoreApplication::processEvents();
+    const QColor withoutLines(255, 220, 180);
+    const QColor shareAbove(200, 240, 200);
+    const auto pixel = [](ui::DBGrid* grid, const QImage& image, int row, int column) {
+        const QRect cell = grid->visualRect(grid->model()->index(row, column));
+        return image.pixelColor(cell.right() - 2, cell.top() + 2);
+    };
+    const auto columnOf = [](ui::DBGrid* grid, const char* field) {
+        for (int c = 0; c < grid->model()->columnCount(); ++c) {
+            if (grid->Model().FieldOf(c) && grid->Model().FieldOf(c)->FieldName() == field) {
+                return c;
+            }
+        }
+        return -1;
+    };
+    const int code = columnOf(window->gdHead, "NA001");
+    ASSERT_GE(code, 0);
+    ASSERT_EQ(window->gdHead->model()->rowCount(), 3);
+    const QImage list = window->gdHead->viewport()->grab().toImage();
+    struct Row {
+        const char* Code;
+        QColor Background;
+    };
+    // Type 01 is the current record and keeps the colour of the current row.
+    for (const Row& row : {Row{"02", shareAbove}, Row{"03", withoutLines}}) {
+        SCOPED_TRACE(row.Code);
+        for (int r = 0; r < 3; ++r) {
+            if (window->gdHead->Model().DisplayText(r, code) == row.Code) {
+                EXPECT_EQ(pixel(window->gdHead, list, r, code), row.Background);
+            }
+        }
+    }
+    if (const char* folder = std::getenv("CORVANE_SCREENSHOT_DIR")) {
+        EXPECT_TRUE(window->grab().save(QString::fromLocal8Bit(folder) + "/rovi18-colour-list.png"));
+    }
+
+    // The lines of type 01: shares 0.2, 0.3 and 0 for the employee.
+    window->pgHead->setCurrentWidget(window->tbsHead1);
+    window->dm().cdsMain.First();
+    QCoreApplication::processEvents();
+    ui::DBGrid* lines = window->gdBody1;
+    const int share = columnOf(lines, "NB003");
+    const int item = columnOf(lines, "NB002");
+    ASSERT_GE(share, 0);
+    ASSERT_GE(item, 0);
+    ASSERT_EQ(lines->model()->rowCount() >= 3, true);
+    lines->clearFocus();
+    window->gdHead->setFocus();
+    const QImage grid = lines->viewport()->grab().toImage();
+    const QColor shareLine(255, 200, 200);
+    for (int r = 0; r < 3; ++r) {
+        const bool above = window->dm().cdsBody1.Active() && lines->Model().DisplayText(r, item) != "D003";
+        SCOPED_TRACE(lines->Model().DisplayText(r, item).toStdString());
+        if (r != lines->currentIndex().row()) {
+            EXPECT_EQ(pixel(lines, grid, r, share) == shareLine, above);
+            EXPECT_NE(pixel(lines, grid, r, item), shareLine) << "only the share column is the component's";
+        }
+    }
+
+    // The filter menu offers the list's conditions; the first narrows the list to type 03.
+    ASSERT_EQ(window->pmColorCondition->actions().size(), 2);
+    window->pmColorCondition->actions()[0]->trigger();
+    ASSERT_EQ(window->dm().cdsMain.RecordCount(), 1);
+    EXPECT_EQ(window->dm().cdsMain.FieldByName("NA001").AsString(), "03");
+    EXPECT_TRUE(messages.Texts.empty()) << messages.Texts.front();
 }
 
 TEST_F(Rovi18Window, AWindowWithoutALayoutDocumentKeepsItsOwnLayout) {

@@ -31,6 +31,7 @@
 #include <QMenu>
 #include <QMouseEvent>
 #include <QPointer>
+#include <QScrollArea>
 #include <QTest>
 #include <QTimer>
 #include <QToolButton>
@@ -647,6 +648,7 @@ TEST_F(SingleWindow, TheColourMenuFiltersTheListByTheChosenCondition) {
         "<component name=\"gdHead\" enable=\"N\"><condition value=\"1=1\" msg=\"off\"/></component>"
         "<component name=\"edNA002\" enable=\"Y\"><condition value=\"1=1\" msg=\"edit\"/></component>"
         "</head></colormanager>";
+    site.Exec("DELETE FROM ADMNH WHERE NH001='ROVI18'");
     site.Exec("INSERT INTO ADMNH (NH001, NH002, NH003) VALUES ('ROVI18', '', '" + ReplaceAll(definition, "'", "''") + "')");
     const std::string colours = "INSERT OR REPLACE INTO USERDEFINE VALUES ('DEMO', 'DS', 'ROVI18', "
                                 "'InputSettings003', '<InputSettings003><IsColorManage>%s</IsColorManage>"
@@ -687,11 +689,101 @@ TEST_F(SingleWindow, TheColourMenuFiltersTheListByTheChosenCondition) {
     EXPECT_EQ(window->Main().RecordCount(), 3);
 }
 
+// The colour filter dialog, driven from the keyboard: the ticked conditions filter the list, Esc leaves
+// it, and clearing "启用颜色管理" switches the colours off at once and for all programs.
+TEST_F(SingleWindow, TheColourFilterDialogReloadsTheListWithTheTickedConditions) {
+    const std::string definition =
+        "<colormanager><head><component name=\"gdHead\" enable=\"Y\">"
+        "<condition value=\"PALNA.NA001='01'\" colorx=\"0\" bkcolor=\"255\" msg=\"first\"/>"
+        "<condition value=\"PALNA.NA001 IN ('02','03')\" colorx=\"16777215\" bkcolor=\"32768\" msg=\"others\"/>"
+        "<condition value=\"PALNA.NA001='03'\" colorx=\"x\" bkcolor=\"\" msg=\"plain\"/>"
+        "</component></head></colormanager>";
+    site.Exec("DELETE FROM ADMNH WHERE NH001='ROVI18'");
+    site.Exec("INSERT INTO ADMNH (NH001, NH002, NH003) VALUES ('ROVI18', '', '" + ReplaceAll(definition, "'", "''") + "')");
+    site.Exec("INSERT OR REPLACE INTO USERDEFINE VALUES ('DEMO', 'DS', 'ROVI18', 'InputSettings003', "
+              "'<InputSettings003><IsColorManage>True</IsColorManage></InputSettings003>')");
+    Answers answers;
+    TfrmIdentitySingle* window = Start(0, Variant(), "1=1");
+    ASSERT_EQ(window->Main().RecordCount(), 3);
+    ASSERT_NE(window->ColourQueryForm, nullptr);
+
+    // Each step presses keys in the dialog as the clerk would, then answers what the dialog answered.
+    std::function<void(TColorQBEForm&)> clerk;
+    int runs = 0;
+    ui::ScopedDialogResponder responder([&](QDialog& dialog) {
+        auto* filter = dynamic_cast<TColorQBEForm*>(&dialog);
+        EXPECT_NE(filter, nullptr);
+        ++runs;
+        dialog.show();
+        QApplication::setActiveWindow(&dialog);
+        if (filter && clerk) {
+            clerk(*filter);
+        }
+        dialog.hide();
+        return dialog.result();
+    });
+    const auto press = [](QWidget* at, int key) { QTest::keyClick(at, static_cast<Qt::Key>(key)); };
+
+    clerk = [&](TColorQBEForm& dialog) {
+        EXPECT_EQ(dialog.windowTitle(), U("颜色筛选"));
+        ASSERT_EQ(dialog.Boxes.size(), 3u);
+        EXPECT_EQ(dialog.Boxes[1]->objectName(), "chkColor1");
+        EXPECT_EQ(dialog.Boxes[1]->geometry().topLeft(), QPoint(20, 25));
+        EXPECT_EQ(dialog.Boxes[1]->Color(), QColor(0, 128, 0)) << "the box shows the condition's background";
+        EXPECT_EQ(dialog.Boxes[1]->palette().color(QPalette::WindowText), QColor(Qt::white));
+        EXPECT_FALSE(dialog.Boxes[2]->Color().isValid()) << "a colour that cannot be read is left out";
+        EXPECT_TRUE(dialog.IsColourManageOn());
+        EXPECT_TRUE(dialog.boxMain->isEnabled());
+        ASSERT_EQ(QApplication::focusWidget(), dialog.Boxes[0]);
+        press(dialog.Boxes[0], Qt::Key_Tab);
+        ASSERT_EQ(QApplication::focusWidget(), dialog.Boxes[1]);
+        press(dialog.Boxes[1], Qt::Key_Space);
+        press(dialog.Boxes[1], Qt::Key_Return);
+    };
+    window->btnColorQuery->click();
+    EXPECT_EQ(runs, 1);
+    EXPECT_EQ(window->Main().RecordCount(), 2) << "the list shows the rows of the ticked condition";
+    EXPECT_TRUE(window->ColourConditions.Items[1].Checked);
+    EXPECT_TRUE(window->pmColorCondition->actions()[1]->isChecked()) << "the menu shows the same choice";
+    EXPECT_EQ(window->CurrentCondition, "1=1");
+
+    // Esc: nothing changes, whatever was ticked.
+    clerk = [&](TColorQBEForm& dialog) {
+        EXPECT_TRUE(dialog.Boxes[1]->Checked()) << "the dialog shows the window's ticks";
+        press(dialog.Boxes[0], Qt::Key_Space);
+        press(dialog.Boxes[0], Qt::Key_Escape);
+    };
+    window->btnColorQuery->click();
+    EXPECT_EQ(window->Main().RecordCount(), 2);
+    EXPECT_FALSE(window->ColourConditions.Items[0].Checked);
+
+    // Clearing the switch unticks and disables the boxes; OK switches the colours off and stores it.
+    clerk = [&](TColorQBEForm& dialog) {
+        dialog.chkColorManage->setFocus();
+        press(dialog.chkColorManage, Qt::Key_Space);
+        EXPECT_FALSE(dialog.boxMain->isEnabled());
+        EXPECT_FALSE(dialog.Boxes[1]->Checked());
+        press(dialog.chkColorManage, Qt::Key_Return);
+    };
+    window->btnColorQuery->click();
+    EXPECT_FALSE(window->IsColorManage());
+    EXPECT_FALSE(window->btnColorQuery->isVisibleTo(window));
+    EXPECT_EQ(window->Main().RecordCount(), 3) << "the list comes back without the colour filter";
+    EXPECT_EQ(site.Count("SELECT COUNT(*) FROM USERDEFINE WHERE USER_ID='DS' AND PROGRAM='********************' "
+                         "AND KIND='InputSettings003' AND CONTENT LIKE '%<IsColorManage>False</IsColorManage>%'"),
+              1)
+        << "stored for all programs";
+    TfrmIdentitySingle* next = Start(0, Variant(), "1=1");
+    EXPECT_FALSE(next->IsColorManage()) << "the program's own setting does not bring the colours back";
+    EXPECT_TRUE(answers.texts.empty()) << answers.texts.front();
+}
+
 TEST_F(SingleWindow, TheBrowseGridPaintsTheRowsThatMeetAColourCondition) {
     const std::string definition =
         "<colormanager><head><component name=\"gdHead\" enable=\"Y\">"
         "<condition value=\"PALNA.NA001='01'\" colorx=\"255\" bkcolor=\"255\" msg=\"first\"/>"
         "</component></head></colormanager>";
+    site.Exec("DELETE FROM ADMNH WHERE NH001='ROVI18'");
     site.Exec("INSERT INTO ADMNH (NH001, NH002, NH003) VALUES ('ROVI18', '', '" + ReplaceAll(definition, "'", "''") + "')");
     site.Exec("INSERT OR REPLACE INTO USERDEFINE VALUES ('DEMO', 'DS', 'ROVI18', 'InputSettings003', "
               "'<InputSettings003><IsColorManage>True</IsColorManage></InputSettings003>')");
