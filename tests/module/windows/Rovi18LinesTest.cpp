@@ -224,7 +224,7 @@ TEST_F(Rovi18Lines, EachBadInputIsRefusedWithItsReasonOrTakenAsTyped) {
 // Under code page 950 the clipboard's traditional Chinese (UTF-8, as a spreadsheet puts it there) is
 // taken as the clerk would type it and saved as the database keeps its texts; a character the page
 // cannot hold refuses its row with the message typing shows, naming the character.
-TEST_F(Rovi18Lines, UnderCodePage950PastedChineseIsSavedAsTheDatabaseKeepsItsTexts) {
+TEST_F(Rovi18Lines, PastedTraditionalChineseIsSavedAsTheDatabaseKeepsItsTexts) {
     test::WriteFile(site.dir.Path() / "client" / "CorvaneC.ini",
                     "[Client Components]\nLangType=CHT\n\n[ProductVersion]\nVersion=8.0\n\n[CodePage]\n"
                     "UICodePage=950\nDBCodePage=936\n\n[Server Information]\nComputerName=127.0.0.1\n"
