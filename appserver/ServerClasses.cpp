@@ -3,7 +3,9 @@
 #include "appserver/AppServer.h"
 #include "appserver/HostData.h"
 #include "appserver/LookupServer.h"
+#include "appserver/TransactionManager.h"
 #include "contracts/AppServerContract.h"
+#include "contracts/TransactionContract.h"
 #include "platform/variant/Dispatch.h"
 
 namespace corvane::server {
@@ -15,6 +17,8 @@ void BindToLogin(Dispatch& object, const std::string& user, const std::string& c
         server->RestrictToLogin(user, company);
     } else if (auto* lookup = dynamic_cast<LookupServer*>(&object)) {
         lookup->RestrictToLogin(user, company);
+    } else if (auto* manager = dynamic_cast<TransactionManager*>(&object)) {
+        manager->RestrictToLogin(user, company);
     }
 }
 
@@ -23,6 +27,8 @@ void RegisterServerClasses(DatabaseResolver resolver) {
         RegisterOleObject(name, [resolver] { return std::make_shared<AppServer>(resolver); });
     }
     RegisterOleObject(contract::LookupServerClass, [resolver] { return std::make_shared<LookupServer>(resolver); });
+    RegisterOleObject(corvane::contract::txn::TransactionClass,
+                      [resolver] { return std::make_shared<TransactionManager>(resolver); });
     RegisterHostDataClass(resolver);
 }
 

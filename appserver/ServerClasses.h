@@ -13,12 +13,12 @@ class Dispatch;
 namespace corvane::server {
 
 // Registers the server classes in the object registry: the server under its
-// in-process and its socket name, the lookup server and the host's company
-// data (appserver/HostData.h).
+// in-process and its socket name, the lookup server, the transaction
+// manager (appserver/TransactionManager.h) and the host's company data (appserver/HostData.h).
 void RegisterServerClasses(DatabaseResolver resolver = &DefaultDatabasePath);
 
 // Binds a server object made for a network login (an application server, a
-// lookup server or the host's company data) to that login's user and company.
+// lookup server, a transaction manager or the host's company data) to that login's user and company.
 void BindToLogin(Dispatch& object, const std::string& user, const std::string& company);
 
 } // namespace corvane::server
