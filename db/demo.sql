@@ -188,8 +188,8 @@ INSERT OR IGNORE INTO PALQB VALUES ('20260101002', '0001', 'A001', 60, '', 'N', 
 INSERT OR IGNORE INTO PALQA VALUES ('20260101003', '20260120', '01', '一月补发', 'Y', '20260121', '20260121090000000', 'DS', '20260120080000000', 'ADMIN', 'DS', 'DEMO', 1);
 INSERT OR IGNORE INTO PALQB VALUES ('20260101003', '0001', 'A001', 200, '', 'Y', 0, '', '', '20260120080000000', 'ADMIN', 'DS', 'DEMO');
 
--- The messages of confirmation: the transaction manager's refusals (type E,
--- and type T asking whether a batch goes on), the question before voiding or
+-- The messages of confirmation: the transaction manager's refusals (a batch
+-- asks with the same text whether it goes on), the question before voiding or
 -- restoring, and the summary of a batch.
 INSERT OR IGNORE INTO ADMMSG VALUES ('C', '200002', '确定要变更此单据的作废状态吗?', '確定要變更此單據的作廢狀態嗎?', 'Change whether this document is void?');
 INSERT OR IGNORE INTO ADMMSG VALUES ('I', '200010', '%s', '%s', '%s');
@@ -201,11 +201,3 @@ INSERT OR IGNORE INTO ADMMSG VALUES ('E', '200025', '单据 %s 已被其他用�
 INSERT OR IGNORE INTO ADMMSG VALUES ('E', '200026', '单据 %s 的审核码为''%s'', 不可执行此操作!', '單據 %s 的審核碼為''%s'', 不可執行此操作!', 'Document %s has confirmation code ''%s''; this action is not allowed!');
 INSERT OR IGNORE INTO ADMMSG VALUES ('E', '200027', '审核日期 %s 不是有效日期!', '審核日期 %s 不是有效日期!', 'The confirmation date %s is not a valid date!');
 INSERT OR IGNORE INTO ADMMSG VALUES ('E', '200028', '单据 %s 审核失败: %s', '單據 %s 審核失敗: %s', 'Document %s could not be booked: %s');
-INSERT OR IGNORE INTO ADMMSG VALUES ('T', '200021', '审核参数不完整: %s 是否继续?', '審核參數不完整: %s 是否繼續?', 'The confirmation request is incomplete: %s Continue?');
-INSERT OR IGNORE INTO ADMMSG VALUES ('T', '200022', '用户 %s 不能审核公司 %s 的单据! 是否继续?', '用戶 %s 不能審核公司 %s 的單據! 是否繼續?', 'User %s cannot confirm documents of company %s! Continue?');
-INSERT OR IGNORE INTO ADMMSG VALUES ('T', '200023', '作业 %s 没有设定审核字段! 是否继续?', '作業 %s 沒有設定審核欄位! 是否繼續?', 'Program %s has no confirmation settings! Continue?');
-INSERT OR IGNORE INTO ADMMSG VALUES ('T', '200024', '单据 %s 不存在, 可能已被其他用户删除! 是否继续?', '單據 %s 不存在, 可能已被其他用戶刪除! 是否繼續?', 'Document %s does not exist; another user may have deleted it! Continue?');
-INSERT OR IGNORE INTO ADMMSG VALUES ('T', '200025', '单据 %s 已被其他用户修改! 是否继续?', '單據 %s 已被其他用戶修改! 是否繼續?', 'Document %s was changed by another user! Continue?');
-INSERT OR IGNORE INTO ADMMSG VALUES ('T', '200026', '单据 %s 的审核码为''%s'', 不可执行此操作! 是否继续?', '單據 %s 的審核碼為''%s'', 不可執行此操作! 是否繼續?', 'Document %s has confirmation code ''%s''; this action is not allowed! Continue?');
-INSERT OR IGNORE INTO ADMMSG VALUES ('T', '200027', '审核日期 %s 不是有效日期! 是否继续?', '審核日期 %s 不是有效日期! 是否繼續?', 'The confirmation date %s is not a valid date! Continue?');
-INSERT OR IGNORE INTO ADMMSG VALUES ('T', '200028', '单据 %s 审核失败: %s 是否继续?', '單據 %s 審核失敗: %s 是否繼續?', 'Document %s could not be booked: %s Continue?');

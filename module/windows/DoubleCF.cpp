@@ -171,6 +171,9 @@ TfrmDouble::TfrmDouble(TDataModuleClass dataModuleClass, QWidget* parent)
     miConfirm = AddMenuAction(MenuItem1, "miConfirm", "单据审核", {}, Handler(&TfrmDouble::miConfirmClick));
     miUnConfirm = AddMenuAction(MenuItem1, "miUnConfirm", "撤销审核", {}, Handler(&TfrmDouble::miUnConfirmClick));
     miInvalid = AddMenuAction(MenuItem1, "miInvalid", "单据作废", {}, Handler(&TfrmDouble::miInvalidClick));
+    miBBConfirm = AddMenuAction(P1, "miBBConfirm", "整批审核", {}, Handler(&TfrmDouble::miBBConfirmClick));
+    miBBCancelConfirm =
+        AddMenuAction(P1, "miBBCancelConfirm", "整批撤销审核", {}, Handler(&TfrmDouble::miBBCancelConfirmClick));
     miBodyToExcel = AddMenuAction(miExport, "miBodyToExcel", "单身资料转Excel（含格式）",
                                   QKeySequence(Qt::CTRL | Qt::Key_F3), Handler(&TfrmDouble::miBodyToExcelClick));
     miBodyToExcel2 = AddMenuAction(miExport, "miBodyToExcel2", "单身资料转Excel（不含格式）",
@@ -200,6 +203,8 @@ void TfrmDouble::SetupForm() {
     TfrmSingle::SetupForm();
     RefreshScope = true;
     Stamps = StampNames(UICodePage());
+    m_stampImages = {};
+    PlaceConfirmStamp();
     BodyRequiredMode = Broker().ProgramKind;
     AfterQueryFormInit();
 }
@@ -242,12 +247,8 @@ void TfrmDouble::UpdateActions() {
     }
     // The lines take typing only while the document is added or changed.
     gdBody1->SetEditingAllowed(State() != TEditState::Browse);
-    // Confirmation needs the program's confirmation field and a document in Browse.
-    const bool confirmable = !ConfirmField.empty() && State() == TEditState::Browse && DataModule() &&
-                             !DoubleModule()->cdsMain.IsEmpty();
-    EnableCommand(btnConfirm, miConfirm, confirmable);
-    EnableCommand(btnUnConfirm, miUnConfirm, confirmable);
-    EnableCommand(btnInvalid, miInvalid, confirmable);
+    // The stamp and the confirmation commands follow the document's code (which may lock Edit and Delete).
+    UpdateConfirmCommands();
     btnAttach->setEnabled(State() == TEditState::Browse && DataModule() && !DoubleModule()->cdsMain.IsEmpty());
     // A notice tells of a saved document.
     btnFlow->setEnabled(btnAttach->isEnabled());
@@ -270,6 +271,9 @@ void TfrmDouble::AllowBodyKeys(bool insert, bool remove) {
 }
 
 bool TfrmDouble::DoAdd(bool clearKept) {
+    if (m_confirmAfterSave) {
+        ConfirmSavedDocument();
+    }
     const bool added = TfrmSingle::DoAdd(clearKept);
     if (added) {
         AllowBodyKeys(true, true);
@@ -280,7 +284,33 @@ bool TfrmDouble::DoAdd(bool clearKept) {
     return added;
 }
 
+void TfrmDouble::ConfirmSavedDocument() {
+    m_confirmAfterSave = false;
+    // The document was stored under the number the server gave it; the window is not refreshed from the
+    // confirmation (it reads the document again itself, or goes on with the next one).
+    const TemporaryChange<bool> added(m_confirmingAdded, true);
+    try {
+        ChangeConfirmState(caConfirm, false);
+    } catch (const EAbort&) {
+        // The refusal was shown; the document stays saved, not confirmed.
+    }
+}
+
+bool TfrmDouble::DoDelete(bool ask) {
+    // A confirmed, refused or voided document is not deleted.
+    if (const data::Field* code = ConfirmFieldRef(); code && State() == TEditState::Browse &&
+                                                     TConfirmRules::Evaluate({true, true, code->AsString()}).Locked) {
+        return false;
+    }
+    return TfrmSingle::DoDelete(ask);
+}
+
 bool TfrmDouble::DoEdit() {
+    // A confirmed, refused or voided document is not edited.
+    if (const data::Field* code = ConfirmFieldRef(); code && State() == TEditState::Browse &&
+                                                     TConfirmRules::Evaluate({true, true, code->AsString()}).Locked) {
+        return false;
+    }
     const bool editing = TfrmSingle::DoEdit();
     if (editing) {
         AllowBodyKeys(true, true);
@@ -351,6 +381,10 @@ bool TfrmDouble::DoSave() {
         // The lines take the key the master has now, in place of their placeholders.
         dm->SyncBodyKeys();
     }
+    // A new document is confirmed at once when the program asks for it: right after the save, before
+    // keep-on-add starts the next one (DoAdd) or the window reads it again under its number (below).
+    m_confirmAfterSave = adding && AutoConfirmMode == 1 && Flags.CanConfirm && ConfirmFieldRef();
+    const ScopeExit noConfirm([this] { m_confirmAfterSave = false; });
     const bool saved = TfrmSingle::DoSave();
     if (saved) {
         // A saved document's lines take no insert or delete; a new document that keep-on-add started
@@ -363,6 +397,9 @@ bool TfrmDouble::DoSave() {
         // option the refresh keeps showing the range.
         if (!ReturnAfterSave) {
             RefreshScope = IsKeepOnAdd;
+        }
+        if (m_confirmAfterSave) {
+            ConfirmSavedDocument();
         }
         const std::string assigned = Trim(dm->AssignedNumber);
         if (State() == TEditState::Browse && numbered && numberField && !assigned.empty() &&
