@@ -66,4 +66,13 @@ QPixmap DrawConfirmStamp(std::string_view name, int width, int height) {
     return pixmap;
 }
 
+void TConfirmStampLabel::paintEvent(QPaintEvent*) {
+    const QPixmap shown = pixmap();
+    if (shown.isNull()) {
+        return;
+    }
+    QPainter painter(this);
+    painter.drawPixmap(0, 0, shown);
+}
+
 } // namespace corvane

@@ -4,6 +4,7 @@
 #include "module/controls/ExtPageControl.h"
 #include "module/controls/FDBGrid.h"
 #include "module/query/QBEForm.h"
+#include "module/windows/ConfirmStamp.h"
 #include "module/windows/ExportCommands.h"
 #include "module/windows/PrintView.h"
 #include "module/windows/RecordRights.h"
@@ -109,7 +110,7 @@ TfrmDouble::TfrmDouble(TDataModuleClass dataModuleClass, QWidget* parent)
     sprBody->setGeometry(0, pgHead->y() + pgHead->height(), 10, 1);
     ui::SetAlign(sprBody, ui::TAlign::alTop);
 
-    ImgConfirm = new QLabel(tbsHead1);
+    ImgConfirm = new TConfirmStampLabel(tbsHead1);
     ImgConfirm->setObjectName(QStringLiteral("ImgConfirm"));
     ImgConfirm->resize(49, 48);
     ImgConfirm->setAttribute(Qt::WA_TranslucentBackground);

@@ -66,13 +66,13 @@ TdmRovi19::TdmRovi19(QObject* parent, IDataModuleOwner* owner) : TdmDouble(paren
     DeclareStamps(cdsMain);
 
     cdsBody1.SetDataSetField(&cdsMain.FieldByName("qryBody"));
-    Declare(cdsBody1, {"QB002", FieldType::String, 4, "序号", 4}).SetReadOnly(true);
-    Field& item = Declare(cdsBody1, {"QB003", FieldType::String, 4, "福利金编号", 6});
+    Declare(cdsBody1, {"QB002", FieldType::String, 4, "序号", 6}).SetReadOnly(true);
+    Field& item = Declare(cdsBody1, {"QB003", FieldType::String, 4, "福利金编号", 10});
     BindFieldEvent(item, "OnValidate", "cdsBody1QB003Validate");
-    Declare(cdsBody1, {"QB003C", FieldType::String, 10, "福利金名称", 10}).SetReadOnly(true);
+    Declare(cdsBody1, {"QB003C", FieldType::String, 10, "福利金名称", 12}).SetReadOnly(true);
     Declare(cdsBody1, {"QB004", FieldType::Float, 0, "调整金额", 10});
     Declare(cdsBody1, {"QB005", FieldType::String, 255, "备注", 20});
-    Declare(cdsBody1, {"QB006", FieldType::String, 1, "审核码", 4}).SetReadOnly(true);
+    Declare(cdsBody1, {"QB006", FieldType::String, 1, "审核码", 8}).SetReadOnly(true);
     Declare(cdsBody1, {"QB001", FieldType::String, 11, nullptr, 0});
     DeclareStamps(cdsBody1);
 }

@@ -7,6 +7,7 @@
 // and the list of failures, checked against the database.
 
 #include "contracts/TransactionContract.h"
+#include "module/controls/ExtPageControl.h"
 #include "module/controls/FDBGrid.h"
 #include "module/programs/rovi19/Rovi19CF.h"
 #include "module/windows/ConfirmDateCF.h"
@@ -26,6 +27,7 @@
 #include <QApplication>
 #include <QLabel>
 #include <QLineEdit>
+#include <QMessageBox>
 #include <QPointer>
 #include <QPushButton>
 #include <QTableWidget>
@@ -33,6 +35,7 @@
 #include <QTimer>
 #include <QToolButton>
 
+#include <cstdlib>
 #include <functional>
 #include <set>
 
@@ -175,6 +178,13 @@ TEST_F(ConfirmWindow, ConfirmLocksTheDocumentThenCancelVoidAndRestore) {
     EXPECT_FALSE(window->btnConfirm->isEnabled());
     EXPECT_TRUE(window->btnUnConfirm->isEnabled());
     EXPECT_FALSE(window->btnInvalid->isEnabled());
+    if (const char* folder = std::getenv("CORVANE_SCREENSHOT_DIR")) {
+        // The screenshot script shows the confirmed document as the clerk sees it.
+        window->pgHead->setCurrentWidget(window->tbsHead1);
+        window->resize(820, 480);
+        QApplication::processEvents();
+        EXPECT_TRUE(window->grab().save(QString::fromLocal8Bit(folder) + "/rovi19-confirmed-document.png"));
+    }
     // The keyboard cannot edit a confirmed document either.
     window->dm().cdsMain.Locate("QA001", Variant("20260101001"));
     Press(window, Qt::Key_F7);
@@ -402,12 +412,27 @@ TEST_F(ConfirmBatch, TwoHundredWithTwentyIneligibleOrStale) {
             ++asked;
             return static_cast<int>(ui::mrYesToAll);
         }
+        if (const char* folder = std::getenv("CORVANE_SCREENSHOT_DIR"); folder && text.find("共有") != std::string::npos) {
+            // The screenshot script shows the summary as the message box shows it over the window.
+            QMessageBox box(QMessageBox::Information, window->windowTitle(), QString::fromStdString(text),
+                            QMessageBox::NoButton, window);
+            box.addButton(QString::fromUtf8("确定"), QMessageBox::AcceptRole);
+            box.setFont(QFont("SimSun"));
+            box.show();
+            QApplication::processEvents();
+            EXPECT_TRUE(box.grab().save(QString::fromLocal8Bit(folder) + "/rovi19-batch-summary.png"));
+        }
         return static_cast<int>(ui::mrOk);
     };
     std::vector<std::string> listed;
     const ui::ScopedDialogResponder failures([&](QDialog& dialog) {
         auto* list = dynamic_cast<TfrmConfirmFailures*>(&dialog);
         EXPECT_NE(list, nullptr);
+        if (const char* folder = std::getenv("CORVANE_SCREENSHOT_DIR"); folder && list) {
+            list->show();
+            QApplication::processEvents();
+            EXPECT_TRUE(list->grab().save(QString::fromLocal8Bit(folder) + "/rovi19-batch-failures.png"));
+        }
         for (int row = 0; list && row < list->List()->rowCount(); ++row) {
             listed.push_back(list->List()->item(row, 0)->text().toStdString());
             EXPECT_FALSE(list->List()->item(row, 1)->text().isEmpty());
