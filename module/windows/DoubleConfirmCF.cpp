@@ -11,6 +11,7 @@
 #include "module/windows/ConfirmDateCF.h"
 #include "module/windows/ConfirmFailures.h"
 #include "module/windows/ConfirmStamp.h"
+#include "module/windows/ShowStatus.h"
 #include "module/util/FormatText.h"
 #include "platform/dataset/ControlsDisabled.h"
 #include "platform/suite/GbText.h"
@@ -36,6 +37,9 @@ namespace corvane {
 namespace txn = corvane::contract::txn;
 
 namespace {
+
+// A batch over more rows than this shows the progress window.
+constexpr size_t kBatchProgressRows = 20;
 
 // A plain message box with one text (a booking number, a refusal the server words itself).
 void ShowPlainText(QWidget* parent, const std::string& text) {
@@ -520,9 +524,28 @@ void TfrmDouble::RunConfirmBatch(int action, const std::vector<data::Bookmark>& 
     std::vector<std::vector<std::string>> failedKeys;
     {
         const data::ControlsDisabled quiet(dm->cdsMain);
+        const ui::WaitCursor wait;
+        // A long batch shows how far it got.
+        TfrmShowStatus* progress = nullptr;
+        if (selection.size() > kBatchProgressRows) {
+            progress = new TfrmShowStatus(this);
+            progress->setAttribute(Qt::WA_DeleteOnClose);
+            progress->Start(action == caConfirm
+                                ? LangText("TfrmDouble", "sBatchConfirming", GbText("正在整批审核..."))
+                                : LangText("TfrmDouble", "sBatchCancelling", GbText("正在整批撤销审核...")),
+                            0, static_cast<int>(selection.size()));
+        }
+        const ScopeExit finished([&] {
+            if (progress) {
+                progress->Finish();
+            }
+        });
         bool show = true;
         const data::Field* status = SignoffStatusFieldRef();
         for (const data::Bookmark& bookmark : selection) {
+            if (progress) {
+                progress->Step();
+            }
             if (!dm->cdsMain.BookmarkValid(bookmark)) {
                 continue;
             }
