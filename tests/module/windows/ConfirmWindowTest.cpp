@@ -277,7 +277,8 @@ TEST_F(ConfirmWindow, TwoUsersOneDocumentExactlyOneWins) {
     messages.Texts.clear();
     b->activateWindow();
     Press(b, Qt::Key_F12);
-    EXPECT_FALSE(messages.Texts.empty()) << "B learns that the save was refused";
+    EXPECT_TRUE(messages.Any("已被其他用户更改")) << "B learns that the save was refused";
+    EXPECT_EQ(b->State(), TEditState::Edit) << "what B typed stays in the window";
     EXPECT_EQ(Stored("20260101001"), "Y|20260301|1|YY");
     EXPECT_EQ(site.Text("SELECT QA004 FROM PALQA WHERE QA001='20260101001'"), "一月伙食津贴调整");
 
