@@ -4,7 +4,9 @@
 #include "appserver/AttachmentStore.h"
 #include "appserver/HostData.h"
 #include "appserver/LookupServer.h"
+#include "appserver/TransactionManager.h"
 #include "contracts/AppServerContract.h"
+#include "contracts/TransactionContract.h"
 #include "platform/variant/Dispatch.h"
 
 namespace corvane::server {
@@ -18,6 +20,8 @@ void BindToLogin(Dispatch& object, const std::string& user, const std::string& c
         lookup->RestrictToLogin(user, company);
     } else if (auto* attachments = dynamic_cast<AttachmentStore*>(&object)) {
         attachments->RestrictToLogin(user, company);
+    } else if (auto* manager = dynamic_cast<TransactionManager*>(&object)) {
+        manager->RestrictToLogin(user, company);
     }
 }
 
@@ -26,6 +30,8 @@ void RegisterServerClasses(DatabaseResolver resolver) {
         RegisterOleObject(name, [resolver] { return std::make_shared<AppServer>(resolver); });
     }
     RegisterOleObject(contract::LookupServerClass, [resolver] { return std::make_shared<LookupServer>(resolver); });
+    RegisterOleObject(corvane::contract::txn::TransactionClass,
+                      [resolver] { return std::make_shared<TransactionManager>(resolver); });
     RegisterHostDataClass(resolver);
     RegisterAttachmentStoreClass(resolver);
 }

@@ -184,3 +184,45 @@ INSERT OR IGNORE INTO USERDEFINE VALUES ('DEMO', '', 'ROVI18', 'FORMAT',
     <Field ID="NA001"><Index>1</Index><DisplayLabel>类别代号</DisplayLabel><DisplayWidth>8</DisplayWidth></Field>
   </gdHead>
 </MT_User>');
+
+-- The payroll adjustment documents (ROVI19), a program whose documents are
+-- confirmed through the transaction manager.
+INSERT OR IGNORE INTO ADMRIGHT VALUES ('ADMIN', 'ROVI19', '1FF', ',Y,Y,YYYYYYYYYYYY,YYYYYYY,YYYYYYY');
+INSERT OR IGNORE INTO ADMMB VALUES ('ROVI19', '薪资调整单', '', '', '', '', '', '', 'N', 'W', 'Payroll adjustments', '', '');
+INSERT OR IGNORE INTO PROGCAT VALUES ('ROVI19', 'PALQA', 'QA001', 'PALQB', 'QB001,QB002', 'QB001=QA001', 'qryBody',
+  'QB003C=VARCHAR(10)=(SELECT MB002 FROM PALMB WHERE MB001=PALQB.QB003)', '', 100,
+  'QA001,QA002,QA003,QA004,QA005,QA006,qryBody', 'QB002,QB003,QB003C,QB004,QB005,QB006,QB001');
+INSERT OR IGNORE INTO TXNCAT VALUES ('ROVI19', 'QA005', 'QA006', 'QB006');
+INSERT OR IGNORE INTO ADMMD VALUES ('PALQA', 'QA001', '调整单号', 'Document', 1);
+INSERT OR IGNORE INTO ADMMD VALUES ('PALQA', 'QA002', '单据日期', 'Date', 2);
+INSERT OR IGNORE INTO ADMMD VALUES ('PALQA', 'QA003', '身份类型', 'Identity type', 3);
+INSERT OR IGNORE INTO ADMMD VALUES ('PALQA', 'QA004', '备注', 'Remark', 4);
+INSERT OR IGNORE INTO ADMMD VALUES ('PALQA', 'QA005', '审核码', 'Confirmed', 5);
+INSERT OR IGNORE INTO ADMMD VALUES ('PALQA', 'QA006', '审核日期', 'Confirmation date', 6);
+INSERT OR IGNORE INTO ADMMD VALUES ('PALQB', 'QB002', '序号', 'Line', 1);
+INSERT OR IGNORE INTO ADMMD VALUES ('PALQB', 'QB003', '福利金编号', 'Item', 2);
+INSERT OR IGNORE INTO ADMMD VALUES ('PALQB', 'QB003C', '福利金名称', 'Item name', 3);
+INSERT OR IGNORE INTO ADMMD VALUES ('PALQB', 'QB004', '调整金额', 'Amount', 4);
+INSERT OR IGNORE INTO ADMMD VALUES ('PALQB', 'QB005', '备注', 'Remark', 5);
+INSERT OR IGNORE INTO ADMMD VALUES ('PALQB', 'QB006', '审核码', 'Confirmed', 6);
+INSERT OR IGNORE INTO PALQA VALUES ('20260101001', '20260105', '01', '一月伙食津贴调整', 'N', '', '', '', '20260105080000000', 'ADMIN', 'DS', 'DEMO', 0);
+INSERT OR IGNORE INTO PALQB VALUES ('20260101001', '0001', 'A001', 120, '', 'N', 0, '', '', '20260105080000000', 'ADMIN', 'DS', 'DEMO');
+INSERT OR IGNORE INTO PALQB VALUES ('20260101001', '0002', 'A002', 80, '', 'N', 0, '', '', '20260105080000000', 'ADMIN', 'DS', 'DEMO');
+INSERT OR IGNORE INTO PALQA VALUES ('20260101002', '20260112', '01', '加班津贴调整', 'N', '', '', '', '20260112080000000', 'ADMIN', 'DS', 'DEMO', 0);
+INSERT OR IGNORE INTO PALQB VALUES ('20260101002', '0001', 'A001', 60, '', 'N', 0, '', '', '20260112080000000', 'ADMIN', 'DS', 'DEMO');
+INSERT OR IGNORE INTO PALQA VALUES ('20260101003', '20260120', '01', '一月补发', 'Y', '20260121', '20260121090000000', 'DS', '20260120080000000', 'ADMIN', 'DS', 'DEMO', 1);
+INSERT OR IGNORE INTO PALQB VALUES ('20260101003', '0001', 'A001', 200, '', 'Y', 0, '', '', '20260120080000000', 'ADMIN', 'DS', 'DEMO');
+
+-- The messages of confirmation: the transaction manager's refusals (a batch
+-- asks with the same text whether it goes on), the question before voiding or
+-- restoring, and the summary of a batch.
+INSERT OR IGNORE INTO ADMMSG VALUES ('C', '200002', '确定要变更此单据的作废状态吗?', '確定要變更此單據的作廢狀態嗎?', 'Change whether this document is void?');
+INSERT OR IGNORE INTO ADMMSG VALUES ('I', '200010', '%s', '%s', '%s');
+INSERT OR IGNORE INTO ADMMSG VALUES ('E', '200021', '审核参数不完整: %s', '審核參數不完整: %s', 'The confirmation request is incomplete: %s');
+INSERT OR IGNORE INTO ADMMSG VALUES ('E', '200022', '用户 %s 不能审核公司 %s 的单据!', '用戶 %s 不能審核公司 %s 的單據!', 'User %s cannot confirm documents of company %s!');
+INSERT OR IGNORE INTO ADMMSG VALUES ('E', '200023', '作业 %s 没有设定审核字段!', '作業 %s 沒有設定審核欄位!', 'Program %s has no confirmation settings!');
+INSERT OR IGNORE INTO ADMMSG VALUES ('E', '200024', '单据 %s 不存在, 可能已被其他用户删除!', '單據 %s 不存在, 可能已被其他用戶刪除!', 'Document %s does not exist; another user may have deleted it!');
+INSERT OR IGNORE INTO ADMMSG VALUES ('E', '200025', '单据 %s 已被其他用户修改, 请重新查询后再试!', '單據 %s 已被其他用戶修改, 請重新查詢後再試!', 'Document %s was changed by another user; query it again and retry!');
+INSERT OR IGNORE INTO ADMMSG VALUES ('E', '200026', '单据 %s 的审核码为''%s'', 不可执行此操作!', '單據 %s 的審核碼為''%s'', 不可執行此操作!', 'Document %s has confirmation code ''%s''; this action is not allowed!');
+INSERT OR IGNORE INTO ADMMSG VALUES ('E', '200027', '审核日期 %s 不是有效日期!', '審核日期 %s 不是有效日期!', 'The confirmation date %s is not a valid date!');
+INSERT OR IGNORE INTO ADMMSG VALUES ('E', '200028', '单据 %s 审核失败: %s', '單據 %s 審核失敗: %s', 'Document %s could not be booked: %s');

@@ -28,6 +28,25 @@ CREATE TABLE IF NOT EXISTS PALNB (
   UDF57 FLOAT, UDF58 FLOAT, UDF59 FLOAT, UDF60 FLOAT, UDF61 FLOAT, UDF62 FLOAT,
   PRIMARY KEY (NB001, NB002));
 
+-- Payroll adjustment documents, the sample of a confirmed document: QA001 the
+-- document number, QA002 its date, QA003 the identity type, QA004 a remark,
+-- QA005 the confirmation code ("N", "Y", "V", "U"), QA006 the confirmation
+-- date; each line (QB001 the document, QB002 the line number) adjusts an
+-- item QB003 by the amount QB004, and QB006 repeats the confirmation code.
+CREATE TABLE IF NOT EXISTS PALQA (
+  QA001 VARCHAR(11) NOT NULL PRIMARY KEY,
+  QA002 VARCHAR(8), QA003 VARCHAR(2), QA004 VARCHAR(255), QA005 VARCHAR(1), QA006 VARCHAR(8),
+  MODI_DATE VARCHAR(17), MODIFIER VARCHAR(10), CREATE_DATE VARCHAR(17), USR_GROUP VARCHAR(10),
+  CREATOR VARCHAR(10), COMPANY VARCHAR(10), FLAG FLOAT);
+
+CREATE TABLE IF NOT EXISTS PALQB (
+  QB001 VARCHAR(11) NOT NULL REFERENCES PALQA(QA001) ON DELETE CASCADE,
+  QB002 VARCHAR(4) NOT NULL,
+  QB003 VARCHAR(4), QB004 FLOAT, QB005 VARCHAR(255), QB006 VARCHAR(1),
+  FLAG FLOAT, MODI_DATE VARCHAR(17), MODIFIER VARCHAR(10), CREATE_DATE VARCHAR(17), USR_GROUP VARCHAR(10),
+  CREATOR VARCHAR(10), COMPANY VARCHAR(10),
+  PRIMARY KEY (QB001, QB002));
+
 -- Allowance and deduction items; MB003 "1" allowance, "2" deduction.
 CREATE TABLE IF NOT EXISTS PALMB (
   MB001 VARCHAR(4) NOT NULL PRIMARY KEY, MB002 VARCHAR(10), MB003 VARCHAR(1), MB004 VARCHAR(255),
@@ -126,6 +145,12 @@ CREATE TABLE IF NOT EXISTS PROGCAT (
 -- M_FIELDS and D_FIELDS: the order in which the master fields (with the
 -- nested lines field) and the line fields (with the computed ones) are
 -- served; fields not named follow in the table's order.
+
+-- The confirmation settings of a program for the transaction manager: the
+-- master's confirmation code and date fields and the line field that repeats
+-- the code (empty: the lines carry none).
+CREATE TABLE IF NOT EXISTS TXNCAT (PROGRAM VARCHAR(10) PRIMARY KEY, M_CONFIRM VARCHAR(20), M_DATE VARCHAR(20),
+  D_CONFIRM VARCHAR(20));
 
 -- Document numbers handed out by the server.
 CREATE TABLE IF NOT EXISTS SEQNO (PROGRAM VARCHAR(10) PRIMARY KEY, LASTNO INTEGER);

@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # Takes pictures of the work center's program list and of its lookup window
 # on a virtual display, of a printed identity type (its first page), of the
-# identity-type window and its dialogs and of an exported workbook, into
+# identity-type window and its dialogs, of a confirmed adjustment document
+# and a batch confirmation's summary, and of an exported workbook, into
 # docs/screenshots/.
 set -euo pipefail
 cd "$(dirname "$0")/.."
@@ -34,6 +35,10 @@ CORVANE_SCREENSHOT_DIR="$PWD/docs/screenshots" xvfb-run -a -s "-screen 0 1024x76
 # The work center's colour definition window on the demo's conditions of ROVI18.
 CORVANE_SCREENSHOT_DIR="$PWD/docs/screenshots" xvfb-run -a -s "-screen 0 1024x768x24" \
   build/bin/workcenter_tests --gtest_filter='ColourDefinitionDemo.*' >/dev/null
+# A confirmed payroll adjustment document with its stamp, and the summary and the list of failures a
+# batch confirmation of 200 documents leaves.
+CORVANE_SCREENSHOT_DIR="$PWD/docs/screenshots" xvfb-run -a -s "-screen 0 1024x768x24" \
+  build/bin/module_confirm_window_tests --gtest_filter='*ConfirmLocksTheDocument*:*TwoHundredWithTwenty*' >/dev/null
 # The identity types exported with their lines, as a spreadsheet program lays the workbook out
 # (LibreOffice Calc without its interface, printed to PDF).
 if ! command -v soffice >/dev/null; then

@@ -12,6 +12,7 @@
 #include "contracts/AppServerContract.h"
 #include "contracts/AttachmentContract.h"
 #include "contracts/HostDataContract.h"
+#include "contracts/TransactionContract.h"
 #include "platform/suite/CorvaneINI.h"
 #include "platform/suite/LibStrs.h"
 #include "platform/sys/CodePage.h"
@@ -280,7 +281,8 @@ int main(int argc, char** argv) {
             ShowError(T(host::Text::BadServerVariable, {where}));
             return 1;
         }
-        for (std::string_view className : {contract::appserver::ServerClass, contract::appserver::LookupServerClass}) {
+        for (std::string_view className : {contract::appserver::ServerClass, contract::appserver::LookupServerClass,
+                                             contract::txn::TransactionClass}) {
             RegisterOleObject(className, [hosts = remoteHosts, port = remotePort, name = std::string(className)]() -> DispatchPtr {
                 return data::GrpcRemote::Connect(hosts, port, name, data::DefaultClientOptions());
             });

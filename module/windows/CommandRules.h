@@ -38,6 +38,9 @@ inline constexpr uint16_t Edit = 1u << 1;
 inline constexpr uint16_t Query = 1u << 2;
 inline constexpr uint16_t Delete = 1u << 3;
 inline constexpr uint16_t Print = 1u << 4;
+inline constexpr uint16_t Confirm = 1u << 5;
+inline constexpr uint16_t Unconfirm = 1u << 6;
+inline constexpr uint16_t Invalidate = 1u << 7;
 } // namespace rights_bit
 
 struct TCommandInputs {

@@ -4,6 +4,7 @@
 #include "module/controls/ExtPageControl.h"
 #include "module/controls/FDBGrid.h"
 #include "module/query/QBEForm.h"
+#include "module/windows/ConfirmStamp.h"
 #include "module/windows/ExportCommands.h"
 #include "module/windows/PrintView.h"
 #include "module/windows/RecordRights.h"
@@ -110,7 +111,7 @@ TfrmDouble::TfrmDouble(TDataModuleClass dataModuleClass, QWidget* parent)
     sprBody->setGeometry(0, pgHead->y() + pgHead->height(), 10, 1);
     ui::SetAlign(sprBody, ui::TAlign::alTop);
 
-    ImgConfirm = new QLabel(tbsHead1);
+    ImgConfirm = new TConfirmStampLabel(tbsHead1);
     ImgConfirm->setObjectName(QStringLiteral("ImgConfirm"));
     ImgConfirm->resize(49, 48);
     ImgConfirm->setAttribute(Qt::WA_TranslucentBackground);
@@ -176,6 +177,9 @@ TfrmDouble::TfrmDouble(TDataModuleClass dataModuleClass, QWidget* parent)
     miInvalid = AddMenuAction(MenuItem1, "miInvalid", "单据作废", {}, Handler(&TfrmDouble::miInvalidClick));
     miAttach = AddMenuAction(MenuItem1, "miAttach", "附件(&J)", QKeySequence(Qt::CTRL | Qt::Key_J),
                              Handler(&TfrmDouble::btnDezovaRlick));
+    miBBConfirm = AddMenuAction(P1, "miBBConfirm", "整批审核", {}, Handler(&TfrmDouble::miBBConfirmClick));
+    miBBCancelConfirm =
+        AddMenuAction(P1, "miBBCancelConfirm", "整批撤销审核", {}, Handler(&TfrmDouble::miBBCancelConfirmClick));
     miBodyToExcel = AddMenuAction(miExport, "miBodyToExcel", "单身资料转Excel（含格式）",
                                   QKeySequence(Qt::CTRL | Qt::Key_F3), Handler(&TfrmDouble::miBodyToExcelClick));
     miBodyToExcel2 = AddMenuAction(miExport, "miBodyToExcel2", "单身资料转Excel（不含格式）",
@@ -205,6 +209,8 @@ void TfrmDouble::SetupForm() {
     TfrmSingle::SetupForm();
     RefreshScope = true;
     Stamps = StampNames(UICodePage());
+    m_stampImages = {};
+    PlaceConfirmStamp();
     BodyRequiredMode = Broker().ProgramKind;
     AfterQueryFormInit();
     try {
@@ -282,12 +288,8 @@ void TfrmDouble::UpdateActions() {
     }
     // The lines take typing only while the document is added or changed.
     gdBody1->SetEditingAllowed(State() != TEditState::Browse);
-    // Confirmation needs the program's confirmation field and a document in Browse.
-    const bool confirmable = !ConfirmField.empty() && State() == TEditState::Browse && DataModule() &&
-                             !DoubleModule()->cdsMain.IsEmpty();
-    EnableCommand(btnConfirm, miConfirm, confirmable);
-    EnableCommand(btnUnConfirm, miUnConfirm, confirmable);
-    EnableCommand(btnInvalid, miInvalid, confirmable);
+    // The stamp and the confirmation commands follow the document's code (which may lock Edit and Delete).
+    UpdateConfirmCommands();
     // Attachments belong to a saved document: the one browsed, or the one being edited.
     EnableCommand(btnAttach, miAttach,
                   AttachmentsAllowed && ((miLast && miLast->isEnabled() && State() == TEditState::Browse) ||
@@ -315,6 +317,9 @@ void TfrmDouble::AllowBodyKeys(bool insert, bool remove) {
 }
 
 bool TfrmDouble::DoAdd(bool clearKept) {
+    if (m_confirmAfterSave) {
+        ConfirmSavedDocument();
+    }
     const bool added = TfrmSingle::DoAdd(clearKept);
     if (added) {
         AllowBodyKeys(true, true);
@@ -325,7 +330,37 @@ bool TfrmDouble::DoAdd(bool clearKept) {
     return added;
 }
 
+void TfrmDouble::ConfirmSavedDocument() {
+    m_confirmAfterSave = false;
+    // The document was stored under the number the server gave it; the window is not refreshed from the
+    // confirmation (it reads the document again itself, or goes on with the next one).
+    const TemporaryChange<bool> added(m_confirmingAdded, true);
+    try {
+        ChangeConfirmState(caConfirm, false);
+    } catch (const EAbort&) {
+        // The refusal was shown; the document stays saved, not confirmed.
+    }
+}
+
+bool TfrmDouble::DoDelete(bool ask) {
+    // A confirmed, refused or voided document is not deleted.
+    if (const data::Field* code = ConfirmFieldRef(); code && State() == TEditState::Browse &&
+                                                     TConfirmRules::Evaluate({true, true, code->AsString()}).Locked) {
+        return false;
+    }
+    const bool deleted = TfrmSingle::DoDelete(ask);
+    if (deleted) {
+        ShowAttachImage(16);
+    }
+    return deleted;
+}
+
 bool TfrmDouble::DoEdit() {
+    // A confirmed, refused or voided document is not edited.
+    if (const data::Field* code = ConfirmFieldRef(); code && State() == TEditState::Browse &&
+                                                     TConfirmRules::Evaluate({true, true, code->AsString()}).Locked) {
+        return false;
+    }
     const bool editing = TfrmSingle::DoEdit();
     if (editing) {
         AllowBodyKeys(true, true);
@@ -396,6 +431,10 @@ bool TfrmDouble::DoSave() {
         // The lines take the key the master has now, in place of their placeholders.
         dm->SyncBodyKeys();
     }
+    // A new document is confirmed at once when the program asks for it: right after the save, before
+    // keep-on-add starts the next one (DoAdd) or the window reads it again under its number (below).
+    m_confirmAfterSave = adding && AutoConfirmMode == 1 && Flags.CanConfirm && ConfirmFieldRef();
+    const ScopeExit noConfirm([this] { m_confirmAfterSave = false; });
     const bool saved = TfrmSingle::DoSave();
     if (!saved && dm->SaveConflict() != TdmSingle::TSaveConflict::None) {
         ReviewConflict();
@@ -411,6 +450,9 @@ bool TfrmDouble::DoSave() {
         // option the refresh keeps showing the range.
         if (!ReturnAfterSave) {
             RefreshScope = IsKeepOnAdd;
+        }
+        if (m_confirmAfterSave) {
+            ConfirmSavedDocument();
         }
         const std::string assigned = Trim(dm->AssignedNumber);
         if (State() == TEditState::Browse && numbered && numberField && !assigned.empty() &&
@@ -771,14 +813,6 @@ void TfrmDouble::OnSavedConditionClick(QAction* item) {
     pgHeadChange();
     RereadBody();
     ReloadAttachments();
-}
-
-bool TfrmDouble::DoDelete(bool ask) {
-    const bool result = TfrmSingle::DoDelete(ask);
-    if (result) {
-        ShowAttachImage(16);
-    }
-    return result;
 }
 
 void TfrmDouble::RereadBody() {

@@ -4,16 +4,22 @@
 // takes lines while the document is added or edited (Ctrl+Insert adds one,
 // Ctrl+Delete removes the current one after asking), a pending line is posted
 // before the document is saved, and a document without lines is refused or
-// warned about by the program's kind. Attachments are on: btnAttach opens
-// the attachment service for the document and shows whether the current
-// document has attachments (image 17) or not (image 16) from the cached keys.
-// The confirmation and sign-off commands are present with their enabling;
-// what they do comes with their own layers.
+// warned about by the program's kind. A program that names its confirmation
+// field gets the confirmation commands (DoubleConfirmCF.cpp): confirm and
+// cancel through the transaction manager, void and restore locally, the same
+// over the selected rows as a batch, and the stamp of the document's code.
+// Attachments are on: btnAttach opens the attachment service for the document
+// and shows whether the current document has attachments (image 17) or not
+// (image 16) from the cached keys. The sign-off commands are present with
+// their enabling; what they do comes with their own layer.
 #pragma once
 
 #include "module/data/DoubleCD.h"
+#include "module/windows/ConfirmRules.h"
 #include "module/windows/SingleCF.h"
 #include "platform/dataset/LineHistory.h"
+
+#include <QPixmap>
 
 #include <array>
 #include <memory>
@@ -25,6 +31,8 @@
 class QLabel;
 
 namespace corvane {
+
+class TKtConfirmDateForm;
 
 // One master key field as the refresh from the current document onward sees it.
 struct TRefreshKey {
@@ -71,14 +79,23 @@ public:
     QAction* miConfirm = nullptr;
     QAction* miUnConfirm = nullptr;
     QAction* miInvalid = nullptr;
+    QAction* miBBConfirm = nullptr;
+    QAction* miBBCancelConfirm = nullptr;
     QAction* miBodyToExcel = nullptr;
     QAction* miBodyToExcel2 = nullptr;
     // The attachment command in the menu, with its key (Ctrl+J), as btnAttach.
     QAction* miAttach = nullptr;
 
     // ---- program settings ----
+    // The master field of the confirmation code; the feature is off without it.
     std::string ConfirmField;
+    // The master field of the confirmation date, and the line field that repeats the code.
+    std::string ConfirmDateField;
+    std::string BodyConfirmField;
     std::string SignoffStatusField;
+    // The transaction server pair's defaults; the broker's TxnParams override them.
+    std::string TransactionServerName;
+    std::string TransactionProgramCode;
     uint8_t AutoConfirmMode = 2;
     std::string MasterUdfGroup = "F01";
 
@@ -93,6 +110,11 @@ public:
     bool RefreshScope = true;
     // Up to five line fields whose texts status panel 1 shows (a program's setting).
     std::string BodyStatusFields;
+    // The confirmation action running (-1: none) and whether a batch runs.
+    int ConfirmAction = -1;
+    bool InConfirmBatch = false;
+    // The last batch: its counts and the failed documents with their reasons.
+    TConfirmBatchResult LastConfirmBatch;
 
     // ---- overrides ----
     void SetupForm() override;
@@ -100,9 +122,9 @@ public:
     void UpdateActions() override;
     bool DoAdd(bool clearKept) override;
     bool DoEdit() override;
+    bool DoDelete(bool ask) override;
     bool DoSave() override;
     bool DoCancel(bool ask) override;
-    bool DoDelete(bool ask) override;
     bool DoPrint() override;
     void InitSettings() override;
     // A query, or a saved scheme chosen from the query menu, reads the lines of the current document again.
@@ -130,6 +152,30 @@ public:
 
     // The names of the three stamp images for an interface code page.
     static std::array<const char*, 3> StampNames(std::string_view codePage);
+
+    // ---- confirmation (DoubleConfirmCF.cpp) ----
+    // The confirmation field and the sign-off status field of cdsMain, or null.
+    data::Field* ConfirmFieldRef() const;
+    data::Field* SignoffStatusFieldRef() const;
+    // Restores (0) or voids (1) locally, cancels (2) or confirms (3) through the transaction manager,
+    // asking for the date with `askDate`; true when it was done.
+    virtual bool ChangeConfirmState(int action, bool askDate);
+    virtual bool RunConfirmTransaction(Variant& params, Variant& result, bool askDate);
+    virtual bool RunConfirmTransactionCore(Variant& params, Variant& result, bool askDate);
+    virtual bool BuildTransactionParameters(int action, bool askDate, Variant& server, Variant& params);
+    virtual void GetTransactionServer(Variant& pair);
+    virtual bool ValidateConfirmDate(const std::string&) { return true; }
+    virtual bool AllowConfirmAction(int) { return true; }
+    virtual void AfterTransactionSucceeded(int, const Variant&, const Variant&) {}
+    virtual void AfterTransactionFailed(int, const Variant&, const Variant&) {}
+    // Moves the stamp onto the header panel when it shows, else keeps it on the first head page.
+    virtual void PlaceConfirmStamp();
+    // The date dialog, made on first use and kept.
+    TKtConfirmDateForm* ConfirmDateForm();
+    // Runs `action` (2 or 3) over the rows of `selection` (bookmarks of cdsMain, in order) as the batch
+    // commands do and shows the summary; the result stays in LastConfirmBatch.
+    void RunConfirmBatch(int action, const std::vector<data::Bookmark>& selection);
+    void UpdateBatchMenu() override;
     // True when the body may be saved as it is: lines present, or the mode lets it go (asking in mode 1).
     bool CheckBodyLines();
     // Ctrl+Delete on the body grid: asks, then deletes the current line. False when the key does not apply.
@@ -178,14 +224,16 @@ public:
     void AfterColourApplied() override;
 
 public slots:
-    // The confirmation and attachment commands; their work comes with the confirmation and attachment
-    // layers, here they only exist and follow their enabling.
+    // The attachment command's work comes with the attachment layer; here it only exists and follows
+    // its enabling.
     // The documents with their lines to a workbook, with formats or as a plain file.
     virtual void miBodyToExcelClick();
     virtual void miBodyToExcel2Click();
-    virtual void miConfirmClick() {}
-    virtual void miUnConfirmClick() {}
-    virtual void miInvalidClick() {}
+    virtual void miConfirmClick();
+    virtual void miUnConfirmClick();
+    virtual void miInvalidClick();
+    virtual void miBBConfirmClick();
+    virtual void miBBCancelConfirmClick();
     // Opens the attachment service for the current document, then reloads the keys and the picture.
     virtual void btnDezovaRlick();
     // Sends the message centre a notice with a link to the current document, then minimises.
@@ -197,6 +245,25 @@ protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
+    // The stamp and the confirmation commands for the current document's code.
+    void UpdateConfirmCommands();
+    // A local void or restore: the code and the next FLAG into the master (and the code into the lines),
+    // then saved. False, with the master's edit cancelled, when anything fails.
+    bool ChangeLocalConfirmState(int action);
+    // One document through the transaction manager; `show` shows the result; `answer` receives the
+    // button the user pressed at a failure message (0: none shown).
+    bool ChangeConfirmStateCore(int action, bool askDate, bool show, int* answer, bool refresh);
+    // Shows a failure of the transaction result; the button pressed (0: nothing shown).
+    int ShowTransactionFailure(const Variant& result, bool batch);
+    // The reason of a failure in words, for the failed list of a batch.
+    std::string TransactionFailureText(const Variant& result) const;
+    TKtConfirmDateForm* m_confirmDateForm = nullptr;
+    std::array<QPixmap, 3> m_stampImages;
+    // Set while a document just added is confirmed: its number is the one the server assigned.
+    bool m_confirmingAdded = false;
+    // Set during the save of a new document that is confirmed as soon as it is saved.
+    bool m_confirmAfterSave = false;
+    void ConfirmSavedDocument();
     bool BodyEditable() const;
     void AllowBodyKeys(bool insert, bool remove);
     bool IsLinkCell(int row, int column) const;

@@ -110,12 +110,14 @@ TEST(MainWindowList, ProgramTitlesFollowTheInterfaceCodePage) {
     OpenDemoSession(*session, dir.Folder());
     Variant host{std::make_shared<HostObject>(session, std::make_shared<Pickers>())};
     ProgramRunner runner(session, host, {ROVI18_PLUGIN_FOLDER});
-    for (const auto& [page, title] :
-         {std::pair{"936", "身份类别维护"}, {"950", "身份類別維護"}, {"437", "Identity types"}}) {
+    for (const auto& [page, title, adjustments] :
+         {std::tuple{"936", "身份类别维护", "薪资调整单"}, {"950", "身份類別維護", "薪資調整單"},
+          {"437", "Identity types", "Payroll adjustments"}}) {
         session->UICodePage = page;
         MainWindow window(session, runner);
-        ASSERT_EQ(window.Programs()->rowCount(), 1) << page;
+        ASSERT_EQ(window.Programs()->rowCount(), 2) << page;
         EXPECT_EQ(window.Programs()->item(0, 1)->text().toStdString(), title) << page;
+        EXPECT_EQ(window.Programs()->item(1, 1)->text().toStdString(), adjustments) << page;
     }
 }
 

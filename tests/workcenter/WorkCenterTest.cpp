@@ -94,7 +94,7 @@ TEST_F(WorkCenter, StartsAPluginDrivesItAndFreesIt) {
     int exitCode = -1;
     const auto lines = Run("--user DS --company DEMO --program TEST01 --filter CLOSE-ON-SHOW", exitCode);
     EXPECT_EQ(exitCode, 0);
-    EXPECT_EQ(lines, (std::vector<std::string>{"program ROVI18", "program TEST01", "notify TEST01 256",
+    EXPECT_EQ(lines, (std::vector<std::string>{"program ROVI18", "program ROVI19", "program TEST01", "notify TEST01 256",
                                                "notify TEST01 272", "notify TEST01 320", "notify TEST01 288",
                                                "notify TEST01 304"}));
 }
@@ -121,7 +121,7 @@ TEST_F(WorkCenter, BatchClosesAWindowThatStaysOpenAndEnds) {
     int exitCode = -1;
     const auto lines = Run("--user DS --company DEMO --program TEST01", exitCode);
     EXPECT_EQ(exitCode, 0);
-    EXPECT_EQ(lines, (std::vector<std::string>{"program ROVI18", "program TEST01", "notify TEST01 256",
+    EXPECT_EQ(lines, (std::vector<std::string>{"program ROVI18", "program ROVI19", "program TEST01", "notify TEST01 256",
                                                "notify TEST01 272", "notify TEST01 320", "notify TEST01 304"}));
 }
 
@@ -130,7 +130,7 @@ TEST_F(WorkCenter, AProgramWithoutAPlugInIsNotListedAndTheLogSaysWhy) {
     int exitCode = -1;
     const auto lines = Run("--user DS --company DEMO", exitCode);
     EXPECT_EQ(exitCode, 0);
-    EXPECT_EQ(lines, (std::vector<std::string>{"program ROVI18", "program TEST01"}));
+    EXPECT_EQ(lines, (std::vector<std::string>{"program ROVI18", "program ROVI19", "program TEST01"}));
     EXPECT_NE(Log().find("作业 ROVR18 列在作业表中，但 " TEST_PLUGIN_FOLDER), std::string::npos) << Log();
 }
 
@@ -242,7 +242,7 @@ TEST_F(WorkCenter, TheCompanyDataComesFromTheServerNotFromAFileOfItsOwn) {
         all += line + "\n";
     }
     EXPECT_EQ(exitCode, 0) << all;
-    EXPECT_NE(all.find("program ROVI18\nprogram TEST01\n"), std::string::npos) << all;
+    EXPECT_NE(all.find("program ROVI18\nprogram ROVI19\nprogram TEST01\n"), std::string::npos) << all;
     EXPECT_EQ(all.find("message:"), std::string::npos) << all;
     EXPECT_TRUE(std::filesystem::exists(pdf));
 }

@@ -29,13 +29,14 @@ inline ui::DBEdit* AddFieldEdit(QWidget* page, data::DataSource& source, const c
 
 // Makes a program window as the controller does: inside its host, from the plug-in's file in
 // `folder`, its broker's host the given host object.
-template <typename Window> Window* MakeHostedWindow(const std::string& folder, const Variant& host) {
+template <typename Window>
+Window* MakeHostedWindow(const std::string& folder, const Variant& host, const std::string& plugin = "ROVI18C.so") {
     Window* window = nullptr;
     {
         const THostCreation hosted;
         window = new Window();
     }
-    window->SetModuleFileName(folder + "ROVI18C.so");
+    window->SetModuleFileName(folder + plugin);
     window->Broker().Host = host;
     return window;
 }

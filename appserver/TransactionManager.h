@@ -1,0 +1,68 @@
+// The transaction manager "ZuvuzAroruruC.Class1": confirms a document and
+// cancels its confirmation for a work program, in one database transaction.
+//
+// A window sends the parameter block of contracts/TransactionContract.h with
+// DoIt2. The manager takes the program's master and line tables, the master
+// key and the line link from the program catalogue (PROGCAT) and the names of
+// its confirmation fields from the confirmation catalogue (TXNCAT), and in one
+// transaction: checks that the document exists and that its FLAG is the one
+// the window read, checks the transition (DO from "N", empty or "U"; UNDO
+// from "Y"), writes the code into the master and, when the program names a
+// line field, into every line, writes the confirmation date, MODIFIER,
+// MODI_DATE and the next FLAG, and hands out a booking number (ReturnSeq).
+// Nothing is written unless all of it is. DoCheck runs the same checks and
+// changes nothing. A refusal answers false with ErrorCode, ResultDesc
+// ([type, message code, [arguments]], so the window shows a coded message)
+// and ErrorDescript (the same in words, in the interface code page).
+#pragma once
+
+#include "appserver/ServerConfiguration.h"
+#include "platform/variant/Dispatch.h"
+
+#include <memory>
+#include <string>
+#include <vector>
+
+namespace corvane::server {
+
+class Database;
+
+class TransactionManager : public DispatchObject {
+public:
+    explicit TransactionManager(DatabaseResolver resolver = &DefaultDatabasePath);
+    ~TransactionManager() override;
+
+    // Only this user of this company may send transactions (a network session's login).
+    void RestrictToLogin(std::string user, std::string company) {
+        m_loginUser = std::move(user);
+        m_loginCompany = std::move(company);
+    }
+
+    // Runs the transaction of the block (check only with `checkOnly`); true when it was done.
+    bool Run(const Variant& block, const Variant& server, bool checkOnly);
+
+    const std::string& ReturnSeq() const { return m_returnSeq; }
+    int ErrorCode() const { return m_errorCode; }
+    const Variant& ResultDesc() const { return m_resultDesc; }
+    const std::string& ErrorDescript() const { return m_errorDescript; }
+
+private:
+    struct Request;
+    struct Refusal;
+    Request Parse(const Variant& block, const Variant& server) const;
+    void OpenDatabase(Request& request);
+    void Book(Request& request, bool checkOnly);
+    void Refuse(const Refusal& refusal, const std::string& uiCodePage);
+
+    DatabaseResolver m_resolver;
+    std::unique_ptr<Database> m_db;
+    std::string m_dbPath;
+    std::string m_loginUser;
+    std::string m_loginCompany;
+    std::string m_returnSeq;
+    int m_errorCode = 0;
+    Variant m_resultDesc;
+    std::string m_errorDescript;
+};
+
+} // namespace corvane::server

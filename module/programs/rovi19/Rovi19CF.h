@@ -1,0 +1,38 @@
+// TfrmRovi19, the window of the payroll adjustment documents: the document's
+// number (given by the server), date, identity type and remark on the first
+// head page with its confirmation code and date (shown, not typed), the
+// lines below. It names its confirmation fields, so the window confirms and
+// cancels documents through the transaction manager, voids and restores
+// them, and does both as a batch over the selected documents.
+#pragma once
+
+#include "module/controls/KtcEdit.h"
+#include "module/programs/rovi19/Rovi19CD.h"
+#include "module/windows/DoubleCF.h"
+
+namespace corvane {
+
+class TfrmRovi19 : public TfrmDouble {
+    Q_OBJECT
+
+public:
+    explicit TfrmRovi19(QWidget* parent = nullptr);
+    ~TfrmRovi19() override;
+
+    TdmRovi19& dm() const { return *static_cast<TdmRovi19*>(DataModule()); }
+
+    void InitSettings() override;
+    // A new document is numbered by the server when it is saved.
+    bool DoAdd(bool clearKept) override;
+
+    controls::TKtDBEdit* edQA001;
+    controls::TKtDBEdit* edQA002;
+    controls::TKtDBEdit* edQA003;
+    controls::TKtDBEdit* edQA004;
+    controls::TKtDBEdit* edQA005;
+    controls::TKtDBEdit* edQA006;
+};
+
+IProgramWindow* NewRovi19Window();
+
+} // namespace corvane
