@@ -1,6 +1,7 @@
 // TfrmDouble, continued: the review of a document another user saved or
 // deleted between this user's reading and saving it.
 #include "module/controls/FDBGrid.h"
+#include "module/windows/ConfirmRules.h"
 #include "module/windows/ConflictReview.h"
 #include "module/windows/DoubleCF.h"
 #include "platform/suite/LibStrs.h"
@@ -70,6 +71,18 @@ bool TfrmDouble::ReviewConflict() {
                       std::string("The conflict review could not read the saved document: ") + error.what(),
                       "D");
         return false;
+    }
+    // A document the other user confirmed, refused or voided takes no more changes: a merge would end in
+    // an edit the window refuses, so the refusal stands as told and this user's typing stays.
+    if (const data::Field* code = ConfirmFieldRef(); code && theirs.Exists) {
+        for (size_t i = 0; i < masterFields.size() && i < theirs.Master.size(); ++i) {
+            if (masterFields[i] == code &&
+                TConfirmRules::Evaluate({true, true, VarToStr(theirs.Master[i])}).Locked) {
+                SetStatusText(1, LangText("TfrmDouble", "sConflictLocked",
+                                          Gbk("其他用户已审核或作废这笔资料，不能再合并修改。")));
+                return false;
+            }
+        }
     }
     bool again = false;
     for (;;) {
