@@ -56,4 +56,21 @@ bool ExtendedBig5Encode(char32_t in, unsigned char& lead, unsigned char& trail);
 bool InstallExtendedBig5IfConfigured();
 void RemoveExtendedBig5();
 
+// The extended mapping installed for the life of the object, when configured: a plug-in's main block
+// holds one for as long as the module is loaded.
+class ExtendedBig5WhileLoaded {
+  public:
+    ExtendedBig5WhileLoaded() : m_installed(InstallExtendedBig5IfConfigured()) {}
+    ~ExtendedBig5WhileLoaded() {
+        if (m_installed) {
+            RemoveExtendedBig5();
+        }
+    }
+    ExtendedBig5WhileLoaded(const ExtendedBig5WhileLoaded&) = delete;
+    ExtendedBig5WhileLoaded& operator=(const ExtendedBig5WhileLoaded&) = delete;
+
+  private:
+    bool m_installed;
+};
+
 } // namespace corvane

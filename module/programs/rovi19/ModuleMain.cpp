@@ -12,22 +12,7 @@
 
 namespace {
 
-class ExtendedBig5WhileLoaded {
-public:
-    ExtendedBig5WhileLoaded() : m_installed(corvane::InstallExtendedBig5IfConfigured()) {}
-    ~ExtendedBig5WhileLoaded() {
-        if (m_installed) {
-            corvane::RemoveExtendedBig5();
-        }
-    }
-    ExtendedBig5WhileLoaded(const ExtendedBig5WhileLoaded&) = delete;
-    ExtendedBig5WhileLoaded& operator=(const ExtendedBig5WhileLoaded&) = delete;
-
-private:
-    bool m_installed;
-};
-
-const ExtendedBig5WhileLoaded kExtendedBig5;
+const corvane::ExtendedBig5WhileLoaded kExtendedBig5;
 
 const bool kWindowClassSet = [] {
     frmRadicalClass = &corvane::NewRovi19Window;
