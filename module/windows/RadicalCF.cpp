@@ -57,6 +57,12 @@ TfrmRadical::~TfrmRadical() {
     for (ui::DBGrid* grid : findChildren<ui::DBGrid*>()) {
         grid->DiscardEditor();
     }
+    // The edit that has the focus shows its field again when it loses it, and a field's display text
+    // goes through this window's code-page conversion. Losing it later, in the widget base's closing,
+    // would reach a window whose own parts are already gone: it loses it now, while the window is whole.
+    if (QWidget* focused = QApplication::focusWidget(); focused && isAncestorOf(focused)) {
+        focused->clearFocus();
+    }
     qApp->removeEventFilter(this);
     if (m_onDestroy) {
         m_onDestroy(this);
