@@ -1,6 +1,5 @@
 #include "module/query/DocuConditionCF.h"
 
-#include "platform/suite/GbText.h"
 #include "platform/sys/SysUtils.h"
 #include "platform/ui/ErrorBoundary.h"
 #include "platform/ui/MessageDialog.h"
@@ -13,34 +12,33 @@
 #include <QPushButton>
 #include <QVBoxLayout>
 
+#include <utility>
+
 namespace corvane {
 
 namespace {
 
-QString Q(std::string_view text) {
-    return ui::ToQString(text);
-}
-
-QPushButton* Button(QWidget* parent, const char* name, const char* utf8) {
-    auto* button = new QPushButton(Q(GbText(utf8)), parent);
+QPushButton* Button(QWidget* parent, const char* name, const QString& text) {
+    auto* button = new QPushButton(text, parent);
     button->setObjectName(name);
     return button;
 }
 
 } // namespace
 
-TfrmDocuCondition::TfrmDocuCondition(QWidget* parent, const QString& caption) : QDialog(parent) {
+TfrmDocuCondition::TfrmDocuCondition(QWidget* parent, const QString& caption, TextSource shown)
+    : QDialog(parent), m_shown(std::move(shown)) {
     setObjectName("frmDocuCondition");
     setWindowTitle(caption);
     auto* layout = new QVBoxLayout(this);
-    auto* label = new QLabel(Q(GbText("方案名")), this);
+    auto* label = new QLabel(m_shown("方案名"), this);
     label->setObjectName("lblCondition");
     edConName = new QLineEdit(this);
     edConName->setObjectName("edConName");
     edConName->setMaxLength(20);
     label->setBuddy(edConName);
-    btnOk = Button(this, "btnOk", "确定");
-    btnCancel = Button(this, "btnCancel", "取消");
+    btnOk = Button(this, "btnOk", m_shown("确定"));
+    btnCancel = Button(this, "btnCancel", m_shown("取消"));
     btnOk->setDefault(true);
     layout->addWidget(label);
     layout->addWidget(edConName);
@@ -56,12 +54,12 @@ void TfrmDocuCondition::BtnOkClick() {
     const std::string name = Trim(ui::FromQString(edConName->text()));
     Replace = false;
     if (name.empty()) {
-        ui::ShowMessageDialog({Q(GbText("方案名不可空白!")), ui::MsgDlgType::Warning, {ui::mbOK}});
+        ui::ShowMessageDialog({m_shown("方案名不可空白!"), ui::MsgDlgType::Warning, {ui::mbOK}});
         edConName->setFocus();
         return;
     }
     if (Exists && Exists(name)) {
-        const int answer = ui::ShowMessageDialog({Q(GbText("此方案名已存在！是否将原来的方案替换为此方案?")),
+        const int answer = ui::ShowMessageDialog({m_shown("此方案名已存在！是否将原来的方案替换为此方案?"),
                                                   ui::MsgDlgType::Confirmation,
                                                   {ui::mbYes, ui::mbNo}});
         if (answer != ui::mrYes) {

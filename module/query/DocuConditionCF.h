@@ -18,7 +18,9 @@ class TfrmDocuCondition : public QDialog {
     Q_OBJECT
 
   public:
-    TfrmDocuCondition(QWidget* parent, const QString& caption);
+    // Shown turns one of the dialog's built-in texts (UTF-8 simplified Chinese) into what the interface shows.
+    using TextSource = std::function<QString(const char* utf8)>;
+    TfrmDocuCondition(QWidget* parent, const QString& caption, TextSource shown);
     QLineEdit* edConName;
     QPushButton* btnOk;
     QPushButton* btnCancel;
@@ -32,6 +34,7 @@ class TfrmDocuCondition : public QDialog {
 
   private:
     void BtnOkClick();
+    TextSource m_shown;
 };
 
 } // namespace corvane

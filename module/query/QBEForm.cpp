@@ -59,8 +59,8 @@ std::string S(const QString& text) {
     return ui::FromQString(text);
 }
 
-QGroupBox* LogicGroup(QWidget* parent, const QString& name) {
-    auto* group = new QGroupBox(Q(GbText("条件关系")), parent);
+QGroupBox* LogicGroup(QWidget* parent, const QString& name, const QString& title) {
+    auto* group = new QGroupBox(title, parent);
     group->setObjectName(name);
     auto* layout = new QHBoxLayout(group);
     for (const char* text : {"AND", "OR"}) {
@@ -81,8 +81,8 @@ std::string LogicOf(QGroupBox* group) {
     return "AND";
 }
 
-QPushButton* Button(QWidget* parent, const char* name, const char* utf8) {
-    auto* button = new QPushButton(Q(GbText(utf8)), parent);
+QPushButton* Button(QWidget* parent, const char* name, const QString& text) {
+    auto* button = new QPushButton(text, parent);
     button->setObjectName(name);
     return button;
 }
@@ -91,9 +91,13 @@ QPushButton* Button(QWidget* parent, const char* name, const char* utf8) {
 
 // ---- TQBEForm ----
 
+QString TQBEForm::Shown(const char* utf8) const {
+    return Q(ConvertString(GbText(utf8)));
+}
+
 TQBEForm::TQBEForm(TfrmRadical* owner) : TfrmKtDialog(owner) {
     setObjectName("QBEForm");
-    SetCaption(Q(GbText("设置查询条件")));
+    SetCaption(Shown("设置查询条件"));
     m_messages = TextLines(GetLangText("TQBEForm", "moMsgLngLines", true, GbText(kMessageLines)));
     const std::string operators = GetLangText("TQBEForm", "C_Operators", true, GbText(query::kDefaultOperators));
     Model.SetOperators(operators);
@@ -102,7 +106,7 @@ TQBEForm::TQBEForm(TfrmRadical* owner) : TfrmKtDialog(owner) {
     Panel2 = new QWidget(this);
     Panel2->setObjectName("Panel2");
     auto* top = new QHBoxLayout(Panel2);
-    auto* topLabel = new QLabel(Q(GbText("总信息笔数限制")), Panel2);
+    auto* topLabel = new QLabel(Shown("总信息笔数限制"), Panel2);
     cbTopRow = new QComboBox(Panel2);
     cbTopRow->setObjectName("cbTopRow");
     cbTopRow->setEditable(true);
@@ -120,11 +124,11 @@ TQBEForm::TQBEForm(TfrmRadical* owner) : TfrmKtDialog(owner) {
     pnlCondition->setObjectName("pnlCondition");
     pnlCondition->setFocusPolicy(Qt::StrongFocus);
     auto* schemes = new QVBoxLayout(pnlCondition);
-    schemes->addWidget(new QLabel(Q(GbText(" 查询方案")), pnlCondition));
+    schemes->addWidget(new QLabel(Shown(" 查询方案"), pnlCondition));
     auto* tools = new QHBoxLayout;
-    btnInsert = Button(pnlCondition, "btnInsert", "保存(&N)");
-    btnOpen = Button(pnlCondition, "btnOpen", "开启(&O)");
-    btnDelete = Button(pnlCondition, "btnDelete", "删除(&D)");
+    btnInsert = Button(pnlCondition, "btnInsert", Shown("保存(&N)"));
+    btnOpen = Button(pnlCondition, "btnOpen", Shown("开启(&O)"));
+    btnDelete = Button(pnlCondition, "btnDelete", Shown("删除(&D)"));
     for (QPushButton* button : {btnInsert, btnOpen, btnDelete}) {
         tools->addWidget(button);
     }
@@ -140,9 +144,9 @@ TQBEForm::TQBEForm(TfrmRadical* owner) : TfrmKtDialog(owner) {
 
     ExtPageControl1 = new controls::TExtPageControl(this);
     ExtPageControl1->setObjectName("ExtPageControl1");
-    TabSheet1 = new controls::TTabSheet(ExtPageControl1, "TabSheet1", Q(GbText("一般选项")));
-    TabSheet2 = new controls::TTabSheet(ExtPageControl1, "TabSheet2", Q(GbText("高级设置")));
-    TabSheet3 = new controls::TTabSheet(ExtPageControl1, "TabSheet3", Q(GbText("单身设置")));
+    TabSheet1 = new controls::TTabSheet(ExtPageControl1, "TabSheet1", Shown("一般选项"));
+    TabSheet2 = new controls::TTabSheet(ExtPageControl1, "TabSheet2", Shown("高级设置"));
+    TabSheet3 = new controls::TTabSheet(ExtPageControl1, "TabSheet3", Shown("单身设置"));
     middle->addWidget(ExtPageControl1, 1);
 
     // Grid page.
@@ -181,7 +185,7 @@ TQBEForm::TQBEForm(TfrmRadical* owner) : TfrmKtDialog(owner) {
         op = new QComboBox(page);
         op->setObjectName("CbOperator" + suffix);
         for (const char* text : kOperatorTexts) {
-            op->addItem(Q(GbText(text)));
+            op->addItem(Shown(text));
         }
         value = new QLineEdit(page);
         value->setObjectName("cboValue" + suffix);
@@ -190,10 +194,10 @@ TQBEForm::TQBEForm(TfrmRadical* owner) : TfrmKtDialog(owner) {
         row->addWidget(value, 1);
         layout->addLayout(row);
         auto* actions = new QHBoxLayout;
-        logic = LogicGroup(page, "rgLogic" + suffix);
-        clear = Button(page, "", "清除(&L)");
+        logic = LogicGroup(page, "rgLogic" + suffix, Shown("条件关系"));
+        clear = Button(page, "", Shown("清除(&L)"));
         clear->setObjectName("BBClear" + suffix);
-        assign = Button(page, "", "添加(&A)");
+        assign = Button(page, "", Shown("添加(&A)"));
         assign->setObjectName("BbAssign" + suffix);
         actions->addWidget(logic);
         actions->addWidget(clear);
@@ -211,10 +215,10 @@ TQBEForm::TQBEForm(TfrmRadical* owner) : TfrmKtDialog(owner) {
         textPage(TabSheet2, cboField, CbOperator, cboValue, rgLogic, BBClear, BbAssign, Memo1, QString());
     chkBody = new controls::TBitCheckBox(TabSheet2);
     chkBody->setObjectName("chkBody");
-    chkBody->SetCaption(Q(GbText("含单身筛选条件")));
+    chkBody->SetCaption(Shown("含单身筛选条件"));
     chkBody->setVisible(false);
     masterLayout->addWidget(chkBody);
-    masterLayout->addWidget(new QLabel(Q(GbText("设置排序字段")), TabSheet2));
+    masterLayout->addWidget(new QLabel(Shown("设置排序字段"), TabSheet2));
     auto* order = new QHBoxLayout;
     ListBox1 = new controls::TFCheckListBox(TabSheet2);
     ListBox1->setObjectName("ListBox1");
@@ -224,8 +228,8 @@ TQBEForm::TQBEForm(TfrmRadical* owner) : TfrmKtDialog(owner) {
     ListBox2->setObjectName("ListBox2");
     ListBox2->SetCheckStyle(4);
     ListBox2->setDragDropMode(QAbstractItemView::InternalMove);
-    SpeedButton1 = Button(TabSheet2, "SpeedButton1", ">");
-    SpeedButton2 = Button(TabSheet2, "SpeedButton2", "<");
+    SpeedButton1 = Button(TabSheet2, "SpeedButton1", Shown(">"));
+    SpeedButton2 = Button(TabSheet2, "SpeedButton2", Shown("<"));
     auto* moves = new QVBoxLayout;
     moves->addWidget(SpeedButton1);
     moves->addWidget(SpeedButton2);
@@ -237,8 +241,8 @@ TQBEForm::TQBEForm(TfrmRadical* owner) : TfrmKtDialog(owner) {
 
     auto* bottom = new QHBoxLayout;
     bottom->addStretch();
-    BBOK = Button(this, "BBOK", "确定(&O)");
-    BBCancel = Button(this, "BBCancel", "取消(&C)");
+    BBOK = Button(this, "BBOK", Shown("确定(&O)"));
+    BBCancel = Button(this, "BBCancel", Shown("取消(&C)"));
     bottom->addWidget(BBOK);
     bottom->addWidget(BBCancel);
     root->addLayout(bottom);
@@ -987,7 +991,7 @@ void TQBEForm::btnInsertClick() {
     }
     // A pending grid edit is stored before the scheme is read.
     sg1->StorePendingEdit();
-    TfrmDocuCondition ask(this, windowTitle());
+    TfrmDocuCondition ask(this, windowTitle(), [this](const char* utf8) { return Shown(utf8); });
     ask.Exists = [this](const std::string& name) { return m_schemes->Contains(name); };
     if (!ask.Ask()) {
         return;

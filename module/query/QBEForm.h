@@ -77,6 +77,8 @@ class TQBEForm : public TfrmKtDialog {
     query::TQBEScheme CurrentScheme() const;
     // The message list line (8-bit).
     std::string MsgLine(int index) const;
+    // A built-in text of the window (written in simplified Chinese) as the interface's code page shows it.
+    QString Shown(const char* utf8) const;
 
     // ---- components ----
     QWidget* Panel2;

@@ -922,6 +922,21 @@ TEST_F(Rovi18Window, TheWholeWindowShowsInTraditionalChineseUnderCodePage950) {
     for (const auto& [shown, expected] : stored) {
         EXPECT_EQ(shown, U(expected)) << expected;
     }
+    // The query window's own texts (built in simplified Chinese) show in traditional too.
+    TQBEForm* query = window->QueryForm();
+    ASSERT_NE(query, nullptr);
+    const std::vector<std::pair<QString, const char*>> queryTexts = {
+        {query->windowTitle(), "設置查詢條件"},
+        {query->TabSheet1->Caption(), "一般選項"},
+        {query->btnInsert->text(), "保存(&N)"},
+        {query->btnOpen->text(), "開啟(&O)"},
+        {query->BBOK->text(), "確定(&O)"},
+        {query->CbOperator->itemText(0), "等於"},
+        {query->sg1->horizontalHeaderItem(0)->text(), "查詢字段"},
+    };
+    for (const auto& [shown, expected] : queryTexts) {
+        EXPECT_EQ(shown, U(expected)) << expected;
+    }
     EXPECT_TRUE(messages.Texts.empty());
     if (const char* folder = std::getenv("CORVANE_SCREENSHOT_DIR")) {
         window->resize(900, 520);
