@@ -672,6 +672,27 @@ struct GrpcRemote::Channel {
         throw EOleError(message + (failure.Kind.empty() ? "" : " (" + failure.Kind + " on the server)"));
     }
 
+    // A refused connection leaves the channel waiting out a growing pause
+    // before it dials again, so that a server started again (or one that
+    // refused a burst of clients for a moment) would be refused in the
+    // meantime: it is dialled again at once, and this returns when that
+    // dialling ends, connected or refused once more.
+    void Redial() const {
+        grpc::experimental::ChannelResetConnectionBackoff(Link.get());
+        const auto until =
+            std::chrono::system_clock::now() + std::min(Options.Deadline, std::chrono::milliseconds(2000));
+        grpc_connectivity_state state = Link->GetState(true);
+        bool dialled = false;
+        while (state != GRPC_CHANNEL_READY && Link->WaitForStateChange(state, until)) {
+            state = Link->GetState(true);
+            if (state == GRPC_CHANNEL_CONNECTING) {
+                dialled = true;
+            } else if (state == GRPC_CHANNEL_TRANSIENT_FAILURE && dialled) {
+                break;
+            }
+        }
+    }
+
     // A call that must succeed on the current server; one refused as the
     // server is busy is sent again after a growing pause.
     template <typename Request, typename Reply, typename Method>
@@ -681,6 +702,15 @@ struct GrpcRemote::Channel {
             Failure failure;
             if (Try(method, request, reply, failure)) {
                 return reply;
+            }
+            if (failure.Status.error_code() == grpc::StatusCode::UNAVAILABLE && Link && attempt == 0) {
+                // A connection refused for a moment (many clients dialling at once) is dialled again
+                // and the call sent once more; a server that is not there is refused again at once.
+                Redial();
+                reply = Reply();
+                if (Try(method, request, reply, failure)) {
+                    return reply;
+                }
             }
             if (!IsBusy(failure.Status) || attempt == kBusyRetries) {
                 Throw(failure);
@@ -819,23 +849,7 @@ struct GrpcRemote::Channel {
             }
         }
         if (failure.Status.error_code() == grpc::StatusCode::UNAVAILABLE && Link) {
-            // A refused connection leaves the channel waiting out a growing
-            // pause before it dials again, so that a server started again
-            // would be refused in the meantime: it is dialled again at once.
-            grpc::experimental::ChannelResetConnectionBackoff(Link.get());
-            // The call is sent again once that dialling ends: connected, or refused once more.
-            const auto until = std::chrono::system_clock::now() +
-                               std::min(Options.Deadline, std::chrono::milliseconds(2000));
-            grpc_connectivity_state state = Link->GetState(true);
-            bool dialled = false;
-            while (state != GRPC_CHANNEL_READY && Link->WaitForStateChange(state, until)) {
-                state = Link->GetState(true);
-                if (state == GRPC_CHANNEL_CONNECTING) {
-                    dialled = true;
-                } else if (state == GRPC_CHANNEL_TRANSIENT_FAILURE && dialled) {
-                    break;
-                }
-            }
+            Redial();
             reply = Reply();
             if (Try(method, request, reply, failure, applyKey)) {
                 return reply;
