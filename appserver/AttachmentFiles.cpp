@@ -5,9 +5,9 @@
 #include "platform/sys/DateTime.h"
 #include "platform/sys/IniFile.h"
 #include "platform/sys/MachineSettings.h"
+#include "platform/sys/Sha256.h"
 #include "platform/sys/SysUtils.h"
 
-#include <openssl/evp.h>
 #include <openssl/rand.h>
 
 #include <cstdlib>
@@ -379,18 +379,7 @@ void AttachmentFiles::SweepAbandoned(std::chrono::seconds age) {
 }
 
 std::string AttachmentFiles::Sha256Hex(const std::string& bytes) {
-    unsigned char digest[EVP_MAX_MD_SIZE];
-    unsigned int length = 0;
-    if (EVP_Digest(bytes.data(), bytes.size(), digest, &length, EVP_sha256(), nullptr) != 1) {
-        throw Exception("SHA-256 is not available");
-    }
-    static const char* const digits = "0123456789abcdef";
-    std::string hex;
-    for (unsigned int i = 0; i < length; ++i) {
-        hex += digits[digest[i] >> 4];
-        hex += digits[digest[i] & 15];
-    }
-    return hex;
+    return Sha256::HexOf(bytes);
 }
 
 } // namespace corvane::server

@@ -3,10 +3,10 @@
 #include "appserver/CompanyLogin.h"
 #include "appserver/Database.h"
 #include "contracts/AttachmentContract.h"
+#include "platform/sys/Sha256.h"
 #include "platform/sys/SysUtils.h"
 #include "platform/variant/VarElements.h"
 
-#include <openssl/evp.h>
 
 namespace corvane::server {
 
@@ -17,31 +17,16 @@ namespace {
 // An upload untouched this long is taken for abandoned by the next store that opens.
 constexpr std::chrono::seconds kAbandonedAfter{30 * 60};
 
-std::string Hex(const unsigned char* bytes, unsigned int length) {
-    static const char* const digits = "0123456789abcdef";
-    std::string hex;
-    for (unsigned int i = 0; i < length; ++i) {
-        hex += digits[bytes[i] >> 4];
-        hex += digits[bytes[i] & 15];
-    }
-    return hex;
-}
-
 } // namespace
 
 // The file being uploaded: where its chunks go and the SHA-256 of what came so far.
 struct AttachmentStore::Upload {
-    Upload() : Digest(EVP_MD_CTX_new(), &EVP_MD_CTX_free) {
-        if (!Digest || EVP_DigestInit_ex(Digest.get(), EVP_sha256(), nullptr) != 1) {
-            throw Exception("SHA-256 is not available");
-        }
-    }
     std::string DocID;
     AttachmentAddition Addition;
     int64_t Size = 0;
     int64_t Received = 0;
     int NextChunk = 0;
-    std::unique_ptr<EVP_MD_CTX, void (*)(EVP_MD_CTX*)> Digest;
+    Sha256 Digest;
 };
 
 AttachmentStore::AttachmentStore(DatabaseResolver resolver)
@@ -214,7 +199,7 @@ void AttachmentStore::WriteChunk(const std::string& uploadId, const std::string&
         throw EOleError("The upload sent more than it announced; it was discarded");
     }
     files.WriteChunk(uploadId, m_upload->NextChunk, bytes);
-    EVP_DigestUpdate(m_upload->Digest.get(), bytes.data(), bytes.size());
+    m_upload->Digest.Add(bytes);
     m_upload->Received += static_cast<int64_t>(bytes.size());
     ++m_upload->NextChunk;
 }
@@ -224,10 +209,7 @@ int64_t AttachmentStore::EndUpload(const std::string& uploadId, const std::strin
     if (!m_upload || m_upload->DocID != uploadId) {
         throw EOleError("No such upload: it was cancelled or has ended");
     }
-    unsigned char digest[EVP_MAX_MD_SIZE];
-    unsigned int length = 0;
-    EVP_DigestFinal_ex(m_upload->Digest.get(), digest, &length);
-    const std::string received = Hex(digest, length);
+    const std::string received = m_upload->Digest.HexDigest();
     if (!SameText(received, Trim(sha256))) {
         DiscardPending();
         throw EOleError("The file arrived changed (its SHA-256 differs from the one sent); it was not kept");

@@ -1,11 +1,11 @@
 #include "workcenter/AttachmentClient.h"
 
 #include "contracts/AttachmentContract.h"
+#include "platform/sys/Sha256.h"
 #include "platform/sys/SysUtils.h"
 #include "platform/variant/VarElements.h"
 #include "workcenter/WorkCenterText.h"
 
-#include <QCryptographicHash>
 #include <QFile>
 #include <QFileInfo>
 
@@ -104,7 +104,7 @@ int64_t AttachmentClient::Upload(const std::string& path, const std::string& nam
             // A server that stopped drops the upload itself.
         }
     };
-    QCryptographicHash digest(QCryptographicHash::Sha256);
+    Sha256 digest;
     int64_t sent = 0;
     try {
         while (sent < size) {
@@ -112,7 +112,7 @@ int64_t AttachmentClient::Upload(const std::string& path, const std::string& nam
             if (chunk.isEmpty()) {
                 throw EAttachmentError(T(Text::AttachVanished, {fileName}));
             }
-            digest.addData(chunk);
+            digest.Add(std::string_view(chunk.constData(), size_t(chunk.size())));
             m_store.Call(names::WriteChunk, {upload, Variant(std::string(chunk.constData(), size_t(chunk.size())))});
             sent += chunk.size();
             if (progress && !progress(sent, size)) {
@@ -123,7 +123,7 @@ int64_t AttachmentClient::Upload(const std::string& path, const std::string& nam
         if (!input.atEnd() || QFileInfo(file).size() != size || !QFileInfo::exists(file)) {
             throw EAttachmentError(T(Text::AttachVanished, {fileName}));
         }
-        return m_store.Call(names::EndUpload, {upload, digest.result().toHex().toStdString()}).ToInt64();
+        return m_store.Call(names::EndUpload, {upload, digest.HexDigest()}).ToInt64();
     } catch (const EAttachmentError&) {
         abandon();
         throw;
@@ -150,12 +150,12 @@ void AttachmentClient::Download(int64_t seqNo, const std::string& target, const 
     if (!output.open(QIODevice::WriteOnly | QIODevice::Truncate)) {
         throw EAttachmentError(T(Text::AttachFailed, {fileName, output.errorString().toStdString()}));
     }
-    QCryptographicHash digest(QCryptographicHash::Sha256);
+    Sha256 digest;
     int64_t received = 0;
     try {
         for (int chunk = 0; chunk < chunks; ++chunk) {
             const std::string bytes = VarToStr(m_store.Call(names::FetchChunk, {Variant(seqNo), Variant(chunk)}));
-            digest.addData(QByteArrayView(bytes.data(), qsizetype(bytes.size())));
+            digest.Add(bytes);
             if (output.write(bytes.data(), qint64(bytes.size())) != qint64(bytes.size())) {
                 throw EAttachmentError(T(Text::AttachFailed, {fileName, output.errorString().toStdString()}));
             }
@@ -164,7 +164,7 @@ void AttachmentClient::Download(int64_t seqNo, const std::string& target, const 
                 throw EAttachmentCancelled(T(Text::AttachCancelled));
             }
         }
-        if (received != size || !SameText(digest.result().toHex().toStdString(), sha)) {
+        if (received != size || !SameText(digest.HexDigest(), sha)) {
             throw EAttachmentError(T(Text::AttachFailed, {fileName, "the file arrived changed"}));
         }
         if (!output.flush()) {
