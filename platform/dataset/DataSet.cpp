@@ -410,21 +410,52 @@ bool DataSet::HoldsElsewhere(const std::vector<const Field*>& fields, const std:
         }
         return store->Holds(row, slot, value);
     };
-    for (uint32_t row : BaseRows()) {
+    const auto holdsAll = [&](uint32_t row) {
         if (row == exceptRow || store->IsRemoved(row) || store->Status(row) == UpdateStatus::Deleted) {
-            continue;
+            return false;
         }
         // The last fields first: a line's key usually begins with its master's key, which every
         // line holds.
-        bool same = true;
-        for (size_t i = fields.size(); same && i > 0; --i) {
-            same = holds(row, fields[i - 1]->m_slot, values[i - 1]);
+        for (size_t i = fields.size(); i > 0; --i) {
+            if (!holds(row, fields[i - 1]->m_slot, values[i - 1])) {
+                return false;
+            }
         }
-        if (same) {
-            return true;
+        return true;
+    };
+    // Lines keyed by texts are looked up in the store's index instead of read one by one: the
+    // lines of the master's record are those whose master is that record.
+    if (m_masterField) {
+        std::vector<int> slots;
+        std::vector<std::string_view> texts;
+        for (size_t i = 0; i < fields.size(); ++i) {
+            const std::string* text = values[i].TextIf();
+            if (!store->IsByteText(fields[i]->m_slot) || (!text && !values[i].IsEmptyOrNull())) {
+                slots.clear();
+                break;
+            }
+            slots.push_back(fields[i]->m_slot);
+            texts.emplace_back(text ? std::string_view(*text) : std::string_view());
+        }
+        // Lines of empty keys are read one by one: the rows a malformed packet left unlisted are
+        // such lines, and the index would find them.
+        const bool someText = std::any_of(texts.begin(), texts.end(), [](std::string_view t) { return !t.empty(); });
+        if (!slots.empty() && someText) {
+            const DataSet& master = m_masterField->DataSet();
+            const uint32_t masterRow = master.Active() ? master.CurrentRow() : kNoRow;
+            if (masterRow == kNoRow) {
+                return false;
+            }
+            for (uint32_t row : store->RowsWithTexts(slots, texts)) {
+                if (store->Parent(row) == masterRow && holdsAll(row)) {
+                    return true;
+                }
+            }
+            return false;
         }
     }
-    return false;
+    const std::vector<uint32_t>& rows = BaseRows();
+    return std::any_of(rows.begin(), rows.end(), holdsAll);
 }
 
 const std::vector<uint32_t>& DataSet::BaseRows() const {

@@ -3,7 +3,10 @@
 #include "platform/dataset/ValueCodec.h"
 #include "platform/sys/SysUtils.h"
 
+#include <algorithm>
 #include <cstring>
+#include <functional>
+#include <iterator>
 
 namespace corvane::data {
 
@@ -56,7 +59,44 @@ std::string_view ReadLengthPrefixed(const std::vector<char>& heap, uint32_t offs
     return std::string_view(heap.data() + pos, length);
 }
 
+// Mixes one column's text hash into a row's.
+uint64_t MixHash(uint64_t seed, std::string_view text) {
+    const uint64_t value = std::hash<std::string_view>{}(text);
+    return seed ^ (value + 0x9e3779b97f4a7c15ULL + (seed << 6) + (seed >> 2));
+}
+
+// At most this many sets of columns are indexed at once; a further set replaces the oldest.
+constexpr size_t kMostTextIndexes = 4;
+
 } // namespace
+
+// Rows by the hash of their texts in a set of columns. A row sits in the bucket of its hash, at
+// Place[row] in it, so that moving it to another bucket when a text changes costs the same
+// however many rows share the bucket (every new row starts in the one of empty texts).
+struct RowStore::TextIndex {
+    std::vector<int> Cols;
+    std::vector<uint64_t> Hash;
+    std::vector<uint32_t> Place;
+    std::unordered_map<uint64_t, std::vector<uint32_t>> Buckets;
+
+    void Add(uint32_t row, uint64_t hash) {
+        std::vector<uint32_t>& bucket = Buckets[hash];
+        Hash[row] = hash;
+        Place[row] = static_cast<uint32_t>(bucket.size());
+        bucket.push_back(row);
+    }
+    void Drop(uint32_t row) {
+        const auto found = Buckets.find(Hash[row]);
+        std::vector<uint32_t>& bucket = found->second;
+        const uint32_t place = Place[row];
+        bucket[place] = bucket.back();
+        Place[bucket[place]] = place;
+        bucket.pop_back();
+        if (bucket.empty()) {
+            Buckets.erase(found);
+        }
+    }
+};
 
 RowStore::RowStore(std::vector<FieldDef> defs) : m_defs(std::move(defs)) {
     for (const FieldDef& def : m_defs) {
@@ -103,6 +143,14 @@ uint32_t RowStore::NewRows(uint32_t count, uint32_t parent) {
     m_status.resize(total, UpdateStatus::Unmodified);
     m_removed.resize(total, false);
     m_parent.resize(total, parent);
+    for (const auto& index : m_textIndexes) {
+        index->Hash.resize(total);
+        index->Place.resize(total);
+        const uint64_t empty = TextHash(*index, first);
+        for (uint32_t row = first; row < total; ++row) {
+            index->Add(row, empty);
+        }
+    }
     return first;
 }
 
@@ -156,6 +204,7 @@ void RowStore::SetNull(uint32_t row, int col) {
         column.Garbage += LengthBytes(length) + length;
     }
     column.Nulls[row / 64] |= 1ULL << (row % 64);
+    Reindex(row, col);
 }
 
 // Rewrites a text heap with only the values rows refer to, once most of it is garbage.
@@ -188,6 +237,11 @@ std::string_view RowStore::GetBytes(uint32_t row, int col) const {
 }
 
 void RowStore::SetBytes(uint32_t row, int col, std::string_view bytes) {
+    WriteBytes(row, col, bytes);
+    Reindex(row, col);
+}
+
+void RowStore::WriteBytes(uint32_t row, int col, std::string_view bytes) {
     Column& column = Col(col);
     std::string copy;
     if (!bytes.empty() && bytes.data() >= column.Heap.data() && bytes.data() < column.Heap.data() + column.Heap.size()) {
@@ -436,6 +490,71 @@ void RowStore::SetRowValues(uint32_t row, const std::vector<Variant>& values) {
     }
 }
 
+bool RowStore::IsByteText(int col) const {
+    const Column& column = Col(col);
+    return !column.NestedStore && !column.Width && column.Type != FieldType::WideString;
+}
+
+uint64_t RowStore::TextHash(const TextIndex& index, uint32_t row) const {
+    uint64_t hash = 0;
+    for (int col : index.Cols) {
+        hash = MixHash(hash, GetBytes(row, col));
+    }
+    return hash;
+}
+
+void RowStore::Reindex(uint32_t row, int col) const {
+    if (m_textIndexes.empty() || (col >= 0 && !m_indexedColumns[static_cast<size_t>(col)])) {
+        return;
+    }
+    for (const auto& index : m_textIndexes) {
+        if (col >= 0 && std::find(index->Cols.begin(), index->Cols.end(), col) == index->Cols.end()) {
+            continue;
+        }
+        const uint64_t hash = TextHash(*index, row);
+        if (hash != index->Hash[row]) {
+            index->Drop(row);
+            index->Add(row, hash);
+        }
+    }
+}
+
+const std::vector<uint32_t>& RowStore::RowsWithTexts(const std::vector<int>& cols,
+                                                     const std::vector<std::string_view>& texts) const {
+    static const std::vector<uint32_t> kNone;
+    CORVANE_ASSERT(cols.size() == texts.size(), "a text for each column of the look-up");
+    auto found = std::find_if(m_textIndexes.begin(), m_textIndexes.end(),
+                              [&](const auto& index) { return index->Cols == cols; });
+    if (found == m_textIndexes.end()) {
+        CORVANE_ASSERT(std::all_of(cols.begin(), cols.end(), [this](int col) { return IsByteText(col); }),
+                       "a text look-up over a column that holds no 8-bit texts");
+        if (m_textIndexes.size() == kMostTextIndexes) {
+            m_textIndexes.erase(m_textIndexes.begin());
+        }
+        auto index = std::make_unique<TextIndex>();
+        index->Cols = cols;
+        index->Hash.resize(RowCount());
+        index->Place.resize(RowCount());
+        for (uint32_t row = 0; row < RowCount(); ++row) {
+            index->Add(row, TextHash(*index, row));
+        }
+        m_textIndexes.push_back(std::move(index));
+        m_indexedColumns.assign(m_columns.size(), false);
+        for (const auto& each : m_textIndexes) {
+            for (int col : each->Cols) {
+                m_indexedColumns[static_cast<size_t>(col)] = true;
+            }
+        }
+        found = std::prev(m_textIndexes.end());
+    }
+    uint64_t hash = 0;
+    for (std::string_view text : texts) {
+        hash = MixHash(hash, text);
+    }
+    const auto bucket = (*found)->Buckets.find(hash);
+    return bucket == (*found)->Buckets.end() ? kNone : bucket->second;
+}
+
 size_t RowStore::ValueBytes() const {
     size_t bytes = 0;
     for (const auto& column : m_columns) {
@@ -459,6 +578,13 @@ size_t RowStore::AllocatedBytes() const {
         }
         if (column->NestedStore) {
             bytes += column->NestedStore->AllocatedBytes();
+        }
+    }
+    for (const auto& index : m_textIndexes) {
+        bytes += index->Hash.capacity() * sizeof(uint64_t) + index->Place.capacity() * sizeof(uint32_t) +
+                 index->Buckets.size() * (sizeof(uint64_t) + sizeof(std::vector<uint32_t>) + 16);
+        for (const auto& [hash, rows] : index->Buckets) {
+            bytes += rows.capacity() * sizeof(uint32_t);
         }
     }
     return bytes;

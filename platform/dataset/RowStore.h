@@ -119,13 +119,28 @@ public:
     std::vector<Variant> RowValues(uint32_t row) const;
     void SetRowValues(uint32_t row, const std::vector<Variant>& values);
 
+    // Whether a column holds 8-bit texts (not a wide text, a fixed-width value or lines).
+    bool IsByteText(int col) const;
+    // Look-up by texts: the rows that may hold `texts` in the 8-bit text columns `cols` (a null
+    // reads as the empty text). Every row that does is among them; the caller compares each one,
+    // since rows whose texts only hash alike are too, and so are removed rows. The first look-up
+    // over a set of columns indexes every row; from then on each write to those columns keeps
+    // that index, so a look-up costs about as much in a store of 100,000 rows as in one of 100.
+    const std::vector<uint32_t>& RowsWithTexts(const std::vector<int>& cols,
+                                               const std::vector<std::string_view>& texts) const;
+
     // Bytes held by values, for memory accounting.
     size_t ValueBytes() const;
     size_t AllocatedBytes() const;
 
 private:
     struct Column;
+    struct TextIndex;
     void CompactHeap(int col);
+    void WriteBytes(uint32_t row, int col, std::string_view bytes);
+    // Keeps the text indexes over `col` true after a write of row `row` (all columns when col < 0).
+    void Reindex(uint32_t row, int col) const;
+    uint64_t TextHash(const TextIndex& index, uint32_t row) const;
     Column& Col(int col) {
         CORVANE_ASSERT(col >= 0 && static_cast<size_t>(col) < m_columns.size(),
                        "no such column in the row store");
@@ -145,6 +160,10 @@ private:
     std::unordered_map<uint32_t, OriginalRow> m_originals;
     std::unordered_map<uint32_t, uint64_t> m_changeSeq;
     uint64_t m_nextSeq = 1;
+    // Built by the first look-up over their columns, kept by every write after.
+    mutable std::vector<std::unique_ptr<TextIndex>> m_textIndexes;
+    // Per column, whether a text index covers it: a write to any other column costs nothing more.
+    mutable std::vector<bool> m_indexedColumns;
 };
 
 } // namespace corvane::data

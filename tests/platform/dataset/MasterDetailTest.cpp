@@ -351,6 +351,55 @@ TEST_F(MasterDetail, HoldsElsewhereComparesTheStoredValuesOfTheMastersOtherLines
     EXPECT_FALSE(body.HoldsElsewhere(foreign, {Variant("02")}, kNoRow)) << "a field of another dataset";
 }
 
+// The first look-up indexes the lines' numbers; every later change of a line must reach that index.
+TEST_F(MasterDetail, HoldsElsewhereFollowsLinesChangedAfterTheFirstLookUp) {
+    OpenBoth();
+    const std::vector<const Field*> number{&body.FieldByName("NB002")};
+    const auto holds = [&](const char* value) { return body.HoldsElsewhere(number, {Variant(value)}, kNoRow); };
+    ASSERT_TRUE(holds("0002"));
+    struct Step {
+        const char* Name;
+        std::function<void()> Change;
+        std::vector<std::pair<const char*, bool>> Expected;
+    };
+    const Step steps[] = {
+        {"a line's number changed",
+         [&] {
+             ASSERT_TRUE(body.Locate("NB002", Variant("0002")));
+             body.Edit();
+             body.FieldByName("NB002").SetAsString("0007");
+             body.Post();
+         },
+         {{"0002", false}, {"0007", true}, {"0001", true}}},
+        {"a line appended and cancelled",
+         [&] {
+             body.Append();
+             body.FieldByName("NB001").SetAsString("01");
+             body.FieldByName("NB002").SetAsString("0008");
+             body.Cancel();
+         },
+         {{"0008", false}}},
+        {"a line appended", [&] { AddLine("01", "0008", 0.5); }, {{"0008", true}}},
+        {"the appended line deleted",
+         [&] {
+             ASSERT_TRUE(body.Locate("NB002", Variant("0008")));
+             body.Delete();
+         },
+         {{"0008", false}}},
+        {"the master's changes cancelled", [&] { master.Cancel(); }, {{"0007", false}, {"0002", true}}},
+    };
+    for (const Step& step : steps) {
+        step.Change();
+        for (const auto& [value, expected] : step.Expected) {
+            EXPECT_EQ(holds(value), expected) << step.Name << ": " << value;
+        }
+    }
+    master.Next();
+    ASSERT_EQ(master.FieldByName("NA001").AsString(), "02");
+    EXPECT_TRUE(holds("0001")) << "the other master's own line";
+    EXPECT_FALSE(holds("0002")) << "the first master's line";
+}
+
 // ---- a value stored without an edit ----
 
 TEST_F(MasterDetail, AStoredValueMovesTheLineIsUndoneByTheMasterCancelAndIsSent) {
