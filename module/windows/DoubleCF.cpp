@@ -168,6 +168,10 @@ TfrmDouble::TfrmDouble(TDataModuleClass dataModuleClass, QWidget* parent)
     DropDownPopupMenu = new QMenu(btnFlow);
     DropDownPopupMenu->setObjectName(QStringLiteral("DropDownPopupMenu"));
     KTPager = AddMenuAction(DropDownPopupMenu, "KTPager", "消息中心", {}, Handler(&TfrmDouble::KTPagerClick));
+    mnuCopy = AddMenuAction(DropDownPopupMenu, "mnuCopy", "复制单据", QKeySequence(Qt::CTRL | Qt::Key_D),
+                            Handler(&TfrmDouble::mnuCopyClick));
+    mnuCopy->setVisible(false);
+    mnuCopy->setEnabled(false);
     btnFlow->setMenu(DropDownPopupMenu);
     btnFlow->setPopupMode(QToolButton::MenuButtonPopup);
     LayoutToolBar(ToolBar1);
@@ -301,6 +305,10 @@ void TfrmDouble::UpdateActions() {
     KTPager->setEnabled(saved);
     miBodyToExcel->setEnabled(miTable2Excel->isEnabled());
     miBodyToExcel2->setEnabled(miTable2Excel->isEnabled());
+    // The copy starts from a document of the list and makes a new one: browsing, with the right to add.
+    mnuCopy->setVisible(OffersCopy);
+    mnuCopy->setEnabled(OffersCopy && miFirst->isEnabled() && miAdd->isEnabled());
+    ApplyExPowerList();
 }
 
 void TfrmDouble::miBodyToExcelClick() {
@@ -326,6 +334,7 @@ bool TfrmDouble::DoAdd(bool clearKept) {
         StartLineHistory();
         RestoreHeadHeight();
         ui::ArrangeAligned(this);
+        RecloneOrUndo();
     }
     return added;
 }
@@ -340,6 +349,17 @@ void TfrmDouble::ConfirmSavedDocument() {
     } catch (const EAbort&) {
         // The refusal was shown; the document stays saved, not confirmed.
     }
+}
+
+void TfrmDouble::RecloneOrUndo() {
+    TdmDouble* dm = DoubleModule();
+    if (!dm || dm->RecloneBody()) {
+        return;
+    }
+    // Without the second cursor the lines could be neither numbered nor checked for repeated keys: the
+    // document just started (nothing typed into it yet) is given up before the error is told.
+    DoCancel(false);
+    throw Exception("Copy Body Clone Error!!");
 }
 
 bool TfrmDouble::DoDelete(bool ask) {
@@ -365,6 +385,7 @@ bool TfrmDouble::DoEdit() {
     if (editing) {
         AllowBodyKeys(true, true);
         StartLineHistory();
+        RecloneOrUndo();
     }
     return editing;
 }
