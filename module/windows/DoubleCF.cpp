@@ -181,6 +181,8 @@ TfrmDouble::TfrmDouble(TDataModuleClass dataModuleClass, QWidget* parent)
     miInvalid = AddMenuAction(MenuItem1, "miInvalid", "单据作废", {}, Handler(&TfrmDouble::miInvalidClick));
     miAttach = AddMenuAction(MenuItem1, "miAttach", "附件(&J)", QKeySequence(Qt::CTRL | Qt::Key_J),
                              Handler(&TfrmDouble::btnDezovaRlick));
+    // The copy is found in the data menu too, where the keyboard reaches the window's commands.
+    MenuItem1->addAction(mnuCopy);
     miBBConfirm = AddMenuAction(P1, "miBBConfirm", "整批审核", {}, Handler(&TfrmDouble::miBBConfirmClick));
     miBBCancelConfirm =
         AddMenuAction(P1, "miBBCancelConfirm", "整批撤销审核", {}, Handler(&TfrmDouble::miBBCancelConfirmClick));

@@ -26,6 +26,7 @@
 #include <QApplication>
 #include <QLabel>
 #include <QLineEdit>
+#include <QMenu>
 #include <QPointer>
 #include <QPushButton>
 #include <QTest>
@@ -279,6 +280,9 @@ TEST_F(CopyWindow, BadInputIsNamedAndWhatWasTypedStays) {
 TEST_F(CopyWindow, TheCommandNeedsABrowsedListAndTheRightToAdd) {
     test::MessageLog messages;
     TfrmRovi19* window = Open();
+    // The command is in the data menu and in the drop-down of the message-centre button.
+    EXPECT_TRUE(window->MenuItem1->actions().contains(window->mnuCopy));
+    EXPECT_TRUE(window->DropDownPopupMenu->actions().contains(window->mnuCopy));
     struct Case {
         const char* Name;
         std::function<void()> Arrange;
