@@ -13,6 +13,7 @@
 #include "module/query/QBEForm.h"
 #include "module/windows/DoubleCF.h"
 #include "module/windows/KtCopy.h"
+#include "module/windows/ShowStatus.h"
 #include "platform/dataset/ControlsDisabled.h"
 #include "platform/suite/LibStrs.h"
 #include "platform/sys/CodePage.h"
@@ -32,6 +33,9 @@ namespace corvane {
 using data::DataSetState;
 
 namespace {
+
+// A document of more lines than this shows the progress window while its lines are copied.
+constexpr size_t kProgressLines = 200;
 
 // The names of a key list ("QA001,QA002" or "QA001+QA002"), trimmed, each cut at its first blank.
 std::vector<std::string> KeyFieldNames(std::string names) {
@@ -157,7 +161,23 @@ void TfrmDouble::ApplyCopiedDocument(const Variant& master, const Variant& lines
     const data::ControlsDisabled quiet(body);
     const std::vector<Variant> copied = VarArrayElements(lines);
     const std::vector<Variant> keys = VarArrayElements(CopySourceLineKeys);
+    TfrmShowStatus* progress = nullptr;
+    if (copied.size() > kProgressLines) {
+        progress = new TfrmShowStatus(this);
+        progress->setAttribute(Qt::WA_DeleteOnClose);
+        progress->Start(LangText("TfrmDouble", "sCopyingLines", codepage::FromUtf8("正在复制单身资料...", "936")), 0,
+                        static_cast<int>(copied.size()));
+    }
+    const ScopeExit progressDone([&] {
+        if (progress) {
+            progress->Finish();
+        }
+    });
     for (size_t line = 0; line < copied.size(); ++line) {
+        if (progress && line % 20 == 0) {
+            progress->StatusBar()->setValue(static_cast<int>(line));
+            progress->StatusBar()->repaint();
+        }
         if (!copied[line].IsArray()) {
             continue;
         }

@@ -31,6 +31,7 @@
 #include <QPushButton>
 #include <QTest>
 
+#include <cstdio>
 #include <cstdlib>
 #include <functional>
 
@@ -223,6 +224,33 @@ TEST_F(CopyWindow, ADocumentIsCopiedWithItsLinesUnderTheNewNumber) {
     }
     EXPECT_EQ(Stored("20260101001") + Stored("20260101002") + Stored("20260101003"), before)
         << "the sources are unchanged";
+}
+
+TEST_F(CopyWindow, ALongDocumentIsCopiedWithEveryLine) {
+    test::MessageLog messages;
+    std::string sql = "BEGIN;INSERT INTO PALQA (QA001, QA002, QA003, QA004, QA005, FLAG) VALUES ('20260301001', "
+                      "'20260301', '01', 'long', 'N', 0);";
+    for (int i = 1; i <= 250; ++i) {
+        char number[5];
+        std::snprintf(number, sizeof number, "%04d", i);
+        sql += "INSERT INTO PALQB (QB001, QB002, QB003, QB004, QB006, FLAG) VALUES ('20260301001', '" +
+               std::string(number) + "', '" + (i % 2 ? "A001" : "A002") + "', " + std::to_string(i) + ", 'N', 0);";
+    }
+    site.Exec(sql + "COMMIT;");
+    TfrmRovi19* window = Open();
+    window->IsKeepOnAdd = false;
+    GoTo(window, "20260301001");
+    ASSERT_TRUE(Copy(window, [&](TfrmCopy&) {
+        Key(Qt::Key_N, Qt::AltModifier);
+        Type("20260301002");
+        Key(Qt::Key_N, Qt::AltModifier);
+    }));
+    test::PressKey(window, Qt::Key_F12);
+    ASSERT_EQ(window->State(), TEditState::Browse) << (messages.Texts.empty() ? "" : messages.Texts.back());
+    EXPECT_EQ(site.Text("SELECT COUNT(*) || '|' || MAX(QB002) || '|' || CAST(SUM(QB004) AS INTEGER) FROM PALQB "
+                        "WHERE QB001='20260301002'"),
+              "250|0250|31375");
+    EXPECT_TRUE(messages.Texts.empty()) << messages.Texts.front();
 }
 
 TEST_F(CopyWindow, BadInputIsNamedAndWhatWasTypedStays) {
