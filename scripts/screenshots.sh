@@ -39,7 +39,7 @@ CORVANE_SCREENSHOT_DIR="$PWD/docs/screenshots" xvfb-run -a -s "-screen 0 1024x76
 # batch confirmation of 200 documents leaves.
 CORVANE_SCREENSHOT_DIR="$PWD/docs/screenshots" xvfb-run -a -s "-screen 0 1024x768x24" \
   build/bin/module_confirm_window_tests --gtest_filter='*ConfirmLocksTheDocument*:*TwoHundredWithTwenty*' >/dev/null
-# The copy dialog of the payroll adjustment documents, the source's number proposed.
+# The copy dialog of the payroll adjustment documents: the source's number proposed, then the new number.
 CORVANE_SCREENSHOT_DIR="$PWD/docs/screenshots" xvfb-run -a -s "-screen 0 1024x768x24" \
   build/bin/module_copy_window_tests --gtest_filter='*ADocumentIsCopiedWithItsLines*' >/dev/null
 # The identity types exported with their lines, as a spreadsheet program lays the workbook out

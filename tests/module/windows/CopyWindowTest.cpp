@@ -186,6 +186,11 @@ TEST_F(CopyWindow, ADocumentIsCopiedWithItsLinesUnderTheNewNumber) {
                 EXPECT_EQ(dialog.edDest[0]->text().toStdString(), c.Saved);
             } else if (c.Typed) {
                 Type(c.Typed);
+                if (const char* folder = std::getenv("CORVANE_SCREENSHOT_DIR")) {
+                    // And its second page: the new number typed, the button of the next free number beside it.
+                    QApplication::processEvents();
+                    EXPECT_TRUE(dialog.grab().save(QString::fromLocal8Bit(folder) + "/copy-dialog-new-number.png"));
+                }
             }
             Key(Qt::Key_Return);
             EXPECT_EQ(Focused(), "BBOK");
