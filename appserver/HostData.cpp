@@ -109,6 +109,8 @@ const std::map<std::string, HostQuery>& HostLookupQueries() {
         {"PALMB/03", {"SELECT MB001, MB002, MB003 FROM PALMB ORDER BY MB001", 0, {"编号", "名称", "类别"}}},
         {"PALNC/01", {"SELECT NC001, NC002, NC004, NC006 FROM PALNC ORDER BY NC001", 0, {"编号", "名称", "金额取位", "进位原则"}}},
         {"PALNA/01", {"SELECT NA001, NA002, NA003 FROM PALNA ORDER BY NA001", 0, {"身份类型", "身份名称", "备注"}}},
+        // The payroll adjustment documents, to choose the one a copy starts from.
+        {"PALQA/01", {"SELECT QA001, QA002, QA003, QA004 FROM PALQA ORDER BY QA001", 0, {"调整单号", "单据日期", "身份类型", "备注"}}},
         {"CMSMF/01", {"SELECT MF001, MF002 FROM CMSMF ORDER BY MF001", 0, {"币别", "名称"}}},
         {"INVMB/63", {"SELECT MB001, MB002, MB003 FROM INVMB ORDER BY MB001", 0, {"品号", "品名", "规格"}}},
         {"INVMB/64", {"SELECT MB001, MB002, MB003 FROM INVMB WHERE MB001=?1 OR MB002=?1 ORDER BY MB001", 1, {"品号", "品名", "规格"}}},
@@ -163,7 +165,7 @@ const std::set<std::string>& HostReadableTables() {
     static const std::set<std::string> tables = {
         "ACTMA", "ADMMB", "ADMMD", "ADMMQ", "ADMMR", "ADMMSG", "ADMNH",  "ADMTJ", "ADMTK", "ADMTL",
         "ATTACH", "CMSMF", "COPMA", "F2LINK", "INVMB", "INVMH", "NUMFD", "PALMB", "PALNA", "PALNB",
-        "PALNC", "PURMA", "SYSPARAM", "WARRANT", "WDJOBQUE", "WDSMC"};
+        "PALNC", "PALQA", "PALQB", "PURMA", "SYSPARAM", "WARRANT", "WDJOBQUE", "WDSMC"};
     return tables;
 }
 

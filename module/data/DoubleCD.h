@@ -54,6 +54,8 @@ class TdmDouble : public TdmSingle {
     std::string SavedBodyIndex;
     std::string DefaultBodyIndexFieldNames;
     bool EditMasterOnBodyChange = true;
+    // Master and line fields (a comma list) that a copied document does not take from its source.
+    std::string NoCopyFields;
 
     // ---- virtual operations ----
     virtual void InitBodyLine();
@@ -104,7 +106,8 @@ class TdmDouble : public TdmSingle {
     void SetBodyAutoNumber(bool on);
     void CopyMasterKeyToBody();
     bool IsDuplicateBodyKey(data::Field& field, std::string_view expression = {});
-    bool RecloneBody();
+    // Makes BodyClone a cursor on the lines again; false when that is refused.
+    virtual bool RecloneBody();
     void SortBodyByField(std::string_view fieldName);
     // After the master posts: the detail user-defined fields a master change left pending are
     // computed again for every line, once the user agrees ("200399"); any other answer aborts.

@@ -207,10 +207,11 @@ class TfrmBase : public TfrmRadical {
     static void EnableCommand(QToolButton* button, QAction* action, bool enabled);
     // The data grid the active control is or is inside, or null.
     ui::DBGrid* ActiveGrid() const;
+    // The program's ExPowerList over the commands: it has the last word on what is enabled.
+    void ApplyExPowerList();
 
   private:
     void BuildComponents();
-    void ApplyExPowerList();
     bool InEditingState() const;
 
 

@@ -168,6 +168,10 @@ TfrmDouble::TfrmDouble(TDataModuleClass dataModuleClass, QWidget* parent)
     DropDownPopupMenu = new QMenu(btnFlow);
     DropDownPopupMenu->setObjectName(QStringLiteral("DropDownPopupMenu"));
     KTPager = AddMenuAction(DropDownPopupMenu, "KTPager", "消息中心", {}, Handler(&TfrmDouble::KTPagerClick));
+    mnuCopy = AddMenuAction(DropDownPopupMenu, "mnuCopy", "复制单据", QKeySequence(Qt::CTRL | Qt::Key_D),
+                            Handler(&TfrmDouble::mnuCopyClick));
+    mnuCopy->setVisible(false);
+    mnuCopy->setEnabled(false);
     btnFlow->setMenu(DropDownPopupMenu);
     btnFlow->setPopupMode(QToolButton::MenuButtonPopup);
     LayoutToolBar(ToolBar1);
@@ -177,6 +181,8 @@ TfrmDouble::TfrmDouble(TDataModuleClass dataModuleClass, QWidget* parent)
     miInvalid = AddMenuAction(MenuItem1, "miInvalid", "单据作废", {}, Handler(&TfrmDouble::miInvalidClick));
     miAttach = AddMenuAction(MenuItem1, "miAttach", "附件(&J)", QKeySequence(Qt::CTRL | Qt::Key_J),
                              Handler(&TfrmDouble::btnDezovaRlick));
+    // The copy is found in the data menu too, where the keyboard reaches the window's commands.
+    MenuItem1->addAction(mnuCopy);
     miBBConfirm = AddMenuAction(P1, "miBBConfirm", "整批审核", {}, Handler(&TfrmDouble::miBBConfirmClick));
     miBBCancelConfirm =
         AddMenuAction(P1, "miBBCancelConfirm", "整批撤销审核", {}, Handler(&TfrmDouble::miBBCancelConfirmClick));
@@ -301,6 +307,10 @@ void TfrmDouble::UpdateActions() {
     KTPager->setEnabled(saved);
     miBodyToExcel->setEnabled(miTable2Excel->isEnabled());
     miBodyToExcel2->setEnabled(miTable2Excel->isEnabled());
+    // The copy starts from a document of the list and makes a new one: browsing, with the right to add.
+    mnuCopy->setVisible(OffersCopy);
+    mnuCopy->setEnabled(OffersCopy && miFirst->isEnabled() && miAdd->isEnabled());
+    ApplyExPowerList();
 }
 
 void TfrmDouble::miBodyToExcelClick() {
@@ -326,6 +336,7 @@ bool TfrmDouble::DoAdd(bool clearKept) {
         StartLineHistory();
         RestoreHeadHeight();
         ui::ArrangeAligned(this);
+        RecloneOrUndo();
     }
     return added;
 }
@@ -340,6 +351,17 @@ void TfrmDouble::ConfirmSavedDocument() {
     } catch (const EAbort&) {
         // The refusal was shown; the document stays saved, not confirmed.
     }
+}
+
+void TfrmDouble::RecloneOrUndo() {
+    TdmDouble* dm = DoubleModule();
+    if (!dm || dm->RecloneBody()) {
+        return;
+    }
+    // Without the second cursor the lines could be neither numbered nor checked for repeated keys: the
+    // document just started (nothing typed into it yet) is given up before the error is told.
+    DoCancel(false);
+    throw Exception("Copy Body Clone Error!!");
 }
 
 bool TfrmDouble::DoDelete(bool ask) {
@@ -365,6 +387,7 @@ bool TfrmDouble::DoEdit() {
     if (editing) {
         AllowBodyKeys(true, true);
         StartLineHistory();
+        RecloneOrUndo();
     }
     return editing;
 }

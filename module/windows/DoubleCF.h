@@ -11,11 +11,15 @@
 // Attachments are on: btnAttach opens the attachment service for the document
 // and shows whether the current document has attachments (image 17) or not
 // (image 16) from the cached keys. The sign-off commands are present with
-// their enabling; what they do comes with their own layer.
+// their enabling; what they do comes with their own layer. A program that
+// offers the copy (OffersCopy) gets "复制单据" (Ctrl+D, DoubleCopyCF.cpp): the
+// copy dialog (TfrmCopy) reads a source document and the window starts a new
+// one with the source's values and lines under the key the user typed.
 #pragma once
 
 #include "module/data/DoubleCD.h"
 #include "module/windows/ConfirmRules.h"
+#include "module/windows/CopyDialogOwner.h"
 #include "module/windows/SingleCF.h"
 #include "platform/dataset/LineHistory.h"
 
@@ -53,7 +57,7 @@ std::string MessageCentreNotice(std::string_view programTitle, std::string_view 
                                 std::string_view programID, std::string_view keyCondition,
                                 const std::vector<std::pair<std::string, std::string>>& keyLines);
 
-class TfrmDouble : public TfrmSingle {
+class TfrmDouble : public TfrmSingle, public ICopyDialogOwner {
     Q_OBJECT
 
 public:
@@ -85,6 +89,8 @@ public:
     QAction* miBodyToExcel2 = nullptr;
     // The attachment command in the menu, with its key (Ctrl+J), as btnAttach.
     QAction* miAttach = nullptr;
+    // "复制单据" (Ctrl+D) in the drop-down of btnFlow: copies a document into a new one.
+    QAction* mnuCopy = nullptr;
 
     // ---- program settings ----
     // The master field of the confirmation code; the feature is off without it.
@@ -98,6 +104,8 @@ public:
     std::string TransactionProgramCode;
     uint8_t AutoConfirmMode = 2;
     std::string MasterUdfGroup = "F01";
+    // The program offers the copy of a document (mnuCopy); hidden and disabled otherwise.
+    bool OffersCopy = false;
 
     // ---- run-time state ----
     // 2: a document without lines is refused; 1: the user is warned and may go on; else no check.
@@ -115,6 +123,9 @@ public:
     bool InConfirmBatch = false;
     // The last batch: its counts and the failed documents with their reasons.
     TConfirmBatchResult LastConfirmBatch;
+    // The key values of the document being copied and of its lines, one array per line.
+    Variant CopySourceMasterKeys;
+    Variant CopySourceLineKeys;
 
     // ---- overrides ----
     void SetupForm() override;
@@ -217,6 +228,33 @@ public:
     // Reloads the cached attachment keys and shows the picture of the current document.
     void ReloadAttachments();
 
+    // ---- copying a document (DoubleCopyCF.cpp) ----
+    // Asks for a source document and the new key (TfrmCopy), then fills the new document in Add with the
+    // source's values and lines; the user saves it as any new document.
+    virtual void CopyDocument();
+    // Shows the copy dialog (ShowCopyDialog) and answers whether the user finished it.
+    virtual bool OpenCopyDialog(data::DataSet& dataSet, data::DataSource& dataSource, bool allowBlank,
+                                Variant& sourceMaster, Variant& sourceLineKeys, Variant& sourceLines,
+                                const std::string& keyFields);
+    // Hooks of a program: the source was read; its master values, a line's values were written.
+    virtual void OnCopySourceRead() {}
+    virtual void OnCopyMasterApplied() {}
+    virtual void OnCopyLineApplied() {}
+    // The value a copy takes from a source field: unassigned for what the new document does not take
+    // (keys, record stamps, confirmation and sign-off codes, calculated fields, the data module's
+    // NoCopyFields), else the field's value.
+    virtual void CopyValueOfMasterField(const data::Field& field, Variant& value);
+    virtual void CopyValueOfLineField(const data::Field& field, Variant& value);
+    // A program's own value of a source line, handed back after the copied line is posted (an array).
+    virtual void GetCopyLineExtra(Variant& value) { value = Variant(); }
+    virtual void ApplyCopyLineExtra(const Variant&) {}
+    // ICopyDialogOwner: the dialog's F2 goes to the window's own F2 handler.
+    TKtForm& CopyOwnerForm() override { return *this; }
+    void CopyKeyLookup(int& key, QWidget* control) override;
+    bool ReadCopySource(const Variant& sourceKeys, Variant& master, Variant& lineKeys, Variant& lines) override;
+    bool CheckCopyTarget(const Variant& destKeys, int& offending) override;
+    void ReleaseCopySource() override;
+
     // The colour-managed parts of the lines (section "body"): the line grid as a whole or one of its
     // columns, painted from cdsBodyColor, the lines' colour rows nested in the master's.
     TColorComponents BodyColourComponents;
@@ -238,6 +276,7 @@ public slots:
     virtual void btnDezovaRlick();
     // Sends the message centre a notice with a link to the current document, then minimises.
     virtual void KTPagerClick();
+    virtual void mnuCopyClick();
 
 protected:
     void FormKeyDown(QKeyEvent* event, bool& handled) override;
@@ -282,6 +321,18 @@ private:
     void EndLineHistory() { m_lineHistory.reset(); }
     void ShowHistoryStep(const data::LineHistory::Step& step, bool redone);
     std::unique_ptr<data::LineHistory> m_lineHistory;
+    // A new document was started from a copy's source; the list and whether it was open before.
+    bool m_copyStarted = false;
+    std::string m_copyListCondition;
+    std::string m_copyListOrder;
+    bool m_copyListOpen = false;
+    // The number field's value in the new document as started: kept, the server numbers it.
+    std::string m_copyNumberPlaceholder;
+    std::vector<Variant> m_copyLineExtras;
+    // Writes the source's master values and lines into the new document.
+    void ApplyCopiedDocument(const Variant& master, const Variant& lines);
+    // After Add or Edit: the line cursor for keys and numbers follows the lines, or the command is undone.
+    void RecloneOrUndo();
     int m_attachImage = 0;
     bool m_inBody = false;
     QMetaObject::Connection m_focusConnection;

@@ -135,6 +135,11 @@ class TfrmSingle : public TfrmBase {
     // Rebuilds pmColorCondition from ColourConditions.
     void BuildColourMenu();
     virtual void AfterQueryFormInit() {}
+    // Computes the derived user-defined fields of `group` in `dataSet` after a document was copied,
+    // the related values of the source taken from `sourceValues` (the source's key values). The
+    // user-defined fields build it; until then a copy has nothing to recompute.
+    virtual void RecomputeUdfFields(const std::string& /*programID*/, const std::string& /*group*/,
+                                    data::DataSet& /*dataSet*/, const Variant& /*sourceValues*/) {}
     virtual bool AddForHost(const Variant& param);
     virtual bool EditForHost(const Variant& param);
     virtual void FollowLink(ui::DBGrid* grid, data::DataSet& dataSet);

@@ -2,6 +2,10 @@
 
 #include "contracts/AppServerContract.h"
 #include "module/controls/ExtPageControl.h"
+#include "module/windows/KtCopy.h"
+#include "platform/sys/SysUtils.h"
+#include "platform/ui/UiText.h"
+#include "platform/variant/VarElements.h"
 #include "platform/variant/Dispatch.h"
 
 #include <QTabBar>
@@ -52,6 +56,8 @@ void TfrmRovi19::InitSettings() {
     dm().SetAutoNumber(true);
     dm().BodyAutoNumberField = "QB002";
     SetRequiredFields("CdsMain:QA002;CdsBody1:QB003");
+    // A document is copied into a new one (the copy dialog asks for the source and the new number).
+    OffersCopy = true;
 }
 
 bool TfrmRovi19::DoAdd(bool clearKept) {
@@ -64,6 +70,30 @@ bool TfrmRovi19::DoAdd(bool clearKept) {
         dm().AppServer.Call(contract::appserver::SetIsSeq, {Variant(true)});
     }
     return added;
+}
+
+void TfrmRovi19::CopyKeyLookup(int& key, QWidget* control) {
+    auto* dialog = control ? qobject_cast<TfrmCopy*>(control->window()) : nullptr;
+    if (!dialog) {
+        TfrmDouble::CopyKeyLookup(key, control);
+        return;
+    }
+    if (control == dialog->edSource[0]) {
+        const std::string typed = ToServer(ui::FromQString(dialog->edSource[0]->text()));
+        const Variant rows = Broker().F2Lookup("PALQA", "01", Variant(), typed, false, false);
+        const std::vector<Variant> picked = VarArrayElements(rows);
+        const std::vector<Variant> first = picked.empty() ? std::vector<Variant>() : VarArrayElements(picked.front());
+        if (!first.empty()) {
+            dialog->edSource[0]->setText(Text(ToClient(VarToStr(first.front()))));
+            dialog->edSource[0]->selectAll();
+        }
+    } else if (control == dialog->edDest[0] && dm().cdsMain.State() == data::DataSetState::Insert) {
+        const std::string next = Broker().QueryMaxSeq(dm().cdsMain, "PALQA", "", "QA001");
+        if (next != "unKnow" && !Trim(next).empty()) {
+            dm().SetFieldValue(dm().cdsMain.FindField("QA001"), next);
+            dialog->edDest[0]->selectAll();
+        }
+    }
 }
 
 IProgramWindow* NewRovi19Window() { return new TfrmRovi19(); }

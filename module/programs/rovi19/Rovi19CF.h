@@ -3,7 +3,9 @@
 // head page with its confirmation code and date (shown, not typed), the
 // lines below. It names its confirmation fields, so the window confirms and
 // cancels documents through the transaction manager, voids and restores
-// them, and does both as a batch over the selected documents.
+// them, and does both as a batch over the selected documents. It offers the
+// copy of a document: F2 on the source key lists the documents, F2 on the new
+// key proposes the next free number.
 #pragma once
 
 #include "module/controls/KtcEdit.h"
@@ -24,6 +26,8 @@ public:
     void InitSettings() override;
     // A new document is numbered by the server when it is saved.
     bool DoAdd(bool clearKept) override;
+    // F2 in the copy dialog: the documents to copy from, or the next free number for the new one.
+    void CopyKeyLookup(int& key, QWidget* control) override;
 
     controls::TKtDBEdit* edQA001;
     controls::TKtDBEdit* edQA002;

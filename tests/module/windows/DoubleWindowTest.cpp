@@ -38,8 +38,10 @@ QString U(const char* utf8) { return QString::fromUtf8(utf8); }
 
 class TfrmIdentityDouble : public TfrmDouble {
 public:
-    TfrmIdentityDouble()
-        : TfrmDouble([](QObject* owner, IDataModuleOwner* window) { return new TdmRovi18(owner, window); }) {
+    explicit TfrmIdentityDouble(TDataModuleClass moduleClass = [](QObject* owner, IDataModuleOwner* window) {
+        return new TdmRovi18(owner, window);
+    })
+        : TfrmDouble(std::move(moduleClass)) {
         setObjectName(QStringLiteral("frmIdentityDouble"));
         resize(760, 520);
         edNA001 = Edit("edNA001", "NA001", 10);
@@ -60,6 +62,21 @@ private:
     }
 };
 
+// A data module whose second cursor on the lines can be refused, as the platform may refuse it.
+class TdmCloneRefusing : public TdmRovi18 {
+public:
+    using TdmRovi18::TdmRovi18;
+    bool RecloneBody() override { return !Refuse && TdmRovi18::RecloneBody(); }
+    bool Refuse = false;
+};
+
+class TfrmCloneRefusing : public TfrmIdentityDouble {
+public:
+    TfrmCloneRefusing()
+        : TfrmIdentityDouble([](QObject* owner, IDataModuleOwner* window) { return new TdmCloneRefusing(owner, window); }) {}
+    TdmCloneRefusing& Refusing() { return *static_cast<TdmCloneRefusing*>(DataModule()); }
+};
+
 class DoubleWindow : public ::testing::Test {
 protected:
     DoubleWindow() {
@@ -72,8 +89,9 @@ protected:
         }
     }
 
-    TfrmIdentityDouble* Start() {
-        auto* window = test::MakeHostedWindow<TfrmIdentityDouble>(
+    template <typename Window = TfrmIdentityDouble>
+    Window* Start() {
+        auto* window = test::MakeHostedWindow<Window>(
             site.dir.Folder(), Variant(std::static_pointer_cast<Dispatch>(host)));
         m_windows.emplace_back(window);
         EXPECT_TRUE(window->Initialize(VarArrayOf({"DS", "DEMO", "DEMO", 0, ""})));
@@ -559,6 +577,41 @@ TEST(DoubleWindowStamps, CodePage437ShowsTheEnglishStamps) {
     EXPECT_STREQ(TfrmDouble::StampNames("437")[0], "CONFIRM_ENG");
     EXPECT_STREQ(TfrmDouble::StampNames("437")[2], "NOGOOD_ENG");
     EXPECT_STREQ(TfrmDouble::StampNames("936")[1], "INVALID");
+}
+
+TEST_F(DoubleWindow, ARefusedLineCursorStopsAddAndEditWithItsError) {
+    test::MessageLog messages(ui::mrOk);
+    auto* window = Start<TfrmCloneRefusing>();
+    window->Refusing().Refuse = true;
+    for (const int key : {Qt::Key_F5, Qt::Key_F7}) {
+        SCOPED_TRACE(key);
+        window->ApplyCondition(window->Module().cdsMain, "", "");
+        messages.Texts.clear();
+        Press(window, key);
+        ASSERT_EQ(messages.Texts.size(), 1u);
+        EXPECT_EQ(messages.Texts.front(), "Copy Body Clone Error!!");
+        // Without the cursor the lines could be neither numbered nor checked: the command is undone.
+        EXPECT_EQ(window->State(), TEditState::Browse);
+    }
+    window->Refusing().Refuse = false;
+    Press(window, Qt::Key_F7);
+    EXPECT_EQ(window->State(), TEditState::Edit);
+}
+
+TEST_F(DoubleWindow, TheCopyStaysHiddenInAProgramThatDoesNotOfferIt) {
+    TfrmIdentityDouble* window = Start();
+    window->ApplyCondition(window->Module().cdsMain, "", "");
+    window->UpdateActions();
+    EXPECT_FALSE(window->mnuCopy->isVisible());
+    EXPECT_FALSE(window->mnuCopy->isEnabled());
+    int dialogs = 0;
+    const ui::ScopedDialogResponder none([&](QDialog&) {
+        ++dialogs;
+        return 0;
+    });
+    Press(window, Qt::Key_D, Qt::ControlModifier);
+    EXPECT_EQ(dialogs, 0);
+    EXPECT_EQ(window->State(), TEditState::Browse);
 }
 
 } // namespace
