@@ -165,7 +165,7 @@ const std::set<std::string>& HostReadableTables() {
     static const std::set<std::string> tables = {
         "ACTMA", "ADMMB", "ADMMD", "ADMMQ", "ADMMR", "ADMMSG", "ADMNH",  "ADMTJ", "ADMTK", "ADMTL",
         "ATTACH", "CMSMF", "COPMA", "F2LINK", "INVMB", "INVMH", "NUMFD", "PALMB", "PALNA", "PALNB",
-        "PALNC", "PURMA", "SYSPARAM", "WARRANT", "WDJOBQUE", "WDSMC"};
+        "PALNC", "PURMA", "SYSPARAM", "WARRANT", "WDJOBQUE", "WDSMC", "WDSME", "KTCMB"};
     return tables;
 }
 

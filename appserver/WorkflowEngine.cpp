@@ -49,6 +49,14 @@ std::string Hex(const unsigned char* bytes, unsigned int length) {
     return hex;
 }
 
+std::string Escaped(const std::string& text) {
+    std::string out;
+    for (const char c : text) {
+        out += c == '&' ? std::string("&amp;") : c == '<' ? std::string("&lt;") : c == '>' ? std::string("&gt;") : std::string(1, c);
+    }
+    return out;
+}
+
 std::string Element(const std::vector<Variant>& items, size_t index) {
     return index < items.size() ? VarToStr(items[index]) : std::string();
 }
@@ -435,6 +443,25 @@ int WorkflowEngine::InsertJob(const Variant& job, const std::string& images, con
             insert.Bind(static_cast<int>(i) + 1, values[i]);
         }
         insert.Step();
+        // The form the newer view finds by the document's key parts.
+        std::vector<std::string> parts(5);
+        for (size_t i = 0; i < keys.size(); ++i) {
+            std::string& part = parts[std::min<size_t>(i, 4)];
+            part += (i > 4 ? "||" : "") + keys[i];
+        }
+        Statement forms(db, "DELETE FROM WDSME WHERE ME001=? AND ME002=? AND ME003=? AND ME004=? AND ME005=? AND ME006=?");
+        Statement form(db, "INSERT INTO WDSME (ME001, ME002, ME003, ME004, ME005, ME006, ME007) VALUES (?,?,?,?,?,?,?)");
+        forms.Bind(1, Variant(program));
+        form.Bind(1, Variant(program));
+        for (size_t i = 0; i < parts.size(); ++i) {
+            forms.Bind(static_cast<int>(i) + 2, Variant(parts[i]));
+            form.Bind(static_cast<int>(i) + 2, Variant(parts[i]));
+        }
+        forms.Step();
+        form.Bind(7, Variant("<Response><ResponseContent><ContentText><Form><TargetFormID>" + Escaped(program) +
+                             "</TargetFormID><TargetSheetNo>" + Escaped(key) +
+                             "</TargetSheetNo></Form></ContentText></ResponseContent></Response>"));
+        form.Step();
         for (size_t i = 0; i < pictures.size(); ++i) {
             Statement picture(db, "INSERT INTO WDSIM (IM001, IM002, IM003) VALUES (?,?,?)");
             picture.Bind(1, Variant(number));

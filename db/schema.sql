@@ -201,6 +201,14 @@ CREATE INDEX IF NOT EXISTS WDSAR_DOC ON WDSAR (AR001, AR002, AR003);
 -- DL004 from and DL005 until (days "YYYYMMDD", both included).
 CREATE TABLE IF NOT EXISTS WDSDL (DL001 VARCHAR(10), DL002 VARCHAR(10), DL003 VARCHAR(10), DL004 VARCHAR(8),
   DL005 VARCHAR(8), PRIMARY KEY (DL001, DL002, DL003, DL004));
+-- The sign-off form of a document for the newer view: ME001 program, ME002 to
+-- ME005 the first four key values, ME006 the fifth and further ones joined by
+-- "||", ME007 the form (TargetFormID the program, TargetSheetNo the key string).
+CREATE TABLE IF NOT EXISTS WDSME (ME001 VARCHAR(10), ME002 VARCHAR(60), ME003 VARCHAR(60), ME004 VARCHAR(60),
+  ME005 VARCHAR(60), ME006 VARCHAR(255), ME007 TEXT);
+-- The company's sign-off service: MB008 its address, MB009 its method, MB010 the site, MB011 the receiver.
+CREATE TABLE IF NOT EXISTS KTCMB (MB001 VARCHAR(10) PRIMARY KEY, MB008 VARCHAR(255), MB009 VARCHAR(60),
+  MB010 VARCHAR(60), MB011 VARCHAR(60));
 -- The page images of a job, the server's own (client SQL cannot read them).
 CREATE TABLE IF NOT EXISTS WDSIM (IM001 INTEGER NOT NULL, IM002 INTEGER NOT NULL, IM003 BLOB NOT NULL,
   PRIMARY KEY (IM001, IM002));
