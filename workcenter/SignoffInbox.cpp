@@ -35,6 +35,9 @@ namespace wf = contract::workflow;
 
 namespace {
 
+// The width pages are shown at: a page of the printed size at 96 dpi is read at about two thirds.
+constexpr int kPageWidth = 420;
+
 QTableWidget* NewTable(QWidget* parent, const char* name, const QStringList& titles) {
     auto* table = new QTableWidget(parent);
     table->setObjectName(name);
@@ -122,11 +125,13 @@ SignoffInbox::SignoffInbox(std::shared_ptr<Session> session, QWidget* parent)
     detail->addWidget(pageScroll);
     detail->setStretchFactor(0, 1);
     detail->setStretchFactor(1, 3);
+    detail->setSizes({150, 450});
     auto* panes = new QSplitter(Qt::Horizontal, this);
     panes->addWidget(m_jobs);
     panes->addWidget(detail);
     panes->setStretchFactor(0, 3);
     panes->setStretchFactor(1, 2);
+    panes->setSizes({620, 480});
     auto* opinionRow = new QHBoxLayout;
     opinionRow->addWidget(opinionLabel);
     opinionRow->addWidget(m_opinion, 1);
@@ -139,7 +144,7 @@ SignoffInbox::SignoffInbox(std::shared_ptr<Session> session, QWidget* parent)
     layout->addWidget(panes, 1);
     layout->addLayout(opinionRow);
     layout->addLayout(buttons);
-    resize(1100, 620);
+    resize(1180, 640);
     Reload();
 }
 
@@ -178,7 +183,7 @@ void SignoffInbox::Reload() {
                             : job.Action == wf::ActionRestore ? Text::SignoffActionRestore
                                                               : Text::SignoffActionConfirm;
         const QStringList cells = {
-            QString::fromStdString(job.Program + " " + ForInterface(job.Title, page)),
+            QString::fromStdString(job.Title.empty() ? job.Program : ForInterface(job.Title, page)),
             QString::fromStdString(job.Key),
             QString::fromStdString(summary),
             QString::fromStdString(job.SenderName.empty() ? job.Sender : job.Sender + " " + job.SenderName),
@@ -191,6 +196,9 @@ void SignoffInbox::Reload() {
             if (col == 4 && job.Urgency == "2") {
                 item->setForeground(Qt::red);
             }
+            if (col == 0) {
+                item->setToolTip(QString::fromStdString(job.Program));
+            }
             m_jobs->setItem(static_cast<int>(i), col, item);
         }
         if (job.Number == current) {
@@ -198,6 +206,8 @@ void SignoffInbox::Reload() {
         }
     }
     m_jobs->resizeColumnsToContents();
+    // A long summary is cut in the list; the job's own pane shows it whole.
+    m_jobs->setColumnWidth(2, std::min(m_jobs->columnWidth(2), 160));
     if (keep >= 0) {
         m_jobs->setCurrentCell(keep, 0);
         m_jobs->selectRow(keep);
@@ -259,7 +269,11 @@ void SignoffInbox::ShowJob(int row) {
         if (pixmap.isNull()) {
             picture->setText(T(Text::SignoffNoImages));
         } else {
-            picture->setPixmap(pixmap);
+            // The page fits the pane's width, as a reader holds a page; the file keeps its resolution.
+            picture->setPixmap(pixmap.width() > kPageWidth
+                                   ? pixmap.scaledToWidth(kPageWidth, Qt::SmoothTransformation)
+                                   : pixmap);
+            picture->setToolTip(QString::fromStdString(job.Program + " " + job.Key));
         }
         m_pageLayout->addWidget(caption);
         m_pageLayout->addWidget(picture);

@@ -9,6 +9,7 @@
 #include "platform/sys/CodePage.h"
 #include "platform/ui/Responder.h"
 #include "workcenter/Counter.h"
+#include "workcenter/DocumentPrinter.h"
 #include "workcenter/MainWindow.h"
 #include "workcenter/SignoffClient.h"
 #include "workcenter/SignoffInbox.h"
@@ -19,6 +20,7 @@
 #include <QAction>
 #include <QApplication>
 #include <QBuffer>
+#include <QFile>
 #include <QImage>
 #include <QLabel>
 #include <QLineEdit>
@@ -190,6 +192,7 @@ TEST_F(Signoff, TheInboxIsWorkedFromTheKeyboard) {
     QTableWidget* jobs = inbox->Jobs();
     ASSERT_EQ(jobs->rowCount(), 2);
     EXPECT_EQ(jobs->item(0, 1)->text().toStdString(), kOpen);
+    EXPECT_EQ(jobs->item(0, 0)->text().toStdString(), "薪资调整单");
     EXPECT_NE(jobs->item(0, 3)->text().toStdString().find("示范用户"), std::string::npos);
     EXPECT_EQ(jobs->item(0, 4)->text().toStdString(), "急件");
     // The current job shows its summary and its page.
@@ -283,6 +286,34 @@ TEST_F(Signoff, ABatchOfFiftyListsEveryOutcome) {
                            "ROVI19 40000000012: 单据 40000000012 送签后已被修改，已退回送签人"}));
     EXPECT_EQ(inbox.Jobs()->rowCount(), 0);
     EXPECT_EQ(Text("SELECT COUNT(*) FROM PALQA WHERE QA005='Y' AND QA007='3' AND QA001 LIKE '4000%'"), "45");
+}
+
+TEST_F(Signoff, TheDemoInboxShowsAJobWithItsPage) {
+    // The first adjustment document's page as the work center prints it, sent with the job.
+    PrintedDocument document;
+    std::string error;
+    ASSERT_TRUE(LoadPrintedDocument(*session, "ROVI19", {kOpen}, document, error)) << error;
+    const std::string base = dir.Folder() + "page-";
+    ASSERT_TRUE(WritePageImages(document, base, 96));
+    QFile file(QString::fromStdString(base + "1.JPG"));
+    ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+    ASSERT_EQ(Insert(JobOf(kOpen, {file.readAll().toStdString()})), wf::kQueued);
+    ASSERT_EQ(Insert(JobOf(kOther)), wf::kQueued);
+    SignoffInbox inbox(session);
+    inbox.show();
+    QApplication::setActiveWindow(&inbox);
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&inbox));
+    ASSERT_EQ(inbox.Jobs()->rowCount(), 2);
+    const QLabel* page = inbox.findChild<QLabel*>("imgPage1");
+    ASSERT_NE(page, nullptr);
+    EXPECT_GT(page->pixmap().height(), page->pixmap().width()) << "a portrait page";
+    inbox.Jobs()->setFocus();
+    QTest::keyClick(inbox.Jobs(), Qt::Key_Return);
+    Type(inbox.Opinion(), "金额无误，同意");
+    if (const char* folder = std::getenv("CORVANE_SCREENSHOT_DIR")) {
+        QCoreApplication::processEvents();
+        EXPECT_TRUE(inbox.grab().save(QString::fromLocal8Bit(folder) + "/signoff-inbox.png"));
+    }
 }
 
 } // namespace
