@@ -778,15 +778,15 @@ std::string WorkflowEngine::Delegate(const std::string& to, const std::string& f
     Database& db = Db();
     const std::string delegate = Trim(to);
     if (delegate.empty() || delegate == m_user) {
-        return "A user delegates to another user";
+        return std::string(names::DelegateToSelf);
     }
     Statement user(db, "SELECT 1 FROM ADMUSER WHERE USER_ID=?");
     user.Bind(1, Variant(delegate));
     if (!user.Step()) {
-        return "There is no user " + delegate;
+        return std::string(names::DelegateNoUser);
     }
-    if (!IsValidYYYYMMDD(from) || !IsValidYYYYMMDD(until) || until < from) {
-        return "The period " + from + " to " + until + " is not a period of days";
+    if (from.empty() || until.empty() || !IsValidYYYYMMDD(from) || !IsValidYYYYMMDD(until) || until < from) {
+        return std::string(names::DelegateBadPeriod);
     }
     db.InTransaction([&] {
         Statement replace(db, "DELETE FROM WDSDL WHERE DL001=? AND DL002=? AND DL003=? AND DL004=?");

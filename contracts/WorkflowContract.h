@@ -26,8 +26,12 @@ inline constexpr std::string_view Image = "Image";         // (job number, index
 inline constexpr std::string_view Decide = "Decide";       // ([job number ...], approve, opinion) -> [[number, DecideResult, reason], ...]
 // The approval records of a document: by program and key string, or (program empty) by key condition.
 inline constexpr std::string_view History = "History";     // (program, key) -> [[HistoryColumn ...], ...] or Empty
-// Lets another user decide the user's jobs from one day to another ("YYYYMMDD"); empty on success, else why not.
-inline constexpr std::string_view Delegate = "Delegate";   // (to user, from day, until day) -> problem
+// Lets another user decide the user's jobs from one day to another ("YYYYMMDD"); empty on success, else
+// one of the refusals below.
+inline constexpr std::string_view Delegate = "Delegate";   // (to user, from day, until day) -> refusal
+inline constexpr std::string_view DelegateToSelf = "self";
+inline constexpr std::string_view DelegateNoUser = "user";
+inline constexpr std::string_view DelegateBadPeriod = "period";
 
 // Answers of InsertJob, as the broker reads them.
 enum InsertResult : int { kQueued = 0, kNoFlow = 1, kAlreadyQueued = 2, kInsertRefused = 3 };

@@ -420,7 +420,10 @@ void SignoffInbox::DelegateJobs() {
     try {
         const std::string problem = DelegateSignoff(*m_session, user, first, last);
         if (!problem.empty()) {
-            ShowHostMessage(ui::MsgDlgType::Warning, windowTitle(), TU(Text::SignoffDelegateRefused, {problem}),
+            const std::string why = problem == wf::DelegateToSelf   ? TU(Text::SignoffDelegateSelf)
+                                    : problem == wf::DelegateNoUser ? TU(Text::SignoffDelegateNoUser, {user})
+                                                                    : TU(Text::SignoffDelegateBadPeriod);
+            ShowHostMessage(ui::MsgDlgType::Warning, windowTitle(), TU(Text::SignoffDelegateRefused, {why}),
                             m_session->UICodePage, this);
             return;
         }

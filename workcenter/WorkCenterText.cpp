@@ -281,6 +281,9 @@ constexpr Entry kTexts[] = {
     {Text::SignoffDelegated, "已委托 %1 于 %2 至 %3 代为签核。", "已委託 %1 於 %2 至 %3 代為簽核。", "%1 decides your jobs from %2 to %3."},
     {Text::SignoffDelegateRefused, "无法委托：%1", "無法委託：%1", "Cannot delegate: %1"},
     {Text::SignoffFailed, "签核服务出错：%1", "簽核服務出錯：%1", "The sign-off service failed: %1"},
+    {Text::SignoffDelegateSelf, "不能委托给自己", "不能委託給自己", "you cannot delegate to yourself"},
+    {Text::SignoffDelegateNoUser, "没有用户 %1", "沒有使用者 %1", "there is no user %1"},
+    {Text::SignoffDelegateBadPeriod, "起始日不能晚于截止日", "起始日不能晚於截止日", "the first day comes after the last"},
 };
 
 static_assert(std::size(kTexts) == static_cast<size_t>(Text::Count), "every text has one line");

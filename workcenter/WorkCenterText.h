@@ -212,6 +212,9 @@ enum class Text {
     SignoffDelegated,
     SignoffDelegateRefused,
     SignoffFailed,
+    SignoffDelegateSelf,
+    SignoffDelegateNoUser,
+    SignoffDelegateBadPeriod,
     Count
 };
 

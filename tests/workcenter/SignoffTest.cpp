@@ -288,6 +288,78 @@ TEST_F(Signoff, ABatchOfFiftyListsEveryOutcome) {
     EXPECT_EQ(Text("SELECT COUNT(*) FROM PALQA WHERE QA005='Y' AND QA007='3' AND QA001 LIKE '4000%'"), "45");
 }
 
+TEST(SignoffPass, TheHistoryTellsHowLongAPassTook) {
+    const auto record = [](int branch, const char* received, const char* decided, const char* result) {
+        ApprovalRecord r;
+        r.Pass = 1;
+        r.Branch = branch;
+        r.ReceivedAt = received;
+        r.DecidedAt = decided;
+        r.Result = result;
+        return r;
+    };
+    struct Case {
+        const char* Name;
+        std::vector<ApprovalRecord> Records;
+        const char* Took;
+    };
+    const Case cases[] = {
+        {"minutes", {record(1, "20261201080000000", "20261201081205000", "Y")}, "12m 05s"},
+        {"the last decision of the pass counts",
+         {record(1, "20261201080000000", "20261201093000000", "Y"), record(2, "20261201080000000", "20261201103000000", "Y")},
+         "2h 30m"},
+        {"days", {record(1, "20261201080000000", "20261204100000000", "N")}, "3d 2h"},
+        {"still waiting", {record(1, "20261201080000000", "20261201090000000", "Y"), record(2, "20261201080000000", "", "")},
+         ""},
+        {"a stamp that is not a time", {record(1, "2026", "20261204100000000", "Y")}, ""},
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(PassDuration(c.Records, 0, c.Records.size() - 1), c.Took) << c.Name;
+    }
+}
+
+TEST_F(Signoff, HistoryAndDelegationFromTheInbox) {
+    ASSERT_EQ(Insert(JobOf(kOpen)), wf::kQueued);
+    SignoffInbox inbox(session);
+    inbox.show();
+    QApplication::setActiveWindow(&inbox);
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&inbox));
+    std::vector<std::string> history;
+    std::string delegated;
+    const ui::ScopedDialogResponder responder([&](QDialog& dialog) {
+        if (dialog.objectName() == "frmSignoffHistory") {
+            const QTableWidget* grid = dialog.findChild<QTableWidget*>("gdHistory");
+            for (int row = 0; row < grid->rowCount(); ++row) {
+                history.push_back(grid->item(row, 0)->text().toStdString() + " " + grid->item(row, 6)->text().toStdString() +
+                                  " " + grid->item(row, 5)->text().toStdString());
+            }
+            return static_cast<int>(QDialog::Rejected);
+        }
+        EXPECT_EQ(dialog.objectName().toStdString(), "frmSignoffDelegate");
+        dialog.findChild<QLineEdit*>("edDelegate")->setText(QString::fromStdString(delegated));
+        return static_cast<int>(QDialog::Accepted);
+    });
+    QTest::keyClick(&inbox, Qt::Key_H, Qt::AltModifier);
+    EXPECT_EQ(history, (std::vector<std::string>{"1 DS 示范用户 未签核"}));
+    // Delegating to nobody is refused with the reason; to LI it holds for the week from today.
+    std::vector<std::string> said;
+    {
+        const ui::ScopedMessageResponder messages([&](const ui::MessageDialogRequest& request) {
+            said.push_back(request.Text.toStdString());
+            return static_cast<int>(ui::mrOk);
+        });
+        delegated = "nobody";
+        QTest::keyClick(&inbox, Qt::Key_D, Qt::AltModifier);
+    }
+    ASSERT_EQ(said.size(), 1u);
+    EXPECT_EQ(said[0], "无法委托：没有用户 NOBODY");
+    delegated = "li";
+    QTest::keyClick(&inbox, Qt::Key_D, Qt::AltModifier);
+    EXPECT_NE(inbox.Status()->text().toStdString().find("已委托 LI"), std::string::npos);
+    Session li = As("LI");
+    EXPECT_EQ(SignoffInboxJobs(li).size(), 1u) << "LI decides DS's jobs now";
+}
+
 TEST_F(Signoff, TheDemoInboxShowsAJobWithItsPage) {
     // The first adjustment document's page as the work center prints it, sent with the job.
     PrintedDocument document;
