@@ -52,7 +52,10 @@ std::string Hex(const unsigned char* bytes, unsigned int length) {
 std::string Escaped(const std::string& text) {
     std::string out;
     for (const char c : text) {
-        out += c == '&' ? std::string("&amp;") : c == '<' ? std::string("&lt;") : c == '>' ? std::string("&gt;") : std::string(1, c);
+        out += c == '&'   ? std::string("&amp;")
+               : c == '<' ? std::string("&lt;")
+               : c == '>' ? std::string("&gt;")
+                          : std::string(1, c);
     }
     return out;
 }
@@ -74,8 +77,9 @@ struct WorkflowEngine::Catalogue {
     std::string SignoffField;
 
     static std::optional<Catalogue> Read(Database& db, const std::string& program) {
-        Statement row(db, "SELECT M_TABLE, M_KEY, COALESCE(D_TABLE,''), COALESCE(D_KEY,''), COALESCE(D_LINK,'') "
-                          "FROM PROGCAT WHERE PROGRAM=?");
+        Statement row(db,
+                      "SELECT M_TABLE, M_KEY, COALESCE(D_TABLE,''), COALESCE(D_KEY,''), COALESCE(D_LINK,'') "
+                      "FROM PROGCAT WHERE PROGRAM=?");
         row.Bind(1, Variant(program));
         if (!row.Step()) {
             return std::nullopt;
@@ -141,7 +145,8 @@ struct WorkflowEngine::Catalogue {
                     continue;
                 }
                 // Numbers read as the database keeps them; a null differs from an empty text.
-                const std::string value = row.IsNull(col) ? std::string("\x01") : Trim(VarToStr(row.Column(col)));
+                const std::string value =
+                    row.IsNull(col) ? std::string("\x01") : Trim(VarToStr(row.Column(col)));
                 const std::string field = UpperCase(row.ColumnName(col)) + "=" + value + '\0';
                 EVP_DigestUpdate(digest.get(), field.data(), field.size());
             }
@@ -198,7 +203,8 @@ struct WorkflowEngine::Catalogue {
             return;
         }
         Statement update(db, "UPDATE " + MasterTable + " SET " + SignoffField +
-                                 "=?, FLAG=CAST(COALESCE(FLAG,0) AS INTEGER) % 999 + 1 WHERE " + KeyCondition());
+                                 "=?, FLAG=CAST(COALESCE(FLAG,0) AS INTEGER) % 999 + 1 WHERE " +
+                                 KeyCondition());
         update.Bind(1, Variant(status));
         for (size_t i = 0; i < keys.size(); ++i) {
             update.Bind(static_cast<int>(i) + 2, Variant(keys[i]));
@@ -227,7 +233,8 @@ struct WorkflowEngine::JobRow {
     std::string ImageSizes;
 
     static constexpr const char* kColumns =
-        "WD020, WD001, WD002, WD003, COALESCE(WD004,''), COALESCE(WD005,''), COALESCE(WD007,''), COALESCE(WD008,''), "
+        "WD020, WD001, WD002, WD003, COALESCE(WD004,''), COALESCE(WD005,''), COALESCE(WD007,''), "
+        "COALESCE(WD008,''), "
         "COALESCE(WD009,''), COALESCE(WD011,''), COALESCE(WD012,''), COALESCE(WD014,''), COALESCE(WD015,0), "
         "COALESCE(WD016,''), COALESCE(WD017,''), COALESCE(WD021,'')";
 
@@ -283,9 +290,9 @@ WorkflowEngine::WorkflowEngine(DatabaseResolver resolver)
             numbers.push_back(value.ToInt64());
         }
         std::vector<Variant> rows;
-        for (const Outcome& outcome :
-             Decide(numbers, ArgAt(args, 1).ToBool(), VarToStr(ArgAt(args, 2)))) {
-            rows.push_back(VarArrayOf({Variant(outcome.Number), Variant(outcome.Result), Variant(outcome.Reason)}));
+        for (const Outcome& outcome : Decide(numbers, ArgAt(args, 1).ToBool(), VarToStr(ArgAt(args, 2)))) {
+            rows.push_back(
+                VarArrayOf({Variant(outcome.Number), Variant(outcome.Result), Variant(outcome.Reason)}));
         }
         return rows.empty() ? Variant() : VarArrayOf(rows);
     });
@@ -297,7 +304,9 @@ WorkflowEngine::WorkflowEngine(DatabaseResolver resolver)
 
 WorkflowEngine::~WorkflowEngine() = default;
 
-std::string WorkflowEngine::Now() const { return FormatDateTime("yyyymmddhhnnsszzz", corvane::Now()); }
+std::string WorkflowEngine::Now() const {
+    return FormatDateTime("yyyymmddhhnnsszzz", corvane::Now());
+}
 
 int WorkflowEngine::Open(const std::string& user, const std::string& company, const std::string& dbName) {
     m_db.reset();
@@ -337,7 +346,8 @@ bool WorkflowEngine::MayOpen(const std::string& program) {
 
 std::vector<std::string> WorkflowEngine::DelegatorsToday() {
     const std::string today = Now().substr(0, 8);
-    Statement rows(Db(), "SELECT DL002 FROM WDSDL WHERE DL001=? AND DL003=? AND DL004<=? AND DL005>=? ORDER BY DL002");
+    Statement rows(
+        Db(), "SELECT DL002 FROM WDSDL WHERE DL001=? AND DL003=? AND DL004<=? AND DL005>=? ORDER BY DL002");
     rows.Bind(1, Variant(m_company));
     rows.Bind(2, Variant(m_user));
     rows.Bind(3, Variant(today));
@@ -397,7 +407,8 @@ int WorkflowEngine::InsertJob(const Variant& job, const std::string& images, con
             answer = names::kNoFlow;
             return;
         }
-        Statement queued(db, "SELECT WD020, COALESCE(WD004,'') FROM WDJOBQUE WHERE WD001=? AND WD002=? AND WD003=?");
+        Statement queued(
+            db, "SELECT WD020, COALESCE(WD004,'') FROM WDJOBQUE WHERE WD001=? AND WD002=? AND WD003=?");
         queued.Bind(1, Variant(company));
         queued.Bind(2, Variant(program));
         queued.Bind(3, Variant(key));
@@ -420,8 +431,9 @@ int WorkflowEngine::InsertJob(const Variant& job, const std::string& images, con
         Statement next(db, "UPDATE SEQNO SET LASTNO=COALESCE(LASTNO,0)+1 WHERE PROGRAM='WDJOB'");
         next.Step();
         if (db.Changes() == 0) {
-            Statement first(db, "INSERT INTO SEQNO (PROGRAM, LASTNO) VALUES ('WDJOB', COALESCE((SELECT MAX(WD020) "
-                                "FROM WDJOBQUE),0)+1)");
+            Statement first(
+                db, "INSERT INTO SEQNO (PROGRAM, LASTNO) VALUES ('WDJOB', COALESCE((SELECT MAX(WD020) "
+                    "FROM WDJOBQUE),0)+1)");
             first.Step();
         }
         Statement read(db, "SELECT LASTNO FROM SEQNO WHERE PROGRAM='WDJOB'");
@@ -429,16 +441,32 @@ int WorkflowEngine::InsertJob(const Variant& job, const std::string& images, con
         const int64_t number = read.Int(0);
         const std::string now = Now();
         const WorkflowPass& pass = flow.Passes().front();
-        Statement insert(db, "INSERT INTO WDJOBQUE (WD001, WD002, WD003, WD004, WD005, WD006, WD007, WD008, WD009, "
-                             "WD010, WD011, WD012, WD013, WD014, WD015, WD016, WD017, WD018, WD019, WD020, WD021, "
-                             "WD022) VALUES (?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?)");
-        const std::vector<Variant> values = {
-            Variant(company), Variant(program), Variant(key), Variant(std::string(names::Waiting)), Variant(sender),
-            Variant(Element(document, 5)), Variant(Element(document, 3)), Variant(Element(document, 4)),
-            Variant(action), Variant(Element(document, 7)), Variant(keys.front()), Variant(Element(document, 12)),
-            Variant(Element(document, 13)), Variant(now), Variant(static_cast<int64_t>(pass.Number)),
-            Variant(stored->Digest), Variant(Element(document, 8)), Variant(Element(document, 15)),
-            Variant(Element(document, 16)), Variant(number), Variant(sizes), Variant(Element(document, 14))};
+        Statement insert(
+            db, "INSERT INTO WDJOBQUE (WD001, WD002, WD003, WD004, WD005, WD006, WD007, WD008, WD009, "
+                "WD010, WD011, WD012, WD013, WD014, WD015, WD016, WD017, WD018, WD019, WD020, WD021, "
+                "WD022) VALUES (?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?)");
+        const std::vector<Variant> values = {Variant(company),
+                                             Variant(program),
+                                             Variant(key),
+                                             Variant(std::string(names::Waiting)),
+                                             Variant(sender),
+                                             Variant(Element(document, 5)),
+                                             Variant(Element(document, 3)),
+                                             Variant(Element(document, 4)),
+                                             Variant(action),
+                                             Variant(Element(document, 7)),
+                                             Variant(keys.front()),
+                                             Variant(Element(document, 12)),
+                                             Variant(Element(document, 13)),
+                                             Variant(now),
+                                             Variant(static_cast<int64_t>(pass.Number)),
+                                             Variant(stored->Digest),
+                                             Variant(Element(document, 8)),
+                                             Variant(Element(document, 15)),
+                                             Variant(Element(document, 16)),
+                                             Variant(number),
+                                             Variant(sizes),
+                                             Variant(Element(document, 14))};
         for (size_t i = 0; i < values.size(); ++i) {
             insert.Bind(static_cast<int>(i) + 1, values[i]);
         }
@@ -449,8 +477,11 @@ int WorkflowEngine::InsertJob(const Variant& job, const std::string& images, con
             std::string& part = parts[std::min<size_t>(i, 4)];
             part += (i > 4 ? "||" : "") + keys[i];
         }
-        Statement forms(db, "DELETE FROM WDSME WHERE ME001=? AND ME002=? AND ME003=? AND ME004=? AND ME005=? AND ME006=?");
-        Statement form(db, "INSERT INTO WDSME (ME001, ME002, ME003, ME004, ME005, ME006, ME007) VALUES (?,?,?,?,?,?,?)");
+        Statement forms(
+            db,
+            "DELETE FROM WDSME WHERE ME001=? AND ME002=? AND ME003=? AND ME004=? AND ME005=? AND ME006=?");
+        Statement form(
+            db, "INSERT INTO WDSME (ME001, ME002, ME003, ME004, ME005, ME006, ME007) VALUES (?,?,?,?,?,?,?)");
         forms.Bind(1, Variant(program));
         form.Bind(1, Variant(program));
         for (size_t i = 0; i < parts.size(); ++i) {
@@ -458,8 +489,8 @@ int WorkflowEngine::InsertJob(const Variant& job, const std::string& images, con
             form.Bind(static_cast<int>(i) + 2, Variant(parts[i]));
         }
         forms.Step();
-        form.Bind(7, Variant("<Response><ResponseContent><ContentText><Form><TargetFormID>" + Escaped(program) +
-                             "</TargetFormID><TargetSheetNo>" + Escaped(key) +
+        form.Bind(7, Variant("<Response><ResponseContent><ContentText><Form><TargetFormID>" +
+                             Escaped(program) + "</TargetFormID><TargetSheetNo>" + Escaped(key) +
                              "</TargetSheetNo></Form></ContentText></ResponseContent></Response>"));
         form.Step();
         for (size_t i = 0; i < pictures.size(); ++i) {
@@ -470,8 +501,9 @@ int WorkflowEngine::InsertJob(const Variant& job, const std::string& images, con
             picture.Step();
         }
         for (size_t i = 0; i < pass.Receivers.size(); ++i) {
-            Statement record(db, "INSERT INTO WDSAR (AR001, AR002, AR003, AR004, AR005, AR006, AR007, AR008, AR009, "
-                                 "AR010, AR011, AR012, AR013) VALUES (?,?,?,?,?,?,?,?,'','',?,'','')");
+            Statement record(
+                db, "INSERT INTO WDSAR (AR001, AR002, AR003, AR004, AR005, AR006, AR007, AR008, AR009, "
+                    "AR010, AR011, AR012, AR013) VALUES (?,?,?,?,?,?,?,?,'','',?,'','')");
             record.Bind(1, Variant(company));
             record.Bind(2, Variant(program));
             record.Bind(3, Variant(key));
@@ -495,12 +527,13 @@ Variant WorkflowEngine::Inbox() {
     for (size_t i = 0; i < receivers.size(); ++i) {
         among += i == 0 ? "?" : ",?";
     }
-    Statement rows(db, std::string("SELECT DISTINCT ") + JobRow::kColumns +
-                           ", COALESCE((SELECT MB002 FROM ADMMB WHERE MB001=WD002),''), "
-                           "COALESCE((SELECT USER_NAME FROM ADMUSER WHERE USER_ID=WD005),''), COALESCE(WD019,'') "
-                           "FROM WDJOBQUE JOIN WDSAR ON AR004=WD020 AND AR005=WD015 WHERE WD001=? AND WD004=? AND "
-                           "COALESCE(AR010,'')='' AND AR011 IN (" +
-                           among + ") ORDER BY WD020");
+    Statement rows(
+        db, std::string("SELECT DISTINCT ") + JobRow::kColumns +
+                ", COALESCE((SELECT MB002 FROM ADMMB WHERE MB001=WD002),''), "
+                "COALESCE((SELECT USER_NAME FROM ADMUSER WHERE USER_ID=WD005),''), COALESCE(WD019,'') "
+                "FROM WDJOBQUE JOIN WDSAR ON AR004=WD020 AND AR005=WD015 WHERE WD001=? AND WD004=? AND "
+                "COALESCE(AR010,'')='' AND AR011 IN (" +
+                among + ") ORDER BY WD020");
     rows.Bind(1, Variant(m_company));
     rows.Bind(2, Variant(std::string(names::Waiting)));
     for (size_t i = 0; i < receivers.size(); ++i) {
@@ -532,10 +565,11 @@ Variant WorkflowEngine::Inbox() {
 
 Variant WorkflowEngine::Job(int64_t number) {
     Database& db = Db();
-    Statement row(db, std::string("SELECT ") + JobRow::kColumns +
-                          ", COALESCE((SELECT MB002 FROM ADMMB WHERE MB001=WD002),''), "
-                          "COALESCE((SELECT USER_NAME FROM ADMUSER WHERE USER_ID=WD005),'') FROM WDJOBQUE WHERE "
-                          "WD020=? AND WD001=?");
+    Statement row(db,
+                  std::string("SELECT ") + JobRow::kColumns +
+                      ", COALESCE((SELECT MB002 FROM ADMMB WHERE MB001=WD002),''), "
+                      "COALESCE((SELECT USER_NAME FROM ADMUSER WHERE USER_ID=WD005),'') FROM WDJOBQUE WHERE "
+                      "WD020=? AND WD001=?");
     row.Bind(1, Variant(number));
     row.Bind(2, Variant(m_company));
     if (!row.Step()) {
@@ -561,13 +595,14 @@ std::string WorkflowEngine::Image(int64_t number, int index) {
     row.Bind(1, Variant(number));
     row.Bind(2, Variant(static_cast<int64_t>(index)));
     if (!row.Step()) {
-        throw EOleError("The sign-off job " + std::to_string(number) + " has no image " + std::to_string(index + 1));
+        throw EOleError("The sign-off job " + std::to_string(number) + " has no image " +
+                        std::to_string(index + 1));
     }
     return row.Blob(0);
 }
 
 std::vector<WorkflowEngine::Outcome> WorkflowEngine::Decide(const std::vector<int64_t>& numbers, bool approve,
-                                                           const std::string& opinion) {
+                                                            const std::string& opinion) {
     Db();
     std::vector<Outcome> outcomes;
     for (const int64_t number : numbers) {
@@ -631,8 +666,9 @@ WorkflowEngine::Outcome WorkflowEngine::DecideOne(int64_t number, bool approve, 
             }
             const std::string now = Now();
             const auto closeOpen = [&](const std::string& why) {
-                Statement close(db, "UPDATE WDSAR SET AR010=?, AR009=?, AR013=? WHERE AR004=? AND AR005=? AND "
-                                    "COALESCE(AR010,'')=''");
+                Statement close(db,
+                                "UPDATE WDSAR SET AR010=?, AR009=?, AR013=? WHERE AR004=? AND AR005=? AND "
+                                "COALESCE(AR010,'')=''");
                 close.Bind(1, Variant(std::string(names::ResultClosed)));
                 close.Bind(2, Variant(now));
                 close.Bind(3, Variant(why));
@@ -648,8 +684,8 @@ WorkflowEngine::Outcome WorkflowEngine::DecideOne(int64_t number, bool approve, 
                 update.Step();
             };
             // The status the document goes back to: one that lets the sender edit and send again.
-            const std::string returned = job.Action == names::ActionConfirm || job.Action == names::ActionVoid ||
-                                                 job.SentStatus.empty()
+            const std::string returned = job.Action == names::ActionConfirm ||
+                                                 job.Action == names::ActionVoid || job.SentStatus.empty()
                                              ? std::string(names::Returned)
                                              : job.SentStatus;
             const std::optional<Catalogue> catalogue = Catalogue::Read(db, job.Program);
@@ -667,8 +703,9 @@ WorkflowEngine::Outcome WorkflowEngine::DecideOne(int64_t number, bool approve, 
                 outcome = {number, why, job.Key};
                 return;
             }
-            Statement record(db, "UPDATE WDSAR SET AR010=?, AR009=?, AR012=?, AR013=? WHERE AR004=? AND AR005=? AND "
-                                 "AR006=? AND COALESCE(AR010,'')=''");
+            Statement record(
+                db, "UPDATE WDSAR SET AR010=?, AR009=?, AR012=?, AR013=? WHERE AR004=? AND AR005=? AND "
+                    "AR006=? AND COALESCE(AR010,'')=''");
             record.Bind(1, Variant(std::string(approve ? names::ResultApproved : names::ResultRejected)));
             record.Bind(2, Variant(now));
             record.Bind(3, Variant(m_user));
@@ -703,8 +740,9 @@ WorkflowEngine::Outcome WorkflowEngine::DecideOne(int64_t number, bool approve, 
                 move.Bind(2, Variant(number));
                 move.Step();
                 for (size_t i = 0; i < next->Receivers.size(); ++i) {
-                    Statement add(db, "INSERT INTO WDSAR (AR001, AR002, AR003, AR004, AR005, AR006, AR007, AR008, "
-                                      "AR009, AR010, AR011, AR012, AR013) VALUES (?,?,?,?,?,?,?,?,'','',?,'','')");
+                    Statement add(
+                        db, "INSERT INTO WDSAR (AR001, AR002, AR003, AR004, AR005, AR006, AR007, AR008, "
+                            "AR009, AR010, AR011, AR012, AR013) VALUES (?,?,?,?,?,?,?,?,'','',?,'','')");
                     add.Bind(1, Variant(job.Company));
                     add.Bind(2, Variant(job.Program));
                     add.Bind(3, Variant(job.Key));
@@ -725,7 +763,8 @@ WorkflowEngine::Outcome WorkflowEngine::DecideOne(int64_t number, bool approve, 
                                                                               : txn::WordRestore;
             TransactionManager manager(nullptr);
             if (!manager.Apply(db, job.Program, m_user, std::string(word), keys, stored->Flag, "936")) {
-                throw Refused{{number, names::kActionRefused, codepage::ToUtf8(manager.ErrorDescript(), "936")}};
+                throw Refused{
+                    {number, names::kActionRefused, codepage::ToUtf8(manager.ErrorDescript(), "936")}};
             }
             catalogue->SetSignoff(db, keys, std::string(names::Approved));
             setJob(names::Approved);
@@ -755,11 +794,12 @@ Variant WorkflowEngine::History(const std::string& program, const std::string& k
     if (!MayOpen(owner)) {
         return Variant();
     }
-    Statement rows(db, "SELECT AR005, AR006, COALESCE(AR007,''), COALESCE(AR008,''), COALESCE(AR009,''), "
-                       "COALESCE(AR010,''), AR011, COALESCE((SELECT USER_NAME FROM ADMUSER WHERE USER_ID=AR011),''), "
-                       "COALESCE(AR012,''), COALESCE((SELECT USER_NAME FROM ADMUSER WHERE USER_ID=AR012),''), "
-                       "COALESCE(AR013,'') FROM WDSAR WHERE AR001=? AND AR002=? AND AR003=? "
-                       "ORDER BY AR004, AR005, AR006");
+    Statement rows(
+        db, "SELECT AR005, AR006, COALESCE(AR007,''), COALESCE(AR008,''), COALESCE(AR009,''), "
+            "COALESCE(AR010,''), AR011, COALESCE((SELECT USER_NAME FROM ADMUSER WHERE USER_ID=AR011),''), "
+            "COALESCE(AR012,''), COALESCE((SELECT USER_NAME FROM ADMUSER WHERE USER_ID=AR012),''), "
+            "COALESCE(AR013,'') FROM WDSAR WHERE AR001=? AND AR002=? AND AR003=? "
+            "ORDER BY AR004, AR005, AR006");
     rows.Bind(1, Variant(company));
     rows.Bind(2, Variant(owner));
     rows.Bind(3, Variant(keyString));
@@ -774,7 +814,8 @@ Variant WorkflowEngine::History(const std::string& program, const std::string& k
     return answer.empty() ? Variant() : VarArrayOf(answer);
 }
 
-std::string WorkflowEngine::Delegate(const std::string& to, const std::string& from, const std::string& until) {
+std::string WorkflowEngine::Delegate(const std::string& to, const std::string& from,
+                                     const std::string& until) {
     Database& db = Db();
     const std::string delegate = Trim(to);
     if (delegate.empty() || delegate == m_user) {

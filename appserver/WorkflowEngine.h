@@ -35,7 +35,7 @@ namespace corvane::server {
 class Database;
 
 class WorkflowEngine : public DispatchObject {
-public:
+  public:
     explicit WorkflowEngine(DatabaseResolver resolver = &DefaultDatabasePath);
     ~WorkflowEngine() override;
 
@@ -55,11 +55,12 @@ public:
         int Result = 0;
         std::string Reason; // UTF-8: what the refusal concerns (a key, the transaction manager's words)
     };
-    std::vector<Outcome> Decide(const std::vector<int64_t>& numbers, bool approve, const std::string& opinion);
+    std::vector<Outcome> Decide(const std::vector<int64_t>& numbers, bool approve,
+                                const std::string& opinion);
     Variant History(const std::string& program, const std::string& key);
     std::string Delegate(const std::string& to, const std::string& from, const std::string& until);
 
-private:
+  private:
     struct JobRow;
     struct Catalogue;
     Database& Db();

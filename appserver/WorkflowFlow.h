@@ -22,7 +22,7 @@ struct WorkflowPass {
 };
 
 class WorkflowFlow {
-public:
+  public:
     // Reads the flow; empty when the program has none for the type.
     static WorkflowFlow Read(Database& db, const std::string& program, const std::string& documentType);
 
@@ -32,7 +32,7 @@ public:
     // The pass after `number`, none after the last.
     const WorkflowPass* After(int number) const;
 
-private:
+  private:
     std::vector<WorkflowPass> m_passes;
 };
 

@@ -45,7 +45,7 @@ unsigned char PaletteIndex(QRgb pixel) {
 
 // Codes of variable width, least significant bit first, cut into sub-blocks of at most 255 bytes.
 class CodeWriter {
-public:
+  public:
     void Put(int code, int width) {
         m_bits |= static_cast<uint32_t>(code) << m_count;
         m_count += width;
@@ -64,7 +64,7 @@ public:
         return m_out;
     }
 
-private:
+  private:
     void Byte(unsigned char byte) {
         m_block += static_cast<char>(byte);
         if (m_block.size() == 255) {
@@ -155,8 +155,8 @@ bool WriteGif(const QImage& image, const QString& path) {
     Word(out, 0);
     Word(out, rgb.width());
     Word(out, rgb.height());
-    out += '\0';     // no local table, not interlaced
-    out += '\x08';   // codes start from 8-bit values
+    out += '\0';   // no local table, not interlaced
+    out += '\x08'; // codes start from 8-bit values
     out += Compressed(indices);
     out += ';';
     QFile file(path);

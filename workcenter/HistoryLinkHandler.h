@@ -12,11 +12,11 @@ namespace corvane::host {
 
 class HistoryLinkHandler : public QObject {
     Q_OBJECT
-public:
+  public:
     using QObject::QObject;
     std::function<void(const QUrl& url)> Open;
 
-public slots:
+  public slots:
     void OpenUrl(const QUrl& url);
 };
 

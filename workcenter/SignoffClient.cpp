@@ -85,8 +85,10 @@ std::string InnerText(const std::string& xml, const std::string& name) {
     const size_t start = open + name.size() + 2;
     const size_t close = xml.find("</" + name + ">", start);
     std::string text = xml.substr(start, close == std::string::npos ? std::string::npos : close - start);
-    for (const auto& [entity, plain] : {std::pair<std::string, std::string>{"&lt;", "<"}, {"&gt;", ">"}, {"&amp;", "&"}}) {
-        for (size_t at = text.find(entity); at != std::string::npos; at = text.find(entity, at + plain.size())) {
+    for (const auto& [entity, plain] :
+         {std::pair<std::string, std::string>{"&lt;", "<"}, {"&gt;", ">"}, {"&amp;", "&"}}) {
+        for (size_t at = text.find(entity); at != std::string::npos;
+             at = text.find(entity, at + plain.size())) {
             text.replace(at, entity.size(), plain);
         }
     }
@@ -101,9 +103,11 @@ std::string CodePageOf(const std::string& asked, const Session& session) {
 
 int OpenSignoff(Session& session, DispatchPtr engine) {
     Variant object(std::move(engine));
-    const int answer = object.Call(wf::Open, {VarArrayOf({Variant(session.User), Variant(session.Company),
-                                                         Variant(session.DBName)})})
-                           .ToInt();
+    const int answer =
+        object
+            .Call(wf::Open,
+                  {VarArrayOf({Variant(session.User), Variant(session.Company), Variant(session.DBName)})})
+            .ToInt();
     session.Workflow = answer == 0 ? object : Variant();
     return answer;
 }
@@ -139,17 +143,20 @@ std::vector<SignoffOutcome> DecideSignoff(Session& session, const std::vector<in
     if (list.empty()) {
         return outcomes;
     }
-    for (const Variant& row :
-         VarElements(Engine(session).Call(wf::Decide, {VarArrayOf(list), Variant(approve), Variant(opinion)}))) {
+    for (const Variant& row : VarElements(
+             Engine(session).Call(wf::Decide, {VarArrayOf(list), Variant(approve), Variant(opinion)}))) {
         const std::vector<Variant> c = VarElements(row);
-        outcomes.push_back({c.empty() ? 0 : c[0].ToInt64(), c.size() > 1 ? c[1].ToInt() : wf::kActionRefused, At(c, 2)});
+        outcomes.push_back(
+            {c.empty() ? 0 : c[0].ToInt64(), c.size() > 1 ? c[1].ToInt() : wf::kActionRefused, At(c, 2)});
     }
     return outcomes;
 }
 
-std::vector<ApprovalRecord> SignoffHistory(Session& session, const std::string& program, const std::string& key) {
+std::vector<ApprovalRecord> SignoffHistory(Session& session, const std::string& program,
+                                           const std::string& key) {
     std::vector<ApprovalRecord> records;
-    for (const Variant& row : VarElements(Engine(session).Call(wf::History, {Variant(program), Variant(key)}))) {
+    for (const Variant& row :
+         VarElements(Engine(session).Call(wf::History, {Variant(program), Variant(key)}))) {
         const std::vector<Variant> c = VarElements(row);
         const auto at = [&](wf::HistoryColumn column) { return At(c, static_cast<size_t>(column)); };
         ApprovalRecord record;
@@ -170,7 +177,8 @@ std::vector<ApprovalRecord> SignoffHistory(Session& session, const std::string& 
     return records;
 }
 
-std::string DelegateSignoff(Session& session, const std::string& to, const std::string& from, const std::string& until) {
+std::string DelegateSignoff(Session& session, const std::string& to, const std::string& from,
+                            const std::string& until) {
     return VarToStr(Engine(session).Call(wf::Delegate, {Variant(to), Variant(from), Variant(until)}));
 }
 
@@ -196,8 +204,8 @@ std::string StampText(const std::string& stamp) {
     if (stamp.size() < 14) {
         return stamp;
     }
-    return stamp.substr(0, 4) + "-" + stamp.substr(4, 2) + "-" + stamp.substr(6, 2) + " " + stamp.substr(8, 2) + ":" +
-           stamp.substr(10, 2) + ":" + stamp.substr(12, 2);
+    return stamp.substr(0, 4) + "-" + stamp.substr(4, 2) + "-" + stamp.substr(6, 2) + " " +
+           stamp.substr(8, 2) + ":" + stamp.substr(10, 2) + ":" + stamp.substr(12, 2);
 }
 
 std::string PassDuration(const std::vector<ApprovalRecord>& records, size_t first, size_t last) {
@@ -216,7 +224,8 @@ std::string PassDuration(const std::vector<ApprovalRecord>& records, size_t firs
         if (stamp.size() < 14) {
             return -1;
         }
-        const QDateTime time = QDateTime::fromString(QString::fromStdString(stamp.substr(0, 14)), "yyyyMMddHHmmss");
+        const QDateTime time =
+            QDateTime::fromString(QString::fromStdString(stamp.substr(0, 14)), "yyyyMMddHHmmss");
         return time.isValid() ? time.toSecsSinceEpoch() : -1;
     };
     const long long from = seconds(received);
@@ -241,13 +250,13 @@ std::string PassDuration(const std::vector<ApprovalRecord>& records, size_t firs
 
 std::string OutcomeText(const SignoffOutcome& outcome, const std::string& uiCodePage) {
     const Text text = outcome.Result == wf::kDecided           ? Text::SignoffDone
-                      : outcome.Result == wf::kNoSuchJob        ? Text::SignoffNoSuchJob
-                      : outcome.Result == wf::kAlreadyDecided   ? Text::SignoffAlreadyDecided
-                      : outcome.Result == wf::kNotAnApprover    ? Text::SignoffNotAnApprover
-                      : outcome.Result == wf::kNoRights         ? Text::SignoffNoRights
-                      : outcome.Result == wf::kDocumentDeleted  ? Text::SignoffDocumentDeleted
-                      : outcome.Result == wf::kDocumentChanged  ? Text::SignoffDocumentChanged
-                                                                : Text::SignoffActionRefused;
+                      : outcome.Result == wf::kNoSuchJob       ? Text::SignoffNoSuchJob
+                      : outcome.Result == wf::kAlreadyDecided  ? Text::SignoffAlreadyDecided
+                      : outcome.Result == wf::kNotAnApprover   ? Text::SignoffNotAnApprover
+                      : outcome.Result == wf::kNoRights        ? Text::SignoffNoRights
+                      : outcome.Result == wf::kDocumentDeleted ? Text::SignoffDocumentDeleted
+                      : outcome.Result == wf::kDocumentChanged ? Text::SignoffDocumentChanged
+                                                               : Text::SignoffActionRefused;
     return TrUtf8(text, uiCodePage, {outcome.Reason});
 }
 
@@ -297,7 +306,8 @@ int InsertSignoffJob(Session& session, const Variant& params) {
         }
     }
     return Engine(session)
-        .Call(wf::InsertJob, {VarArrayOf(texts), Variant(bytes), Variant(images ? VarToStr(job[12]) : std::string())})
+        .Call(wf::InsertJob,
+              {VarArrayOf(texts), Variant(bytes), Variant(images ? VarToStr(job[12]) : std::string())})
         .ToInt();
 }
 
@@ -331,20 +341,20 @@ std::string ApprovalXml(Session& session, const Variant& params) {
         for (size_t r = i; r <= end; ++r) {
             const ApprovalRecord& record = records[r];
             xml += "<BranchInfo><BranchNo>" + std::to_string(record.Branch) + "</BranchNo><FlowRole>" +
-                   Escaped(record.Role) + "</FlowRole><RecTime>" + StampText(record.ReceivedAt) + "</RecTime><ApproveTime>" +
-                   StampText(record.DecidedAt) + "</ApproveTime><ApproveRet>" +
+                   Escaped(record.Role) + "</FlowRole><RecTime>" + StampText(record.ReceivedAt) +
+                   "</RecTime><ApproveTime>" + StampText(record.DecidedAt) + "</ApproveTime><ApproveRet>" +
                    Escaped(RecordResultText(record.Result, language) +
                            (record.Opinion.empty() ? std::string() : ": " + record.Opinion)) +
                    "</ApproveRet><RecPersonId>" + Escaped(record.Receiver) + "</RecPersonId><RecPersonName>" +
-                   Escaped(record.ReceiverName) + "</RecPersonName><ApprovePersonId>" + Escaped(record.Approver) +
-                   "</ApprovePersonId><ApprovePersonName>" + Escaped(record.ApproverName) +
-                   "</ApprovePersonName></BranchInfo>";
+                   Escaped(record.ReceiverName) + "</RecPersonName><ApprovePersonId>" +
+                   Escaped(record.Approver) + "</ApprovePersonId><ApprovePersonName>" +
+                   Escaped(record.ApproverName) + "</ApprovePersonName></BranchInfo>";
         }
         xml += "</BranchInfoList></PassNoInfo>";
         i = end + 1;
     }
-    xml += "</PassNoInfoList></ApproveInfo><RetInfo><ErrNum>" + errNum + "</ErrNum><ErrDis>" + Escaped(errDis) +
-           "</ErrDis></RetInfo></RetVal>";
+    xml += "</PassNoInfoList></ApproveInfo><RetInfo><ErrNum>" + errNum + "</ErrNum><ErrDis>" +
+           Escaped(errDis) + "</ErrDis></RetInfo></RetVal>";
     // Names and roles are kept in simplified Chinese: in traditional characters for code page 950.
     return codepage::FromUtf8(ForInterface(xml, language), codePage);
 }
@@ -365,12 +375,13 @@ std::string HistoryAddress(const std::string& company, const std::string& progra
     url.setScheme(kHistoryScheme);
     url.setHost(QString::fromStdString(company).toLower());
     url.setPath("/" + QString::fromStdString(program) + "/" +
-                QString::fromUtf8(QUrl::toPercentEncoding(QString::fromStdString(key))),
+                    QString::fromUtf8(QUrl::toPercentEncoding(QString::fromStdString(key))),
                 QUrl::TolerantMode);
     return url.toString(QUrl::FullyEncoded).toStdString();
 }
 
-bool ReadHistoryAddress(const std::string& address, std::string& company, std::string& program, std::string& key) {
+bool ReadHistoryAddress(const std::string& address, std::string& company, std::string& program,
+                        std::string& key) {
     const QUrl url(QString::fromStdString(address));
     if (!url.isValid() || url.scheme() != kHistoryScheme) {
         return false;

@@ -63,9 +63,11 @@ std::string SignoffImage(Session& session, int64_t number, int index);
 std::vector<SignoffOutcome> DecideSignoff(Session& session, const std::vector<int64_t>& numbers, bool approve,
                                           const std::string& opinion);
 // The history by program and key string, or (program empty) by the document's key condition.
-std::vector<ApprovalRecord> SignoffHistory(Session& session, const std::string& program, const std::string& key);
+std::vector<ApprovalRecord> SignoffHistory(Session& session, const std::string& program,
+                                           const std::string& key);
 // Empty when stored, else the engine's reason.
-std::string DelegateSignoff(Session& session, const std::string& to, const std::string& from, const std::string& until);
+std::string DelegateSignoff(Session& session, const std::string& to, const std::string& from,
+                            const std::string& until);
 
 // The field summary of a job ("name,N|C,value;" per field) as name and value pairs.
 std::vector<std::pair<std::string, std::string>> SummaryFields(const std::string& summary);
@@ -89,6 +91,7 @@ std::string WebServiceAnswer(Session& session, const Variant& params);
 // The address of a document's history page, and the parts of one (false when it is not one).
 inline constexpr const char* kHistoryScheme = "signoff";
 std::string HistoryAddress(const std::string& company, const std::string& program, const std::string& key);
-bool ReadHistoryAddress(const std::string& address, std::string& company, std::string& program, std::string& key);
+bool ReadHistoryAddress(const std::string& address, std::string& company, std::string& program,
+                        std::string& key);
 
 } // namespace corvane::host

@@ -19,11 +19,11 @@ SignoffHistoryWindow::SignoffHistoryWindow(const QString& title, const std::vect
     const std::string& page = uiCodePage;
     m_grid->setObjectName("gdHistory");
     m_grid->setColumnCount(10);
-    m_grid->setHorizontalHeaderLabels({Tr(Text::SignoffPass, page), Tr(Text::SignoffBranch, page),
-                                       Tr(Text::SignoffRole, page), Tr(Text::SignoffReceivedAt, page),
-                                       Tr(Text::SignoffDecidedAt, page), Tr(Text::SignoffStatus, page),
-                                       Tr(Text::SignoffReceiver, page), Tr(Text::SignoffApprover, page),
-                                       Tr(Text::SignoffOpinionColumn, page), Tr(Text::SignoffDuration, page)});
+    m_grid->setHorizontalHeaderLabels(
+        {Tr(Text::SignoffPass, page), Tr(Text::SignoffBranch, page), Tr(Text::SignoffRole, page),
+         Tr(Text::SignoffReceivedAt, page), Tr(Text::SignoffDecidedAt, page), Tr(Text::SignoffStatus, page),
+         Tr(Text::SignoffReceiver, page), Tr(Text::SignoffApprover, page),
+         Tr(Text::SignoffOpinionColumn, page), Tr(Text::SignoffDuration, page)});
     m_grid->setEditTriggers(QAbstractItemView::NoEditTriggers);
     m_grid->setSelectionBehavior(QAbstractItemView::SelectRows);
     m_grid->verticalHeader()->hide();
@@ -35,24 +35,30 @@ SignoffHistoryWindow::SignoffHistoryWindow(const QString& title, const std::vect
     for (size_t i = 0; i < records.size(); ++i) {
         const ApprovalRecord& r = records[i];
         const int row = static_cast<int>(i);
-        const QStringList cells = {QString::number(r.Pass), QString::number(r.Branch), QString::fromStdString(r.Role),
+        const QStringList cells = {QString::number(r.Pass),
+                                   QString::number(r.Branch),
+                                   QString::fromStdString(r.Role),
                                    QString::fromStdString(StampText(r.ReceivedAt)),
                                    QString::fromStdString(StampText(r.DecidedAt)),
                                    QString::fromStdString(RecordResultText(r.Result, page)),
-                                   person(r.Receiver, r.ReceiverName), person(r.Approver, r.ApproverName),
-                                   QString::fromStdString(r.Opinion), QString()};
+                                   person(r.Receiver, r.ReceiverName),
+                                   person(r.Approver, r.ApproverName),
+                                   QString::fromStdString(r.Opinion),
+                                   QString()};
         for (int col = 0; col < cells.size(); ++col) {
             m_grid->setItem(row, col, new QTableWidgetItem(cells[col]));
         }
     }
-    // A pass of one round is a run of rows with the same pass and rising branches; its last row shows its time.
+    // A pass of one round is a run of rows with the same pass and rising branches; its last row shows its
+    // time.
     for (size_t first = 0; first < records.size();) {
         size_t last = first;
         while (last + 1 < records.size() && records[last + 1].Pass == records[first].Pass &&
                records[last + 1].Branch > records[last].Branch) {
             ++last;
         }
-        m_grid->item(static_cast<int>(last), 9)->setText(QString::fromStdString(PassDuration(records, first, last)));
+        m_grid->item(static_cast<int>(last), 9)
+            ->setText(QString::fromStdString(PassDuration(records, first, last)));
         first = last + 1;
     }
     m_grid->resizeColumnsToContents();

@@ -14,13 +14,13 @@ class QTableWidget;
 namespace corvane::host {
 
 class SignoffHistoryWindow : public QDialog {
-public:
+  public:
     SignoffHistoryWindow(const QString& title, const std::vector<ApprovalRecord>& records,
                          const std::string& uiCodePage, QWidget* parent = nullptr);
 
     QTableWidget* Grid() const { return m_grid; }
 
-private:
+  private:
     QTableWidget* m_grid;
 };
 

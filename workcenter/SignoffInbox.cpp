@@ -57,8 +57,9 @@ SignoffInbox::SignoffInbox(std::shared_ptr<Session> session, QWidget* parent)
     setObjectName("frmSignoffInbox");
     setWindowTitle(T(Text::SignoffInboxTitle));
     m_jobs = NewTable(this, "gdJobs",
-                      {T(Text::SignoffProgram), T(Text::SignoffKey), T(Text::SignoffSummary), T(Text::SignoffSender),
-                       T(Text::SignoffUrgency), T(Text::SignoffSentAt), T(Text::SignoffPass), T(Text::SignoffAction)});
+                      {T(Text::SignoffProgram), T(Text::SignoffKey), T(Text::SignoffSummary),
+                       T(Text::SignoffSender), T(Text::SignoffUrgency), T(Text::SignoffSentAt),
+                       T(Text::SignoffPass), T(Text::SignoffAction)});
     m_jobs->setSelectionMode(QAbstractItemView::ExtendedSelection);
     m_summary = NewTable(this, "gdSummary", {T(Text::SignoffField), T(Text::SignoffValue)});
     m_summary->setSelectionMode(QAbstractItemView::SingleSelection);
@@ -118,7 +119,8 @@ SignoffInbox::SignoffInbox(std::shared_ptr<Session> session, QWidget* parent)
                        [this](int row, int, int, int) { ShowJob(row); });
     ui::ConnectGuarded(m_jobs, &QTableWidget::itemSelectionChanged, this, [this] { UpdateCommands(); });
     // Enter (or a double click) in the list opens the job for a decision: the opinion takes the keyboard.
-    ui::ConnectGuarded(m_jobs, &QTableWidget::activated, this, [this](const QModelIndex&) { m_opinion->setFocus(); });
+    ui::ConnectGuarded(m_jobs, &QTableWidget::activated, this,
+                       [this](const QModelIndex&) { m_opinion->setFocus(); });
 
     auto* detail = new QSplitter(Qt::Vertical, this);
     detail->addWidget(m_summary);
@@ -148,7 +150,9 @@ SignoffInbox::SignoffInbox(std::shared_ptr<Session> session, QWidget* parent)
     Reload();
 }
 
-QString SignoffInbox::T(Text text) const { return Tr(text, m_session->UICodePage); }
+QString SignoffInbox::T(Text text) const {
+    return Tr(text, m_session->UICodePage);
+}
 
 std::string SignoffInbox::TU(Text text, std::initializer_list<std::string> args) const {
     return TrUtf8(text, m_session->UICodePage, args);
@@ -241,8 +245,10 @@ void SignoffInbox::ShowJob(int row) {
     const auto fields = SummaryFields(job.Summary);
     m_summary->setRowCount(static_cast<int>(fields.size()));
     for (size_t i = 0; i < fields.size(); ++i) {
-        m_summary->setItem(static_cast<int>(i), 0, new QTableWidgetItem(QString::fromStdString(fields[i].first)));
-        m_summary->setItem(static_cast<int>(i), 1, new QTableWidgetItem(QString::fromStdString(fields[i].second)));
+        m_summary->setItem(static_cast<int>(i), 0,
+                           new QTableWidgetItem(QString::fromStdString(fields[i].first)));
+        m_summary->setItem(static_cast<int>(i), 1,
+                           new QTableWidgetItem(QString::fromStdString(fields[i].second)));
     }
     m_summary->resizeColumnToContents(0);
     const int count = static_cast<int>(job.ImageSizes.size());
@@ -254,14 +260,16 @@ void SignoffInbox::ShowJob(int row) {
         return;
     }
     for (int i = 0; i < count; ++i) {
-        auto* caption = new QLabel(QString::fromStdString(TU(Text::SignoffPage, {std::to_string(i + 1), std::to_string(count)})),
-                                   m_pageHolder);
+        auto* caption = new QLabel(
+            QString::fromStdString(TU(Text::SignoffPage, {std::to_string(i + 1), std::to_string(count)})),
+            m_pageHolder);
         auto* picture = new QLabel(m_pageHolder);
         picture->setObjectName(QStringLiteral("imgPage%1").arg(i + 1));
         QPixmap pixmap;
         try {
             const std::string bytes = SignoffImage(*m_session, job.Number, i);
-            pixmap.loadFromData(reinterpret_cast<const uchar*>(bytes.data()), static_cast<uint>(bytes.size()));
+            pixmap.loadFromData(reinterpret_cast<const uchar*>(bytes.data()),
+                                static_cast<uint>(bytes.size()));
         } catch (const std::exception& failure) {
             WriteAlertLog("WorkCenter", std::string("A page of sign-off job ") + std::to_string(job.Number) +
                                             " cannot be read: " + failure.what());
@@ -315,8 +323,8 @@ void SignoffInbox::DecideSelected(bool approve) {
     }
     const std::string opinion = Trim(m_opinion->text().toStdString());
     if (!approve && opinion.empty()) {
-        ShowHostMessage(ui::MsgDlgType::Warning, windowTitle(), TU(Text::SignoffNeedOpinion), m_session->UICodePage,
-                        this);
+        ShowHostMessage(ui::MsgDlgType::Warning, windowTitle(), TU(Text::SignoffNeedOpinion),
+                        m_session->UICodePage, this);
         m_opinion->setFocus();
         return;
     }
@@ -332,10 +340,10 @@ void SignoffInbox::DecideSelected(bool approve) {
     for (const SignoffJob& job : m_list) {
         keys[job.Number] = job.Program + " " + job.Key;
     }
-    const int done = static_cast<int>(std::count_if(outcomes.begin(), outcomes.end(), [](const SignoffOutcome& o) {
-        return o.Result == wf::kDecided;
-    }));
-    const std::string summary = TU(Text::SignoffOutcomeSummary, {std::to_string(done), std::to_string(outcomes.size() - done)});
+    const int done = static_cast<int>(std::count_if(
+        outcomes.begin(), outcomes.end(), [](const SignoffOutcome& o) { return o.Result == wf::kDecided; }));
+    const std::string summary =
+        TU(Text::SignoffOutcomeSummary, {std::to_string(done), std::to_string(outcomes.size() - done)});
     m_opinion->clear();
     Reload();
     m_status->setText(QString::fromStdString(summary));
@@ -352,11 +360,13 @@ void SignoffInbox::DecideSelected(bool approve) {
     QTableWidget* table = NewTable(&report, "gdOutcome", {T(Text::SignoffKey), T(Text::SignoffResult)});
     table->setRowCount(static_cast<int>(outcomes.size()));
     for (size_t i = 0; i < outcomes.size(); ++i) {
-        auto* result = new QTableWidgetItem(QString::fromStdString(OutcomeText(outcomes[i], m_session->UICodePage)));
+        auto* result =
+            new QTableWidgetItem(QString::fromStdString(OutcomeText(outcomes[i], m_session->UICodePage)));
         if (outcomes[i].Result != wf::kDecided) {
             result->setForeground(Qt::red);
         }
-        table->setItem(static_cast<int>(i), 0, new QTableWidgetItem(QString::fromStdString(keys[outcomes[i].Number])));
+        table->setItem(static_cast<int>(i), 0,
+                       new QTableWidgetItem(QString::fromStdString(keys[outcomes[i].Number])));
         table->setItem(static_cast<int>(i), 1, result);
     }
     table->resizeColumnsToContents();

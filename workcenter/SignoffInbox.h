@@ -28,7 +28,7 @@ class QVBoxLayout;
 namespace corvane::host {
 
 class SignoffInbox : public QDialog {
-public:
+  public:
     SignoffInbox(std::shared_ptr<Session> session, QWidget* parent = nullptr);
 
     QTableWidget* Jobs() const { return m_jobs; }
@@ -52,10 +52,10 @@ public:
     // Runs after the list changed (the main window shows the count).
     std::function<void(int count)> OnCountChanged;
 
-protected:
+  protected:
     void keyPressEvent(QKeyEvent* event) override;
 
-private:
+  private:
     QString T(Text text) const;
     std::string TU(Text text, std::initializer_list<std::string> args = {}) const;
     void UpdateCommands();

@@ -5,10 +5,10 @@
 // again, approvers without rights and a batch where some jobs fail; on SQLite
 // and PostgreSQL, in process and over the network.
 
+#include "appserver/WorkflowEngine.h"
 #include "appserver/CompanySchema.h"
 #include "appserver/Database.h"
 #include "appserver/ServerClasses.h"
-#include "appserver/WorkflowEngine.h"
 #include "contracts/WorkflowContract.h"
 #include "platform/sys/DateTime.h"
 #include "platform/transport/GrpcTransport.h"
@@ -26,13 +26,13 @@ namespace {
 
 namespace wf = corvane::contract::workflow;
 
-constexpr const char* kOpen = "20260101001";     // not confirmed
+constexpr const char* kOpen = "20260101001";      // not confirmed
 constexpr const char* kConfirmed = "20260101003"; // confirmed
 
 enum class Route { InProcess, Grpc };
 
 class Workflow : public testing::TestWithParam<std::tuple<Backend, Route>> {
-protected:
+  protected:
     void SetUp() override {
         if (std::get<0>(GetParam()) == Backend::PostgreSQL) {
             if (!test::PgScratch::Available()) {
@@ -42,7 +42,8 @@ protected:
         }
         InitDemoDatabase(Path());
         const std::string path = Path();
-        RegisterServerClasses([path](const std::string& name) { return name == "DEMO" ? path : std::string(); });
+        RegisterServerClasses(
+            [path](const std::string& name) { return name == "DEMO" ? path : std::string(); });
         if (std::get<1>(GetParam()) == Route::Grpc) {
             grpcServer = std::make_unique<data::GrpcServer>(data::GrpcServerOptions{});
             grpcServer->Start();
@@ -73,12 +74,12 @@ protected:
     // The job the broker builds for a document of ROVI19 and an action.
     static Variant JobOf(const std::string& key, const std::string& action, const std::string& user = "DS",
                          const std::string& company = "DEMO") {
-        const Variant document = VarArrayOf({Variant(user), Variant(company), "ROVI19", Variant("QA001='" + key + "'"),
-                                             Variant("单号,C," + key + ";"), "FLOW1", Variant(action), "ROVR19", "N",
-                                             Variant(key), "", "ROVI19", "1", Variant(user), "<New>",
-                                             "PALQA;QA001||PALQB;QB001,QB002", "M;QA001,C单号"});
-        return VarArrayOf({Variant(company), "ROVI19", Variant(key), Variant(user), document, "N", "", Variant::Null(),
-                           Variant::Null(), "", "936", "SP7"});
+        const Variant document = VarArrayOf(
+            {Variant(user), Variant(company), "ROVI19", Variant("QA001='" + key + "'"),
+             Variant("单号,C," + key + ";"), "FLOW1", Variant(action), "ROVR19", "N", Variant(key), "",
+             "ROVI19", "1", Variant(user), "<New>", "PALQA;QA001||PALQB;QB001,QB002", "M;QA001,C单号"});
+        return VarArrayOf({Variant(company), "ROVI19", Variant(key), Variant(user), document, "N", "",
+                           Variant::Null(), Variant::Null(), "", "936", "SP7"});
     }
     int Send(Variant& engine, const std::string& key, const std::string& action = "0",
              const std::string& images = "", const std::string& sizes = "") {
@@ -100,25 +101,29 @@ protected:
         return std::stoll(Text("SELECT WD020 FROM WDJOBQUE WHERE WD003='" + key + "'"));
     }
     // Decides jobs as a user: one [number, result, reason] per job.
-    std::vector<std::tuple<int64_t, int, std::string>> Decide(const std::string& user, std::vector<int64_t> numbers,
-                                                             bool approve, const std::string& opinion = "") {
+    std::vector<std::tuple<int64_t, int, std::string>> Decide(const std::string& user,
+                                                              std::vector<int64_t> numbers, bool approve,
+                                                              const std::string& opinion = "") {
         std::vector<Variant> list;
         for (int64_t number : numbers) {
             list.emplace_back(number);
         }
         std::vector<std::tuple<int64_t, int, std::string>> outcomes;
-        for (const Variant& row : VarElements(Engine(user).Call(wf::Decide, {VarArrayOf(list), approve, opinion}))) {
+        for (const Variant& row :
+             VarElements(Engine(user).Call(wf::Decide, {VarArrayOf(list), approve, opinion}))) {
             const std::vector<Variant> c = VarElements(row);
             outcomes.emplace_back(c[0].ToInt64(), c[1].ToInt(), VarToStr(c[2]));
         }
         return outcomes;
     }
-    int DecideOne(const std::string& user, const std::string& key, bool approve, const std::string& opinion = "") {
+    int DecideOne(const std::string& user, const std::string& key, bool approve,
+                  const std::string& opinion = "") {
         return std::get<1>(Decide(user, {JobNumber(key)}, approve, opinion).at(0));
     }
     // The document as stored: confirmation code, sign-off status, line codes; and the queue status.
     std::string Stored(const std::string& key) {
-        return Text("SELECT COALESCE(QA005,'') || '|' || COALESCE(QA007,'') FROM PALQA WHERE QA001='" + key + "'") +
+        return Text("SELECT COALESCE(QA005,'') || '|' || COALESCE(QA007,'') FROM PALQA WHERE QA001='" + key +
+                    "'") +
                "|" + LineCodes(key) + "|" + Text("SELECT WD004 FROM WDJOBQUE WHERE WD003='" + key + "'");
     }
     std::string LineCodes(const std::string& key) {
@@ -140,16 +145,14 @@ protected:
         Database db(Path());
         db.Exec(sql);
     }
-    void Flow(const std::string& rows) {
-        Exec("DELETE FROM WDSFL;" + rows);
-    }
+    void Flow(const std::string& rows) { Exec("DELETE FROM WDSFL;" + rows); }
     // The history of a document: "pass.branch receiver>approver result" per record.
     std::vector<std::string> History(const std::string& user, const std::string& key) {
         std::vector<std::string> lines;
         for (const Variant& row : VarElements(Engine(user).Call(wf::History, {"ROVI19", Variant(key)}))) {
             const std::vector<Variant> c = VarElements(row);
-            lines.push_back(VarToStr(c[0]) + "." + VarToStr(c[1]) + " " + VarToStr(c[6]) + ">" + VarToStr(c[8]) + " " +
-                            VarToStr(c[5]));
+            lines.push_back(VarToStr(c[0]) + "." + VarToStr(c[1]) + " " + VarToStr(c[6]) + ">" +
+                            VarToStr(c[8]) + " " + VarToStr(c[5]));
         }
         return lines;
     }
@@ -171,8 +174,8 @@ INSTANTIATE_TEST_SUITE_P(Databases, Workflow,
 
 struct FlowCase {
     const char* Name;
-    const char* Rows;    // the flow rows (WDSFL), besides the demo's removed
-    const char* Before;  // a statement run before sending, or empty
+    const char* Rows;   // the flow rows (WDSFL), besides the demo's removed
+    const char* Before; // a statement run before sending, or empty
     int Answer;
     std::vector<std::string> Receivers; // who finds the job in the inbox
 };
@@ -180,29 +183,54 @@ struct FlowCase {
 TEST_P(Workflow, SendingFindsTheFlowOfTheProgramAndType) {
     const FlowCase cases[] = {
         {"no flow", "", "", wf::kNoFlow, {}},
-        {"flow for all types", "INSERT INTO WDSFL VALUES ('ROVI19', '****', 1, 'U', 'B1', 1, 'r');", "", wf::kQueued,
+        {"flow for all types",
+         "INSERT INTO WDSFL VALUES ('ROVI19', '****', 1, 'U', 'B1', 1, 'r');",
+         "",
+         wf::kQueued,
          {"B1"}},
         // The document type is the first key value: its own flow wins over the one for all types.
-        {"type's own flow", "INSERT INTO WDSFL VALUES ('ROVI19', '****', 1, 'U', 'B1', 1, 'r');"
-                            "INSERT INTO WDSFL VALUES ('ROVI19', '20260101001', 1, 'U', 'B2', 1, 'r');",
-         "", wf::kQueued, {"B2"}},
-        {"group", "INSERT INTO WDSFL VALUES ('ROVI19', '****', 1, 'G', 'BOARD', 1, 'r');", "", wf::kQueued,
+        {"type's own flow",
+         "INSERT INTO WDSFL VALUES ('ROVI19', '****', 1, 'U', 'B1', 1, 'r');"
+         "INSERT INTO WDSFL VALUES ('ROVI19', '20260101001', 1, 'U', 'B2', 1, 'r');",
+         "",
+         wf::kQueued,
+         {"B2"}},
+        {"group",
+         "INSERT INTO WDSFL VALUES ('ROVI19', '****', 1, 'G', 'BOARD', 1, 'r');",
+         "",
+         wf::kQueued,
          {"B1", "B2", "B3"}},
-        {"group without members", "INSERT INTO WDSFL VALUES ('ROVI19', '****', 1, 'G', 'EMPTY', 1, 'r');", "",
-         wf::kNoFlow, {}},
-        {"another program's flow", "INSERT INTO WDSFL VALUES ('ROVI18', '****', 1, 'U', 'B1', 1, 'r');", "",
-         wf::kNoFlow, {}},
-        {"already waiting", "INSERT INTO WDSFL VALUES ('ROVI19', '****', 1, 'U', 'B1', 1, 'r');",
-         "INSERT INTO WDJOBQUE (WD001, WD002, WD003, WD004, WD020) VALUES ('DEMO', 'ROVI19', '20260101001', '1', 99)",
-         wf::kAlreadyQueued, {}},
-        {"deleted document", "INSERT INTO WDSFL VALUES ('ROVI19', '****', 1, 'U', 'B1', 1, 'r');",
-         "DELETE FROM PALQA WHERE QA001='20260101001'", wf::kInsertRefused, {}},
-        {"sender without rights", "INSERT INTO WDSFL VALUES ('ROVI19', '****', 1, 'U', 'B1', 1, 'r');",
-         "DELETE FROM ADMRIGHT WHERE PROGRAM='ROVI19' AND SUBJECT='ADMIN'", wf::kInsertRefused, {}},
+        {"group without members",
+         "INSERT INTO WDSFL VALUES ('ROVI19', '****', 1, 'G', 'EMPTY', 1, 'r');",
+         "",
+         wf::kNoFlow,
+         {}},
+        {"another program's flow",
+         "INSERT INTO WDSFL VALUES ('ROVI18', '****', 1, 'U', 'B1', 1, 'r');",
+         "",
+         wf::kNoFlow,
+         {}},
+        {"already waiting",
+         "INSERT INTO WDSFL VALUES ('ROVI19', '****', 1, 'U', 'B1', 1, 'r');",
+         "INSERT INTO WDJOBQUE (WD001, WD002, WD003, WD004, WD020) VALUES ('DEMO', 'ROVI19', '20260101001', "
+         "'1', 99)",
+         wf::kAlreadyQueued,
+         {}},
+        {"deleted document",
+         "INSERT INTO WDSFL VALUES ('ROVI19', '****', 1, 'U', 'B1', 1, 'r');",
+         "DELETE FROM PALQA WHERE QA001='20260101001'",
+         wf::kInsertRefused,
+         {}},
+        {"sender without rights",
+         "INSERT INTO WDSFL VALUES ('ROVI19', '****', 1, 'U', 'B1', 1, 'r');",
+         "DELETE FROM ADMRIGHT WHERE PROGRAM='ROVI19' AND SUBJECT='ADMIN'",
+         wf::kInsertRefused,
+         {}},
     };
     for (const FlowCase& c : cases) {
         SCOPED_TRACE(c.Name);
-        Exec("DELETE FROM WDJOBQUE; DELETE FROM WDSAR; DELETE FROM ADMRIGHT WHERE PROGRAM='ROVI19' AND SUBJECT='ADMIN'");
+        Exec("DELETE FROM WDJOBQUE; DELETE FROM WDSAR; DELETE FROM ADMRIGHT WHERE PROGRAM='ROVI19' AND "
+             "SUBJECT='ADMIN'");
         InitDemoDatabase(Path());
         Flow(c.Rows);
         if (*c.Before) {
@@ -210,14 +238,16 @@ TEST_P(Workflow, SendingFindsTheFlowOfTheProgramAndType) {
         }
         EXPECT_EQ(Send(kOpen), c.Answer);
         for (const char* user : {"B1", "B2", "B3"}) {
-            const bool receives = std::find(c.Receivers.begin(), c.Receivers.end(), user) != c.Receivers.end();
+            const bool receives =
+                std::find(c.Receivers.begin(), c.Receivers.end(), user) != c.Receivers.end();
             EXPECT_EQ(Inbox(user).size(), receives ? 1u : 0u) << user;
         }
     }
     // A job of another user or company is refused whatever the flow.
     Variant sender = Engine("DS");
     EXPECT_EQ(sender.Call(wf::InsertJob, {JobOf(kConfirmed, "1", "B1"), "", ""}).ToInt(), wf::kInsertRefused);
-    EXPECT_EQ(sender.Call(wf::InsertJob, {JobOf(kConfirmed, "1", "DS", "OTHER"), "", ""}).ToInt(), wf::kInsertRefused);
+    EXPECT_EQ(sender.Call(wf::InsertJob, {JobOf(kConfirmed, "1", "DS", "OTHER"), "", ""}).ToInt(),
+              wf::kInsertRefused);
 }
 
 TEST_P(Workflow, APassNeedsNOfMApprovers) {
@@ -253,9 +283,13 @@ TEST_P(Workflow, ADelegateDecidesForTheUserWithinThePeriod) {
     const std::string today = FormatDateTime("yyyymmdd", Now());
     Variant b1 = Engine("B1");
     // Refused periods and delegates change nothing.
-    for (const auto& [to, from, until] : std::vector<std::tuple<std::string, std::string, std::string>>{
-             {"B1", today, today}, {"XX", today, today}, {"B2", "20261399", today}, {"B2", today, "20000101"}}) {
-        EXPECT_FALSE(b1.Call(wf::Delegate, {Variant(to), Variant(from), Variant(until)}).ToString().empty()) << to;
+    for (const auto& [to, from, until] :
+         std::vector<std::tuple<std::string, std::string, std::string>>{{"B1", today, today},
+                                                                        {"XX", today, today},
+                                                                        {"B2", "20261399", today},
+                                                                        {"B2", today, "20000101"}}) {
+        EXPECT_FALSE(b1.Call(wf::Delegate, {Variant(to), Variant(from), Variant(until)}).ToString().empty())
+            << to;
     }
     EXPECT_TRUE(Inbox("B2").empty());
     // A period that ended yesterday does not count.
@@ -284,8 +318,9 @@ TEST_P(Workflow, TheLastPassBooksTheJobsAction) {
         {"confirm", kOpen, "0", "", "Y|3|YY|3"},
         {"cancel confirmation", kConfirmed, "1", "", "N|3|N|3"},
         {"void", kOpen, "2", "", "V|3|VV|3"},
-        {"restore", kOpen, "3", "UPDATE PALQA SET QA005='V' WHERE QA001='20260101001';"
-                              "UPDATE PALQB SET QB006='V' WHERE QB001='20260101001'",
+        {"restore", kOpen, "3",
+         "UPDATE PALQA SET QA005='V' WHERE QA001='20260101001';"
+         "UPDATE PALQB SET QB006='V' WHERE QB001='20260101001'",
          "N|3|NN|3"},
     };
     for (const ActionCase& c : cases) {
@@ -296,11 +331,13 @@ TEST_P(Workflow, TheLastPassBooksTheJobsAction) {
         if (*c.Before) {
             Exec(c.Before);
         }
-        const std::string flag = Text("SELECT CAST(FLAG AS INTEGER) FROM PALQA WHERE QA001='" + std::string(c.Key) + "'");
+        const std::string flag =
+            Text("SELECT CAST(FLAG AS INTEGER) FROM PALQA WHERE QA001='" + std::string(c.Key) + "'");
         ASSERT_EQ(Send(c.Key, c.Action), wf::kQueued);
         ASSERT_EQ(DecideOne("B1", c.Key, true), wf::kDecided);
         EXPECT_EQ(Stored(c.Key), c.After);
-        EXPECT_NE(Text("SELECT CAST(FLAG AS INTEGER) FROM PALQA WHERE QA001='" + std::string(c.Key) + "'"), flag);
+        EXPECT_NE(Text("SELECT CAST(FLAG AS INTEGER) FROM PALQA WHERE QA001='" + std::string(c.Key) + "'"),
+                  flag);
     }
     // An action the document's code does not allow is refused and undoes the decision.
     Exec("DELETE FROM WDJOBQUE; DELETE FROM WDSAR");
@@ -320,7 +357,8 @@ TEST_P(Workflow, ADocumentDeletedOrChangedAfterSendingGoesBackToTheSender) {
     Exec("UPDATE PALQA SET QA004='改过了' WHERE QA001='20260101001'");
     Exec("UPDATE PALQB SET QB004=999 WHERE QB001='20260101003'");
     Exec("DELETE FROM PALQA WHERE QA001='20260101002'");
-    const auto outcomes = Decide("B1", {JobNumber(kOpen), JobNumber("20260101002"), JobNumber(kConfirmed)}, true);
+    const auto outcomes =
+        Decide("B1", {JobNumber(kOpen), JobNumber("20260101002"), JobNumber(kConfirmed)}, true);
     ASSERT_EQ(outcomes.size(), 3u);
     EXPECT_EQ(std::get<1>(outcomes[0]), wf::kDocumentChanged);
     EXPECT_EQ(std::get<2>(outcomes[0]), kOpen);
@@ -388,7 +426,8 @@ TEST_P(Workflow, ABatchReportsEachJob) {
     std::string sql;
     for (int i = 0; i < 50; ++i) {
         const std::string key = std::to_string(30000000000LL + i);
-        sql += "INSERT INTO PALQA (QA001, QA002, QA005, QA007, FLAG) VALUES ('" + key + "', '20260301', 'N', 'N', 0);";
+        sql += "INSERT INTO PALQA (QA001, QA002, QA005, QA007, FLAG) VALUES ('" + key +
+               "', '20260301', 'N', 'N', 0);";
     }
     Exec(sql);
     Variant sender = Engine("DS");
@@ -448,7 +487,8 @@ TEST_P(WorkflowRace, TwoApproversPressTogetherAndTheJobIsDecidedOnce) {
         }
         EXPECT_EQ(std::count(results.begin(), results.end(), wf::kDecided), 1) << key;
         EXPECT_EQ(std::count(results.begin(), results.end(), wf::kAlreadyDecided), 2) << key;
-        EXPECT_EQ(Text("SELECT COUNT(*) FROM WDSAR WHERE AR004=" + std::to_string(number) + " AND AR010 IN ('Y','N')"),
+        EXPECT_EQ(Text("SELECT COUNT(*) FROM WDSAR WHERE AR004=" + std::to_string(number) +
+                       " AND AR010 IN ('Y','N')"),
                   "1");
         const std::string status = Text("SELECT WD004 FROM WDJOBQUE WHERE WD020=" + std::to_string(number));
         const std::string code = Text("SELECT QA005 FROM PALQA WHERE QA001='" + key + "'");

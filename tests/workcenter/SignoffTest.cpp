@@ -38,7 +38,7 @@ constexpr const char* kOpen = "20260101001";
 constexpr const char* kOther = "20260101002";
 
 class Signoff : public testing::Test {
-protected:
+  protected:
     Signoff() {
         OpenDemoSession(*session, dir.Folder());
         EXPECT_EQ(OpenSignoff(*session, CreateOleObject(wf::EngineClass)), 0);
@@ -49,11 +49,11 @@ protected:
     Variant JobOf(const std::string& key, const std::vector<std::string>& pictures = {}) {
         const Variant document = VarArrayOf(
             {"DS", "DEMO", "ROVI19", Variant("QA001='" + key + "'"),
-             Variant(codepage::FromUtf8("调整单号,C," + key + ";备注,C,一月伙食津贴调整;金额,N,200;", "936")), "FLOW1",
-             "0", "ROVR19", "N", Variant(key), "", "ROVI19", "2", "DS", "<New>", "PALQA;QA001||PALQB;QB001,QB002",
-             "M;QA001,C单号"});
-        std::vector<Variant> job = {"DEMO", "ROVI19", Variant(key), "DS", document, "N", "", Variant::Null(),
-                                    Variant::Null(), "", "936"};
+             Variant(codepage::FromUtf8("调整单号,C," + key + ";备注,C,一月伙食津贴调整;金额,N,200;", "936")),
+             "FLOW1", "0", "ROVR19", "N", Variant(key), "", "ROVI19", "2", "DS", "<New>",
+             "PALQA;QA001||PALQB;QB001,QB002", "M;QA001,C单号"});
+        std::vector<Variant> job = {"DEMO", "ROVI19",        Variant(key),    "DS", document, "N",
+                                    "",     Variant::Null(), Variant::Null(), "",   "936"};
         if (!pictures.empty()) {
             std::string bytes;
             std::string sizes;
@@ -119,7 +119,8 @@ TEST_F(Signoff, InsertJobAnswersAsTheBrokerExpects) {
     // The summary arrives in the database's words, the images as they were sent.
     SignoffJob job;
     ASSERT_TRUE(SignoffJobDetail(*session, SignoffInboxJobs(*session).at(0).Number, job));
-    EXPECT_EQ(SummaryFields(job.Summary).at(1), (std::pair<std::string, std::string>{"备注", "一月伙食津贴调整"}));
+    EXPECT_EQ(SummaryFields(job.Summary).at(1),
+              (std::pair<std::string, std::string>{"备注", "一月伙食津贴调整"}));
     ASSERT_EQ(job.ImageSizes.size(), 2u);
     EXPECT_EQ(SignoffImage(*session, job.Number, 1), Jpeg(Qt::yellow));
     // The window's check finds the waiting job.
@@ -129,10 +130,12 @@ TEST_F(Signoff, InsertJobAnswersAsTheBrokerExpects) {
 TEST_F(Signoff, TheHistoryAnswersInTheCodePageAsked) {
     ASSERT_EQ(Insert(JobOf(kOpen)), wf::kQueued);
     // A traditional Chinese opinion, as an approver working in code page 950 writes it.
-    const auto outcomes = DecideSignoff(*session, {SignoffInboxJobs(*session).at(0).Number}, true, "金額無誤，准予審核");
+    const auto outcomes =
+        DecideSignoff(*session, {SignoffInboxJobs(*session).at(0).Number}, true, "金額無誤，准予審核");
     ASSERT_EQ(outcomes.at(0).Result, wf::kDecided);
     const auto ask = [&](const std::string& codePage) {
-        return CallCounter("GetWDApprove", VarArrayOf({"DS", "FLOW1", "QA001='20260101001'", Variant(codePage)}))
+        return CallCounter("GetWDApprove",
+                           VarArrayOf({"DS", "FLOW1", "QA001='20260101001'", Variant(codePage)}))
             .ToString();
     };
     const std::string big5 = ask("950");
@@ -141,16 +144,16 @@ TEST_F(Signoff, TheHistoryAnswersInTheCodePageAsked) {
     EXPECT_NE(utf8.find("<ApproveRet>同意: 金額無誤，准予審核</ApproveRet>"), std::string::npos) << utf8;
     EXPECT_NE(utf8.find("<RecPersonName>示範用戶</RecPersonName>"), std::string::npos) << utf8;
     // Pass 1 was decided, pass 2 has two receivers (the finance group) still waiting.
-    EXPECT_NE(utf8.find("<PassNo>2</PassNo><BranchInfoList><BranchInfo><BranchNo>1</BranchNo><FlowRole>財務審核"),
-              std::string::npos)
+    EXPECT_NE(
+        utf8.find("<PassNo>2</PassNo><BranchInfoList><BranchInfo><BranchNo>1</BranchNo><FlowRole>財務審核"),
+        std::string::npos)
         << utf8;
     EXPECT_NE(utf8.find("<BranchNo>2</BranchNo>"), std::string::npos);
     EXPECT_NE(codepage::ToUtf8(ask("936"), "936").find("<ApproveRet>同意: 金額無誤，准予審核</ApproveRet>"),
               std::string::npos);
     // A document without sign-off says so.
-    const std::string none =
-        codepage::ToUtf8(CallCounter("GetWDApprove", VarArrayOf({"DS", "FLOW1", "QA001='x'", "936"})).ToString(),
-                         "936");
+    const std::string none = codepage::ToUtf8(
+        CallCounter("GetWDApprove", VarArrayOf({"DS", "FLOW1", "QA001='x'", "936"})).ToString(), "936");
     EXPECT_NE(none.find("<ErrNum>1</ErrNum><ErrDis>单据没有签核记录</ErrDis>"), std::string::npos) << none;
 }
 
@@ -159,11 +162,13 @@ TEST_F(Signoff, TheWebServiceNamesTheHistoryPage) {
     // The newer view reads the form of the document and sends it to the company's service.
     const std::string form = Text("SELECT ME007 FROM WDSME WHERE ME001='ROVI19' AND ME002='20260101001'");
     EXPECT_NE(form.find("<TargetSheetNo>20260101001</TargetSheetNo>"), std::string::npos) << form;
-    const std::string request = "<Request><RequestMethod>GetApproveOpinion</RequestMethod><RequestContent><ContentText>"
-                                "<Form><TargetFormID>ROVI19</TargetFormID><TargetSheetNo>A/1||2</TargetSheetNo></Form>"
-                                "</ContentText></RequestContent></Request>";
+    const std::string request =
+        "<Request><RequestMethod>GetApproveOpinion</RequestMethod><RequestContent><ContentText>"
+        "<Form><TargetFormID>ROVI19</TargetFormID><TargetSheetNo>A/1||2</TargetSheetNo></Form>"
+        "</ContentText></RequestContent></Request>";
     const std::string answer =
-        CallCounter("CallWebService", VarArrayOf({"signoff", "GetApproveOpinion", Variant(request), "N"})).ToString();
+        CallCounter("CallWebService", VarArrayOf({"signoff", "GetApproveOpinion", Variant(request), "N"}))
+            .ToString();
     const size_t from = answer.find("<URL>") + 5;
     const std::string url = answer.substr(from, answer.find("</URL>") - from);
     EXPECT_EQ(url, "signoff://demo/ROVI19/A%2F1%7C%7C2");
@@ -241,11 +246,12 @@ TEST_F(Signoff, TheInboxIsWorkedFromTheKeyboard) {
 }
 
 TEST_F(Signoff, ABatchOfFiftyListsEveryOutcome) {
-    companyDb.Exec("DELETE FROM WDSFL; INSERT INTO WDSFL VALUES ('ROVI19', '****', 1, 'U', 'DS', 1, '主管');");
+    companyDb.Exec(
+        "DELETE FROM WDSFL; INSERT INTO WDSFL VALUES ('ROVI19', '****', 1, 'U', 'DS', 1, '主管');");
     std::string sql;
     for (int i = 0; i < 50; ++i) {
-        sql += "INSERT INTO PALQA (QA001, QA002, QA005, QA007, FLAG) VALUES ('" + std::to_string(40000000000LL + i) +
-               "', '20260301', 'N', 'N', 0);";
+        sql += "INSERT INTO PALQA (QA001, QA002, QA005, QA007, FLAG) VALUES ('" +
+               std::to_string(40000000000LL + i) + "', '20260301', 'N', 'N', 0);";
     }
     companyDb.Exec(sql);
     for (int i = 0; i < 50; ++i) {
@@ -257,8 +263,9 @@ TEST_F(Signoff, ABatchOfFiftyListsEveryOutcome) {
     QApplication::setActiveWindow(&inbox);
     ASSERT_EQ(inbox.Jobs()->rowCount(), 50);
     // Five made invalid after they were listed: deleted, changed, or decided by a delegate meanwhile.
-    companyDb.Exec("DELETE FROM PALQA WHERE QA001 IN ('40000000005', '40000000006');"
-                   "UPDATE PALQA SET QA002='20260309' WHERE QA001 IN ('40000000010', '40000000011', '40000000012')");
+    companyDb.Exec(
+        "DELETE FROM PALQA WHERE QA001 IN ('40000000005', '40000000006');"
+        "UPDATE PALQA SET QA002='20260309' WHERE QA001 IN ('40000000010', '40000000011', '40000000012')");
     inbox.Jobs()->setFocus();
     QTest::keyClick(inbox.Jobs(), Qt::Key_A, Qt::ControlModifier);
     Type(inbox.Opinion(), "批量同意");
@@ -306,10 +313,12 @@ TEST(SignoffPass, TheHistoryTellsHowLongAPassTook) {
     const Case cases[] = {
         {"minutes", {record(1, "20261201080000000", "20261201081205000", "Y")}, "12m 05s"},
         {"the last decision of the pass counts",
-         {record(1, "20261201080000000", "20261201093000000", "Y"), record(2, "20261201080000000", "20261201103000000", "Y")},
+         {record(1, "20261201080000000", "20261201093000000", "Y"),
+          record(2, "20261201080000000", "20261201103000000", "Y")},
          "2h 30m"},
         {"days", {record(1, "20261201080000000", "20261204100000000", "N")}, "3d 2h"},
-        {"still waiting", {record(1, "20261201080000000", "20261201090000000", "Y"), record(2, "20261201080000000", "", "")},
+        {"still waiting",
+         {record(1, "20261201080000000", "20261201090000000", "Y"), record(2, "20261201080000000", "", "")},
          ""},
         {"a stamp that is not a time", {record(1, "2026", "20261204100000000", "Y")}, ""},
     };
@@ -330,8 +339,9 @@ TEST_F(Signoff, HistoryAndDelegationFromTheInbox) {
         if (dialog.objectName() == "frmSignoffHistory") {
             const QTableWidget* grid = dialog.findChild<QTableWidget*>("gdHistory");
             for (int row = 0; row < grid->rowCount(); ++row) {
-                history.push_back(grid->item(row, 0)->text().toStdString() + " " + grid->item(row, 6)->text().toStdString() +
-                                  " " + grid->item(row, 5)->text().toStdString());
+                history.push_back(grid->item(row, 0)->text().toStdString() + " " +
+                                  grid->item(row, 6)->text().toStdString() + " " +
+                                  grid->item(row, 5)->text().toStdString());
             }
             return static_cast<int>(QDialog::Rejected);
         }
