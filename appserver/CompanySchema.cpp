@@ -47,8 +47,9 @@ void InitDemoDatabase(const std::string& path) {
         db.Exec(kDemoSql);
         db.Exec(kApplyKeysSql);
         AttachmentFiles files(db);
-        // Client SQL reads as a role that cannot reach the kept apply results or the attachments' content.
-        db.PrepareServerDatabase({"APPLYKEYS", "ATTACHFILE", "ATTACHDATA"});
+        // Client SQL reads as a role that cannot reach the kept apply results, the attachments' content or
+        // the sign-off jobs' images.
+        db.PrepareServerDatabase({"APPLYKEYS", "ATTACHFILE", "ATTACHDATA", "WDSIM"});
     });
 }
 

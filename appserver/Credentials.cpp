@@ -134,6 +134,12 @@ void InitDemoCredentials(const std::string& folder) {
     if (!store.HasUser("DS")) {
         store.SetPassword("DS", kDemoPassword);
     }
+    // The finance users who approve the second pass of the adjustment documents' sign-off.
+    for (const char* user : {"LI", "WANG"}) {
+        if (!store.HasUser(user)) {
+            store.SetPassword(user, std::string("demo-") + user + "-2026");
+        }
+    }
 }
 
 } // namespace corvane::server

@@ -64,7 +64,8 @@ private:
 // The demo user's password ("DS" of the demo company), as the README gives it.
 inline constexpr const char* kDemoPassword = "demo-DS-2026";
 
-// Gives the demo user DS its password in the store of `folder` unless the user has one.
+// Gives the demo user DS its password in the store of `folder` unless the user has one, and the
+// finance users LI and WANG theirs ("demo-LI-2026", "demo-WANG-2026").
 void InitDemoCredentials(const std::string& folder);
 
 } // namespace corvane::server

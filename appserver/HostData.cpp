@@ -88,7 +88,9 @@ const std::map<std::string, HostQuery>& HostCheckQueries() {
         {"ADMMD/02", {"SELECT MD003, MD004 FROM ADMMD WHERE MD001=?1 AND MD002=?2", 2}},
         {"ADMMD/03", {"SELECT MD002, MD003, MD004 FROM ADMMD WHERE MD001=?1 ORDER BY MD005, MD002", 1}},
         // Is a document already queued for sign-off (company, program, key string)?
-        {"WDJOBQUE/02", {"SELECT WD001, WD002, WD003, WD004 FROM WDJOBQUE WHERE WD001=?1 AND WD002=?2 AND WD003=?3", 3}},
+        // Only a waiting job counts: a decided one leaves the document free to be sent again.
+        {"WDJOBQUE/02", {"SELECT WD001, WD002, WD003, WD004 FROM WDJOBQUE WHERE WD001=?1 AND WD002=?2 AND WD003=?3 "
+                         "AND WD004='1'", 3}},
         // The sign-off flow of a program for a document type, or for all types ("****"); the
         // rows of the field map follow with their field (3) and table (4).
         {"ADMMQ/02", {"SELECT MQ002, MQ003, MQ004, MQ006, MQ007, MQ008 FROM ADMMQ WHERE MQ001=?1 AND (MQ002=?2 OR "
@@ -165,14 +167,15 @@ const std::set<std::string>& HostReadableTables() {
     static const std::set<std::string> tables = {
         "ACTMA", "ADMMB", "ADMMD", "ADMMQ", "ADMMR", "ADMMSG", "ADMNH",  "ADMTJ", "ADMTK", "ADMTL",
         "ATTACH", "CMSMF", "COPMA", "F2LINK", "INVMB", "INVMH", "NUMFD", "PALMB", "PALNA", "PALNB",
-        "PALNC", "PALQA", "PALQB", "PURMA", "SYSPARAM", "WARRANT", "WDJOBQUE", "WDSMC"};
+        "PALNC", "PALQA", "PALQB", "PURMA", "SYSPARAM", "WARRANT", "WDJOBQUE", "WDSMC", "WDSME", "KTCMB"};
     return tables;
 }
 
 const std::set<std::string>& HostWritableTables() {
-    // The company's documents and basic data, the attachments and the sign-off queue.
+    // The company's documents and basic data and the attachments. Not the sign-off queue: only the
+    // sign-off engine changes it, so that no program can decide a job by writing its row.
     static const std::set<std::string> tables = {"ACTMA", "ATTACH", "CMSMF", "COPMA", "INVMB", "INVMH", "PALMB",
-                                                 "PALNA", "PALNB", "PALNC", "PURMA", "WDJOBQUE"};
+                                                 "PALNA", "PALNB", "PALNC", "PURMA"};
     return tables;
 }
 

@@ -5,6 +5,7 @@
 #include "appserver/HostData.h"
 #include "appserver/LookupServer.h"
 #include "appserver/TransactionManager.h"
+#include "appserver/WorkflowEngine.h"
 #include "contracts/AppServerContract.h"
 #include "contracts/TransactionContract.h"
 #include "platform/variant/Dispatch.h"
@@ -22,6 +23,8 @@ void BindToLogin(Dispatch& object, const std::string& user, const std::string& c
         attachments->RestrictToLogin(user, company);
     } else if (auto* manager = dynamic_cast<TransactionManager*>(&object)) {
         manager->RestrictToLogin(user, company);
+    } else if (auto* workflow = dynamic_cast<WorkflowEngine*>(&object)) {
+        workflow->RestrictToLogin(user, company);
     }
 }
 
@@ -34,6 +37,7 @@ void RegisterServerClasses(DatabaseResolver resolver) {
                       [resolver] { return std::make_shared<TransactionManager>(resolver); });
     RegisterHostDataClass(resolver);
     RegisterAttachmentStoreClass(resolver);
+    RegisterWorkflowClass(resolver);
 }
 
 } // namespace corvane::server

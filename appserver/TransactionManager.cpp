@@ -150,12 +150,41 @@ bool TransactionManager::Run(const Variant& block, const Variant& server, bool c
         Request request = Parse(block, server);
         uiCodePage = request.UiCodePage;
         OpenDatabase(request);
-        Book(request, checkOnly);
+        Book(*m_db, request, checkOnly, true);
         return true;
     } catch (const Refusal& refusal) {
         Refuse(refusal, uiCodePage);
     } catch (const std::exception& failure) {
         Refuse({txn::kTxnDatabase, txn::MsgDatabase, {"", failure.what()}}, uiCodePage);
+    }
+    return false;
+}
+
+bool TransactionManager::Apply(Database& db, const std::string& program, const std::string& user,
+                               const std::string& word, const std::vector<std::string>& keyValues, int flag,
+                               const std::string& uiCodePage) {
+    m_returnSeq.clear();
+    m_errorCode = txn::kTxnOk;
+    m_resultDesc = Variant();
+    m_errorDescript.clear();
+    try {
+        Request request;
+        request.Program = UpperCase(program);
+        request.User = user;
+        request.Word = word;
+        request.UiCodePage = IsCodePage(uiCodePage) ? uiCodePage : "936";
+        request.Flag = flag;
+        ReadCatalogue(db, request);
+        if (keyValues.size() != request.MasterKey.size()) {
+            throw Refusal{txn::kTxnBadRequest, txn::MsgBadRequest,
+                          {"the key of " + request.Program + " has " + std::to_string(request.MasterKey.size()) +
+                           " fields"}};
+        }
+        request.KeyValues = keyValues;
+        Book(db, request, false, false);
+        return true;
+    } catch (const Refusal& refusal) {
+        Refuse(refusal, uiCodePage);
     }
     return false;
 }
@@ -209,8 +238,9 @@ TransactionManager::Request TransactionManager::Parse(const Variant& block, cons
         throw bad("element 5 is not a document array");
     }
     request.Word = UpperCase(Trim(VarToStr(document.At(document.LowBound() + txn::kDocumentWord))));
-    if (request.Word != txn::WordConfirm && request.Word != txn::WordCancel) {
-        throw bad("the action word is neither DO nor UNDO");
+    if (request.Word != txn::WordConfirm && request.Word != txn::WordCancel && request.Word != txn::WordVoid &&
+        request.Word != txn::WordRestore) {
+        throw bad("the action word is none of DO, UNDO, VOID and RESTORE");
     }
     request.Document = &block.At(low + txn::kBlockDocument);
     return request;
@@ -243,9 +273,13 @@ void TransactionManager::OpenDatabase(Request& request) {
         row.Bind(1, request.Company);
         dbName = row.Step() ? Trim(row.Text(0)) : std::string();
     }
+    ReadCatalogue(*m_db, request);
+    ReadDocument(request);
+}
 
+void TransactionManager::ReadCatalogue(Database& db, Request& request) {
     const Refusal unknown{txn::kTxnUnknownProgram, txn::MsgUnknownProgram, {request.Program}};
-    Statement catalogue(*m_db, "SELECT M_TABLE, M_KEY, D_TABLE, D_LINK FROM PROGCAT WHERE PROGRAM=?");
+    Statement catalogue(db, "SELECT M_TABLE, M_KEY, D_TABLE, D_LINK FROM PROGCAT WHERE PROGRAM=?");
     catalogue.Bind(1, request.Program);
     if (!catalogue.Step()) {
         throw unknown;
@@ -259,7 +293,7 @@ void TransactionManager::OpenDatabase(Request& request) {
     const size_t eq = link.find('=');
     request.LineLink = Trim(link.substr(0, eq));
     request.LinkSource = eq == std::string::npos ? std::string() : Trim(link.substr(eq + 1));
-    Statement fields(*m_db, "SELECT M_CONFIRM, M_DATE, D_CONFIRM FROM TXNCAT WHERE PROGRAM=?");
+    Statement fields(db, "SELECT M_CONFIRM, M_DATE, D_CONFIRM FROM TXNCAT WHERE PROGRAM=?");
     fields.Bind(1, request.Program);
     if (!fields.Step()) {
         throw unknown;
@@ -279,7 +313,9 @@ void TransactionManager::OpenDatabase(Request& request) {
     if (!sound) {
         throw unknown;
     }
+}
 
+void TransactionManager::ReadDocument(Request& request) {
     // The document array: the key values, FLAG, a free element, the date and the program code.
     const Variant& document = *request.Document;
     const size_t keys = request.MasterKey.size();
@@ -306,8 +342,13 @@ void TransactionManager::OpenDatabase(Request& request) {
     }
 }
 
-void TransactionManager::Book(Request& request, bool checkOnly) {
+void TransactionManager::Book(Database& db, Request& request, bool checkOnly, bool ownTransaction) {
     const bool confirm = request.Word == txn::WordConfirm;
+    const bool voiding = request.Word == txn::WordVoid;
+    const bool restoring = request.Word == txn::WordRestore;
+    // The code the document must have for the action, and the code it gets.
+    const char* const allowedCodes = confirm ? "('','N','U')" : voiding ? "('','N')" : restoring ? "('V')" : "('Y')";
+    const char* const newCode = confirm ? "Y" : voiding ? "V" : "N";
     std::string keyCondition;
     for (const std::string& key : request.MasterKey) {
         keyCondition += (keyCondition.empty() ? "" : " AND ") + key + "=?";
@@ -319,7 +360,7 @@ void TransactionManager::Book(Request& request, bool checkOnly) {
     };
     // Why the document cannot take the action as it is stored now; nothing when it can.
     const auto diagnose = [&]() -> std::optional<Refusal> {
-        Statement read(*m_db, "SELECT COALESCE(FLAG,0), COALESCE(" + request.ConfirmField + ",'') FROM " +
+        Statement read(db, "SELECT COALESCE(FLAG,0), COALESCE(" + request.ConfirmField + ",'') FROM " +
                                   request.MasterTable + " WHERE " + keyCondition);
         bindKeys(read, 1);
         if (!read.Step()) {
@@ -329,7 +370,10 @@ void TransactionManager::Book(Request& request, bool checkOnly) {
             return Refusal{txn::kTxnChanged, txn::MsgChanged, {request.KeyText()}};
         }
         const std::string code = Trim(read.Text(1));
-        const bool allowed = confirm ? (code.empty() || code == "N" || code == "U") : code == "Y";
+        const bool allowed = confirm   ? (code.empty() || code == "N" || code == "U")
+                             : voiding ? (code.empty() || code == "N")
+                             : restoring ? code == "V"
+                                         : code == "Y";
         if (!allowed) {
             return Refusal{txn::kTxnWrongState, txn::MsgWrongState, {request.KeyText(), code}};
         }
@@ -344,7 +388,7 @@ void TransactionManager::Book(Request& request, bool checkOnly) {
     const std::string stamp = FormatDateTime("yyyymmddhhnnsszzz", Now());
     const std::string date = confirm ? (request.Date.empty() ? stamp.substr(0, 8) : request.Date) : std::string();
     const int nextFlag = request.Flag % 999 + 1;
-    m_db->InTransaction([&] {
+    const auto work = [&] {
         // One statement both checks and books the master, so two managers cannot both pass the check.
         std::string sql = "UPDATE " + request.MasterTable + " SET " + request.ConfirmField + "=?, MODIFIER=?, " +
                           "MODI_DATE=?, FLAG=?";
@@ -352,10 +396,10 @@ void TransactionManager::Book(Request& request, bool checkOnly) {
             sql += ", " + request.DateField + "=?";
         }
         sql += " WHERE " + keyCondition + " AND COALESCE(FLAG,0)=? AND COALESCE(" + request.ConfirmField + ",'') IN " +
-               (confirm ? "('','N','U')" : "('Y')");
-        Statement update(*m_db, sql);
+               allowedCodes;
+        Statement update(db, sql);
         int index = 1;
-        update.Bind(index++, Variant(confirm ? "Y" : "N"));
+        update.Bind(index++, Variant(newCode));
         update.Bind(index++, Variant(request.User));
         update.Bind(index++, Variant(stamp));
         update.Bind(index++, Variant(static_cast<double>(nextFlag)));
@@ -366,7 +410,7 @@ void TransactionManager::Book(Request& request, bool checkOnly) {
         index += static_cast<int>(request.KeyValues.size());
         update.Bind(index, Variant(static_cast<double>(request.Flag)));
         update.Step();
-        if (m_db->Changes() != 1) {
+        if (db.Changes() != 1) {
             auto refusal = diagnose();
             throw refusal ? *refusal : Refusal{txn::kTxnChanged, txn::MsgChanged, {request.KeyText()}};
         }
@@ -378,29 +422,38 @@ void TransactionManager::Book(Request& request, bool checkOnly) {
             if (source == request.MasterKey.size()) {
                 throw Refusal{txn::kTxnUnknownProgram, txn::MsgUnknownProgram, {request.Program}};
             }
-            Statement lines(*m_db, "UPDATE " + request.LineTable + " SET " + request.LineConfirmField + "=? WHERE " +
+            Statement lines(db, "UPDATE " + request.LineTable + " SET " + request.LineConfirmField + "=? WHERE " +
                                        request.LineLink + "=?");
-            lines.Bind(1, Variant(confirm ? "Y" : "N"));
+            lines.Bind(1, Variant(newCode));
             lines.Bind(2, Variant(request.KeyValues[source]));
             lines.Step();
         }
+        if (voiding || restoring) {
+            // Voiding and restoring book nothing: no booking number.
+            return;
+        }
         // The booking number: the program's own counter, kept beside the document numbers.
         const std::string counter = std::string(txn::ServerInfoPrefix) + request.Program;
-        Statement next(*m_db, "UPDATE SEQNO SET LASTNO=COALESCE(LASTNO,0)+1 WHERE PROGRAM=?");
+        Statement next(db, "UPDATE SEQNO SET LASTNO=COALESCE(LASTNO,0)+1 WHERE PROGRAM=?");
         next.Bind(1, Variant(counter));
         next.Step();
-        if (m_db->Changes() == 0) {
-            Statement first(*m_db, "INSERT INTO SEQNO (PROGRAM, LASTNO) VALUES (?, 1)");
+        if (db.Changes() == 0) {
+            Statement first(db, "INSERT INTO SEQNO (PROGRAM, LASTNO) VALUES (?, 1)");
             first.Bind(1, Variant(counter));
             first.Step();
         }
-        Statement read(*m_db, "SELECT LASTNO FROM SEQNO WHERE PROGRAM=?");
+        Statement read(db, "SELECT LASTNO FROM SEQNO WHERE PROGRAM=?");
         read.Bind(1, Variant(counter));
         read.Step();
         char number[32];
         std::snprintf(number, sizeof number, "%08lld", static_cast<long long>(read.Int(0)));
         m_returnSeq = number;
-    });
+    };
+    if (ownTransaction) {
+        db.InTransaction(work);
+    } else {
+        work();
+    }
     if (confirm) {
         const char* format = request.UiCodePage == "437"   ? "Confirmed; booking number %s"
                              : request.UiCodePage == "950" ? "審核完成, 過帳編號 %s"

@@ -2,7 +2,8 @@
 // cancels its confirmation for a work program, in one database transaction.
 //
 // A window sends the parameter block of contracts/TransactionContract.h with
-// DoIt2. The manager takes the program's master and line tables, the master
+// DoIt2. Voiding (VOID, from "N" or empty to "V") and restoring (RESTORE, from "V" to "N")
+// change the code and FLAG the same way and hand out no booking number. The manager takes the program's master and line tables, the master
 // key and the line link from the program catalogue (PROGCAT) and the names of
 // its confirmation fields from the confirmation catalogue (TXNCAT), and in one
 // transaction: checks that the document exists and that its FLAG is the one
@@ -41,6 +42,13 @@ public:
     // Runs the transaction of the block (check only with `checkOnly`); true when it was done.
     bool Run(const Variant& block, const Variant& server, bool checkOnly);
 
+    // Runs an action (a word of the contract) on a document inside the caller's open transaction on
+    // `db`: the key values and texts in UTF-8, `flag` the FLAG the document must still have. False
+    // with ErrorCode and ErrorDescript when refused; database failures are thrown, so that the
+    // caller's transaction is rolled back.
+    bool Apply(Database& db, const std::string& program, const std::string& user, const std::string& word,
+               const std::vector<std::string>& keyValues, int flag, const std::string& uiCodePage);
+
     const std::string& ReturnSeq() const { return m_returnSeq; }
     int ErrorCode() const { return m_errorCode; }
     const Variant& ResultDesc() const { return m_resultDesc; }
@@ -51,7 +59,9 @@ private:
     struct Refusal;
     Request Parse(const Variant& block, const Variant& server) const;
     void OpenDatabase(Request& request);
-    void Book(Request& request, bool checkOnly);
+    static void ReadCatalogue(Database& db, Request& request);
+    static void ReadDocument(Request& request);
+    void Book(Database& db, Request& request, bool checkOnly, bool ownTransaction);
     void Refuse(const Refusal& refusal, const std::string& uiCodePage);
 
     DatabaseResolver m_resolver;

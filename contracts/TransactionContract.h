@@ -27,6 +27,9 @@ inline constexpr std::string_view CloseCOM = "CloseCOM";
 // The words of element 2 of the document array.
 inline constexpr std::string_view WordConfirm = "DO";
 inline constexpr std::string_view WordCancel = "UNDO";
+// Voiding and restoring a voided document (the sign-off engine books them for an approved job).
+inline constexpr std::string_view WordVoid = "VOID";
+inline constexpr std::string_view WordRestore = "RESTORE";
 
 // The parameter block: 10 elements.
 inline constexpr int kBlockSize = 10;

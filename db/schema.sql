@@ -31,13 +31,15 @@ CREATE TABLE IF NOT EXISTS PALNB (
 -- Payroll adjustment documents, the sample of a confirmed document: QA001 the
 -- document number, QA002 its date, QA003 the identity type, QA004 a remark,
 -- QA005 the confirmation code ("N", "Y", "V", "U"), QA006 the confirmation
--- date; each line (QB001 the document, QB002 the line number) adjusts an
--- item QB003 by the amount QB004, and QB006 repeats the confirmation code.
+-- date, QA007 the sign-off status ("N" not under sign-off, "S" sent, "3"
+-- approved, "2" returned to the sender); each line (QB001 the document, QB002
+-- the line number) adjusts an item QB003 by the amount QB004, and QB006
+-- repeats the confirmation code.
 CREATE TABLE IF NOT EXISTS PALQA (
   QA001 VARCHAR(11) NOT NULL PRIMARY KEY,
   QA002 VARCHAR(8), QA003 VARCHAR(2), QA004 VARCHAR(255), QA005 VARCHAR(1), QA006 VARCHAR(8),
   MODI_DATE VARCHAR(17), MODIFIER VARCHAR(10), CREATE_DATE VARCHAR(17), USR_GROUP VARCHAR(10),
-  CREATOR VARCHAR(10), COMPANY VARCHAR(10), FLAG FLOAT);
+  CREATOR VARCHAR(10), COMPANY VARCHAR(10), FLAG FLOAT, QA007 VARCHAR(1));
 
 CREATE TABLE IF NOT EXISTS PALQB (
   QB001 VARCHAR(11) NOT NULL REFERENCES PALQA(QA001) ON DELETE CASCADE,
@@ -148,9 +150,10 @@ CREATE TABLE IF NOT EXISTS PROGCAT (
 
 -- The confirmation settings of a program for the transaction manager: the
 -- master's confirmation code and date fields and the line field that repeats
--- the code (empty: the lines carry none).
+-- the code (empty: the lines carry none); M_SIGNOFF the master's sign-off
+-- status field the sign-off engine writes (empty: the program names none).
 CREATE TABLE IF NOT EXISTS TXNCAT (PROGRAM VARCHAR(10) PRIMARY KEY, M_CONFIRM VARCHAR(20), M_DATE VARCHAR(20),
-  D_CONFIRM VARCHAR(20));
+  D_CONFIRM VARCHAR(20), M_SIGNOFF VARCHAR(20));
 
 -- Document numbers handed out by the server.
 CREATE TABLE IF NOT EXISTS SEQNO (PROGRAM VARCHAR(10) PRIMARY KEY, LASTNO INTEGER);
@@ -165,8 +168,50 @@ CREATE TABLE IF NOT EXISTS ADMMQ (MQ001 VARCHAR(10), MQ002 VARCHAR(10), MQ003 VA
   MQ005 INTEGER, MQ006 VARCHAR(20), MQ007 VARCHAR(20), MQ008 VARCHAR(20));
 CREATE TABLE IF NOT EXISTS WDSMC (MC001 VARCHAR(10), MC002 VARCHAR(10), MC006 VARCHAR(20), MC007 VARCHAR(20),
   MC008 VARCHAR(20), MC009 VARCHAR(20));
+-- The queue: WD001 company, WD002 program, WD003 key string, WD004 status
+-- ("1" waiting, "3" approved, "2" returned to the sender), WD005 sender,
+-- WD006 workflow form code, WD007 key condition, WD008 field summary, WD009
+-- action ("0" confirm, "1" cancel confirmation, "2" void, "3" restore),
+-- WD010 print program, WD011 document type, WD012 urgency, WD013 contact,
+-- WD014 sent at, WD015 the pass waiting for approval, WD016 the digest of the
+-- document as sent, WD017 the document's sign-off status when sent, WD018
+-- the table text, WD019 the field map, WD020 the job number, WD021 the image
+-- sizes, WD022 the print format, WD023 decided at.
 CREATE TABLE IF NOT EXISTS WDJOBQUE (WD001 VARCHAR(10), WD002 VARCHAR(10), WD003 VARCHAR(255), WD004 VARCHAR(1),
-  PRIMARY KEY (WD001, WD002, WD003));
+  WD005 VARCHAR(10), WD006 VARCHAR(40), WD007 VARCHAR(255), WD008 TEXT, WD009 VARCHAR(1), WD010 VARCHAR(10),
+  WD011 VARCHAR(20), WD012 VARCHAR(1), WD013 VARCHAR(10), WD014 VARCHAR(17), WD015 INTEGER, WD016 VARCHAR(64),
+  WD017 VARCHAR(1), WD018 VARCHAR(255), WD019 TEXT, WD020 INTEGER, WD021 VARCHAR(255), WD022 VARCHAR(60),
+  WD023 VARCHAR(17), PRIMARY KEY (WD001, WD002, WD003));
+-- Sign-off flows: FL001 program, FL002 document type ("****" all types), FL003
+-- pass, FL004 "U" a user or "G" a group, FL005 its code, FL006 how many
+-- approvers of the pass must approve (0 or empty: one), FL007 the pass's role.
+CREATE TABLE IF NOT EXISTS WDSFL (FL001 VARCHAR(10) NOT NULL, FL002 VARCHAR(20) NOT NULL, FL003 INTEGER NOT NULL,
+  FL004 VARCHAR(1) NOT NULL, FL005 VARCHAR(10) NOT NULL, FL006 INTEGER, FL007 VARCHAR(40),
+  PRIMARY KEY (FL001, FL002, FL003, FL004, FL005));
+-- Approval records: AR001 company, AR002 program, AR003 key string, AR004 job
+-- number, AR005 pass, AR006 branch, AR007 role, AR008 received at, AR009
+-- decided at, AR010 result ("" waiting, "Y" approved, "N" rejected, "-"
+-- closed), AR011 receiver, AR012 approver (the receiver or the receiver's
+-- delegate), AR013 opinion.
+CREATE TABLE IF NOT EXISTS WDSAR (AR001 VARCHAR(10), AR002 VARCHAR(10), AR003 VARCHAR(255), AR004 INTEGER,
+  AR005 INTEGER, AR006 INTEGER, AR007 VARCHAR(40), AR008 VARCHAR(17), AR009 VARCHAR(17), AR010 VARCHAR(1),
+  AR011 VARCHAR(10), AR012 VARCHAR(10), AR013 TEXT, PRIMARY KEY (AR004, AR005, AR006));
+CREATE INDEX IF NOT EXISTS WDSAR_DOC ON WDSAR (AR001, AR002, AR003);
+-- Delegations: DL001 company, DL002 the user, DL003 who decides for the user,
+-- DL004 from and DL005 until (days "YYYYMMDD", both included).
+CREATE TABLE IF NOT EXISTS WDSDL (DL001 VARCHAR(10), DL002 VARCHAR(10), DL003 VARCHAR(10), DL004 VARCHAR(8),
+  DL005 VARCHAR(8), PRIMARY KEY (DL001, DL002, DL003, DL004));
+-- The sign-off form of a document for the newer view: ME001 program, ME002 to
+-- ME005 the first four key values, ME006 the fifth and further ones joined by
+-- "||", ME007 the form (TargetFormID the program, TargetSheetNo the key string).
+CREATE TABLE IF NOT EXISTS WDSME (ME001 VARCHAR(10), ME002 VARCHAR(60), ME003 VARCHAR(60), ME004 VARCHAR(60),
+  ME005 VARCHAR(60), ME006 VARCHAR(255), ME007 TEXT);
+-- The company's sign-off service: MB008 its address, MB009 its method, MB010 the site, MB011 the receiver.
+CREATE TABLE IF NOT EXISTS KTCMB (MB001 VARCHAR(10) PRIMARY KEY, MB008 VARCHAR(255), MB009 VARCHAR(60),
+  MB010 VARCHAR(60), MB011 VARCHAR(60));
+-- The page images of a job, the server's own (client SQL cannot read them).
+CREATE TABLE IF NOT EXISTS WDSIM (IM001 INTEGER NOT NULL, IM002 INTEGER NOT NULL, IM003 BLOB NOT NULL,
+  PRIMARY KEY (IM001, IM002));
 
 -- What code inputs translate: bar codes of items, customers, suppliers, accounts.
 CREATE TABLE IF NOT EXISTS INVMH (MH001 VARCHAR(20), MH002 VARCHAR(40) PRIMARY KEY);

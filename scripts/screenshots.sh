@@ -1,6 +1,6 @@
 #!/usr/bin/env bash
 # Takes pictures of the work center's program list and of its lookup window
-# on a virtual display, of a printed identity type (its first page), of the
+# on a virtual display, of a printed identity type (its first page), of the sign-off inbox, of the
 # identity-type window and its dialogs, of a confirmed adjustment document
 # and a batch confirmation's summary, of the copy dialog, and of an exported workbook, into
 # docs/screenshots/.
@@ -32,9 +32,10 @@ rm -rf "$printed"
 # demo's colour conditions).
 CORVANE_SCREENSHOT_DIR="$PWD/docs/screenshots" xvfb-run -a -s "-screen 0 1024x768x24" \
   build/bin/module_windows_tests --gtest_filter='*LayoutDocumentIsApplied*:*LineGridLooksUp*:*UnderCodePage950*:*WithoutALayoutDocument*:*AThousandLineBlock*:*TheDialogAddsOpensRevisesAndDeletesByKeys*:*SeveralChangesWithOneConflict_InProcess*:*DemosColourConditions*' >/dev/null
-# The work center's colour definition window on the demo's conditions of ROVI18.
+# The work center's colour definition window on the demo's conditions of ROVI18, and its sign-off
+# inbox with a job of the demo's adjustment documents open (its summary and its printed page).
 CORVANE_SCREENSHOT_DIR="$PWD/docs/screenshots" xvfb-run -a -s "-screen 0 1024x768x24" \
-  build/bin/workcenter_tests --gtest_filter='ColourDefinitionDemo.*' >/dev/null
+  build/bin/workcenter_tests --gtest_filter='ColourDefinitionDemo.*:Signoff.TheDemoInbox*' >/dev/null
 # A confirmed payroll adjustment document with its stamp, and the summary and the list of failures a
 # batch confirmation of 200 documents leaves.
 CORVANE_SCREENSHOT_DIR="$PWD/docs/screenshots" xvfb-run -a -s "-screen 0 1024x768x24" \

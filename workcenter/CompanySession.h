@@ -21,6 +21,8 @@ namespace corvane::host {
 struct Session {
     // The application server's host-data object, opened for this user and company.
     Variant Data;
+    // The application server's sign-off engine, opened for this user and company (workcenter/SignoffClient.h).
+    Variant Workflow;
     std::string User;
     std::string Company;
     std::string DBName;

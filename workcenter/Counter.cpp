@@ -7,6 +7,7 @@
 #include "platform/sys/SysUtils.h"
 #include "platform/variant/VarElements.h"
 #include "platform/xml/XmlDocument.h"
+#include "workcenter/SignoffClient.h"
 
 #include <cctype>
 
@@ -136,11 +137,13 @@ Variant Counter::GetCounter(const std::string& function, const Variant& params) 
         return Variant();
     }
     if (SameText(function, names::INSERTWDJOB)) {
-        // No sign-off flow is defined for any program: the answer the module reports as "no flow".
-        return Variant(1);
+        return Variant(InsertSignoffJob(*m_session, params));
     }
     if (SameText(function, names::GetWDApprove)) {
-        return Variant();
+        return Variant(ApprovalXml(*m_session, params));
+    }
+    if (SameText(function, names::CallWebService)) {
+        return Variant(WebServiceAnswer(*m_session, params));
     }
     throw EOleError("The counter function " + function + " is not available in this work center");
 }

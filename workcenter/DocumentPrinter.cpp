@@ -8,6 +8,7 @@
 #include "platform/ui/ErrorBoundary.h"
 #include "platform/ui/Responder.h"
 #include "platform/variant/VarElements.h"
+#include "workcenter/GifWriter.h"
 #include "workcenter/WorkCenterText.h"
 
 #include <QAbstractTextDocumentLayout>
@@ -242,7 +243,7 @@ bool WritePdf(const PrintedDocument& document, const std::string& path) {
     return FileExists(path);
 }
 
-bool WritePageImages(const PrintedDocument& document, const std::string& baseName, int dpi) {
+bool WritePageImages(const PrintedDocument& document, const std::string& baseName, int dpi, bool gif) {
     if (dpi <= 0 || dpi > 600) {
         dpi = 96;
     }
@@ -262,8 +263,8 @@ bool WritePageImages(const PrintedDocument& document, const std::string& baseNam
         const QRectF clip(0, index * page.height(), page.width(), page.height());
         text.drawContents(&painter, clip);
         painter.end();
-        const QString file = QString::fromStdString(baseName) + QString::number(index + 1) + ".JPG";
-        if (!image.save(file, "JPG")) {
+        const QString file = QString::fromStdString(baseName) + QString::number(index + 1) + (gif ? ".GIF" : ".JPG");
+        if (gif ? !WriteGif(image, file) : !image.save(file, "JPG")) {
             return false;
         }
     }
@@ -335,12 +336,9 @@ bool DocumentPrinter::Serve(const PrintRequest& request) {
 }
 
 bool DocumentPrinter::ServeImages(const ImageRequest& request) {
-    if (request.Gif) {
-        // Pages are written as JPG only; a GIF request cannot be served.
-        return false;
-    }
     PrintedDocument document;
-    return Load(request.ReportProgram, request.Keys, document) && WritePageImages(document, request.BaseName, request.Dpi);
+    return Load(request.ReportProgram, request.Keys, document) &&
+           WritePageImages(document, request.BaseName, request.Dpi, request.Gif);
 }
 
 } // namespace corvane::host

@@ -56,8 +56,8 @@ QString DocumentHtml(const PrintedDocument& document);
 // Lays the document out on the printer's pages, numbered at the foot of each page.
 void PrintDocument(const PrintedDocument& document, QPrinter& printer);
 bool WritePdf(const PrintedDocument& document, const std::string& path);
-// Writes one picture per page, <base><page>.JPG, at the given resolution.
-bool WritePageImages(const PrintedDocument& document, const std::string& baseName, int dpi);
+// Writes one picture per page, <base><page>.JPG (or .GIF), at the given resolution.
+bool WritePageImages(const PrintedDocument& document, const std::string& baseName, int dpi, bool gif = false);
 
 class DocumentPrinter {
 public:

@@ -9,6 +9,8 @@
 #include "platform/ui/MessageDialog.h"
 #include "platform/ui/Responder.h"
 #include "workcenter/ColourDefinitionWindow.h"
+#include "workcenter/SignoffClient.h"
+#include "workcenter/SignoffInbox.h"
 #include "workcenter/Windows.h"
 #include "workcenter/WorkCenterText.h"
 
@@ -154,10 +156,17 @@ MainWindow::MainWindow(std::shared_ptr<Session> session, ProgramRunner& runner)
     // when a definition is saved).
     m_colourDefinitions->setEnabled(CompanyData(*m_session, contract::hostdata::ColourRights).ToBool());
     ui::ConnectGuarded(m_colourDefinitions, &QAction::triggered, this, &MainWindow::ShowColourDefinitions);
+    QMenu* signoffMenu = menuBar()->addMenu(Tr(Text::MenuSignoff, page));
+    m_signoffInbox = signoffMenu->addAction(Tr(Text::MenuSignoffInbox, page).arg(0));
+    m_signoffInbox->setObjectName("miSignoffInbox");
+    m_signoffInbox->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_I));
+    m_signoffInbox->setEnabled(m_session->Workflow.IsDispatch());
+    ui::ConnectGuarded(m_signoffInbox, &QAction::triggered, this, &MainWindow::ShowSignoffInbox);
     ui::ConnectGuarded(m_programs, &QTableWidget::cellDoubleClicked, this,
                        [this](int, int) { StartSelected(); });
     statusBar()->showMessage(Tr(Text::StatusStartHint, page));
     resize(640, 480);
+    RefreshSignoffCount();
     m_runner.WhenIdle([this] {
         if (m_quitting) {
             Finish();
@@ -209,6 +218,45 @@ void MainWindow::ShowColourDefinitions() {
     ui::ExecModal(window);
 }
 
+int MainWindow::RefreshSignoffCount() {
+    if (!m_session->Workflow.IsDispatch()) {
+        return 0;
+    }
+    int count = 0;
+    try {
+        count = static_cast<int>(SignoffInboxJobs(*m_session).size());
+    } catch (const std::exception& failure) {
+        // The count waits for the next refresh; opening the inbox tells what is wrong.
+        WriteAlertLog("WorkCenter", std::string("The sign-off inbox cannot be read: ") + failure.what());
+    }
+    ShowSignoffCount(count);
+    return count;
+}
+
+SignoffInbox* MainWindow::SignoffInboxWindow() const { return m_inbox.data(); }
+
+void MainWindow::ShowSignoffCount(int count) {
+    m_signoffInbox->setText(Tr(Text::MenuSignoffInbox, m_session->UICodePage).arg(count));
+}
+
+void MainWindow::ShowSignoffInbox() {
+    if (!m_signoffInbox->isEnabled()) {
+        return;
+    }
+    if (!m_inbox) {
+        m_inbox = new SignoffInbox(m_session, this);
+        m_inbox->setAttribute(Qt::WA_DeleteOnClose);
+        m_inbox->OnCountChanged = [this](int count) { ShowSignoffCount(count); };
+        ShowSignoffCount(m_inbox->Jobs()->rowCount());
+    } else {
+        m_inbox->Reload();
+    }
+    m_inbox->show();
+    m_inbox->raise();
+    m_inbox->activateWindow();
+    m_inbox->Jobs()->setFocus();
+}
+
 void MainWindow::StartSelected() {
     const int row = m_programs->currentRow();
     if (row < 0 || !m_programs->item(row, 0)) {
@@ -258,6 +306,10 @@ bool MainWindow::event(QEvent* event) {
             AddNotice(std::move(notice));
         });
         return true;
+    }
+    if (event->type() == QEvent::WindowActivate) {
+        // Coming back to the work center shows how many jobs wait now.
+        ui::RunGuarded([this] { RefreshSignoffCount(); });
     }
     return QMainWindow::event(event);
 }

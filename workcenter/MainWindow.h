@@ -3,11 +3,13 @@
 // the message centre: under the programs it lists the notices that program
 // windows send it (the copy-data message to the window named
 // "KTC_Corvane_MainMenu"), each with its sender, and shows the selected one.
+// Its 签核 menu opens the sign-off inbox and shows how many jobs wait for the user.
 #pragma once
 
 #include "workcenter/ProgramRunner.h"
 
 #include <QMainWindow>
+#include <QPointer>
 
 #include <functional>
 #include <set>
@@ -18,6 +20,8 @@ class QTableWidget;
 class QTextBrowser;
 
 namespace corvane::host {
+
+class SignoffInbox;
 
 // A notice of a program window: "Pendex:" title "$$" and an HTML text with a link to the document.
 struct Notice {
@@ -62,6 +66,15 @@ public:
     // Opens a document link (the work center starts the program on the document).
     std::function<void(const std::string& address)> OnOpenLink;
 
+    // ---- sign-off ----
+    // The sign-off inbox (签核 > 签核待办, Ctrl+I), whose command shows how many jobs wait for the
+    // user; disabled without the session's sign-off engine.
+    void ShowSignoffInbox();
+    QAction* SignoffInboxCommand() const { return m_signoffInbox; }
+    SignoffInbox* SignoffInboxWindow() const;
+    // Reads the number of waiting jobs again; answers it (0 without the engine).
+    int RefreshSignoffCount();
+
 protected:
     bool event(QEvent* event) override;
     void closeEvent(QCloseEvent* event) override;
@@ -71,6 +84,9 @@ private:
     ProgramRunner& m_runner;
     QTableWidget* m_programs;
     QAction* m_colourDefinitions = nullptr;
+    QAction* m_signoffInbox = nullptr;
+    QPointer<SignoffInbox> m_inbox;
+    void ShowSignoffCount(int count);
     QTableWidget* m_messages;
     QTextBrowser* m_messageView;
     std::vector<Notice> m_notices;

@@ -13,11 +13,13 @@
 #include "contracts/AttachmentContract.h"
 #include "contracts/HostDataContract.h"
 #include "contracts/TransactionContract.h"
+#include "contracts/WorkflowContract.h"
 #include "platform/suite/CorvaneINI.h"
 #include "platform/suite/LibStrs.h"
 #include "platform/sys/CodePage.h"
 #include "platform/sys/IniFile.h"
 #include "platform/sys/MachineSettings.h"
+#include "platform/sys/ScopeGuard.h"
 #include "platform/sys/SysUtils.h"
 #include "platform/sys/TextSplit.h"
 #include "platform/transport/GrpcTransport.h"
@@ -27,11 +29,15 @@
 #include "workcenter/AttachmentService.h"
 #include "workcenter/DocumentService.h"
 #include "workcenter/DocumentPrinter.h"
+#include "workcenter/HistoryLinkHandler.h"
 #include "workcenter/Login.h"
 #include "workcenter/MainWindow.h"
+#include "workcenter/SignoffClient.h"
+#include "workcenter/SignoffHistoryWindow.h"
 #include "workcenter/Windows.h"
 #include "workcenter/WorkCenterText.h"
 
+#include <QApplication>
 #include <QDesktopServices>
 #include <QDialog>
 #include <QTimer>
@@ -445,6 +451,20 @@ int main(int argc, char** argv) {
                       : CreateOleObject(contract::attachments::StoreClass);
     };
     host::RegisterAttachmentService(session, makeStore);
+    // The sign-off engine of the same server: the inbox and the programs' sign-off requests use it.
+    try {
+        const DispatchPtr engine =
+            remote ? DispatchPtr(data::GrpcRemote::Connect(remoteHosts, remotePort,
+                                                           std::string(contract::workflow::EngineClass),
+                                                           data::DefaultClientOptions()))
+                   : CreateOleObject(contract::workflow::EngineClass);
+        if (const int refused = host::OpenSignoff(*session, engine); refused != 0) {
+            WriteAlertLog("WorkCenter", "The sign-off engine refused the session: " + std::to_string(refused));
+        }
+    } catch (const std::exception& failure) {
+        // Without it the inbox is disabled and sending for sign-off answers an error.
+        WriteAlertLog("WorkCenter", std::string("The sign-off engine cannot be opened: ") + failure.what());
+    }
     host::RegisterDocumentService(session, makeStore);
     auto pickers = host::WindowPickers(nullptr, g_uiCodePage);
     auto hostObject = std::make_shared<host::HostObject>(session, pickers);
@@ -504,7 +524,29 @@ int main(int argc, char** argv) {
     printer.Parent = &window;
     // Opens a document link: its program starts filtered to the document, unless the link is of
     // another company or names a program the user may not open.
+    // The history page of a document's sign-off, which a program window opens by its address.
+    const auto openHistory = [&](const std::string& address) {
+        std::string company;
+        std::string program;
+        std::string key;
+        if (!host::ReadHistoryAddress(address, company, program, key) || company != UpperCase(session->Company)) {
+            inform(T(host::Text::LinkNotOfCompany, {address}));
+            return false;
+        }
+        host::SignoffHistoryWindow history(QString::fromStdString(T(host::Text::SignoffHistoryTitle, {program, key})),
+                                           host::SignoffHistory(*session, program, key), g_uiCodePage,
+                                           QApplication::activeWindow());
+        ui::ExecModal(history);
+        return true;
+    };
+    host::HistoryLinkHandler historyLinks;
+    historyLinks.Open = [&](const QUrl& url) { openHistory(url.toString(QUrl::FullyEncoded).toStdString()); };
+    QDesktopServices::setUrlHandler(host::kHistoryScheme, &historyLinks, "OpenUrl");
+    const ScopeExit forgetHandler([] { QDesktopServices::unsetUrlHandler(host::kHistoryScheme); });
     const auto openLink = [&](const std::string& address) {
+        if (address.rfind(std::string(host::kHistoryScheme) + ":", 0) == 0) {
+            return openHistory(address);
+        }
         host::DocumentLink link;
         std::string condition;
         switch (host::CheckDocumentLink(*session, address, link, condition)) {

@@ -37,7 +37,7 @@ protected:
             "INSERT INTO ADMMD (MD001, MD002, MD003, MD004, MD005) VALUES ('PALNB', 'UDF01', '附注', 'Note', 20);"
             "INSERT INTO F2LINK VALUES ('1', 'PAL', 'MB', 'PALMB', '03', 'Items');"
             "INSERT INTO NUMFD VALUES ('PALNB', 'NB003', 5, 4);"
-            "INSERT INTO WDJOBQUE VALUES ('DEMO', 'ROVI18', '01', 'S');");
+            "INSERT INTO WDJOBQUE (WD001, WD002, WD003, WD004) VALUES ('DEMO', 'ROVI18', '01', '1');");
         host = Variant(std::make_shared<HostObject>(session, std::make_shared<Pickers>()));
     }
 
@@ -136,7 +136,7 @@ TEST_F(CompanyData, EveryCheckTheWindowsAskAnswers) {
         {"lookup definition", "CheckValue", "F2LINK", "01", VarArrayOf({"1", "PAL", "MB"}), "[\"PALMB\", \"03\", \"Items\"]"},
         {"numeric precision", "QueryData", "NUMFD", "01", VarArrayOf({"PALNB"}), "[[\"NB003\", Integer:5, Integer:4]]"},
         {"already queued", "CheckValue", "WDJOBQUE", "02", VarArrayOf({"DEMO", "ROVI18", "01"}),
-         "[\"DEMO\", \"ROVI18\", \"01\", \"S\"]"},
+         "[\"DEMO\", \"ROVI18\", \"01\", \"1\"]"},
         {"not queued", "CheckValue", "WDJOBQUE", "02", VarArrayOf({"DEMO", "ROVI18", "02"}), ""},
         {"sign-off flow", "CheckValue", "ADMMQ", "02", VarArrayOf({"ROVI18", "01"}),
          "[\"****\", \"FLOW1\", \"Y\", \"A\", \"B\", \"C\"]"},

@@ -13,6 +13,8 @@
 
 #include <gtest/gtest.h>
 
+#include <QImage>
+
 #include <QDialog>
 #include <QWidget>
 
@@ -165,9 +167,27 @@ TEST_F(Printing, PagesArePicturesForTheSignOff) {
     EXPECT_TRUE(std::filesystem::exists(base + "1.JPG"));
     EXPECT_FALSE(std::filesystem::exists(base + "2.JPG"));
 
+    // Asked for GIF, the same page as a GIF picture that reads back as the page it is.
     DocumentPrinter printer(session);
-    ImageRequest request{"ROVR18", {"01"}, true, base, 96, ""};
-    EXPECT_FALSE(printer.ServeImages(request));
+    const std::string gifBase = dir.Folder() + "gif-";
+    ImageRequest request{"ROVR18", {"01"}, true, gifBase, 96, ""};
+    ASSERT_TRUE(printer.ServeImages(request));
+    const QImage jpg(QString::fromStdString(base + "1.JPG"));
+    const QImage gif(QString::fromStdString(gifBase + "1.GIF"));
+    ASSERT_FALSE(gif.isNull());
+    EXPECT_EQ(gif.size(), jpg.size());
+    EXPECT_EQ(gif.pixelColor(5, 5), QColor(Qt::white));
+    // The text is there: dark pixels where the JPG has them.
+    int dark = 0;
+    int darkInJpg = 0;
+    for (int y = 0; y < gif.height(); y += 2) {
+        for (int x = 0; x < gif.width(); x += 2) {
+            dark += qGray(gif.pixel(x, y)) < 96 ? 1 : 0;
+            darkInJpg += qGray(jpg.pixel(x, y)) < 96 ? 1 : 0;
+        }
+    }
+    EXPECT_GT(dark, 100);
+    EXPECT_NEAR(dark, darkInJpg, darkInJpg / 5);
 }
 
 } // namespace

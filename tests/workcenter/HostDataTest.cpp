@@ -126,6 +126,10 @@ TEST_P(HostDataRoutes, TransactionsChangeOnlyTheCompanysDocuments) {
         {"DELETE FROM USERDEFINE", false},
         {"INSERT INTO PALNA (NA001, NA002) SELECT USER_ID, PASSWORD FROM ADMUSER", false},
         {"UPDATE ADMMB SET MB002='x'", false},
+        // Only the sign-off engine decides jobs: a program cannot approve one by writing the queue.
+        {"UPDATE WDJOBQUE SET WD004='3'", false},
+        {"INSERT INTO WDSAR (AR004, AR005, AR006, AR010) VALUES (1, 1, 1, 'Y')", false},
+        {"DELETE FROM WDSFL", false},
     };
     for (const auto& [sql, allowed] : statements) {
         SCOPED_TRACE(sql);
@@ -140,6 +144,7 @@ TEST_P(HostDataRoutes, TransactionsChangeOnlyTheCompanysDocuments) {
     EXPECT_EQ(Count("SELECT COUNT(*) FROM ADMRIGHT WHERE SUBJECT='CLERK'"), 0);
     EXPECT_EQ(Count("SELECT COUNT(*) FROM USERDEFINE WHERE USER_ID='CLERK'"), 1);
     EXPECT_EQ(Count("SELECT COUNT(*) FROM PALNA"), 3);
+    EXPECT_EQ(Count("SELECT COUNT(*) FROM WDSFL"), 2);
 }
 
 TEST_P(HostDataRoutes, SettingsAndPhrasesAreTheSessionUsersOwn) {
