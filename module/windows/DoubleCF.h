@@ -112,8 +112,6 @@ public:
     std::string BodyConfirmField;
     // The master field of the sign-off status; sign-off is off without it.
     std::string SignoffStatusField;
-    // The master field whose text the workflow shows as the subject (a program's setting).
-    std::string SignoffSubjectField;
     // The transaction server pair's defaults; the broker's TxnParams override them.
     std::string TransactionServerName;
     std::string TransactionProgramCode;

@@ -431,26 +431,31 @@ TEST_F(SignoffWindow, PagesAreRenderedWithOneRetryAndAFailureIsLoggedAndNamed) {
 }
 
 TEST_F(SignoffWindow, RuleCSendsANewDocumentWhenItIsSavedAndRuleLowerYDoesNot) {
-    for (const char* rule : {"C", "y"}) {
-        SCOPED_TRACE(rule);
-        site.Exec(std::string("UPDATE ADMMQ SET MQ003='") + rule + "' WHERE MQ001='ROVI19'");
+    struct Case {
+        const char* Rule;
+        bool KeepOnAdd;
+    };
+    for (const Case& c : {Case{"C", false}, Case{"C", true}, Case{"y", false}}) {
+        SCOPED_TRACE(std::string(c.Rule) + (c.KeepOnAdd ? " keep on add" : ""));
+        site.Exec(std::string("UPDATE ADMMQ SET MQ003='") + c.Rule + "' WHERE MQ001='ROVI19'");
         counter->Jobs.clear();
         Messages messages;
         TfrmRovi19* window = Open();
-        window->IsKeepOnAdd = false;
+        window->IsKeepOnAdd = c.KeepOnAdd;
         Press(window, Qt::Key_F5);
         ASSERT_EQ(window->State(), TEditState::Insert);
         EXPECT_EQ(window->dm().cdsMain.FieldByName("QA007").AsString(), "0") << "a new document waits to be sent";
         Press(window, Qt::Key_Down, Qt::ControlModifier);
         window->dm().cdsBody1.FieldByName("QB003").SetAsString("A001");
         window->dm().cdsBody1.FieldByName("QB004").SetAsString("50");
-        if (std::string(rule) == "C") {
+        const bool sends = std::string(c.Rule) == "C";
+        if (sends) {
             AnswerSendDialogs("20260214", "DS");
         }
         Press(window, Qt::Key_F12);
-        ASSERT_EQ(window->State(), TEditState::Browse) << messages.All();
+        ASSERT_EQ(window->State(), c.KeepOnAdd ? TEditState::Insert : TEditState::Browse) << messages.All();
         const std::string number = site.Text("SELECT MAX(QA001) FROM PALQA");
-        if (std::string(rule) == "C") {
+        if (sends) {
             ASSERT_EQ(counter->Jobs.size(), 1u) << messages.All();
             EXPECT_EQ(VarToStr(counter->Jobs[0].At(2)), number) << "sent under the number the server gave it";
             EXPECT_EQ(Status(number), "S");
@@ -459,8 +464,26 @@ TEST_F(SignoffWindow, RuleCSendsANewDocumentWhenItIsSavedAndRuleLowerYDoesNot) {
             EXPECT_EQ(Status(number), "0") << "left for the user to send";
             EXPECT_TRUE(window->miGoConfirm->isEnabled());
         }
+        if (c.KeepOnAdd) {
+            Press(window, Qt::Key_Escape);
+        }
         delete window;
     }
+}
+
+TEST_F(SignoffWindow, AnApprovedDocumentIsConfirmedOrTakenBackFromTheMenu) {
+    Messages messages;
+    site.Exec("UPDATE PALQA SET QA007='3' WHERE QA001='20260101002'");
+    TfrmRovi19* window = Open();
+    GoTo(window, "20260101002");
+    EXPECT_TRUE(window->mConfirmErp->isEnabled());
+    EXPECT_TRUE(window->mUpdateConfirm->isEnabled());
+    // Taken back to "unprocessed": the document waits to be sent again.
+    window->mUpdateConfirm->trigger();
+    EXPECT_EQ(Status("20260101002"), "0");
+    GoTo(window, "20260101002");
+    EXPECT_FALSE(window->mUpdateConfirm->isEnabled());
+    EXPECT_TRUE(window->miGoConfirm->isEnabled());
 }
 
 // ---- history ----
