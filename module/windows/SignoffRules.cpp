@@ -77,9 +77,14 @@ std::optional<std::vector<std::string>> TSignoffRules::Find(const std::string& t
         found = pick != m_keys.end() ? pick - m_keys.begin() : -1;
     } else {
         // The keys come in the statement's order (by type): a binary search finds the type, else "****".
+        // A database that orders by another collation leaves the list unsorted for the search: the key
+        // is then looked for one by one.
         for (const std::string& wanted : {type, std::string(kAllTypes)}) {
-            const auto at = std::lower_bound(m_keys.begin(), m_keys.end(), wanted);
-            if (at != m_keys.end() && *at == wanted) {
+            auto at = std::lower_bound(m_keys.begin(), m_keys.end(), wanted);
+            if (at == m_keys.end() || *at != wanted) {
+                at = std::find(m_keys.begin(), m_keys.end(), wanted);
+            }
+            if (at != m_keys.end()) {
                 found = at - m_keys.begin();
                 break;
             }

@@ -50,6 +50,7 @@ TEST(SignoffRules, WhichRuleATypeFollowsOnBothTableKinds) {
         {"newer: the type's own without ****", {{"01", "y"}, {"02", "C"}}, Newer(), "02", "C"},
         {"legacy: another type only", {{"01", "Y"}}, Legacy(), "02", nullptr},
         {"legacy: keys repeated by the joined field map", {{"****", "C"}, {"01", "Y"}, {"01", "Y"}, {"03", "y"}}, Legacy(), "03", "y"},
+        {"legacy: ordered by another collation", {{"B1", "y"}, {"A1", "C"}, {"****", "Y"}}, Legacy(), "A1", "C"},
         {"sign-off off: the newer tables read as legacy", {{"****", "Y"}, {"01", "y"}},
          [] { TSignoffSwitches s = Newer(); s.On = false; return s; }(), "01", "y"},
     };
