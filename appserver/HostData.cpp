@@ -91,11 +91,15 @@ const std::map<std::string, HostQuery>& HostCheckQueries() {
         // Only a waiting job counts: a decided one leaves the document free to be sent again.
         {"WDJOBQUE/02", {"SELECT WD001, WD002, WD003, WD004 FROM WDJOBQUE WHERE WD001=?1 AND WD002=?2 AND WD003=?3 "
                          "AND WD004='1'", 3}},
-        // The sign-off flow of a program for a document type, or for all types ("****"); the
-        // rows of the field map follow with their field (3) and table (4).
-        {"ADMMQ/02", {"SELECT MQ002, MQ003, MQ004, MQ006, MQ007, MQ008 FROM ADMMQ WHERE MQ001=?1 AND (MQ002=?2 OR "
-                      "MQ002='****') ORDER BY CASE WHEN MQ002='****' THEN 1 ELSE 0 END, MQ005",
+        // The sign-off flow of a program for a document type, or for all types ("****") when the
+        // type has none: one row per field the workflow shows, [type, form, confirmation rule,
+        // field, table, the workflow's name of the field].
+        {"ADMMQ/02", {"SELECT MQ002, MQ004, MQ003, MR007, MR005, MR004 FROM ADMMQ LEFT JOIN ADMMR ON MR001=MQ001 AND "
+                      "MR002=MQ002 WHERE MQ001=?1 AND MQ002=COALESCE((SELECT MAX(MQ002) FROM ADMMQ WHERE MQ001=?1 AND "
+                      "MQ002=?2), '****') ORDER BY MQ005, MR011, MR004",
                       2}},
+        // A user by code (the contact of a document sent for sign-off): code and name.
+        {"KTCMA/01", {"SELECT USER_ID, USER_NAME FROM ADMUSER WHERE USER_ID=?1", 1}},
         // A saved query scheme of the user and a program, by name.
         {"DOCUS/01", {"SELECT NCONDITION, CREATOR, PROGRAMME FROM CONSAVE WHERE NCONDITION=?1 AND CREATOR=?2 AND "
                       "PROGRAMME=?3",
@@ -113,6 +117,7 @@ const std::map<std::string, HostQuery>& HostLookupQueries() {
         {"PALNA/01", {"SELECT NA001, NA002, NA003 FROM PALNA ORDER BY NA001", 0, {"身份类型", "身份名称", "备注"}}},
         // The payroll adjustment documents, to choose the one a copy starts from.
         {"PALQA/01", {"SELECT QA001, QA002, QA003, QA004 FROM PALQA ORDER BY QA001", 0, {"调整单号", "单据日期", "身份类型", "备注"}}},
+        {"KTCMA/01", {"SELECT USER_ID, USER_NAME FROM ADMUSER ORDER BY USER_ID", 0, {"人员编号", "姓名"}}},
         {"CMSMF/01", {"SELECT MF001, MF002 FROM CMSMF ORDER BY MF001", 0, {"币别", "名称"}}},
         {"INVMB/63", {"SELECT MB001, MB002, MB003 FROM INVMB ORDER BY MB001", 0, {"品号", "品名", "规格"}}},
         {"INVMB/64", {"SELECT MB001, MB002, MB003 FROM INVMB WHERE MB001=?1 OR MB002=?1 ORDER BY MB001", 1, {"品号", "品名", "规格"}}},

@@ -186,12 +186,26 @@ INSERT OR IGNORE INTO USERDEFINE VALUES ('DEMO', '', 'ROVI18', 'FORMAT',
 </MT_User>');
 
 -- The payroll adjustment documents (ROVI19), a program whose documents are
--- confirmed through the transaction manager.
+-- confirmed through the transaction manager and go through sign-off: its two
+-- workflow settings (MB007, MB008; the "§" asks for pages as JPG), one rule for
+-- every document type ("y": confirming, cancelling and voiding go through
+-- sign-off, sent by hand) and the fields the workflow shows (ADMMR: MR004 the
+-- workflow's name, MR005 the table, MR007 the field).
 INSERT OR IGNORE INTO ADMRIGHT VALUES ('ADMIN', 'ROVI19', '1FF', ',Y,Y,YYYYYYYYYYYY,YYYYYYY,YYYYYYY');
-INSERT OR IGNORE INTO ADMMB VALUES ('ROVI19', '薪资调整单', '', '', '', '', '', '', 'N', 'W', 'Payroll adjustments', '', '');
+INSERT OR IGNORE INTO ADMMB VALUES ('ROVI19', '薪资调整单', '', '', '', '', '§WDF19', 'ROVI19', 'N', 'W', 'Payroll adjustments', '', '');
+UPDATE ADMMB SET MB007='§WDF19', MB008='ROVI19' WHERE MB001='ROVI19' AND COALESCE(MB007,'')='';
+INSERT OR IGNORE INTO SYSPARAM VALUES ('DEMO', 'SYS060', 'Y');
+INSERT INTO ADMMQ (MQ001, MQ002, MQ003, MQ004, MQ005, MQ006, MQ007, MQ008)
+  SELECT 'ROVI19', '****', 'y', 'WDF19', 1, 'Y', 'Y', 'N' WHERE NOT EXISTS (SELECT 1 FROM ADMMQ WHERE MQ001='ROVI19');
+INSERT INTO ADMMR (MR001, MR002, MR003, MR004, MR005, MR007, MR011)
+  SELECT 'ROVI19', '****', '', 'DocNo', 'PALQA', 'QA001', '1' WHERE NOT EXISTS (SELECT 1 FROM ADMMR WHERE MR001='ROVI19');
+INSERT INTO ADMMR (MR001, MR002, MR003, MR004, MR005, MR007, MR011)
+  SELECT 'ROVI19', '****', '', 'DocDate', 'PALQA', 'QA002', '2' WHERE (SELECT COUNT(*) FROM ADMMR WHERE MR001='ROVI19') = 1;
+INSERT INTO ADMMR (MR001, MR002, MR003, MR004, MR005, MR007, MR011)
+  SELECT 'ROVI19', '****', '', 'Remark', 'PALQA', 'QA004', '3' WHERE (SELECT COUNT(*) FROM ADMMR WHERE MR001='ROVI19') = 2;
 INSERT OR IGNORE INTO PROGCAT VALUES ('ROVI19', 'PALQA', 'QA001', 'PALQB', 'QB001,QB002', 'QB001=QA001', 'qryBody',
   'QB003C=VARCHAR(10)=(SELECT MB002 FROM PALMB WHERE MB001=PALQB.QB003)', '', 100,
-  'QA001,QA002,QA003,QA004,QA005,QA006,qryBody', 'QB002,QB003,QB003C,QB004,QB005,QB006,QB001');
+  'QA001,QA002,QA003,QA004,QA005,QA006,QA007,qryBody', 'QB002,QB003,QB003C,QB004,QB005,QB006,QB001');
 INSERT OR IGNORE INTO TXNCAT VALUES ('ROVI19', 'QA005', 'QA006', 'QB006', 'QA007');
 UPDATE TXNCAT SET M_SIGNOFF='QA007' WHERE PROGRAM='ROVI19' AND M_SIGNOFF IS NULL;
 -- Sign-off of the adjustment documents: the demo user DS approves the first
@@ -219,9 +233,11 @@ INSERT OR IGNORE INTO ADMMD VALUES ('PALQB', 'QB006', '审核码', 'Confirmed', 
 INSERT OR IGNORE INTO PALQA VALUES ('20260101001', '20260105', '01', '一月伙食津贴调整', 'N', '', '', '', '20260105080000000', 'ADMIN', 'DS', 'DEMO', 0, 'N');
 INSERT OR IGNORE INTO PALQB VALUES ('20260101001', '0001', 'A001', 120, '', 'N', 0, '', '', '20260105080000000', 'ADMIN', 'DS', 'DEMO');
 INSERT OR IGNORE INTO PALQB VALUES ('20260101001', '0002', 'A002', 80, '', 'N', 0, '', '', '20260105080000000', 'ADMIN', 'DS', 'DEMO');
-INSERT OR IGNORE INTO PALQA VALUES ('20260101002', '20260112', '01', '加班津贴调整', 'N', '', '', '', '20260112080000000', 'ADMIN', 'DS', 'DEMO', 0, 'N');
+INSERT OR IGNORE INTO PALQA VALUES ('20260101002', '20260112', '01', '加班津贴调整', 'N', '', '', '', '20260112080000000', 'ADMIN', 'DS', 'DEMO', 0, '0');
 INSERT OR IGNORE INTO PALQB VALUES ('20260101002', '0001', 'A001', 60, '', 'N', 0, '', '', '20260112080000000', 'ADMIN', 'DS', 'DEMO');
 INSERT OR IGNORE INTO PALQA VALUES ('20260101003', '20260120', '01', '一月补发', 'Y', '20260121', '20260121090000000', 'DS', '20260120080000000', 'ADMIN', 'DS', 'DEMO', 1, 'N');
+-- Documents of a database made before the sign-off status are not under sign-off.
+UPDATE PALQA SET QA007='N' WHERE QA007 IS NULL;
 INSERT OR IGNORE INTO PALQB VALUES ('20260101003', '0001', 'A001', 200, '', 'Y', 0, '', '', '20260120080000000', 'ADMIN', 'DS', 'DEMO');
 
 -- The messages of confirmation: the transaction manager's refusals (a batch

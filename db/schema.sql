@@ -31,15 +31,17 @@ CREATE TABLE IF NOT EXISTS PALNB (
 -- Payroll adjustment documents, the sample of a confirmed document: QA001 the
 -- document number, QA002 its date, QA003 the identity type, QA004 a remark,
 -- QA005 the confirmation code ("N", "Y", "V", "U"), QA006 the confirmation
--- date, QA007 the sign-off status ("N" not under sign-off, "S" sent, "3"
--- approved, "2" returned to the sender); each line (QB001 the document, QB002
--- the line number) adjusts an item QB003 by the amount QB004, and QB006
--- repeats the confirmation code.
+-- date, QA007 the sign-off status ("N" not under sign-off, "0" unprocessed,
+-- "S" waiting in the workflow queue, "3" approved, "2" returned to the
+-- sender, "1", "4", "5", "6" while the workflow holds it;
+-- added last, so that a company database made before it takes it the same
+-- way); each line (QB001 the document, QB002 the line number) adjusts an
+-- item QB003 by the amount QB004, and QB006 repeats the confirmation code.
 CREATE TABLE IF NOT EXISTS PALQA (
   QA001 VARCHAR(11) NOT NULL PRIMARY KEY,
   QA002 VARCHAR(8), QA003 VARCHAR(2), QA004 VARCHAR(255), QA005 VARCHAR(1), QA006 VARCHAR(8),
   MODI_DATE VARCHAR(17), MODIFIER VARCHAR(10), CREATE_DATE VARCHAR(17), USR_GROUP VARCHAR(10),
-  CREATOR VARCHAR(10), COMPANY VARCHAR(10), FLAG FLOAT, QA007 VARCHAR(1));
+  CREATOR VARCHAR(10), COMPANY VARCHAR(10), FLAG FLOAT, QA007 VARCHAR(1) DEFAULT 'N');
 
 CREATE TABLE IF NOT EXISTS PALQB (
   QB001 VARCHAR(11) NOT NULL REFERENCES PALQA(QA001) ON DELETE CASCADE,

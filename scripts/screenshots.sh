@@ -2,7 +2,8 @@
 # Takes pictures of the work center's program list and of its lookup window
 # on a virtual display, of a printed identity type (its first page), of the sign-off inbox, of the
 # identity-type window and its dialogs, of a confirmed adjustment document
-# and a batch confirmation's summary, of the copy dialog, and of an exported workbook, into
+# and a batch confirmation's summary, of the copy dialog, of the sign-off options and
+# approval history, and of an exported workbook, into
 # docs/screenshots/.
 set -euo pipefail
 cd "$(dirname "$0")/.."
@@ -43,6 +44,11 @@ CORVANE_SCREENSHOT_DIR="$PWD/docs/screenshots" xvfb-run -a -s "-screen 0 1024x76
 # The copy dialog of the payroll adjustment documents: the source's number proposed, then the new number.
 CORVANE_SCREENSHOT_DIR="$PWD/docs/screenshots" xvfb-run -a -s "-screen 0 1024x768x24" \
   build/bin/module_copy_window_tests --gtest_filter='*ADocumentIsCopiedWithItsLines*' >/dev/null
+# The options dialog of a document sent for sign-off, and the approval history of a document the
+# workflow took up (also under the traditional Chinese interface).
+CORVANE_SCREENSHOT_DIR="$PWD/docs/screenshots" xvfb-run -a -s "-screen 0 1024x768x24" \
+  build/bin/module_confirm_window_tests \
+  --gtest_filter='*SentByTheKeysTheDocumentWaits*:*TheHistoryListsItsRows*:*TraditionalChineseOpinions*' >/dev/null
 # The identity types exported with their lines, as a spreadsheet program lays the workbook out
 # (LibreOffice Calc without its interface, printed to PDF).
 if ! command -v soffice >/dev/null; then

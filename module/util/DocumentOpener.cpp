@@ -24,6 +24,14 @@ bool OpenDocument(const std::string& path) {
     return QDesktopServices::openUrl(QUrl::fromLocalFile(QString::fromStdString(path)));
 }
 
+bool OpenAddress(const std::string& address) {
+    if (Current()) {
+        return Current()(address);
+    }
+    const QUrl url(QString::fromStdString(address), QUrl::StrictMode);
+    return url.isValid() && !url.scheme().isEmpty() && QDesktopServices::openUrl(url);
+}
+
 ScopedDocumentOpener::ScopedDocumentOpener(DocumentOpener opener) : m_previous(std::move(Current())) {
     Current() = std::move(opener);
 }

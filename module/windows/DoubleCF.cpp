@@ -174,6 +174,7 @@ TfrmDouble::TfrmDouble(TDataModuleClass dataModuleClass, QWidget* parent)
     mnuCopy->setEnabled(false);
     btnFlow->setMenu(DropDownPopupMenu);
     btnFlow->setPopupMode(QToolButton::MenuButtonPopup);
+    CreateSignoffComponents();
     LayoutToolBar(ToolBar1);
     MenuItem1->addSeparator();
     miConfirm = AddMenuAction(MenuItem1, "miConfirm", "单据审核", {}, Handler(&TfrmDouble::miConfirmClick));
@@ -217,6 +218,9 @@ void TfrmDouble::SetupForm() {
     Stamps = StampNames(UICodePage());
     m_stampImages = {};
     PlaceConfirmStamp();
+    ShowSignoffButton();
+    LoadSignoffSettings();
+    LoadSignoffSettingsEx();
     BodyRequiredMode = Broker().ProgramKind;
     AfterQueryFormInit();
     try {
@@ -230,6 +234,7 @@ void TfrmDouble::SetupForm() {
 void TfrmDouble::InitSettings() {
     TfrmSingle::InitSettings();
     AttachmentsAllowed = true;
+    AutoSendMode = "N";
 }
 
 void TfrmDouble::ShowAttachImage(int image) {
@@ -310,6 +315,7 @@ void TfrmDouble::UpdateActions() {
     // The copy starts from a document of the list and makes a new one: browsing, with the right to add.
     mnuCopy->setVisible(OffersCopy);
     mnuCopy->setEnabled(OffersCopy && miFirst->isEnabled() && miAdd->isEnabled());
+    UpdateSignoffCommands();
     ApplyExPowerList();
 }
 
@@ -347,7 +353,27 @@ void TfrmDouble::ConfirmSavedDocument() {
     // confirmation (it reads the document again itself, or goes on with the next one).
     const TemporaryChange<bool> added(m_confirmingAdded, true);
     try {
-        ChangeConfirmState(caConfirm, false);
+        // A document whose rule sends it through sign-off is sent (or left for the user to send) and
+        // not confirmed directly.
+        if (btnWendril && !btnWendril->isHidden()) {
+            TdmDouble* dm = DoubleModule();
+            // The document is read again under the number the server gave it, so that what goes to the
+            // workflow (and the status it gets) is the stored document.
+            const std::string assigned = dm ? Trim(dm->AssignedNumber) : std::string();
+            if (dm && dm->AutoNumber && !assigned.empty()) {
+                if (const data::Field* number = dm->cdsMain.FindField(dm->AutoNumberField);
+                    number && Trim(number->AsString()) != assigned) {
+                    SetEditState(TEditState::Browse);
+                    ReopenCurrentDocument(dm->AutoNumberField, assigned);
+                }
+            }
+            if (SendOrConfirmSavedDocument()) {
+                return;
+            }
+        }
+        if (AutoConfirmMode == 1 && Flags.CanConfirm && ConfirmFieldRef()) {
+            ChangeConfirmState(caConfirm, false);
+        }
     } catch (const EAbort&) {
         // The refusal was shown; the document stays saved, not confirmed.
     }
@@ -365,6 +391,10 @@ void TfrmDouble::RecloneOrUndo() {
 }
 
 bool TfrmDouble::DoDelete(bool ask) {
+    // A document in the workflow is not deleted.
+    if (State() == TEditState::Browse && SignoffLocked()) {
+        return false;
+    }
     // A confirmed, refused or voided document is not deleted.
     if (const data::Field* code = ConfirmFieldRef(); code && State() == TEditState::Browse &&
                                                      TConfirmRules::Evaluate({true, true, code->AsString()}).Locked) {
@@ -378,6 +408,10 @@ bool TfrmDouble::DoDelete(bool ask) {
 }
 
 bool TfrmDouble::DoEdit() {
+    // A document in the workflow is not edited.
+    if (State() == TEditState::Browse && SignoffLocked()) {
+        return false;
+    }
     // A confirmed, refused or voided document is not edited.
     if (const data::Field* code = ConfirmFieldRef(); code && State() == TEditState::Browse &&
                                                      TConfirmRules::Evaluate({true, true, code->AsString()}).Locked) {
@@ -456,7 +490,8 @@ bool TfrmDouble::DoSave() {
     }
     // A new document is confirmed at once when the program asks for it: right after the save, before
     // keep-on-add starts the next one (DoAdd) or the window reads it again under its number (below).
-    m_confirmAfterSave = adding && AutoConfirmMode == 1 && Flags.CanConfirm && ConfirmFieldRef();
+    m_confirmAfterSave = adding && ((AutoConfirmMode == 1 && Flags.CanConfirm && ConfirmFieldRef()) ||
+                                    (btnWendril && !btnWendril->isHidden() && !SignoffRules.Empty()));
     const ScopeExit noConfirm([this] { m_confirmAfterSave = false; });
     const bool saved = TfrmSingle::DoSave();
     if (!saved && dm->SaveConflict() != TdmSingle::TSaveConflict::None) {

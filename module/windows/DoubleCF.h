@@ -10,20 +10,26 @@
 // over the selected rows as a batch, and the stamp of the document's code.
 // Attachments are on: btnAttach opens the attachment service for the document
 // and shows whether the current document has attachments (image 17) or not
-// (image 16) from the cached keys. The sign-off commands are present with
-// their enabling; what they do comes with their own layer. A program that
-// offers the copy (OffersCopy) gets "复制单据" (Ctrl+D, DoubleCopyCF.cpp): the
-// copy dialog (TfrmCopy) reads a source document and the window starts a new
-// one with the source's values and lines under the key the user typed.
+// (image 16) from the cached keys. A program that names its sign-off status
+// field takes part in the workflow (DoubleSignoffCF.cpp): btnWendril and its
+// menu send a document for sign-off (confirm, cancel the confirmation, void)
+// by the program's rules, lock it while it is in the workflow, and show its
+// approval history. A program that offers the copy (OffersCopy) gets
+// "复制单据" (Ctrl+D, DoubleCopyCF.cpp): the copy dialog (TfrmCopy) reads a
+// source document and the window starts a new one with the source's values
+// and lines under the key the user typed.
 #pragma once
 
 #include "module/data/DoubleCD.h"
 #include "module/windows/ConfirmRules.h"
 #include "module/windows/CopyDialogOwner.h"
+#include "module/windows/SignoffJob.h"
+#include "module/windows/SignoffRules.h"
 #include "module/windows/SingleCF.h"
 #include "platform/dataset/LineHistory.h"
 
 #include <QPixmap>
+#include <QPointer>
 
 #include <array>
 #include <memory>
@@ -37,6 +43,8 @@ class QLabel;
 namespace corvane {
 
 class TKtConfirmDateForm;
+class TfrmSetWDINFO;
+class TfrmWDInfo;
 
 // One master key field as the refresh from the current document onward sees it.
 struct TRefreshKey {
@@ -91,6 +99,16 @@ public:
     QAction* miAttach = nullptr;
     // "复制单据" (Ctrl+D) in the drop-down of btnFlow: copies a document into a new one.
     QAction* mnuCopy = nullptr;
+    // Sign-off: the button with its menu (also under the data menu).
+    QWidget* btnSepWendril = nullptr;
+    QToolButton* btnWendril = nullptr;
+    QMenu* popWendril = nullptr;
+    QAction* miGoConfirm = nullptr;
+    QAction* miGoUnConfirm = nullptr;
+    QAction* miGoInvalid = nullptr;
+    QAction* miViewWendril = nullptr;
+    QAction* mConfirmErp = nullptr;
+    QAction* mUpdateConfirm = nullptr;
 
     // ---- program settings ----
     // The master field of the confirmation code; the feature is off without it.
@@ -98,6 +116,7 @@ public:
     // The master field of the confirmation date, and the line field that repeats the code.
     std::string ConfirmDateField;
     std::string BodyConfirmField;
+    // The master field of the sign-off status; sign-off is off without it.
     std::string SignoffStatusField;
     // The transaction server pair's defaults; the broker's TxnParams override them.
     std::string TransactionServerName;
@@ -126,6 +145,12 @@ public:
     // The key values of the document being copied and of its lines, one array per line.
     Variant CopySourceMasterKeys;
     Variant CopySourceLineKeys;
+    // The program's sign-off rules, loaded by SetupForm.
+    TSignoffRules SignoffRules;
+    // Position 0 of the rule that allowed the last confirmation check ("N" after InitSettings).
+    std::string AutoSendMode = "N";
+    // The field names and values the last send mapped for the workflow (the window's return value).
+    Variant SignoffMatrix;
 
     // ---- overrides ----
     void SetupForm() override;
@@ -163,6 +188,35 @@ public:
 
     // The names of the three stamp images for an interface code page.
     static std::array<const char*, 3> StampNames(std::string_view codePage);
+
+    // ---- sign-off (DoubleSignoffCF.cpp) ----
+    // Reads the rules of the program from the legacy or the newer tables.
+    virtual void LoadSignoffSettings();
+    // A hook for programs with rules of their own; nothing here.
+    virtual void LoadSignoffSettingsEx() {}
+    // Opens the page of the document's approval opinion that the newer workflow keeps.
+    virtual void ViewApprovalOpinion();
+    // Whether the options dialog is asked: not for a document being added under auto-send "Y".
+    virtual bool AskSignoffOptions();
+    // The sign-off commands and what they take over or lock, for the document's status.
+    virtual void UpdateSignoffCommands();
+    // The switches of sign-off for this program and user.
+    TSignoffSwitches SignoffSwitches() const;
+    // Whether `action` (0 restore, 1 void, 2 cancel, 3 confirm) of the current document goes through
+    // sign-off; sets AutoSendMode.
+    bool CanSendAction(int action);
+    // Sends the current document for `action`; true when it went into the workflow queue.
+    bool SendForSignoff(int action);
+    // The options dialog, made on first use and kept.
+    TfrmSetWDINFO* SetWDINFOForm();
+    // Renders the document's pages through the host and reads them (one retry); false after a second
+    // failure, which is logged and named.
+    bool RenderSignoffImages(const std::string& keyString, const std::string& printFormat, TSignoffImages& images);
+    // The folder the pages are written to (UTF-8): ProfilePath/c_temp/<company>, made when missing.
+    std::string SignoffImageFolder() const;
+    // Reads the history from the workflow and shows it; the dialog stays for a test to look at.
+    void ShowApprovalHistory(const std::string& reply);
+    TfrmWDInfo* LastHistoryWindow() const;
 
     // ---- confirmation (DoubleConfirmCF.cpp) ----
     // The confirmation field and the sign-off status field of cdsMain, or null.
@@ -277,6 +331,13 @@ public slots:
     // Sends the message centre a notice with a link to the current document, then minimises.
     virtual void KTPagerClick();
     virtual void mnuCopyClick();
+    virtual void btnWendrilClick();
+    virtual void miGoConfirmClick();
+    virtual void miGoUnConfirmClick();
+    virtual void miGoInvalidClick();
+    virtual void miViewWendrilClick();
+    virtual void mConfirmErpClick();
+    virtual void mUpdateConfirmClick();
 
 protected:
     void FormKeyDown(QKeyEvent* event, bool& handled) override;
@@ -297,6 +358,19 @@ private:
     // The reason of a failure in words, for the failed list of a batch.
     std::string TransactionFailureText(const Variant& result) const;
     TKtConfirmDateForm* m_confirmDateForm = nullptr;
+    TfrmSetWDINFO* m_setWDINFOForm = nullptr;
+    QPointer<TfrmWDInfo> m_historyWindow;
+    // The approved-document commands, for the confirmation states of the document.
+    void UpdateApprovedCommands(const TConfirmStates& states);
+    // A new document just saved goes to the workflow when its rule says so; false when no rule applies.
+    bool SendOrConfirmSavedDocument();
+    void CreateSignoffComponents();
+    // btnWendril and its menu show when sign-off is on for the program.
+    void ShowSignoffButton();
+    // The document is in the workflow: it is not edited, deleted, confirmed or sent.
+    bool SignoffLocked() const;
+    // Whether a failed check of the transaction manager ends the command (anything but a coded warning).
+    static bool TransactionFailureStops(const Variant& result);
     std::array<QPixmap, 3> m_stampImages;
     // Set while a document just added is confirmed: its number is the one the server assigned.
     bool m_confirmingAdded = false;

@@ -165,6 +165,7 @@ void TfrmDouble::UpdateConfirmCommands() {
         EnableCommand(btnEdit, miEdit, false);
         EnableCommand(btnDelete, miDelete, false);
     }
+    UpdateApprovedCommands(states);
 }
 
 void TfrmDouble::UpdateBatchMenu() {
@@ -345,6 +346,13 @@ bool TfrmDouble::ChangeConfirmStateCore(int action, bool askDate, bool show, int
         Abort();
     }
     return false;
+}
+
+bool TfrmDouble::TransactionFailureStops(const Variant& result) {
+    std::string type;
+    std::string code;
+    std::vector<Variant> args;
+    return !CodedResult(result, type, code, args) || type == "E";
 }
 
 int TfrmDouble::ShowTransactionFailure(const Variant& result, bool batch) {

@@ -138,10 +138,13 @@ TEST_F(CompanyData, EveryCheckTheWindowsAskAnswers) {
         {"already queued", "CheckValue", "WDJOBQUE", "02", VarArrayOf({"DEMO", "ROVI18", "01"}),
          "[\"DEMO\", \"ROVI18\", \"01\", \"1\"]"},
         {"not queued", "CheckValue", "WDJOBQUE", "02", VarArrayOf({"DEMO", "ROVI18", "02"}), ""},
+        // The type has no flow of its own: the one for every type, [type, form (MQ004), rule (MQ003)] and
+        // no field map (ADMMR holds none for "****" here).
         {"sign-off flow", "CheckValue", "ADMMQ", "02", VarArrayOf({"ROVI18", "01"}),
-         "[\"****\", \"FLOW1\", \"Y\", \"A\", \"B\", \"C\"]"},
+         "[\"****\", \"Y\", \"FLOW1\", Null, Null, Null]"},
         {"sign-off field map", "QueryData", "ADMMQ", "02", VarArrayOf({"ROVI18", "01"}),
-         "[[\"****\", \"FLOW1\", \"Y\", \"A\", \"B\", \"C\"]]"},
+         "[[\"****\", \"Y\", \"FLOW1\", Null, Null, Null]]"},
+        {"sign-off contact", "CheckValue", "KTCMA", "01", VarArrayOf({"DS"}), "[\"DS\", \"" + Gb("示范用户") + "\"]"},
         {"saved scheme", "CheckValue", "DOCUS", "01", VarArrayOf({"mine", "DS", "ROVI18"}), ""},
         {"identity type", "CheckValue", "PALNA", "01", VarArrayOf({"01"}), "[\"01\", \"" + Gb("正式员工") + "\", \"\"]"},
         {"item", "CheckValue", "PALMB", "04", VarArrayOf({"D001", "1"}), "[\"" + Gb("劳保费") + "\", \"D001\", \"2\"]"},

@@ -62,6 +62,7 @@ TdmRovi19::TdmRovi19(QObject* parent, IDataModuleOwner* owner) : TdmDouble(paren
     Declare(cdsMain, {"QA004", FieldType::String, 255, "备注", 24});
     Declare(cdsMain, {"QA005", FieldType::String, 1, "审核码", 4}).SetReadOnly(true);
     Declare(cdsMain, {"QA006", FieldType::String, 8, "审核日期", 10}).SetReadOnly(true);
+    Declare(cdsMain, {"QA007", FieldType::String, 1, "签核状态", 4}).SetReadOnly(true);
     Declare(cdsMain, {"qryBody", FieldType::DataSet, 0, nullptr, 0});
     DeclareStamps(cdsMain);
 
@@ -90,6 +91,7 @@ void TdmRovi19::SetNewRecordDefaults(DataSet& dataSet) {
     SetFieldValue(cdsMain.FindField("QA001"), "AUTO");
     SetFieldValue(cdsMain.FindField("QA002"), Today.substr(0, 8));
     SetFieldValue(cdsMain.FindField("QA005"), "N");
+    SetFieldValue(cdsMain.FindField("QA007"), NewSignoffStatus);
 }
 
 void TdmRovi19::InitBodyLine() {

@@ -37,6 +37,7 @@ TfrmRovi19::TfrmRovi19(QWidget* parent)
     edQA003 = CaptionedEdit(tbsHead1, "edQA003", "身份类型", &dm().dsMain, "QA003", QRect(90, 44, 60, 22));
     edQA005 = CaptionedEdit(tbsHead1, "edQA005", "审核码", &dm().dsMain, "QA005", QRect(300, 44, 30, 22));
     edQA006 = CaptionedEdit(tbsHead1, "edQA006", "审核日期", &dm().dsMain, "QA006", QRect(420, 44, 90, 22));
+    edQA007 = CaptionedEdit(tbsHead1, "edQA007", "签核状态", &dm().dsMain, "QA007", QRect(600, 44, 30, 22));
     edQA004 = CaptionedEdit(tbsHead1, "edQA004", "备注", &dm().dsMain, "QA004", QRect(90, 74, 420, 22));
     const int tabs = pgHead->tabBar()->sizeHint().height();
     pgHead->resize(pgHead->width(), tabs + edQA004->geometry().bottom() + 12);
@@ -50,6 +51,7 @@ void TfrmRovi19::InitSettings() {
     ConfirmField = "QA005";
     ConfirmDateField = "QA006";
     BodyConfirmField = "QB006";
+    SignoffStatusField = "QA007";
     AddFocusControl = edQA002;
     EditFocusControl = edQA002;
     // The server numbers the documents and the window numbers their lines.
@@ -58,6 +60,12 @@ void TfrmRovi19::InitSettings() {
     SetRequiredFields("CdsMain:QA002;CdsBody1:QB003");
     // A document is copied into a new one (the copy dialog asks for the source and the new number).
     OffersCopy = true;
+}
+
+void TfrmRovi19::SetupForm() {
+    TfrmDouble::SetupForm();
+    // Where sign-off is on, a new document waits to be sent; elsewhere it is not under sign-off.
+    dm().NewSignoffStatus = btnWendril && !btnWendril->isHidden() ? "0" : "N";
 }
 
 bool TfrmRovi19::DoAdd(bool clearKept) {

@@ -3,7 +3,9 @@
 // head page with its confirmation code and date (shown, not typed), the
 // lines below. It names its confirmation fields, so the window confirms and
 // cancels documents through the transaction manager, voids and restores
-// them, and does both as a batch over the selected documents. It offers the
+// them, and does both as a batch over the selected documents. It names its
+// sign-off status field (QA007, shown, not typed): where the company signs
+// off, documents go to the workflow by the program's rules. It offers the
 // copy of a document: F2 on the source key lists the documents, F2 on the new
 // key proposes the next free number.
 #pragma once
@@ -24,6 +26,7 @@ public:
     TdmRovi19& dm() const { return *static_cast<TdmRovi19*>(DataModule()); }
 
     void InitSettings() override;
+    void SetupForm() override;
     // A new document is numbered by the server when it is saved.
     bool DoAdd(bool clearKept) override;
     // F2 in the copy dialog: the documents to copy from, or the next free number for the new one.
@@ -35,6 +38,7 @@ public:
     controls::TKtDBEdit* edQA004;
     controls::TKtDBEdit* edQA005;
     controls::TKtDBEdit* edQA006;
+    controls::TKtDBEdit* edQA007;
 };
 
 IProgramWindow* NewRovi19Window();

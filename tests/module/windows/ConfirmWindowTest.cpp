@@ -88,6 +88,8 @@ protected:
     ConfirmWindow() : site(test::Transport::InProcess) {
         session->ClientPath = site.ClientFolder();
         host::OpenDemoCompany(*session);
+        // Confirmation by itself: the demo's sign-off rule of the program would take the commands over.
+        site.Exec("DELETE FROM ADMMQ WHERE MQ001='ROVI19'");
     }
     ~ConfirmWindow() override {
         for (const QPointer<TestedWindow>& window : m_windows) {
