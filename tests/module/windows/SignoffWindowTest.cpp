@@ -157,8 +157,9 @@ protected:
         host::OpenDemoCompany(*session);
         counter = std::make_shared<WorkflowCounter>(host->GetProperty(names::Com_Counter), [this](const Variant& job) {
             // [company, program, key string, ...]: the queue holds the document until the workflow takes it.
-            site.Exec("INSERT INTO WDJOBQUE VALUES ('" + VarToStr(job.At(0)) + "', '" + VarToStr(job.At(1)) + "', '" +
-                      VarToStr(job.At(2)) + "', 'N')");
+            // (status "1": waiting, as the sign-off engine queues a job).
+            site.Exec("INSERT INTO WDJOBQUE (WD001, WD002, WD003, WD004) VALUES ('" + VarToStr(job.At(0)) + "', '" +
+                      VarToStr(job.At(1)) + "', '" + VarToStr(job.At(2)) + "', '1')");
         });
         workflowHost = std::make_shared<WorkflowHost>(host, counter);
     }
@@ -334,7 +335,7 @@ TEST_F(SignoffWindow, RefusedSendsLeaveTheDocumentAsItWas) {
     };
     const Case cases[] = {
         {"already queued",
-         [](test::DemoSite& site) { site.Exec("INSERT INTO WDJOBQUE VALUES ('DEMO', 'ROVI19', '20260101002', 'N')"); },
+         [](test::DemoSite& site) { site.Exec("INSERT INTO WDJOBQUE (WD001, WD002, WD003, WD004) VALUES ('DEMO', 'ROVI19', '20260101002', '1')"); },
          "单据已在签核队列中"},
         {"no field map", [](test::DemoSite& site) { site.Exec("DELETE FROM ADMMQ WHERE MQ001='ROVI19'"); },
          "签核流程没有设定送签字段"},
