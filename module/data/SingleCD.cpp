@@ -261,15 +261,23 @@ void TdmSingle::ApplyUDFDefaults(DataSet& dataSet, const TUDFFields& definitions
             related.emplace_back(field ? field->Text() : std::string());
         }
         Variant answer;
+        Field* target = dataSet.FindField(definition.FieldName);
         try {
             answer = Broker->CallCounter(
                 "QueryUDFData", VarArrayOf({Variant(definition.UDFCode), Variant(std::string()),
                                             Variant(Broker->DBName), Variant("N"), VarArrayOf(related)}));
         } catch (const std::exception& error) {
             WriteAlertLog(ProgramID(), std::string("QueryUDFData:") + error.what(), "D");
+            // A computation that fails is said once, naming its field; the other fields are still computed.
+            if (target && !reported) {
+                reported = true;
+                const std::string text =
+                    LangText("TfrmSingle", "sUDFError", "自定义栏位(%s)赋值错误，可能是类型不匹配！！");
+                Broker->ShowMsg("E", "000032", {Variant(ReplaceAll(text, "%s", target->DisplayLabel()))}, false,
+                                ui::mbOK, error.what());
+            }
             continue;
         }
-        Field* target = dataSet.FindField(definition.FieldName);
         if (!target || !answer.IsArray() || answer.Length() == 0) {
             continue;
         }
