@@ -189,20 +189,21 @@ INSERT OR IGNORE INTO USERDEFINE VALUES ('DEMO', '', 'ROVI18', 'FORMAT',
 -- (UDF01), a default item chosen in the item lookup (UDF02), the way the
 -- allowance is paid from a fixed list (UDF03, the combo in place of the
 -- edit); on the lines an alternative item from the item lookup (UDF02) and
--- the total share (UDF51), which the server derives from the employee's and
--- the employer's share (computation SHARESUM). The user-defined page shows
+-- the total share in percent (UDF51), which the server derives from the
+-- employee's and the employer's share (computation SHARESUM). The user-defined page shows
 -- only these; the company's layout hides the other spare fields.
 INSERT OR IGNORE INTO ADMMD VALUES ('PALNA', 'UDF01', '适用说明', 'Note', 20);
 INSERT OR IGNORE INTO ADMMD VALUES ('PALNA', 'UDF02', '默认品号', 'Default item', 21);
 INSERT OR IGNORE INTO ADMMD VALUES ('PALNA', 'UDF03', '发放方式', 'Payment', 22);
 INSERT OR IGNORE INTO ADMMD VALUES ('PALNB', 'UDF02', '替代品号', 'Alternative item', 20);
-INSERT OR IGNORE INTO ADMMD VALUES ('PALNB', 'UDF51', '合计比率', 'Total share', 21);
+INSERT OR IGNORE INTO ADMMD VALUES ('PALNB', 'UDF51', '合计比率%', 'Total share %', 21);
 INSERT OR IGNORE INTO F2LINK VALUES ('1', 'INV', 'MB', 'INVMB', '63', '品号');
-INSERT OR IGNORE INTO ADMTM VALUES ('SHARESUM', '合计负担比率', 'CAST(?1 AS NUMERIC) + CAST(?2 AS NUMERIC)');
+INSERT OR IGNORE INTO ADMTM VALUES ('SHARESUM', '合计负担比率(百分点)',
+  'ROUND((CAST(?1 AS NUMERIC) + CAST(?2 AS NUMERIC)) * 100, 2)');
 INSERT INTO ADMTK (TK001, TK002, TK003) SELECT 'UDF18', 'ROVI18', 'Y'
   WHERE NOT EXISTS (SELECT 1 FROM ADMTK WHERE TK001 = 'UDF18');
 INSERT INTO ADMTL (TL001, TL002, TL003, TL004, TL005, TL006, TL010, TL011, TL012, TL013)
-  SELECT 'UDF18', '1', 'ROVI18', '合计比率', 'Z01D', 'UDF51', 'Y', 1, 'PALNB.NB003N;PALNB.NB004N', 'SHARESUM'
+  SELECT 'UDF18', '1', 'ROVI18', '合计比率%', 'Z01D', 'UDF51', 'Y', 1, 'PALNB.NB003N;PALNB.NB004N', 'SHARESUM'
   WHERE NOT EXISTS (SELECT 1 FROM ADMTL WHERE TL001 = 'UDF18' AND TL006 = 'UDF51');
 UPDATE USERDEFINE SET CONTENT = REPLACE(REPLACE(CONTENT, '</Components>',
     '<Component ID="tbsUDF"><DCVisible>Y</DCVisible></Component>'

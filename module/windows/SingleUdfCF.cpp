@@ -140,7 +140,8 @@ void TfrmSingle::FitUdfPanel() {
             used = used.united(child->geometry());
         }
     }
-    pnlUDF->resize(std::max(used.right() + 12, 1), std::max(used.bottom() + 8, 1));
+    // The lookup button right of an edit is placed when the edit is shown: room is kept for it.
+    pnlUDF->resize(std::max(used.right() + 40, 1), std::max(used.bottom() + 8, 1));
 }
 
 void TfrmSingle::SetUdfHints() {

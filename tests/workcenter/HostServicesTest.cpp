@@ -188,10 +188,10 @@ TEST_F(Services, UserSettingsParametersAndOtherFunctions) {
     call("SetUserDefine", VarArrayOf({"DEMO", "DS", "ROVI18", ".", "<NumberFieldsSetting><MoneyFieldThousand>True</MoneyFieldThousand></NumberFieldsSetting>"}));
     EXPECT_NE(call("GetUserDefine", VarArrayOf({"DEMO", "DS", "ROVI18", "NumberFieldsSetting"})).ToString().find("MoneyFieldThousand"),
               std::string::npos);
-    // A derived field's computation: the demo's total share of two shares; a code without a computation
+    // A derived field's computation: the demo's total share in percent; a code without a computation
     // is refused with its name.
     EXPECT_EQ(VarToStr(call("QueryUDFData", VarArrayOf({"SHARESUM", "", "DEMO", "N", VarArrayOf({"0.2", "0.7"})})).At(0).At(0)),
-              "0.9");
+              "90");
     try {
         call("QueryUDFData", VarArrayOf({"F01", "", "DEMO", "N", VarArrayOf({})}));
         ADD_FAILURE() << "an unknown computation was not refused";

@@ -38,7 +38,7 @@ protected:
 
 TEST_F(Rovi18UdfOverNetwork, TheUserDefinedPageShowsTheCompanysFields) {
     site.Exec("UPDATE PALNA SET UDF01='新进员工适用', UDF02='P-1001', UDF03='银行转账' WHERE NA001='01'");
-    site.Exec("UPDATE PALNB SET UDF51=NB003+NB004 WHERE NB001='01'");
+    site.Exec("UPDATE PALNB SET UDF51=ROUND((NB003+NB004)*100, 2) WHERE NB001='01'");
     TfrmRovi18* window = Open();
     ASSERT_TRUE(window->tbsUDF->TabVisible());
     struct Case {
@@ -79,7 +79,7 @@ TEST_F(Rovi18UdfOverNetwork, TheUserDefinedPageShowsTheCompanysFields) {
              {"适用说明", "新进员工适用"}, {"默认品号", "P-1001"}, {"发放方式", "银行转账"}}) {
         EXPECT_NE(std::find(view.Fields.begin(), view.Fields.end(), field), view.Fields.end()) << field.first;
     }
-    EXPECT_NE(std::find(view.LineColumns.begin(), view.LineColumns.end(), "合计比率"), view.LineColumns.end());
+    EXPECT_NE(std::find(view.LineColumns.begin(), view.LineColumns.end(), "合计比率%"), view.LineColumns.end());
     EXPECT_EQ(std::find(view.LineColumns.begin(), view.LineColumns.end(), "替代品号"), view.LineColumns.end());
 
     if (const char* folder = std::getenv("CORVANE_SCREENSHOT_DIR")) {
@@ -114,14 +114,15 @@ TEST_F(Rovi18UdfOverNetwork, F2FillsALineFieldAndTheTotalShareIsDerivedAndSaved)
     Press(window, Qt::Key_Return);
     const double employer = dm.cdsBody1.FieldByName("NB004").AsFloat();
     EXPECT_DOUBLE_EQ(dm.cdsBody1.FieldByName("NB003").AsFloat(), 0.3);
-    EXPECT_NEAR(dm.cdsBody1.FieldByName("UDF51").AsFloat(), 0.3 + employer, 1e-9);
+    // The total share in percent.
+    EXPECT_NEAR(dm.cdsBody1.FieldByName("UDF51").AsFloat(), (0.3 + employer) * 100, 1e-9);
 
     Press(window, Qt::Key_F12);
     EXPECT_TRUE(messages.Texts.empty()) << messages.Texts.front();
     EXPECT_EQ(window->State(), TEditState::Browse);
     const std::string line = "FROM PALNB WHERE NB001='" + type + "' AND NB002='" + item + "'";
     EXPECT_EQ(site.Text("SELECT UDF02 " + line), "P-1001,办公椅,标准");
-    EXPECT_NEAR(std::atof(site.Text("SELECT UDF51 " + line).c_str()), 0.3 + employer, 1e-9);
+    EXPECT_NEAR(std::atof(site.Text("SELECT UDF51 " + line).c_str()), (0.3 + employer) * 100, 1e-9);
 }
 
 } // namespace
