@@ -247,6 +247,13 @@ void TdmSingle::SaveKeepValues() {
     }
 }
 
+std::string UdfRelatedText(const Field& field) {
+    if (field.IsNull()) {
+        return {};
+    }
+    return data::IsNumericType(field.DataType()) ? field.AsString() : field.Text();
+}
+
 void TdmSingle::ApplyUDFDefaults(DataSet& dataSet, const TUDFFields& definitions) {
     if (!Broker) {
         return;
@@ -258,7 +265,7 @@ void TdmSingle::ApplyUDFDefaults(DataSet& dataSet, const TUDFFields& definitions
         for (int r = 0; r < definition.RelatedFields.Count(); ++r) {
             const TUDFRelatedField& item = definition.RelatedFields.Items(r);
             const Field* field = item.Field ? item.Field : dataSet.FindField(item.FieldName);
-            related.emplace_back(field ? field->Text() : std::string());
+            related.emplace_back(field ? UdfRelatedText(*field) : std::string());
         }
         Variant answer;
         Field* target = dataSet.FindField(definition.FieldName);

@@ -14,7 +14,6 @@
 #include "platform/sys/SysUtils.h"
 #include "platform/sys/TextSplit.h"
 #include "platform/ui/AlignLayout.h"
-#include "platform/ui/FieldTraits.h"
 #include "platform/ui/UiText.h"
 #include "platform/variant/VarElements.h"
 
@@ -335,10 +334,7 @@ std::string TfrmSingle::ComputeUdfValue(const TUDFField& definition, const NameV
     for (int r = 0; r < definition.RelatedFields.Count(); ++r) {
         const TUDFRelatedField& item = definition.RelatedFields.Items(r);
         if (item.Field) {
-            // A number goes as its plain value, not as it is shown (percent, thousands separators).
-            const bool number = ui::TraitsOf(item.Field->DataType()).IsNumber;
-            related.emplace_back(number ? (item.Field->IsNull() ? std::string() : item.Field->AsString())
-                                        : item.Field->Text());
+            related.emplace_back(UdfRelatedText(*item.Field));
         } else {
             related.emplace_back(values ? values->Value(item.FieldName) : std::string());
         }

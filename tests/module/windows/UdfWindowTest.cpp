@@ -74,7 +74,8 @@ const char* const kUdfSetUp[] = {
     "INSERT INTO ADMTL (TL001, TL003, TL005, TL006, TL010, TL011, TL012, TL013) VALUES "
     "('T1', 'ROVI18', 'Z01', 'UDF03', 'Y', 1, 'PALNA.NA002C;other.SRCNA002', 'JOIN2'), "
     "('T1', 'ROVI18', 'Z01', 'UDF04', 'Y', 2, 'PALNA.NA002C', 'NOSUCH'), "
-    "('T1', 'ROVI18', 'Z01D', 'UDF51', 'Y', 1, 'PALNB.NB003N;PALNB.NB004N', 'SHARESUM')",
+    "('T1', 'ROVI18', 'Z01D', 'UDF51', 'Y', 1, 'PALNB.NB003N;PALNB.NB004N', 'SHARESUM'), "
+    "('T1', 'ROVI18', 'Z01D', 'UDF03', 'Y', 2, 'PALNA.NA002C', 'JOIN2')",
     "INSERT INTO ADMTJ (TJ001, TJ002, TJ003, TJ005) VALUES ('ROVI18', 'Z01', 'SRC', 'NA002')",
     "INSERT INTO ADMTM VALUES ('JOIN2', 'name and source', "
     "'COALESCE(CAST(?1 AS VARCHAR(40)), '''') || ''/'' || COALESCE(CAST(?2 AS VARCHAR(40)), '''')'), "
@@ -352,6 +353,24 @@ TEST_F(UdfWindow, ALineFieldIsDerivedWhenItsSourceChanges) {
     window->Module().SetFieldValue(&lines.FieldByName("NB004"), "0.5");
     EXPECT_DOUBLE_EQ(lines.FieldByName("UDF51").AsFloat(), 0.75);
     EXPECT_TRUE(messages.Codes.empty()) << messages.Texts.front();
+}
+
+TEST_F(UdfWindow, AMasterChangeRecomputesTheLinesAfterTheMasterIsPosted) {
+    TfrmUdfDouble* window = StartEditing();
+    test::MessageLog messages(ui::mrOk);
+    data::DataSet& master = window->Module().cdsMain;
+    data::DataSet& lines = window->Module().cdsBody1;
+    window->Module().SetFieldValue(&master.FieldByName("NA002"), codepage::FromUtf8("新名称", "936"));
+    EXPECT_EQ(window->PendingBodyFormulaFields(), "UDF03");
+    messages.Texts.clear();
+    master.Post();
+    // The window asked once and every line took the master's new name.
+    ASSERT_EQ(messages.Texts.size(), 1u);
+    EXPECT_EQ(window->PendingBodyFormulaFields(), "");
+    ASSERT_FALSE(lines.IsEmpty());
+    for (lines.First(); !lines.Eof(); lines.Next()) {
+        EXPECT_EQ(Shown(lines.FieldByName("UDF03").Text()), "新名称/") << lines.FieldByName("NB002").Text();
+    }
 }
 
 } // namespace
