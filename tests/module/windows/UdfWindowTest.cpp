@@ -28,6 +28,7 @@
 #include <algorithm>
 #include <functional>
 #include <optional>
+#include <vector>
 
 namespace corvane {
 namespace {
@@ -114,12 +115,16 @@ protected:
             return !phrase.empty();
         };
     }
-    ~UdfWindow() override { delete m_window.data(); }
+    ~UdfWindow() override {
+        for (const QPointer<TfrmUdfDouble>& window : m_windows) {
+            delete window.data();
+        }
+    }
 
     TfrmUdfDouble* Start() {
         auto* window = test::MakeHostedWindow<TfrmUdfDouble>(site.dir.Folder(),
                                                             Variant(std::static_pointer_cast<Dispatch>(host)));
-        m_window = window;
+        m_windows.emplace_back(window);
         EXPECT_TRUE(window->Initialize(VarArrayOf({"DS", "DEMO", "DEMO", 0, ""})));
         window->show();
         QApplication::setActiveWindow(window);
@@ -145,7 +150,8 @@ protected:
     std::optional<host::LookupRequest> lastLookup;
 
 private:
-    QPointer<TfrmUdfDouble> m_window;
+    // Every window a test started (the tables start one per case).
+    std::vector<QPointer<TfrmUdfDouble>> m_windows;
 };
 
 TEST_F(UdfWindow, FieldsAreLabelledFromTheDictionaryOrByTheirRunningNumber) {
