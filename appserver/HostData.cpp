@@ -2,6 +2,7 @@
 
 #include "appserver/ColourDefinition.h"
 #include "appserver/SqlDialect.h"
+#include "appserver/UdfComputation.h"
 #include "platform/sys/SysUtils.h"
 #include "platform/variant/VarElements.h"
 
@@ -170,9 +171,10 @@ const std::set<std::string>& HostReadableTables() {
     // through the members bound to the session's user), the program catalogue,
     // the numbering and the server's own tables.
     static const std::set<std::string> tables = {
-        "ACTMA", "ADMMB", "ADMMD", "ADMMQ", "ADMMR", "ADMMSG", "ADMNH",  "ADMTJ", "ADMTK", "ADMTL",
-        "ATTACH", "CMSMF", "COPMA", "F2LINK", "INVMB", "INVMH", "NUMFD", "PALMB", "PALNA", "PALNB",
-        "PALNC", "PALQA", "PALQB", "PURMA", "SYSPARAM", "WARRANT", "WDJOBQUE", "WDSMC", "WDSME", "KTCMB"};
+        "ACTMA", "ADMMB", "ADMMD", "ADMMQ", "ADMMR", "ADMMSG", "ADMNH", "ADMTJ", "ADMTK", "ADMTL",
+        "ADMTM", "ATTACH", "CMSMF", "COPMA", "F2LINK", "INVMB", "INVMH", "NUMFD", "PALMB", "PALNA",
+        "PALNB", "PALNC", "PALQA", "PALQB", "PURMA", "SYSPARAM", "WARRANT", "WDJOBQUE", "WDSMC", "WDSME",
+        "KTCMB"};
     return tables;
 }
 
@@ -229,6 +231,7 @@ HostData::HostData(DatabaseResolver resolver) : AppServer(resolver), m_resolver(
     DefineMethod(names::SetColourDefinition, [this, text](Args& args) {
         return Variant(SetColourDefinition(text(args, 0), text(args, 1)));
     });
+    DefineMethod(names::UdfValue, [this, text](Args& args) { return UdfValue(text(args, 0), ArgAt(args, 1)); });
 }
 
 int HostData::OpenSession(const std::string& user, const std::string& company, const std::string& dbName) {
@@ -538,6 +541,28 @@ std::string HostData::SetColourDefinition(const std::string& program, const std:
         }
     });
     return {};
+}
+
+Variant HostData::UdfValue(const std::string& code, const Variant& values) {
+    Database& db = Db();
+    std::string computation;
+    {
+        Statement read(db, "SELECT TM003 FROM ADMTM WHERE TM001=?");
+        read.Bind(1, Trim(code));
+        if (Trim(code).empty() || !read.Step()) {
+            throw EOleError("There is no computation " + code + " of user-defined fields (ADMTM)");
+        }
+        computation = read.Text(0);
+    }
+    std::vector<std::string> given;
+    for (const Variant& value : VarElements(values)) {
+        given.push_back(VarToStr(value));
+    }
+    try {
+        return RunUdfComputation(db, computation, given, Present(HostReadableTables()), m_dbName, m_queryLimit);
+    } catch (const Exception& error) {
+        throw EOleError("The computation " + code + " failed: " + error.what());
+    }
 }
 
 Variant HostData::DocumentData(const std::string& reportProgram, const Variant& keys) {

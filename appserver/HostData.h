@@ -83,6 +83,10 @@ public:
     // Stores the program's colour definition (an empty one removes it); empty on success, else why it
     // was refused: no right, an unknown program, or what ColourDefinitionProblem finds.
     std::string SetColourDefinition(const std::string& program, const std::string& document);
+    // The value of a derived user-defined field: the computation of `code` (ADMTM) with `values` bound as
+    // ?1, ?2 ... under the confinement of the programs' SQL (UdfComputation.h); raises when there is no such
+    // computation or it fails.
+    Variant UdfValue(const std::string& code, const Variant& values);
 
 private:
     Database& Db();

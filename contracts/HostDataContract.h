@@ -34,6 +34,9 @@ inline constexpr std::string_view DocumentData = "DocumentData";     // (report 
 inline constexpr std::string_view ColourRights = "ColourRights";               // () -> true when the user may define them
 inline constexpr std::string_view ColourDefinition = "ColourDefinition";       // (program) -> document text
 inline constexpr std::string_view SetColourDefinition = "SetColourDefinition"; // (program, document) -> problem
+// The value of a derived user-defined field: its computation's code (ADMTL.TL013, a row of ADMTM) run with
+// the field's related values; Empty when the computation returns no row. A computation that fails raises.
+inline constexpr std::string_view UdfValue = "UdfValue"; // (code, [value, ...]) -> value or Empty
 } // namespace hostdata
 
 // The rights entry (ADMRIGHT.PROGRAM of the user or the user's group) that lets a user define

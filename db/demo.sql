@@ -185,6 +185,41 @@ INSERT OR IGNORE INTO USERDEFINE VALUES ('DEMO', '', 'ROVI18', 'FORMAT',
   </gdHead>
 </MT_User>');
 
+-- User-defined fields of the identity types: a note from the phrase list
+-- (UDF01), a default item chosen in the item lookup (UDF02), the way the
+-- allowance is paid from a fixed list (UDF03, the combo in place of the
+-- edit); on the lines an alternative item from the item lookup (UDF02) and
+-- the total share in percent (UDF51), which the server derives from the
+-- employee's and the employer's share (computation SHARESUM). The user-defined page shows
+-- only these; the company's layout hides the other spare fields.
+INSERT OR IGNORE INTO ADMMD VALUES ('PALNA', 'UDF01', '适用说明', 'Note', 20);
+INSERT OR IGNORE INTO ADMMD VALUES ('PALNA', 'UDF02', '默认品号', 'Default item', 21);
+INSERT OR IGNORE INTO ADMMD VALUES ('PALNA', 'UDF03', '发放方式', 'Payment', 22);
+INSERT OR IGNORE INTO ADMMD VALUES ('PALNB', 'UDF02', '替代品号', 'Alternative item', 20);
+INSERT OR IGNORE INTO ADMMD VALUES ('PALNB', 'UDF51', '合计比率%', 'Total share %', 21);
+INSERT OR IGNORE INTO F2LINK VALUES ('1', 'INV', 'MB', 'INVMB', '63', '品号');
+INSERT OR IGNORE INTO ADMTM VALUES ('SHARESUM', '合计负担比率(百分点)',
+  'ROUND((CAST(?1 AS NUMERIC) + CAST(?2 AS NUMERIC)) * 100, 2)');
+INSERT INTO ADMTK (TK001, TK002, TK003) SELECT 'UDF18', 'ROVI18', 'Y'
+  WHERE NOT EXISTS (SELECT 1 FROM ADMTK WHERE TK001 = 'UDF18');
+INSERT INTO ADMTL (TL001, TL002, TL003, TL004, TL005, TL006, TL010, TL011, TL012, TL013)
+  SELECT 'UDF18', '1', 'ROVI18', '合计比率%', 'Z01D', 'UDF51', 'Y', 1, 'PALNB.NB003N;PALNB.NB004N', 'SHARESUM'
+  WHERE NOT EXISTS (SELECT 1 FROM ADMTL WHERE TL001 = 'UDF18' AND TL006 = 'UDF51');
+UPDATE USERDEFINE SET CONTENT = REPLACE(REPLACE(CONTENT, '</Components>',
+    '<Component ID="tbsUDF"><DCVisible>Y</DCVisible></Component>'
+    || '<Component ID="edUDF01"><DataSource>Custom</DataSource></Component>'
+    || '<Component ID="edUDF02"><DataSource>INVMB</DataSource><RefFileID>INV-MB</RefFileID></Component>'
+    || '<Component ID="edUDF03"><DCVisible>N</DCVisible></Component>'
+    || '<Component ID="cboUDF03"><Left>86</Left><Items>现金
+银行转账
+支票</Items></Component>'
+    || '<Component ID="edUDF04"><DCVisible>N</DCVisible></Component><Component ID="edUDF05"><DCVisible>N</DCVisible></Component><Component ID="edUDF06"><DCVisible>N</DCVisible></Component><Component ID="edUDF07"><DCVisible>N</DCVisible></Component><Component ID="edUDF08"><DCVisible>N</DCVisible></Component><Component ID="edUDF09"><DCVisible>N</DCVisible></Component><Component ID="edUDF10"><DCVisible>N</DCVisible></Component><Component ID="edUDF11"><DCVisible>N</DCVisible></Component><Component ID="edUDF12"><DCVisible>N</DCVisible></Component><Component ID="edUDF51"><DCVisible>N</DCVisible></Component><Component ID="edUDF52"><DCVisible>N</DCVisible></Component><Component ID="edUDF53"><DCVisible>N</DCVisible></Component><Component ID="edUDF54"><DCVisible>N</DCVisible></Component><Component ID="edUDF55"><DCVisible>N</DCVisible></Component><Component ID="edUDF56"><DCVisible>N</DCVisible></Component><Component ID="edUDF57"><DCVisible>N</DCVisible></Component><Component ID="edUDF58"><DCVisible>N</DCVisible></Component><Component ID="edUDF59"><DCVisible>N</DCVisible></Component><Component ID="edUDF60"><DCVisible>N</DCVisible></Component><Component ID="edUDF61"><DCVisible>N</DCVisible></Component><Component ID="edUDF62"><DCVisible>N</DCVisible></Component>'
+    || '</Components>'),
+  '</MT_User>',
+    '<gdBody1><Field ID="UDF02"><DCVisible>Y</DCVisible><DataSource>INVMB</DataSource><RefFileID>INV-MB</RefFileID></Field>'
+    || '<Field ID="UDF51"><DCVisible>Y</DCVisible></Field></gdBody1></MT_User>')
+  WHERE COMPANY = 'DEMO' AND PROGRAM = 'ROVI18' AND KIND = 'FORMAT' AND CONTENT NOT LIKE '%edUDF01%';
+
 -- The payroll adjustment documents (ROVI19), a program whose documents are
 -- confirmed through the transaction manager and go through sign-off: its two
 -- workflow settings (MB007, MB008; the "§" asks for pages as JPG), one rule for

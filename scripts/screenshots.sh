@@ -30,9 +30,9 @@ rm -rf "$printed"
 # item lookup opened by F2 over the line grid, the list of rows a paste refused, the attachment
 # dialog with three files and the window's attachment button on a type that has attachments, the
 # review of a document another user saved first, with a conflict decided, the list painted by the
-# demo's colour conditions).
+# demo's colour conditions, the user-defined page with the company's fields).
 CORVANE_SCREENSHOT_DIR="$PWD/docs/screenshots" xvfb-run -a -s "-screen 0 1024x768x24" \
-  build/bin/module_windows_tests --gtest_filter='*LayoutDocumentIsApplied*:*LineGridLooksUp*:*UnderCodePage950*:*WithoutALayoutDocument*:*AThousandLineBlock*:*TheDialogAddsOpensRevisesAndDeletesByKeys*:*SeveralChangesWithOneConflict_InProcess*:*DemosColourConditions*' >/dev/null
+  build/bin/module_windows_tests --gtest_filter='*LayoutDocumentIsApplied*:*LineGridLooksUp*:*UnderCodePage950*:*WithoutALayoutDocument*:*AThousandLineBlock*:*TheDialogAddsOpensRevisesAndDeletesByKeys*:*SeveralChangesWithOneConflict_InProcess*:*DemosColourConditions*:*TheUserDefinedPageShowsTheCompanysFields*' >/dev/null
 # The work center's colour definition window on the demo's conditions of ROVI18, and its sign-off
 # inbox with a job of the demo's adjustment documents open (its summary and its printed page).
 CORVANE_SCREENSHOT_DIR="$PWD/docs/screenshots" xvfb-run -a -s "-screen 0 1024x768x24" \

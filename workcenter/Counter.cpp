@@ -133,8 +133,19 @@ Variant Counter::GetCounter(const std::string& function, const Variant& params) 
                             Variant(content)});
     }
     if (SameText(function, names::QueryUDFData)) {
-        // No formulas of user-defined fields are kept: nothing to compute.
-        return Variant();
+        // [code, "", db, "N", related values]: the server runs the code's computation with the values
+        // bound (UdfComputation.h); the answer is one row of one value, or nothing. A failing
+        // computation raises with the server's reason.
+        std::vector<Variant> values;
+        for (const Variant& value : VarElements(at(4))) {
+            values.push_back(Variant(ToDb(*m_session, value)));
+        }
+        const Variant value = CompanyData(*m_session, data::UdfValue,
+                                          {Variant(VarToStr(at(0))), values.empty() ? Variant() : VarArrayOf(values)});
+        if (value.IsEmpty()) {
+            return Variant();
+        }
+        return VarArrayOf({VarArrayOf({FromDb(*m_session, value)})});
     }
     if (SameText(function, names::INSERTWDJOB)) {
         return Variant(InsertSignoffJob(*m_session, params));

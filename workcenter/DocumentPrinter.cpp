@@ -149,11 +149,19 @@ bool LoadPrintedDocument(Session& session, const std::string& reportProgram, con
     }
     const std::vector<std::string> masterNames = Texts(part(DocumentAnswer::MasterNames));
     const std::vector<Variant> masterValues = VarArrayElements(part(DocumentAnswer::MasterValues));
+    // A user-defined field is printed when it holds something: the spare ones a company left unused
+    // would only print empty labels.
+    const auto isUdf = [](const std::vector<std::string>& names, int col) {
+        return col >= 0 && col < static_cast<int>(names.size()) && UpperCase(names[static_cast<size_t>(col)]).rfind("UDF", 0) == 0;
+    };
     for (const auto& [col, label] :
          PrintedColumns(masterNames, Labels(session, VarToStr(part(DocumentAnswer::MasterTable))), {})) {
-        document.Fields.emplace_back(label, col < static_cast<int>(masterValues.size())
-                                                ? CellText(masterValues[static_cast<size_t>(col)])
-                                                : std::string());
+        const std::string value = col < static_cast<int>(masterValues.size()) ? CellText(masterValues[static_cast<size_t>(col)])
+                                                                              : std::string();
+        if (isUdf(masterNames, col) && Trim(value).empty()) {
+            continue;
+        }
+        document.Fields.emplace_back(label, value);
     }
 
     const std::vector<Variant> lines = VarArrayElements(part(DocumentAnswer::LineRows));
@@ -165,8 +173,21 @@ bool LoadPrintedDocument(Session& session, const std::string& reportProgram, con
         linkColumns.insert(UpperCase(column));
     }
     const std::vector<std::string> lineNames = Texts(part(DocumentAnswer::LineNames));
-    const std::vector<std::pair<int, std::string>> columns =
+    std::vector<std::pair<int, std::string>> columns =
         PrintedColumns(lineNames, Labels(session, VarToStr(part(DocumentAnswer::DetailTable))), linkColumns);
+    std::erase_if(columns, [&](const std::pair<int, std::string>& column) {
+        if (!isUdf(lineNames, column.first)) {
+            return false;
+        }
+        for (const Variant& row : lines) {
+            const std::vector<Variant> values = VarArrayElements(row);
+            if (column.first < static_cast<int>(values.size()) &&
+                !Trim(CellText(values[static_cast<size_t>(column.first)])).empty()) {
+                return false;
+            }
+        }
+        return true;
+    });
     const std::vector<Variant> first = VarArrayElements(lines.front());
     for (const auto& column : columns) {
         document.LineColumns.push_back(column.second);

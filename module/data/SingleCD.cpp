@@ -247,6 +247,13 @@ void TdmSingle::SaveKeepValues() {
     }
 }
 
+std::string UdfRelatedText(const Field& field) {
+    if (field.IsNull()) {
+        return {};
+    }
+    return data::IsNumericType(field.DataType()) ? field.AsString() : field.Text();
+}
+
 void TdmSingle::ApplyUDFDefaults(DataSet& dataSet, const TUDFFields& definitions) {
     if (!Broker) {
         return;
@@ -258,18 +265,26 @@ void TdmSingle::ApplyUDFDefaults(DataSet& dataSet, const TUDFFields& definitions
         for (int r = 0; r < definition.RelatedFields.Count(); ++r) {
             const TUDFRelatedField& item = definition.RelatedFields.Items(r);
             const Field* field = item.Field ? item.Field : dataSet.FindField(item.FieldName);
-            related.emplace_back(field ? field->Text() : std::string());
+            related.emplace_back(field ? UdfRelatedText(*field) : std::string());
         }
         Variant answer;
+        Field* target = dataSet.FindField(definition.FieldName);
         try {
             answer = Broker->CallCounter(
                 "QueryUDFData", VarArrayOf({Variant(definition.UDFCode), Variant(std::string()),
                                             Variant(Broker->DBName), Variant("N"), VarArrayOf(related)}));
         } catch (const std::exception& error) {
             WriteAlertLog(ProgramID(), std::string("QueryUDFData:") + error.what(), "D");
+            // A computation that fails is said once, naming its field; the other fields are still computed.
+            if (target && !reported) {
+                reported = true;
+                const std::string text =
+                    LangText("TfrmSingle", "sUDFError", "自定义栏位(%s)赋值错误，可能是类型不匹配！！");
+                Broker->ShowMsg("E", "000032", {Variant(ReplaceAll(text, "%s", target->DisplayLabel()))}, false,
+                                ui::mbOK, error.what());
+            }
             continue;
         }
-        Field* target = dataSet.FindField(definition.FieldName);
         if (!target || !answer.IsArray() || answer.Length() == 0) {
             continue;
         }

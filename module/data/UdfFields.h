@@ -12,6 +12,10 @@ namespace data {
 class Field;
 } // namespace data
 
+// The text a related field gives a computation: a number as its plain value (not as it is shown, with a
+// percent sign or thousands separators), anything else as its text; empty when null.
+std::string UdfRelatedText(const data::Field& field);
+
 struct TUDFRelatedField {
     std::string FieldName;
     // The dataset field of that name, or none.

@@ -7,6 +7,7 @@
 #include "platform/suite/LibStrs.h"
 #include "platform/sys/Exceptions.h"
 #include "platform/sys/SysUtils.h"
+#include "platform/sys/TextSplit.h"
 #include "platform/ui/AlignLayout.h"
 #include "platform/ui/Components.h"
 #include "platform/ui/DBGrid.h"
@@ -202,8 +203,14 @@ void TMT_Doc::SetProperty(QObject* component, std::string_view name, std::string
     } else if (SameText(name, "Items") && UpperCase(ui::FromQString(component->objectName())).find("UDF") !=
                                                  std::string::npos) {
         if (auto* combo = qobject_cast<QComboBox*>(component)) {
-            std::string items = ReplaceAll(std::string(value), "\r\n", "\t");
-            items = ReplaceAll(items, "\n", "\t");
+            // One item a line (a line may be "text", a tab and the stored code); empty lines are left out,
+            // so that a list typed with a blank line offers no empty choice.
+            std::string items;
+            for (const std::string& line : TextLines(value)) {
+                if (!Trim(line).empty()) {
+                    items += (items.empty() ? "" : "\n") + line;
+                }
+            }
             ui::SetPropertyFromText(combo, QStringLiteral("Items"), Q(items));
         }
     } else if (SameText(name, "Required")) {

@@ -152,6 +152,28 @@ public:
     // The field names and values the last send mapped for the workflow (the window's return value).
     Variant SignoffMatrix;
 
+    // ---- user-defined fields of the lines (DoubleUdfCF.cpp) ----
+    // Labels the line "UDF" fields from the field dictionary (or "自定义项%d") and hides them.
+    void SetupUdfFields() override;
+    // The editors of the visible line "UDF" columns: a lookup cell with its hint, or for the layout's
+    // "Combo" a drop-down list of the layout's items; each a hidden control "cbo" + field + "G_UDF".
+    void CreateBodyUdfEditors() override;
+    // The hint of a line "UDF" column's editor; empty for other columns.
+    QString BodyUdfHint(const std::string& fieldName) const;
+    // F2 on a line "UDF" column runs its lookup.
+    void OnF2Key(int& key, QWidget* control) override;
+    void LoadRights() override;
+    // The definitions of group "Z01D" and what a master change left to recompute in the lines.
+    const TUDFFields* BodyFormulaFields() const override { return &m_bodyFormulas; }
+    std::string PendingBodyFormulaFields() const override { return m_pendingBodyFormulas; }
+    void ClearPendingBodyFormulas() override { m_pendingBodyFormulas.clear(); }
+    using TfrmSingle::ComputeUdfValue;
+    // A master field: the master's definitions, and the line definitions that read it wait for the
+    // master's post. A line field: the line definitions that read it are computed for the current line.
+    void OnUdfSourceChange(data::Field& field) override;
+    // "TABLE.FIELDx": the master's field for M11_TABLE, the line's for D11_TABLE.
+    data::Field* FieldOfQualifiedName(const std::string& name) override;
+
     // ---- overrides ----
     void SetupForm() override;
     void ApplyLayout() override;
@@ -407,6 +429,8 @@ private:
     void ApplyCopiedDocument(const Variant& master, const Variant& lines);
     // After Add or Edit: the line cursor for keys and numbers follows the lines, or the command is undone.
     void RecloneOrUndo();
+    TUDFFields m_bodyFormulas;
+    std::string m_pendingBodyFormulas;
     int m_attachImage = 0;
     bool m_inBody = false;
     QMetaObject::Connection m_focusConnection;

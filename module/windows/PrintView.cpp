@@ -1,5 +1,6 @@
 #include "module/windows/PrintView.h"
 
+#include "platform/dataset/Field.h"
 #include "platform/ui/DataControls.h"
 #include "platform/ui/DataSetModel.h"
 #include "platform/ui/UiText.h"
@@ -34,6 +35,12 @@ QString ShownText(const QWidget& control) {
     return {};
 }
 
+// A user-defined field ("UDF01" ...) is printed only when it holds something: the spare fields a company
+// leaves empty would print only their labels.
+bool IsUserDefined(const data::Field* field) {
+    return field && field->FieldName().rfind("UDF", 0) == 0;
+}
+
 // The captioned data controls an area shows, from top to bottom and left to right.
 std::vector<Variant> AreaFields(QWidget& area) {
     std::vector<QWidget*> controls;
@@ -41,6 +48,10 @@ std::vector<Variant> AreaFields(QWidget& area) {
         const auto* aware = dynamic_cast<const ui::DataAware*>(control);
         if (!aware || !aware->BoundField() || !control->isVisibleTo(&area) ||
             control->property("Caption").toString().isEmpty()) {
+            continue;
+        }
+        // A control placed out of sight (a user-defined combo the layout did not move in) is not shown.
+        if (control->parentWidget() && !control->parentWidget()->rect().intersects(control->geometry())) {
             continue;
         }
         controls.push_back(control);
@@ -54,7 +65,11 @@ std::vector<Variant> AreaFields(QWidget& area) {
     for (const QWidget* control : controls) {
         QString caption = control->property("Caption").toString();
         caption.remove(QLatin1Char('&'));
-        fields.push_back(VarArrayOf({Text(caption), Text(ShownText(*control))}));
+        const QString shown = ShownText(*control);
+        if (IsUserDefined(dynamic_cast<const ui::DataAware*>(control)->BoundField()) && shown.trimmed().isEmpty()) {
+            continue;
+        }
+        fields.push_back(VarArrayOf({Text(caption), Text(shown)}));
     }
     return fields;
 }
@@ -78,9 +93,19 @@ Variant PrintView(const std::vector<QWidget*>& areas, const QTableView* grid, co
         std::vector<int> columns;
         for (int visual = 0; visual < grid->horizontalHeader()->count(); ++visual) {
             const int column = grid->horizontalHeader()->logicalIndex(visual);
-            if (column >= 0 && !grid->isColumnHidden(column) && grid->columnWidth(column) > 0) {
-                columns.push_back(column);
+            if (column < 0 || grid->isColumnHidden(column) || grid->columnWidth(column) <= 0) {
+                continue;
             }
+            if (IsUserDefined(lines->FieldOf(column))) {
+                bool filled = false;
+                for (int row = 0; row < lines->rowCount() && !filled; ++row) {
+                    filled = !lines->IsInsertRow(row) && !lines->DisplayText(row, column).trimmed().isEmpty();
+                }
+                if (!filled) {
+                    continue;
+                }
+            }
+            columns.push_back(column);
         }
         for (const int column : columns) {
             titles.push_back(Text(lines->headerData(column, Qt::Horizontal, Qt::DisplayRole).toString()));

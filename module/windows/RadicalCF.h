@@ -100,6 +100,21 @@ public:
     // F1: the help topic of the active control, shown by the host.
     void ShowHelp();
 
+    // ---- lookups for ordinary fields (RadicalLookupCF.cpp) ----
+    // F2 lookup filling only `field` from the first value of each chosen row.
+    void LookupField(data::Field& field, std::string_view table, const Variant& params, std::string_view kind);
+    // F2 lookup over `table` with lookup number `kind` and `params`: the i-th value of a chosen row goes
+    // to the i-th field named in `fieldList` (comma list; empty: the field's own name) of the field's
+    // dataset; values past the list and names without a field are left out. Several chosen rows fill
+    // one record each: after each row the record is posted and a new one appended.
+    void LookupFields(data::Field& field, std::string_view fieldList, const Variant& params, std::string_view kind,
+                      std::string_view table);
+    // The phrase window for one field; a chosen phrase replaces the field's text, a cancelled one leaves it.
+    void PhraseLookup(data::Field& field);
+    // The text a lookup starts from: what the user typed in the active plain edit (a number without its
+    // thousands separators), else the field's text.
+    std::string CurrentLookupText(const data::Field& field) const;
+
     // True inside a host (see the source for the rule).
     bool IsInHost();
     // Places the visible buttons of a tool bar one after another from the left.

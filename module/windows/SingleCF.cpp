@@ -75,6 +75,7 @@ TfrmSingle::TfrmSingle(TDataModuleClass dataModuleClass, QWidget* parent)
     tbsUDF = new controls::TTabSheet(pgHead, QStringLiteral("tbsUDF"), U("自定义信息"));
     tbsBrowse = new controls::TTabSheet(pgHead, QStringLiteral("tbsBrowse"), U("信息浏览"));
     tbsUDF->SetTabVisible(false);
+    CreateUdfControls();
     ui::SetAlign(pgHead, ui::TAlign::alClient);
     PreviousPage = 0;
     connect(pgHead, &QTabWidget::currentChanged, this, ui::Guarded([this](int) { pgHeadChange(); }));
@@ -222,6 +223,16 @@ void TfrmSingle::LoadRights() {
     TfrmBase::LoadRights();
     pgHead->setCurrentIndex(0);
     ComputeLastControls();
+    UdfDefinitions = HookUdfDefinitions(Broker().ProgramID, "Z01");
+    SetupUdfFields();
+}
+
+void TfrmSingle::OnF2Key(int& key, QWidget* control) {
+    TfrmBase::OnF2Key(key, control);
+    TdmSingle* dm = SingleModule();
+    if (dm && control && State() != TEditState::Browse && control->objectName().startsWith(QStringLiteral("edUDF"))) {
+        UdfLookup(dm->cdsMain, control, nullptr, std::string());
+    }
 }
 
 const std::vector<QPointer<QWidget>>& TfrmSingle::KeyControls() {
@@ -316,6 +327,10 @@ void TfrmSingle::AfterShow() {
     LoadColourConditions();
     ColourComponents.SaveControlColours();
     TfrmBase::AfterShow();
+    if (CallKind() != callkind::PlainShow) {
+        SetUdfHints();
+        CreateBodyUdfEditors();
+    }
     // The layout document may have hidden or moved controls: the last control of each page is found again.
     ComputeLastControls();
     TdmSingle* dm = SingleModule();

@@ -18,6 +18,7 @@
 #include "module/windows/ColourConditions.h"
 #include "module/windows/ColorQBEForm.h"
 #include "module/windows/LinkCondition.h"
+#include "module/util/NameValueList.h"
 
 #include <QStringList>
 
@@ -115,6 +116,39 @@ class TfrmSingle : public TfrmBase {
     // numbered field.
     std::string BuildAttachmentKey(std::string_view separator) const;
 
+    // ---- user-defined fields (SingleUdfCF.cpp) ----
+    // The designed controls of tbsUDF: button edits edUDF01..edUDF12 and edUDF51..edUDF62, combo boxes
+    // cboUDF01..cboUDF12 (drop-down lists), on the scrolled panel pnlUDF.
+    QWidget* pnlUDF = nullptr;
+    // The definitions of group "Z01" (their related master fields hooked), loaded with the rights.
+    TUDFFields UdfDefinitions;
+    // Binds each master "UDF" field the dataset has to its edit (and combo), labels it from the field
+    // dictionary (ADMMD) or "自定义项%d" by its running number, and hides it from the browse grid.
+    void SetupUdfFields() override;
+    // The hints of the master's user-defined edits: "[F2]" and "<caption>查询" for an F2 lookup, the
+    // phrase list's otherwise.
+    void SetUdfHints();
+    // F2 on a user-defined field: the layout document says which lookup (DataSource, RefFileID: its
+    // F2LINK definition; RefCondID: the fields whose values go to the lookup) or, without one or for
+    // "Custom", the phrase list. `target` is the edit, or for a grid column null with the field given.
+    void UdfLookup(data::DataSet& dataSet, QWidget* target, data::Field* field, const std::string& gridName);
+    // The definitions of a program's group: Mode "Y" those with related fields, "N" those without,
+    // anything else all of them.
+    TUDFFields LoadUdfDefinitions(const std::string& programID, const std::string& group, const std::string& mode);
+    // Loads the definitions with related fields and makes every related field that resolves to a field
+    // of the window call OnUdfSourceChange after its own change handler.
+    TUDFFields HookUdfDefinitions(const std::string& programID, const std::string& group);
+    // The definitions of the current program for the data module's new records and lines.
+    TUDFFields LoadUdfDefinitions(std::string_view group, std::string_view kind) override;
+    // After copying a document: every definition of `group` whose field `dataSet` has is computed again,
+    // a related value that is not a field of the window taken from `sourceValues` by the names that
+    // ADMTJ gives ("other." + TJ003 + TJ005, in row order). One message for the failures of the call.
+    void RecomputeUdfFields(const std::string& programID, const std::string& group, data::DataSet& dataSet,
+                            const Variant& sourceValues);
+    // Set while a document is being copied: related values that are not fields of the window come from
+    // the copy's name=value list; while editing they are sent empty.
+    bool UdfCopying() const { return m_udfCopyValues != nullptr; }
+
     // ---- virtual operations added, in slot order ----
     virtual void pgHeadChange();
     virtual data::Field* FindMasterField(const std::string& table, const std::string& field);
@@ -126,6 +160,16 @@ class TfrmSingle : public TfrmBase {
     virtual void LoadAttachmentKeys();
     virtual void AddComboRequired();
     virtual void UpdateBatchMenu();
+    // The value of a definition from its related fields' texts in order (a related field that is not a
+    // field of the window takes its value from `values`, name=value, or empty). Failures of the server's
+    // computation raise with its reason.
+    virtual std::string ComputeUdfValue(const TUDFField& definition, const NameValueList* values);
+    std::string ComputeUdfValue(const TUDFField& definition) override { return ComputeUdfValue(definition, nullptr); }
+    // A related field changed: every master definition that lists it is computed again; one message
+    // names the first field that could not be computed, the others are still computed.
+    virtual void OnUdfSourceChange(data::Field& field);
+    // "TABLE.FIELDx" (x a trailing kind letter): the field of the master when TABLE is M11_TABLE, else none.
+    virtual data::Field* FieldOfQualifiedName(const std::string& name);
     virtual void ApplyColourFilter();
     // Chooses exactly the clicked condition and filters the list by it.
     virtual void OnColourMenuClick(QAction* item);
@@ -135,11 +179,6 @@ class TfrmSingle : public TfrmBase {
     // Rebuilds pmColorCondition from ColourConditions.
     void BuildColourMenu();
     virtual void AfterQueryFormInit() {}
-    // Computes the derived user-defined fields of `group` in `dataSet` after a document was copied,
-    // the related values of the source taken from `sourceValues` (the source's key values). The
-    // user-defined fields build it; until then a copy has nothing to recompute.
-    virtual void RecomputeUdfFields(const std::string& /*programID*/, const std::string& /*group*/,
-                                    data::DataSet& /*dataSet*/, const Variant& /*sourceValues*/) {}
     virtual bool AddForHost(const Variant& param);
     virtual bool EditForHost(const Variant& param);
     virtual void FollowLink(ui::DBGrid* grid, data::DataSet& dataSet);
@@ -157,6 +196,8 @@ class TfrmSingle : public TfrmBase {
     virtual bool RunQueryForm(std::string& condition, std::string& order, int& topRows);
 
     // ---- overrides ----
+    // F2 on a user-defined edit (edUDF..) runs its lookup after the common F2 step.
+    void OnF2Key(int& key, QWidget* control) override;
     void InitSettings() override;
     void LoadRights() override;
     void SetupForm() override;
@@ -213,7 +254,24 @@ class TfrmSingle : public TfrmBase {
     // Shows edit page `index` (0-based) when it may be entered.
     void ShowPage(int index);
 
+    // Shows the one message of a change or a copy whose computation failed for `field`.
+    void ShowUdfError(const data::Field& field, const std::string& reason);
+    // The detail editors of the user-defined columns; the master-detail window makes them.
+    virtual void CreateBodyUdfEditors() {}
+    // Builds the designed controls of tbsUDF.
+    void CreateUdfControls();
+    // Sizes pnlUDF to the controls that are visible.
+    void FitUdfPanel();
+    // Assigns a computed text to a definition's field; false when the field refuses it.
+    bool AssignUdfValue(data::Field& field, const std::string& text);
+    // Set while computed values are assigned: their own change does not start another computation.
+    bool m_udfComputing = false;
+
   private:
+    // The name=value list of the copy being applied (RecomputeUdfFields), else null.
+    const NameValueList* m_udfCopyValues = nullptr;
+    // The fields whose change handler already calls OnUdfSourceChange.
+    std::vector<data::Field*> m_udfHooked;
     // Runs the query window's condition as the query command does (steps 1 to 3).
     void ApplyQueryResult(const std::string& condition, const std::string& order, int topRows);
     void FocusGrid();

@@ -19,11 +19,85 @@
 #include <gtest/gtest.h>
 
 #include <optional>
+#include <string>
+#include <vector>
 
 namespace corvane::host {
 namespace {
 
 enum class Route { InProcess, Network };
+
+// Computations of derived user-defined fields and what QueryUDFData answers for them: the value
+// (in the database code page), or a part of the reason it was refused.
+struct UdfCase {
+    const char* Code;
+    std::vector<std::string> Values;
+    std::string Value;
+    const char* Problem = nullptr;
+};
+
+const char* const kUdfComputations =
+    "INSERT INTO ADMTM (TM001, TM002, TM003) VALUES "
+    "('SUM2', 'shares', 'CAST(?1 AS NUMERIC) + CAST(?2 AS NUMERIC)'), "
+    "('ITEMNAME', 'item name', 'SELECT MB002 FROM $$INVMB WHERE MB001 = ?1'), "
+    "('LABEL', 'label', '''['' || COALESCE(CAST(?1 AS VARCHAR(20)), '''') || '']'''), "
+    "('RATIO', 'ratio', 'CAST(?1 AS NUMERIC) / CAST(?2 AS NUMERIC)'), "
+    "('USERS', 'users', 'SELECT PASSWORD FROM ADMUSER'), "
+    "('WRITE', 'write', 'DELETE FROM PALNA'), "
+    "('TWO', 'two', '1; DELETE FROM PALNA'), "
+    "('BARE', 'bare', 'CAST(? AS NUMERIC)')";
+
+std::vector<UdfCase> UdfCases() {
+    return {
+        {"SUM2", {"0.2", "0.3"}, "0.5"},
+        {"ITEMNAME", {"P-1001"}, test::Gb("办公椅")},
+        // Values are bound, never pasted into the text; a lookup that finds nothing answers nothing.
+        {"ITEMNAME", {"NOPE' OR '1'='1"}, ""},
+        {"ITEMNAME", {}, ""},
+        {"LABEL", {"01"}, "[01]"},
+        {"LABEL", {""}, "[]"},
+        // A division by zero fails on either engine; with a value missing there is nothing to compute.
+        {"RATIO", {"1", "0"}, "", "RATIO"},
+        {"RATIO", {"1", ""}, ""},
+        // The wall around the programs' SQL holds for computations too.
+        {"USERS", {}, "", "USERS"},
+        {"WRITE", {}, "", "WRITE"},
+        {"TWO", {}, "", "TWO"},
+        {"BARE", {"1"}, "", "?1, ?2"},
+        {"NOSUCH", {}, "", "no computation NOSUCH"},
+    };
+}
+
+Variant QueryUdf(Variant& host, const UdfCase& c) {
+    std::vector<Variant> values(c.Values.begin(), c.Values.end());
+    Variant counter = host.Get("Com_Counter");
+    Variant name = "QueryUDFData";
+    Variant args = VarArrayOf({Variant(c.Code), Variant(""), Variant("DEMO"), Variant("N"), VarArrayOf(values)});
+    return counter.Call("GETCOUNTER", {VarRef(name), VarRef(args), VarArrayOf({"DEMO", "DEMO"})});
+}
+
+void CheckUdfComputations(Variant& host) {
+    for (const UdfCase& c : UdfCases()) {
+        SCOPED_TRACE(std::string(c.Code) + " with " + std::to_string(c.Values.size()) + " values");
+        if (c.Problem) {
+            try {
+                QueryUdf(host, c);
+                ADD_FAILURE() << "the computation was not refused";
+            } catch (const Exception& error) {
+                EXPECT_NE(std::string(error.what()).find(c.Problem), std::string::npos) << error.what();
+            }
+            continue;
+        }
+        Variant answer;
+        ASSERT_NO_THROW(answer = QueryUdf(host, c));
+        if (c.Value.empty()) {
+            EXPECT_TRUE(!answer.IsArray() || VarToStr(answer.At(0).At(0)).empty());
+        } else {
+            ASSERT_TRUE(answer.IsArray());
+            EXPECT_EQ(VarToStr(answer.At(0).At(0)), c.Value);
+        }
+    }
+}
 
 class HostDataRoutes : public testing::TestWithParam<Route> {
 protected:
@@ -249,6 +323,25 @@ TEST_P(HostDataRoutes, AColourDefinitionIsStoredOnlyWhenTheServerCanRunIt) {
     EXPECT_EQ(Count("SELECT COUNT(*) FROM ADMNH"), 0);
 }
 
+TEST_P(HostDataRoutes, ADerivedFieldIsComputedOnTheServerWithItsValuesBound) {
+    companyDb.Exec(kUdfComputations);
+    CheckUdfComputations(host);
+    EXPECT_EQ(Count("SELECT COUNT(*) FROM PALNA"), 3);
+}
+
+TEST_P(HostDataRoutes, ADerivedFieldThatRunsPastTheTimeLimitIsStopped) {
+    companyDb.Exec("INSERT INTO ADMTM (TM001, TM002, TM003) VALUES ('SLOW', 'slow', "
+                   "'SELECT COUNT(*) FROM ADMMSG a, ADMMSG b, ADMMSG c, ADMMSG d, ADMMSG e, ADMMSG f')");
+    const test::ScopedEnv limit("CORVANE_QUERY_LIMIT_MS", "200");
+    ASSERT_EQ(Open(*session, "DS"), server::kConnectOk);
+    try {
+        QueryUdf(host, {"SLOW", {}, ""});
+        ADD_FAILURE() << "the computation was not stopped";
+    } catch (const Exception& error) {
+        EXPECT_NE(std::string(error.what()).find("time limit"), std::string::npos) << error.what();
+    }
+}
+
 TEST_P(HostDataRoutes, ASessionOnTheNetworkOpensOnlyForTheUserOfItsLogin) {
     Session clerk;
     EXPECT_EQ(Open(clerk, "CLERK"), GetParam() == Route::Network ? server::kNotTheLoginUser : server::kConnectOk);
@@ -286,6 +379,29 @@ TEST(HostDataOnPostgreSQL, AColourDefinitionIsCheckedThereAndStored) {
     EXPECT_EQ(store("NOT EXISTS (SELECT 1 FROM $$PALNB WHERE PALNB.NB001 = PALNA.NA001)"), "");
     EXPECT_NE(CompanyData(session, server::hostdata::ColourDefinition, {Arg(Variant("ROVI18"))}).ToString().find("NOT EXISTS"),
               std::string::npos);
+}
+
+// Computations run under PostgreSQL's confinement and give the same values and refusals.
+TEST(HostDataOnPostgreSQL, ADerivedFieldIsComputedThereAlike) {
+    if (!test::PgScratch::Available()) {
+        GTEST_SKIP() << test::PgScratch::kSkipReason;
+    }
+    test::PgScratch pg;
+    server::InitDemoDatabase(pg.Locator());
+    {
+        server::Database db(pg.Locator());
+        db.Exec(kUdfComputations);
+    }
+    test::TempDir dir;
+    test::WriteFile(dir.Path() / "CorvaneS.ini", pg.ServerSettings());
+    server::RegisterServerClasses(server::ConfiguredDatabases(dir.Folder(), dir.Folder() + "CorvaneS.ini"));
+    auto session = std::make_shared<Session>();
+    session->User = "DS";
+    session->Company = "DEMO";
+    session->DBName = "DEMO";
+    ASSERT_EQ(OpenCompanyData(*session, CreateOleObject(server::HostDataClass)), server::kConnectOk);
+    Variant host = Variant(std::make_shared<HostObject>(session, std::make_shared<Pickers>()));
+    CheckUdfComputations(host);
 }
 
 TEST(HostDataFailover, TheSessionIsOpenedAgainOnTheNextServer) {

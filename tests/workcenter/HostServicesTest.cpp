@@ -111,8 +111,10 @@ TEST_F(Services, ChecksByTableAndNumber) {
     Variant keys = VarArrayOf({"PALNA"});
     Variant data;
     EXPECT_TRUE(validator.Call("QueryData", {"ADMMD", "03", VarRef(db), VarRef(keys), VarRef(data)}).ToBool());
-    ASSERT_EQ(data.Length(), 3);
+    // The type's three fields and the demo's three user-defined fields.
+    ASSERT_EQ(data.Length(), 6);
     EXPECT_EQ(VarDebugText(data.At(1)), "[\"NA002\", \"" + Gb("身份名称") + "\", \"Name\"]");
+    EXPECT_EQ(VarDebugText(data.At(3)), "[\"UDF01\", \"" + Gb("适用说明") + "\", \"Note\"]");
     // A lookup definition is found by all three of its keys.
     companyDb.Exec("INSERT INTO F2LINK VALUES ('1', 'C1', 'C2', 'PALMB', '03', ''), ('1', 'C1', 'C3', 'PALNC', '01', '')");
     keys = VarArrayOf({"1", "C1", "C3"});
@@ -186,7 +188,16 @@ TEST_F(Services, UserSettingsParametersAndOtherFunctions) {
     call("SetUserDefine", VarArrayOf({"DEMO", "DS", "ROVI18", ".", "<NumberFieldsSetting><MoneyFieldThousand>True</MoneyFieldThousand></NumberFieldsSetting>"}));
     EXPECT_NE(call("GetUserDefine", VarArrayOf({"DEMO", "DS", "ROVI18", "NumberFieldsSetting"})).ToString().find("MoneyFieldThousand"),
               std::string::npos);
-    EXPECT_TRUE(call("QueryUDFData", VarArrayOf({"F01", "", "DEMO", "N", VarArrayOf({})})).IsEmpty());
+    // A derived field's computation: the demo's total share in percent; a code without a computation
+    // is refused with its name.
+    EXPECT_EQ(VarToStr(call("QueryUDFData", VarArrayOf({"SHARESUM", "", "DEMO", "N", VarArrayOf({"0.2", "0.7"})})).At(0).At(0)),
+              "90");
+    try {
+        call("QueryUDFData", VarArrayOf({"F01", "", "DEMO", "N", VarArrayOf({})}));
+        ADD_FAILURE() << "an unknown computation was not refused";
+    } catch (const EOleError& error) {
+        EXPECT_NE(std::string(error.what()).find("F01"), std::string::npos) << error.what();
+    }
     EXPECT_EQ(call("INSERTWDJOB", VarArrayOf({VarArrayOf({})})).ToInt(), 1);
     EXPECT_THROW(call("NoSuchFunction", VarArrayOf({})), EOleError);
 

@@ -71,7 +71,7 @@ QString TfrmRovi18::BodyColumnHint(const std::string& fieldName) const {
                        : name == "NB007" ? "[F2]常用语开窗"
                                          : nullptr;
     if (!hint) {
-        return QString();
+        return BodyUdfHint(fieldName);
     }
     // The hints are written in simplified Chinese and shown in the interface's code page.
     return Text(ConvertString(codepage::FromUtf8(hint, "936")));
@@ -223,55 +223,6 @@ void TfrmRovi18::OnF2Key(int& key, QWidget* control) {
             PhraseLookup(dm().cdsMain.FieldByName("NA003"));
         }
     }
-}
-
-std::string TfrmRovi18::CurrentLookupText(const data::Field& field) const {
-    if (isActiveWindow()) {
-        if (auto* edit = qobject_cast<QLineEdit*>(QApplication::focusWidget())) {
-            std::string text = ui::FromQString(edit->text());
-            if (field.DataType() == data::FieldType::Float) {
-                std::erase(text, ',');
-            }
-            return text;
-        }
-    }
-    return field.Text();
-}
-
-void TfrmRovi18::LookupField(data::Field& field, std::string_view table, const Variant& params,
-                             std::string_view kind) {
-    const Variant answer = Broker().F2Lookup(table, kind, params, CurrentLookupText(field), false, false);
-    if (!answer.IsArray() || answer.HighBound() < answer.LowBound()) {
-        return;
-    }
-    data::DataSet& dataSet = field.DataSet();
-    const bool several = answer.HighBound() > answer.LowBound();
-    for (int i = answer.LowBound(); i <= answer.HighBound(); ++i) {
-        const Variant row = answer.At(i);
-        const Variant value = row.IsArray() ? (row.HighBound() >= row.LowBound() ? row.At(row.LowBound()) : Variant())
-                                            : row;
-        if (!dataSet.IsEditing()) {
-            dataSet.Edit();
-        }
-        dm().SetFieldValue(&field, ToClient(VarToStr(value)));
-        if (several) {
-            // Each picked row fills a record of its own.
-            dataSet.Post();
-            dataSet.Append();
-        }
-    }
-}
-
-void TfrmRovi18::PhraseLookup(data::Field& field) {
-    const std::string phrase = Broker().GetPhrase(field.Text());
-    if (phrase.empty()) {
-        return;
-    }
-    data::DataSet& dataSet = field.DataSet();
-    if (!dataSet.IsEditing()) {
-        dataSet.Edit();
-    }
-    dm().SetFieldValue(&field, phrase);
 }
 
 IProgramWindow* NewRovi18Window() { return new TfrmRovi18(); }

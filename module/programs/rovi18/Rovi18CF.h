@@ -40,12 +40,6 @@ public:
     void SetupForm() override;
     void OnF2Key(int& key, QWidget* control) override;
 
-    // F2 lookup for one field: the work center's lookup window over `table` with lookup number `kind`
-    // and the extra parameters `params`; the first column of each picked row goes into the field
-    // through its checks. More than one picked row fills one record each.
-    void LookupField(data::Field& field, std::string_view table, const Variant& params, std::string_view kind);
-    // The phrase window for one field; a picked phrase replaces the field's text.
-    void PhraseLookup(data::Field& field);
     // Sets up the columns of the line grid: lookup cells and drop-down lists.
     void SetupBodyColumns();
     static void FitColumnTexts(ui::DBGrid& grid);
@@ -60,9 +54,6 @@ protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
-    // The text the user has typed for `field` in the active control, else the field's text.
-    std::string CurrentLookupText(const data::Field& field) const;
-
     // The viewport of gdBody1 whose hover hints this window answers; the window also filters events of
     // other objects (the root's key preview), some before the grid exists or after it is gone.
     QPointer<QWidget> m_bodyViewport;

@@ -182,14 +182,14 @@ TEST(MT_Doc, CaptionsItemsAndTheFormItself) {
     LayoutWindow window;
     auto doc = TMT_Doc::CreateFrom(Doc(
         "<Components><Component ID=\"edNA002\"><DisplayLabel>" + Gb("类别名称") +
-        "</DisplayLabel></Component><Component ID=\"cboUDF01\"><Items>A\nB</Items></Component>"
+        "</DisplayLabel></Component><Component ID=\"cboUDF01\"><Items>A\n\n  \nB\tb\n</Items></Component>"
         "<Component ID=\"frmRovi18\"><Caption>" + Gb("身份") + "</Caption></Component>"
         "<Component ID=\"edMissing\"><Caption>x</Caption></Component></Components>"));
     doc->ApplyToForm(&window.form);
     EXPECT_EQ(window.edNA002->Caption(), U("类别名称"));
     EXPECT_EQ(window.form.windowTitle(), U("身份"));
-    // A user-defined combo keeps its list as one text with tabs for line breaks.
-    EXPECT_EQ(window.cboUDF01->Items(), QStringList{QStringLiteral("A\tB")});
+    // A user-defined combo offers one item a line (text, tab, code), without the list's empty lines.
+    EXPECT_EQ(window.cboUDF01->Items(), (QStringList{QStringLiteral("A"), QStringLiteral("B\tb")}));
 }
 
 TEST(MT_Doc, AValueThatDoesNotFitItsPropertyRaises) {

@@ -48,7 +48,11 @@ const char* const kD003 = "D003|0.0|0.06|03|2|1|";
 class Rovi18Conflict : public Rovi18Window,
                        public ::testing::WithParamInterface<std::tuple<ConflictCase, test::Transport>> {
   protected:
-    Rovi18Conflict() : Rovi18Window(std::get<1>(GetParam())) {}
+    Rovi18Conflict() : Rovi18Window(std::get<1>(GetParam())) {
+        // The scenarios count the conflicts of the fields the clerks type: the demo's total share, derived
+        // from the shares, would add one of its own to each changed share.
+        site.Exec("DELETE FROM ADMTL WHERE TL006 = 'UDF51'");
+    }
 
     void Press(TfrmRovi18* window, int key, Qt::KeyboardModifiers mods = Qt::NoModifier) {
         ShowAndActivate(window);

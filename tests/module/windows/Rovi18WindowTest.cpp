@@ -718,6 +718,7 @@ TEST_F(Rovi18Window, PrintAndPreviewAskTheHostForTheCurrentType) {
     // head's captions as the company's layout has them (the remark is hidden) and the lines' texts.
     ASSERT_TRUE(printed[0].View);
     const host::WindowView& view = *printed[0].View;
+    // The user-defined fields the layout shows are empty here and not printed.
     EXPECT_EQ(view.Fields, (std::vector<std::pair<std::string, std::string>>{{"身份别", key}, {"类别名称", "正式员工"}}));
     const auto column = [&](const char* title) {
         const auto at = std::find(view.LineColumns.begin(), view.LineColumns.end(), title);

@@ -484,7 +484,11 @@ TEST_F(SingleWindow, TheExPowerListDisablesCommandsWhateverTheRights) {
 
 TEST_F(SingleWindow, PageKeysSkipHiddenTabsAndEnterInTheGridShowsTheRecord) {
     Answers answers;
+    // The demo company's layout shows the user-defined page; here it stays hidden, as the window made it.
+    site.Exec("UPDATE USERDEFINE SET CONTENT = REPLACE(CONTENT, '<Component ID=\"tbsUDF\"><DCVisible>Y</DCVisible>"
+              "</Component>', '') WHERE PROGRAM = 'ROVI18' AND KIND = 'FORMAT'");
     TfrmIdentitySingle* window = Start(0, Variant(), "1=1");
+    ASSERT_FALSE(window->tbsUDF->TabVisible());
     auto* pages = window->pgHead;
     pages->setCurrentWidget(window->tbsBrowse);
     window->gdHead->setFocus();
