@@ -1,10 +1,13 @@
 // Sign-off from the sender's window to the approvers' inboxes and back, with
 // nothing standing in for the workflow: the payroll adjustment window started
 // as the host starts it, the work center's counter, the application server's
-// sign-off engine and transaction manager, one company database. The sender
-// sends by the keys, each approver decides in the inbox of a work center of
-// his own, and the sender sees the outcome and the history in the window.
+// sign-off engine and transaction manager, one company database (in this
+// process, or served by the application server over the network, each user
+// logged in with his own password). The sender sends by the keys, each
+// approver decides in the inbox of a work center of his own, and the sender
+// sees the outcome and the history in the window.
 
+#include "appserver/Credentials.h"
 #include "appserver/ServerClasses.h"
 #include "contracts/HostContract.h"
 #include "contracts/WorkflowContract.h"
@@ -13,6 +16,7 @@
 #include "module/windows/FWDInfo.h"
 #include "module/windows/SetWDINFO.h"
 #include "platform/sys/SysUtils.h"
+#include "platform/transport/GrpcTransport.h"
 #include "platform/ui/Responder.h"
 #include "workcenter/CompanySession.h"
 #include "workcenter/DocumentPrinter.h"
@@ -47,23 +51,49 @@ namespace wf = contract::workflow;
 
 constexpr const char* kDocument = "20260101002";
 
-class SignoffEndToEnd : public ::testing::Test {
+class SignoffEndToEnd : public ::testing::TestWithParam<test::Transport> {
 protected:
-    SignoffEndToEnd() : site(test::Transport::InProcess) {
+    SignoffEndToEnd() : site(GetParam()) {
+        if (GetParam() == test::Transport::Tcp) {
+            server::CredentialStore store(server::CredentialStore::PathIn(site.dir.Folder() + "server/"),
+                                          server::HashCost::Minimal);
+            for (const char* user : {"LI", "WANG"}) {
+                store.SetPassword(user, std::string("demo-") + user + "-2026");
+            }
+        }
         // WANG approves first, LI second; the document's own program prints its pages.
         site.Exec("DELETE FROM WDSFL WHERE FL001='ROVI19';"
                   "INSERT INTO WDSFL VALUES ('ROVI19', '****', 1, 'U', 'WANG', 1, '主管审核');"
                   "INSERT INTO WDSFL VALUES ('ROVI19', '****', 2, 'U', 'LI', 1, '财务审核');"
                   "UPDATE ADMMB SET MB003='ROVI19' WHERE MB001='ROVI19'");
         sender->ClientPath = site.ClientFolder();
-        EXPECT_EQ(host::OpenDemoCompany(*sender), server::kConnectOk);
-        EXPECT_EQ(host::OpenSignoff(*sender, CreateOleObject(wf::EngineClass)), 0);
+        Open(*sender, "DS");
         senderHost->RenderImages = [this](const host::ImageRequest& request) { return printer.ServeImages(request); };
     }
     ~SignoffEndToEnd() override {
         for (const QPointer<TfrmRovi19>& window : m_windows) {
             delete window.data();
         }
+    }
+    // A server object of the company for `user`: made in this process, or asked of the served folder
+    // with the user's own login, as the work center asks for it.
+    DispatchPtr ServerObject(std::string_view className, const std::string& user) {
+        if (GetParam() == test::Transport::InProcess) {
+            return CreateOleObject(className);
+        }
+        data::GrpcClientOptions options;
+        options.User = user;
+        options.Password = user == "DS" ? std::string(server::kDemoPassword) : "demo-" + user + "-2026";
+        options.Company = "DEMO";
+        return data::GrpcRemote::Connect("127.0.0.1", site.Port, std::string(className), options);
+    }
+    // The work center's session of `user` in DEMO: the company data and the sign-off engine.
+    void Open(host::Session& session, const std::string& user) {
+        session.User = user;
+        session.Company = "DEMO";
+        session.DBName = "DEMO";
+        ASSERT_EQ(host::OpenCompanyData(session, ServerObject(server::HostDataClass, user)), server::kConnectOk);
+        ASSERT_EQ(host::OpenSignoff(session, ServerObject(wf::EngineClass, user)), 0);
     }
     // The sender's window, as the work center starts it for DS.
     TfrmRovi19* OpenWindow() {
@@ -141,11 +171,10 @@ protected:
     Seen DecideInInbox(const std::string& user, bool approve, const QString& opinion) {
         Seen seen;
         auto session = std::make_shared<host::Session>();
-        session->User = user;
-        session->Company = "DEMO";
-        session->DBName = "DEMO";
-        EXPECT_EQ(host::OpenCompanyData(*session, CreateOleObject(server::HostDataClass)), server::kConnectOk);
-        EXPECT_EQ(host::OpenSignoff(*session, CreateOleObject(wf::EngineClass)), 0);
+        Open(*session, user);
+        if (!session->Workflow.IsDispatch()) {
+            return seen;
+        }
         host::ProgramRunner runner(session, Variant(), {});
         host::MainWindow main(session, runner);
         main.show();
@@ -179,6 +208,28 @@ protected:
         QTest::keyClick(inbox, Qt::Key_Escape);
         LetPostedEventsRun();
         return seen;
+    }
+    // Ctrl+Shift+W: the rows of the history dialog (pass, role, result, receiver, approver), closed by
+    // Escape.
+    static std::vector<std::string> HistoryByKeys(TfrmRovi19* window) {
+        std::vector<std::string> rows;
+        QTimer::singleShot(0, [&] {
+            auto* history = qobject_cast<TfrmWDInfo*>(QApplication::activeModalWidget());
+            ASSERT_NE(history, nullptr) << "the history dialog";
+            QApplication::setActiveWindow(history);
+            const QTableWidget* grid = history->StringGrid1;
+            for (int r = 0; r < grid->rowCount(); ++r) {
+                QString row;
+                for (const int c : {1, 3, 6, 7, 8, 9, 10}) {
+                    row += (c == 1 ? "" : "|") + (grid->item(r, c) ? grid->item(r, c)->text() : QString());
+                }
+                rows.push_back(row.toStdString());
+            }
+            history->StringGrid1->setFocus();
+            QTest::keyClick(history->StringGrid1, Qt::Key_Escape);
+        });
+        Press(window, Qt::Key_W, Qt::ControlModifier | Qt::ShiftModifier);
+        return rows;
     }
     std::string Column(const std::string& column) {
         return site.Text("SELECT COALESCE(" + column + ",'') FROM PALQA WHERE QA001='" + kDocument + "'");
@@ -214,7 +265,7 @@ private:
     ui::ScopedMessageResponder m_responder;
 };
 
-TEST_F(SignoffEndToEnd, SentApprovedTwiceConfirmedAndItsHistoryShown) {
+TEST_P(SignoffEndToEnd, SentApprovedTwiceConfirmedAndItsHistoryShown) {
     Messages messages;
     TfrmRovi19* window = OpenWindow();
     ASSERT_EQ(Trim(window->PrintProgramID), "ROVI19");
@@ -249,29 +300,13 @@ TEST_F(SignoffEndToEnd, SentApprovedTwiceConfirmedAndItsHistoryShown) {
     EXPECT_EQ(window->dm().cdsMain.FieldByName("QA007").AsString(), "3");
     EXPECT_EQ(window->dm().cdsMain.FieldByName("QA005").AsString(), "Y");
     ASSERT_TRUE(window->miViewWendril->isEnabled());
-    std::vector<std::string> rows;
-    QTimer::singleShot(0, [&] {
-        auto* history = qobject_cast<TfrmWDInfo*>(QApplication::activeModalWidget());
-        ASSERT_NE(history, nullptr) << messages.All();
-        QApplication::setActiveWindow(history);
-        const QTableWidget* grid = history->StringGrid1;
-        for (int r = 0; r < grid->rowCount(); ++r) {
-            QString row;
-            for (const int c : {1, 3, 6, 7, 8, 9, 10}) {
-                row += (c == 1 ? "" : "|") + (grid->item(r, c) ? grid->item(r, c)->text() : QString());
-            }
-            rows.push_back(row.toStdString());
-        }
-        history->StringGrid1->setFocus();
-        QTest::keyClick(history->StringGrid1, Qt::Key_Escape);
-    });
-    Press(window, Qt::Key_W, Qt::ControlModifier | Qt::ShiftModifier);
+    const std::vector<std::string> rows = HistoryByKeys(window);
     EXPECT_EQ(rows, (std::vector<std::string>{"1|主管审核|同意: 同意，转财务|WANG|王经理|WANG|王经理",
                                               "2|财务审核|同意: 金额<500 & 无误|LI|李会计|LI|李会计"}))
         << messages.All();
 }
 
-TEST_F(SignoffEndToEnd, ARejectedDocumentIsEditedAndSentAgain) {
+TEST_P(SignoffEndToEnd, ARejectedDocumentIsEditedAndSentAgain) {
     Messages messages;
     TfrmRovi19* window = OpenWindow();
     SendByKeys(window);
@@ -287,6 +322,9 @@ TEST_F(SignoffEndToEnd, ARejectedDocumentIsEditedAndSentAgain) {
     EXPECT_EQ(window->dm().cdsMain.FieldByName("QA007").AsString(), "2");
     EXPECT_TRUE(window->btnEdit->isEnabled());
     ASSERT_TRUE(window->miGoConfirm->isEnabled());
+    // The history tells the sender why.
+    EXPECT_EQ(HistoryByKeys(window),
+              (std::vector<std::string>{"1|主管审核|不同意: 金额有误，请更正|WANG|王经理|WANG|王经理"}));
     Press(window, Qt::Key_F7);
     EXPECT_EQ(window->State(), TEditState::Edit) << messages.All();
     Press(window, Qt::Key_Escape);
@@ -301,6 +339,12 @@ TEST_F(SignoffEndToEnd, ARejectedDocumentIsEditedAndSentAgain) {
     EXPECT_EQ(again.Jobs, 1);
     EXPECT_EQ(again.Key, kDocument);
 }
+
+INSTANTIATE_TEST_SUITE_P(Transports, SignoffEndToEnd,
+                         ::testing::Values(test::Transport::InProcess, test::Transport::Tcp),
+                         [](const ::testing::TestParamInfo<test::Transport>& info) {
+                             return test::TransportName(info.param);
+                         });
 
 } // namespace
 } // namespace corvane
