@@ -163,6 +163,7 @@ protected:
         int Jobs = 0;
         std::string Key;
         int Fields = 0;
+        std::string Remark;
         int PageWidth = 0;
         int PageHeight = 0;
     };
@@ -195,6 +196,9 @@ protected:
         }
         seen.Key = jobs->item(0, 1)->text().toStdString();
         seen.Fields = inbox->Summary()->rowCount();
+        if (seen.Fields > 2) {
+            seen.Remark = inbox->Summary()->item(2, 1)->text().toStdString();
+        }
         if (const QLabel* page = inbox->findChild<QLabel*>("imgPage1")) {
             seen.PageWidth = page->pixmap().width();
             seen.PageHeight = page->pixmap().height();
@@ -266,6 +270,8 @@ private:
 };
 
 TEST_P(SignoffEndToEnd, SentApprovedTwiceConfirmedAndItsHistoryShown) {
+    // A remark that holds the summary's own separators.
+    site.Exec("UPDATE PALQA SET QA004='加班津贴; 补发1,2月' WHERE QA001='20260101002'");
     Messages messages;
     TfrmRovi19* window = OpenWindow();
     ASSERT_EQ(Trim(window->PrintProgramID), "ROVI19");
@@ -283,6 +289,7 @@ TEST_P(SignoffEndToEnd, SentApprovedTwiceConfirmedAndItsHistoryShown) {
     EXPECT_EQ(wang.Jobs, 1);
     EXPECT_EQ(wang.Key, kDocument);
     EXPECT_EQ(wang.Fields, 3) << "number, date and remark";
+    EXPECT_EQ(wang.Remark, "加班津贴; 补发1,2月");
     EXPECT_GT(wang.PageWidth, 0) << "the page printed when it was sent";
     EXPECT_GT(wang.PageHeight, wang.PageWidth) << "a portrait page";
     EXPECT_EQ(Column("QA007"), "S") << "one pass to go";
