@@ -5,7 +5,8 @@
 // process, or served by the application server over the network, each user
 // logged in with his own password). The sender sends by the keys, each
 // approver decides in the inbox of a work center of his own, and the sender
-// sees the outcome and the history in the window.
+// sees the outcome and the history in the window: a confirmation approved, a
+// rejection edited and sent again, a confirmation taken back through the flow.
 
 #include "appserver/Credentials.h"
 #include "appserver/ServerClasses.h"
@@ -118,33 +119,38 @@ protected:
         test::PressKey(window, key, mods);
         QApplication::processEvents();
     }
-    // Ctrl+W with the send's dialogs answered by keys: the confirmation date typed and OK, then the
-    // options dialog taken as it comes (normal urgency, DS the contact) with Enter and Space.
-    void SendByKeys(TfrmRovi19* window) {
+    // Answers the dialogs of a send by keys, as they come: the confirmation date typed and OK (when the
+    // action asks for one), then the options dialog taken as it is (normal urgency, DS the contact)
+    // with Enter and Space.
+    static void AnswerSendDialogs() {
         QTimer::singleShot(0, [] {
-            auto* dates = qobject_cast<TKtConfirmDateForm*>(QApplication::activeModalWidget());
-            ASSERT_NE(dates, nullptr) << "the date dialog first";
-            QApplication::setActiveWindow(dates);
-            dates->edDate01->setFocus();
-            dates->edDate01->setCursorPosition(0);
-            for (const char c : std::string("20260214")) {
-                QTest::keyClick(dates->edDate01, c);
-            }
-            dates->btnOK->setFocus();
-            QTest::keyClick(dates->btnOK, Qt::Key_Space);
-            QTimer::singleShot(0, [] {
-                auto* options = qobject_cast<TfrmSetWDINFO*>(QApplication::activeModalWidget());
-                ASSERT_NE(options, nullptr) << "then the options dialog";
-                QApplication::setActiveWindow(options);
-                options->ed02->setFocus();
-                QTest::keyClick(options->ed02, Qt::Key_Return);
-                EXPECT_EQ(QApplication::focusWidget(), options->btnOK);
-                QTest::keyClick(options->btnOK, Qt::Key_Space);
-                if (options->isVisible()) {
-                    QTest::keyClick(options->ed02, Qt::Key_Escape);
+            if (auto* dates = qobject_cast<TKtConfirmDateForm*>(QApplication::activeModalWidget())) {
+                QApplication::setActiveWindow(dates);
+                dates->edDate01->setFocus();
+                dates->edDate01->setCursorPosition(0);
+                for (const char c : std::string("20260214")) {
+                    QTest::keyClick(dates->edDate01, c);
                 }
-            });
+                dates->btnOK->setFocus();
+                AnswerSendDialogs();
+                QTest::keyClick(dates->btnOK, Qt::Key_Space);
+                return;
+            }
+            auto* options = qobject_cast<TfrmSetWDINFO*>(QApplication::activeModalWidget());
+            ASSERT_NE(options, nullptr) << "the options dialog";
+            QApplication::setActiveWindow(options);
+            options->ed02->setFocus();
+            QTest::keyClick(options->ed02, Qt::Key_Return);
+            EXPECT_EQ(QApplication::focusWidget(), options->btnOK);
+            QTest::keyClick(options->btnOK, Qt::Key_Space);
+            if (options->isVisible()) {
+                QTest::keyClick(options->ed02, Qt::Key_Escape);
+            }
         });
+    }
+    // Ctrl+W: sent for confirmation.
+    static void SendByKeys(TfrmRovi19* window) {
+        AnswerSendDialogs();
         Press(window, Qt::Key_W, Qt::ControlModifier);
     }
     static void Type(QWidget* widget, const QString& text) {
@@ -345,6 +351,36 @@ TEST_P(SignoffEndToEnd, ARejectedDocumentIsEditedAndSentAgain) {
     const Seen again = DecideInInbox("WANG", true, QString::fromUtf8("已更正，同意"));
     EXPECT_EQ(again.Jobs, 1);
     EXPECT_EQ(again.Key, kDocument);
+}
+
+TEST_P(SignoffEndToEnd, AConfirmationIsTakenBackThroughTheSameFlow) {
+    Messages messages;
+    TfrmRovi19* window = OpenWindow();
+    SendByKeys(window);
+    DecideInInbox("WANG", true, QString::fromUtf8("同意"));
+    DecideInInbox("LI", true, QString::fromUtf8("同意"));
+    ASSERT_EQ(Column("QA005"), "Y") << messages.All();
+    Reread(window);
+    // Confirmed and approved: taking the confirmation back goes through sign-off, not directly.
+    EXPECT_FALSE(window->btnUnConfirm->isEnabled());
+    ASSERT_TRUE(window->miGoUnConfirm->isEnabled());
+    AnswerSendDialogs();
+    window->miGoUnConfirm->trigger();
+    QApplication::processEvents();
+    ASSERT_EQ(Column("QA007"), "S") << messages.All();
+    EXPECT_EQ(DecideInInbox("WANG", true, QString::fromUtf8("同意取消")).Jobs, 1);
+    EXPECT_EQ(Column("QA005"), "Y") << "one pass to go";
+    EXPECT_EQ(DecideInInbox("LI", true, QString::fromUtf8("同意取消")).Jobs, 1);
+    EXPECT_EQ(Column("QA005"), "N");
+    EXPECT_EQ(Column("QA007"), "2");
+    // Unconfirmed again, the document is confirmed only through sign-off once more: nothing lets it be
+    // confirmed as if that approval were for a confirmation.
+    Reread(window);
+    EXPECT_TRUE(window->miGoConfirm->isEnabled());
+    EXPECT_FALSE(window->miGoUnConfirm->isEnabled());
+    EXPECT_FALSE(window->mConfirmErp->isEnabled());
+    EXPECT_FALSE(window->btnConfirm->isEnabled());
+    EXPECT_TRUE(window->miViewWendril->isEnabled()) << "its history stays at hand";
 }
 
 INSTANTIATE_TEST_SUITE_P(Transports, SignoffEndToEnd,
