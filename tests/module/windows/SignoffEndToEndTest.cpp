@@ -58,7 +58,7 @@ protected:
         if (GetParam() == test::Transport::Tcp) {
             server::CredentialStore store(server::CredentialStore::PathIn(site.dir.Folder() + "server/"),
                                           server::HashCost::Minimal);
-            for (const char* user : {"LI", "WANG"}) {
+            for (const char* user : {"LI", "WANG", "ZHAO"}) {
                 store.SetPassword(user, std::string("demo-") + user + "-2026");
             }
         }
@@ -381,6 +381,29 @@ TEST_P(SignoffEndToEnd, AConfirmationIsTakenBackThroughTheSameFlow) {
     EXPECT_FALSE(window->mConfirmErp->isEnabled());
     EXPECT_FALSE(window->btnConfirm->isEnabled());
     EXPECT_TRUE(window->miViewWendril->isEnabled()) << "its history stays at hand";
+}
+
+TEST_P(SignoffEndToEnd, TwoOfTheGroupOfThreeDecideAndTheThirdNoLongerSeesTheJob) {
+    site.Exec("INSERT INTO ADMUSER VALUES ('ZHAO', '赵出纳', 'FIN', '');"
+              "DELETE FROM WDSFL WHERE FL001='ROVI19';"
+              "INSERT INTO WDSFL VALUES ('ROVI19', '****', 1, 'G', 'FIN', 2, '财务审核');");
+    Messages messages;
+    TfrmRovi19* window = OpenWindow();
+    SendByKeys(window);
+    ASSERT_EQ(Column("QA007"), "S") << messages.All();
+    EXPECT_EQ(DecideInInbox("LI", true, QString::fromUtf8("同意")).Jobs, 1);
+    EXPECT_EQ(Column("QA005"), "N") << "one of two";
+    EXPECT_EQ(DecideInInbox("WANG", true, QString::fromUtf8("同意")).Jobs, 1);
+    EXPECT_EQ(Column("QA005"), "Y");
+    EXPECT_EQ(Column("QA007"), "3");
+    EXPECT_EQ(DecideInInbox("ZHAO", true, QString()).Jobs, 0) << "the pass was decided without him";
+    Reread(window);
+    const std::vector<std::string> rows = HistoryByKeys(window);
+    ASSERT_EQ(rows.size(), 3u);
+    EXPECT_EQ(rows[0], "1|财务审核|同意: 同意|LI|李会计|LI|李会计");
+    EXPECT_EQ(rows[1], "1|财务审核|同意: 同意|WANG|王经理|WANG|王经理");
+    EXPECT_EQ(rows[2].substr(0, rows[2].find('|', 2)), "1|财务审核");
+    EXPECT_NE(rows[2].find("|ZHAO|赵出纳||"), std::string::npos) << rows[2] << ": closed without his decision";
 }
 
 INSTANTIATE_TEST_SUITE_P(Transports, SignoffEndToEnd,
