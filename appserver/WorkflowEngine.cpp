@@ -766,7 +766,11 @@ WorkflowEngine::Outcome WorkflowEngine::DecideOne(int64_t number, bool approve, 
                 throw Refused{
                     {number, names::kActionRefused, codepage::ToUtf8(manager.ErrorDescript(), "936")}};
             }
-            catalogue->SetSignoff(db, keys, std::string(names::Approved));
+            // A confirmed or voided document is approved ("3"). One left unconfirmed by a cancellation or
+            // a restore may be sent for confirmation again ("2"): with "3" the program would take it for a
+            // confirmation already approved and let it be confirmed without the approvers.
+            const bool unconfirmed = job.Action == names::ActionCancel || job.Action == names::ActionRestore;
+            catalogue->SetSignoff(db, keys, std::string(unconfirmed ? names::Returned : names::Approved));
             setJob(names::Approved);
         });
     } catch (const Refused& refused) {

@@ -184,17 +184,24 @@ std::string DelegateSignoff(Session& session, const std::string& to, const std::
 
 std::vector<std::pair<std::string, std::string>> SummaryFields(const std::string& summary) {
     std::vector<std::pair<std::string, std::string>> fields;
-    for (const std::string& entry : SplitText(summary, ";")) {
-        if (Trim(entry).empty()) {
-            continue;
-        }
-        // name, kind ("N" or "C"), value: the value may hold commas itself.
+    std::vector<std::string> entries = SplitText(summary, ";");
+    // Every entry ends with ";": the text after the last one is no field.
+    while (!entries.empty() && Trim(entries.back()).empty()) {
+        entries.pop_back();
+    }
+    for (const std::string& entry : entries) {
+        // name, kind ("N" or "C"), value: the value may hold commas itself, and semicolons: a piece
+        // that does not begin a field is the rest of the value before it.
         const size_t first = entry.find(',');
         const size_t second = first == std::string::npos ? std::string::npos : entry.find(',', first + 1);
-        if (second == std::string::npos) {
-            fields.emplace_back(entry, std::string());
-        } else {
+        const std::string kind =
+            second == std::string::npos ? std::string() : Trim(entry.substr(first + 1, second - first - 1));
+        if (kind == "N" || kind == "C") {
             fields.emplace_back(entry.substr(0, first), entry.substr(second + 1));
+        } else if (!fields.empty()) {
+            fields.back().second += ";" + entry;
+        } else if (!Trim(entry).empty()) {
+            fields.emplace_back(entry, std::string());
         }
     }
     return fields;

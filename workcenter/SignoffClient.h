@@ -69,7 +69,8 @@ std::vector<ApprovalRecord> SignoffHistory(Session& session, const std::string& 
 std::string DelegateSignoff(Session& session, const std::string& to, const std::string& from,
                             const std::string& until);
 
-// The field summary of a job ("name,N|C,value;" per field) as name and value pairs.
+// The field summary of a job ("name,N|C,value;" per field) as name and value pairs; a value keeps
+// the commas and semicolons it holds.
 std::vector<std::pair<std::string, std::string>> SummaryFields(const std::string& summary);
 // A 17-digit stamp as "YYYY-MM-DD HH:MM:SS"; empty stays empty.
 std::string StampText(const std::string& stamp);

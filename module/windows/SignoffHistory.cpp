@@ -3,6 +3,7 @@
 #include "platform/sys/SysUtils.h"
 
 #include <cmath>
+#include <utility>
 
 namespace corvane {
 
@@ -22,13 +23,39 @@ std::string TSignoffHistory::ExtractElement(std::string& text, std::string_view 
     return inner;
 }
 
+std::string TSignoffHistory::XmlText(std::string_view text) {
+    // The five entities every XML writer uses for markup characters; no byte of them can be the second
+    // byte of a double-byte character, so the code-page text is decoded byte by byte.
+    static constexpr std::pair<std::string_view, char> kEntities[] = {
+        {"&amp;", '&'}, {"&lt;", '<'}, {"&gt;", '>'}, {"&quot;", '"'}, {"&apos;", '\''}};
+    std::string out;
+    out.reserve(text.size());
+    for (size_t at = 0; at < text.size();) {
+        bool decoded = false;
+        if (text[at] == '&') {
+            for (const auto& [entity, plain] : kEntities) {
+                if (text.compare(at, entity.size(), entity) == 0) {
+                    out += plain;
+                    at += entity.size();
+                    decoded = true;
+                    break;
+                }
+            }
+        }
+        if (!decoded) {
+            out += text[at++];
+        }
+    }
+    return out;
+}
+
 TApprovalHistory TSignoffHistory::Parse(std::string reply) {
     TApprovalHistory history;
     std::string retVal = ExtractElement(reply, "RetVal");
     std::string approveInfo = ExtractElement(retVal, "ApproveInfo");
     std::string retInfo = ExtractElement(retVal, "RetInfo");
     history.ErrNum = Trim(ExtractElement(retInfo, "ErrNum"));
-    history.ErrDis = ExtractElement(retInfo, "ErrDis");
+    history.ErrDis = XmlText(ExtractElement(retInfo, "ErrDis"));
     if (history.Failed()) {
         return history;
     }
@@ -40,7 +67,7 @@ TApprovalHistory TSignoffHistory::Parse(std::string reply) {
         while (branches.find("<BranchInfo>") != std::string::npos) {
             std::string branch = ExtractElement(branches, "BranchInfo");
             const std::string branchNo = ExtractElement(branch, "BranchNo");
-            const std::string role = ExtractElement(branch, "FlowRole");
+            const std::string role = XmlText(ExtractElement(branch, "FlowRole"));
             // As many approvals as the branch names receivers.
             size_t count = 0;
             for (size_t at = branch.find("<RecPersonId>"); at != std::string::npos;
@@ -52,7 +79,7 @@ TApprovalHistory TSignoffHistory::Parse(std::string reply) {
                 size_t column = 3;
                 for (const char* element : {"RecTime", "ApproveTime", "ApproveRet", "RecPersonId", "RecPersonName",
                                             "ApprovePersonId", "ApprovePersonName"}) {
-                    record[column++] = ExtractElement(branch, element);
+                    record[column++] = XmlText(ExtractElement(branch, element));
                 }
                 history.Rows.push_back(record);
             }

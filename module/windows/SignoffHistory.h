@@ -29,7 +29,9 @@ public:
     // The inner text of the first element `name` of `text` (up to the first closing tag after it); the
     // element, tags included, is then cut from `text`. Empty (and `text` unchanged) when there is none.
     static std::string ExtractElement(std::string& text, std::string_view name);
-    // Reads the reply of "GetWDApprove".
+    // The text of an element as it reads: "&amp;", "&lt;", "&gt;", "&quot;" and "&apos;" decoded.
+    static std::string XmlText(std::string_view text);
+    // Reads the reply of "GetWDApprove"; the texts of the rows and the error are decoded.
     static TApprovalHistory Parse(std::string reply);
 
     // The history dialog's columns: titles (UTF-8) and initial widths.

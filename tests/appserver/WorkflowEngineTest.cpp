@@ -316,12 +316,12 @@ TEST_P(Workflow, TheLastPassBooksTheJobsAction) {
     Flow("INSERT INTO WDSFL VALUES ('ROVI19', '****', 1, 'U', 'B1', 1, 'r');");
     const ActionCase cases[] = {
         {"confirm", kOpen, "0", "", "Y|3|YY|3"},
-        {"cancel confirmation", kConfirmed, "1", "", "N|3|N|3"},
+        {"cancel confirmation", kConfirmed, "1", "", "N|2|N|3"},
         {"void", kOpen, "2", "", "V|3|VV|3"},
         {"restore", kOpen, "3",
          "UPDATE PALQA SET QA005='V' WHERE QA001='20260101001';"
          "UPDATE PALQB SET QB006='V' WHERE QB001='20260101001'",
-         "N|3|NN|3"},
+         "N|2|NN|3"},
     };
     for (const ActionCase& c : cases) {
         SCOPED_TRACE(c.Name);

@@ -295,6 +295,24 @@ TEST_F(Signoff, ABatchOfFiftyListsEveryOutcome) {
     EXPECT_EQ(Text("SELECT COUNT(*) FROM PALQA WHERE QA005='Y' AND QA007='3' AND QA001 LIKE '4000%'"), "45");
 }
 
+TEST(SignoffSummary, ValuesKeepTheirCommasAndSemicolons) {
+    using Fields = std::vector<std::pair<std::string, std::string>>;
+    const struct {
+        const char* Summary;
+        Fields Expected;
+    } cases[] = {
+        {"No,C,001;Sum,N,200;", {{"No", "001"}, {"Sum", "200"}}},
+        {"Remark,C,1,200 yuan;Sum,N,200;", {{"Remark", "1,200 yuan"}, {"Sum", "200"}}},
+        {"Remark,C,paid; 2,3 back;Sum,N,5;", {{"Remark", "paid; 2,3 back"}, {"Sum", "5"}}},
+        {"Remark,C,a;;b;", {{"Remark", "a;;b"}}},
+        {"Remark,C,;", {{"Remark", ""}}},
+        {"", {}},
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(SummaryFields(c.Summary), c.Expected) << c.Summary;
+    }
+}
+
 TEST(SignoffPass, TheHistoryTellsHowLongAPassTook) {
     const auto record = [](int branch, const char* received, const char* decided, const char* result) {
         ApprovalRecord r;

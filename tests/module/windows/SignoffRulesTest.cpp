@@ -7,6 +7,7 @@
 #include "module/windows/SignoffHistory.h"
 #include "module/windows/SignoffJob.h"
 #include "module/windows/SignoffRules.h"
+#include "platform/sys/CodePage.h"
 
 #include <gtest/gtest.h>
 
@@ -300,6 +301,32 @@ TEST(SignoffHistory, RepliesBecomeRowsOrAnError) {
     EXPECT_EQ(failed.ErrNum, "17");
     EXPECT_EQ(failed.ErrDis, "no such form");
     EXPECT_TRUE(failed.Rows.empty());
+}
+
+TEST(SignoffHistory, MarkupCharactersInTextsAreDecodedOnce) {
+    const std::string chinese = codepage::FromUtf8("金额<500 & 无误", "936");
+    const struct {
+        std::string Xml;
+        std::string Text;
+    } cases[] = {
+        {"&amp;&lt;&gt;&quot;&apos;", "&<>\"'"},
+        {"&amp;lt;", "&lt;"},
+        {"R&D &unknown; &amp", "R&D &unknown; &amp"},
+        {codepage::FromUtf8("金额&lt;500 &amp; 无误", "936"), chinese},
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(TSignoffHistory::XmlText(c.Xml), c.Text) << c.Xml;
+    }
+    const TApprovalHistory history = TSignoffHistory::Parse(
+        "<RetVal><RetInfo><ErrNum>0</ErrNum></RetInfo><ApproveInfo><PassNoInfoList><PassNoInfo><PassNo>1</PassNo>"
+        "<BranchInfoList><BranchInfo><BranchNo>1</BranchNo><FlowRole>R&amp;D</FlowRole><RecTime></RecTime>"
+        "<ApproveTime></ApproveTime><ApproveRet>OK: a &lt; b</ApproveRet><RecPersonId>M1</RecPersonId>"
+        "<RecPersonName>M&amp;M</RecPersonName><ApprovePersonId></ApprovePersonId><ApprovePersonName>"
+        "</ApprovePersonName></BranchInfo></BranchInfoList></PassNoInfo></PassNoInfoList></ApproveInfo></RetVal>");
+    ASSERT_EQ(history.Rows.size(), 1u);
+    EXPECT_EQ(history.Rows[0][2], "R&D");
+    EXPECT_EQ(history.Rows[0][5], "OK: a < b");
+    EXPECT_EQ(history.Rows[0][7], "M&M");
 }
 
 TEST(SignoffHistory, WidthsPaddingAndOpinionKeys) {
