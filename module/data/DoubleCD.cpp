@@ -389,6 +389,7 @@ void TdmDouble::cdsBody1ReconcileError(const data::EReconcileError& error) {
 
 // ---- counters ----
 
+// The counters' titles come from LangText already in the interface's code page.
 void TdmDouble::ShowRecordCounters(bool lines) {
     if (!Owner()) {
         return;
@@ -398,13 +399,13 @@ void TdmDouble::ShowRecordCounters(bool lines) {
         return;
     }
     if (part == 0) {
-        Owner()->SetStatusText(2, ToDisplay(LangText("TdmDouble", "sHeadRecCount", "单头笔数")));
+        Owner()->SetStatusText(2, LangText("TdmDouble", "sHeadRecCount", "单头笔数"));
         const int recNo = cdsMain.Active() ? cdsMain.RecNo() : 0;
         Owner()->SetStatusText(3, recNo <= 0 || TotalRecords == 0
                                       ? std::string("0/0")
                                       : std::to_string(recNo) + "/" + std::to_string(TotalRecords));
     } else if (part == 1) {
-        Owner()->SetStatusText(2, ToDisplay(LangText("TdmDouble", "sBodyRecCount", "单身笔数")));
+        Owner()->SetStatusText(2, LangText("TdmDouble", "sBodyRecCount", "单身笔数"));
         // A line being added counts where it stands among the lines.
         const bool adding = cdsBody1.Active() && cdsBody1.State() == DataSetState::Insert;
         const int recNo = !cdsBody1.Active() ? 0

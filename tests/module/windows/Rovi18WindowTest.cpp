@@ -923,6 +923,11 @@ TEST_F(Rovi18Window, TheWholeWindowShowsInTraditionalChineseUnderCodePage950) {
     for (const auto& [shown, expected] : stored) {
         EXPECT_EQ(shown, U(expected)) << expected;
     }
+    // The counter's title on the status bar, set again as the cursor moves.
+    window->dm().cdsMain.Last();
+    const QString counter = window->findChild<QLabel*>(QStringLiteral("StatusPanel2"))->text();
+    EXPECT_TRUE(counter == U("單頭筆數") || counter == U("單身筆數")) << counter.toStdString();
+    window->dm().cdsMain.First();
     // The query window's own texts (built in simplified Chinese) show in traditional too.
     TQBEForm* query = window->QueryForm();
     ASSERT_NE(query, nullptr);
