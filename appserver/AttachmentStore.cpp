@@ -93,16 +93,9 @@ int AttachmentStore::Open(const std::string& user, const std::string& company, c
     m_files.reset();
     m_db.reset();
     m_fetched.reset();
-    if (!m_loginUser.empty() && (user != m_loginUser || company != m_loginCompany)) {
-        return kNotTheLoginUser;
-    }
-    const std::string path = m_resolver ? m_resolver(dbName) : std::string();
-    if (path.empty() || !Database::Exists(path)) {
-        return kNoDatabase;
-    }
-    auto db = std::make_unique<Database>(path, ServerDatabaseCodePage());
-    if (const ConnectResult problem = CompanyDatabaseProblem(*db, user, company, dbName);
-        problem != kConnectOk && (problem != kNotTheCompanyDatabase || !m_loginUser.empty())) {
+    ConnectResult problem = kConnectOk;
+    auto db = OpenCompanyDatabase(m_resolver, user, company, dbName, m_loginUser, m_loginCompany, problem);
+    if (!db) {
         return problem;
     }
     // The user may open the program: a right of the user or of the user's group for it.

@@ -21,4 +21,27 @@ ConnectResult CompanyDatabaseProblem(Database& db, const std::string& user, cons
     return SameText(named.empty() ? company : named, dbName) ? kConnectOk : kNotTheCompanyDatabase;
 }
 
+std::unique_ptr<Database> OpenCompanyDatabase(const DatabaseResolver& resolver, const std::string& user,
+                                              const std::string& company, const std::string& dbName,
+                                              const std::string& loginUser, const std::string& loginCompany,
+                                              ConnectResult& problem) {
+    problem = kConnectOk;
+    if (!loginUser.empty() && (user != loginUser || company != loginCompany)) {
+        // An object of one login cannot read another user's data.
+        problem = kNotTheLoginUser;
+        return nullptr;
+    }
+    const std::string path = resolver ? resolver(dbName) : std::string();
+    if (path.empty() || !Database::Exists(path)) {
+        problem = kNoDatabase;
+        return nullptr;
+    }
+    auto db = std::make_unique<Database>(path, ServerDatabaseCodePage());
+    problem = CompanyDatabaseProblem(*db, user, company, dbName);
+    if (problem == kNotTheCompanyDatabase && loginUser.empty()) {
+        problem = kConnectOk;
+    }
+    return problem == kConnectOk ? std::move(db) : nullptr;
+}
+
 } // namespace corvane::server

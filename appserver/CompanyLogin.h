@@ -2,6 +2,9 @@
 // server object's Connect.
 #pragma once
 
+#include "appserver/ServerConfiguration.h"
+
+#include <memory>
 #include <string>
 
 namespace corvane::server {
@@ -25,5 +28,14 @@ enum ConnectResult : int {
 // company's row names this database (DBNAME; empty: the company's own name).
 ConnectResult CompanyDatabaseProblem(Database& db, const std::string& user, const std::string& company,
                                      const std::string& dbName);
+
+// Opens `dbName` for `user` of `company`, as a server object's Open does. For an object made for a
+// network login (`loginUser` not empty) the user and company must be the login's and the database
+// the company's own; in process a database of another name serves too. Answers the open database,
+// or null with the refusal in `problem`.
+std::unique_ptr<Database> OpenCompanyDatabase(const DatabaseResolver& resolver, const std::string& user,
+                                              const std::string& company, const std::string& dbName,
+                                              const std::string& loginUser, const std::string& loginCompany,
+                                              ConnectResult& problem);
 
 } // namespace corvane::server

@@ -238,17 +238,10 @@ int HostData::OpenSession(const std::string& user, const std::string& company, c
     m_db.reset();
     m_user.clear();
     m_company.clear();
-    if (!LoginUser().empty() && (user != LoginUser() || company != LoginCompany())) {
-        // A session logged in as one user cannot read another's data.
-        return kNotTheLoginUser;
-    }
-    const std::string path = m_resolver ? m_resolver(dbName) : std::string();
-    if (path.empty() || !Database::Exists(path)) {
-        return kNoDatabase;
-    }
-    auto db = std::make_unique<Database>(path, ServerDatabaseCodePage());
-    if (const ConnectResult problem = CompanyDatabaseProblem(*db, user, company, dbName);
-        problem != kConnectOk && (problem != kNotTheCompanyDatabase || !LoginUser().empty())) {
+    // A session logged in as one user cannot read another's data.
+    ConnectResult problem = kConnectOk;
+    auto db = OpenCompanyDatabase(m_resolver, user, company, dbName, LoginUser(), LoginCompany(), problem);
+    if (!db) {
         return problem;
     }
     m_db = std::move(db);
