@@ -20,9 +20,11 @@ public:
     void ReportRuns(const std::vector<Run>& runs) override {
         for (const Run& run : runs) {
             if (run.iterations > 0 && run.run_type == Run::RT_Iteration) {
-                // Named without the "/repeats:n" of a repeated benchmark.
+                // Named without the "/repeats:n" of a repeated benchmark or the "/min_time:t" of one
+                // that runs longer than the default.
                 benchmark::BenchmarkName name = run.run_name;
                 name.repetitions.clear();
+                name.min_time.clear();
                 Times[name.str()].push_back(run.GetAdjustedRealTime());
             }
         }

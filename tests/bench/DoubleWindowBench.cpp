@@ -288,12 +288,14 @@ void AppendLineAtTheEnd(benchmark::State& state, const std::string& type, int li
 }
 
 void BM_AppendLineAtTheEndOf100(benchmark::State& state) { AppendLineAtTheEnd(state, kShortType, kShortLines); }
-BENCHMARK(BM_AppendLineAtTheEndOf100)->Unit(benchmark::kMicrosecond);
+// Each new line asks the server for its user-defined defaults: a server that writes its log back
+// now and then makes single runs vary, so both run long enough to even that out.
+BENCHMARK(BM_AppendLineAtTheEndOf100)->Unit(benchmark::kMicrosecond)->MinTime(2.0);
 
 void BM_AppendLineAtTheEndOf100000(benchmark::State& state) {
     AppendLineAtTheEnd(state, kLargeType, kLargeLines);
 }
-BENCHMARK(BM_AppendLineAtTheEndOf100000)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_AppendLineAtTheEndOf100000)->Unit(benchmark::kMicrosecond)->MinTime(2.0);
 
 // ---- scrolling ----
 
