@@ -99,12 +99,7 @@ int AttachmentStore::Open(const std::string& user, const std::string& company, c
         return problem;
     }
     // The user may open the program: a right of the user or of the user's group for it.
-    Statement right(*db, "SELECT 1 FROM ADMRIGHT WHERE PROGRAM = ? AND (SUBJECT = ? OR SUBJECT = "
-                         "(SELECT USR_GROUP FROM ADMUSER WHERE USER_ID = ?))");
-    right.Bind(1, UpperCase(program));
-    right.Bind(2, user);
-    right.Bind(3, user);
-    if (!right.Step()) {
+    if (!UserMayOpenProgram(*db, user, program)) {
         return names::kProgramNotAllowed;
     }
     m_db = std::move(db);

@@ -21,6 +21,15 @@ ConnectResult CompanyDatabaseProblem(Database& db, const std::string& user, cons
     return SameText(named.empty() ? company : named, dbName) ? kConnectOk : kNotTheCompanyDatabase;
 }
 
+bool UserMayOpenProgram(Database& db, const std::string& user, const std::string& program) {
+    Statement right(db, "SELECT 1 FROM ADMRIGHT WHERE PROGRAM = ? AND (SUBJECT = ? OR SUBJECT = "
+                        "(SELECT USR_GROUP FROM ADMUSER WHERE USER_ID = ?))");
+    right.Bind(1, UpperCase(program));
+    right.Bind(2, user);
+    right.Bind(3, user);
+    return right.Step();
+}
+
 std::unique_ptr<Database> OpenCompanyDatabase(const DatabaseResolver& resolver, const std::string& user,
                                               const std::string& company, const std::string& dbName,
                                               const std::string& loginUser, const std::string& loginCompany,

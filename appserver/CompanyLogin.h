@@ -29,6 +29,9 @@ enum ConnectResult : int {
 ConnectResult CompanyDatabaseProblem(Database& db, const std::string& user, const std::string& company,
                                      const std::string& dbName);
 
+// Whether `user` may open `program`: a right of the user, or of the user's group, for it (ADMRIGHT).
+bool UserMayOpenProgram(Database& db, const std::string& user, const std::string& program);
+
 // Opens `dbName` for `user` of `company`, as a server object's Open does. For an object made for a
 // network login (`loginUser` not empty) the user and company must be the login's and the database
 // the company's own; in process a database of another name serves too. Answers the open database,

@@ -1,6 +1,7 @@
 #include "appserver/HostData.h"
 
 #include "appserver/ColourDefinition.h"
+#include "appserver/CompanyLogin.h"
 #include "appserver/SqlDialect.h"
 #include "appserver/UdfComputation.h"
 #include "platform/sys/SysUtils.h"
@@ -477,21 +478,11 @@ Variant HostData::ProgramKeys(const std::string& program) {
 }
 
 bool HostData::ProgramAllowed(const std::string& program) {
-    Statement right(Db(), "SELECT 1 FROM ADMRIGHT WHERE PROGRAM = ? AND (SUBJECT = ? OR SUBJECT = "
-                          "(SELECT USR_GROUP FROM ADMUSER WHERE USER_ID = ?))");
-    right.Bind(1, UpperCase(program));
-    right.Bind(2, m_user);
-    right.Bind(3, m_user);
-    return right.Step();
+    return UserMayOpenProgram(Db(), m_user, program);
 }
 
 bool HostData::ColourRights() {
-    Statement rights(Db(), "SELECT 1 FROM ADMRIGHT WHERE PROGRAM=? AND (SUBJECT=? OR SUBJECT="
-                            "(SELECT USR_GROUP FROM ADMUSER WHERE USER_ID=?))");
-    rights.Bind(1, std::string(contract::kColourRightsProgram));
-    rights.Bind(2, m_user);
-    rights.Bind(3, m_user);
-    return rights.Step();
+    return UserMayOpenProgram(Db(), m_user, std::string(contract::kColourRightsProgram));
 }
 
 std::string HostData::ColourDefinition(const std::string& program) {

@@ -329,12 +329,7 @@ Database& WorkflowEngine::Db() {
 }
 
 bool WorkflowEngine::MayOpen(const std::string& program) {
-    Statement right(Db(), "SELECT 1 FROM ADMRIGHT WHERE PROGRAM = ? AND (SUBJECT = ? OR SUBJECT = "
-                          "(SELECT USR_GROUP FROM ADMUSER WHERE USER_ID = ?))");
-    right.Bind(1, Variant(UpperCase(program)));
-    right.Bind(2, Variant(m_user));
-    right.Bind(3, Variant(m_user));
-    return right.Step();
+    return UserMayOpenProgram(Db(), m_user, program);
 }
 
 std::vector<std::string> WorkflowEngine::DelegatorsToday() {
