@@ -9,9 +9,23 @@
 #include <QFile>
 #include <QFileInfo>
 
+#include <future>
+
 namespace corvane::host {
 
 namespace names = contract::attachments;
+
+namespace {
+
+// Up to `length` bytes of the file from where it was left.
+std::string ReadChunk(QFile& input, int64_t length) {
+    std::string bytes(static_cast<size_t>(std::max<int64_t>(length, 0)), '\0');
+    const qint64 read = bytes.empty() ? 0 : input.read(bytes.data(), static_cast<qint64>(bytes.size()));
+    bytes.resize(static_cast<size_t>(std::max<qint64>(read, 0)));
+    return bytes;
+}
+
+} // namespace
 
 AttachmentClient::AttachmentClient(DispatchPtr store, std::string uiCodePage)
     : m_store(std::move(store)), m_uiCodePage(std::move(uiCodePage)) {}
@@ -107,14 +121,22 @@ int64_t AttachmentClient::Upload(const std::string& path, const std::string& nam
     Sha256 digest;
     int64_t sent = 0;
     try {
+        // While one chunk travels to the server the next is read and hashed
+        // here; one call to the store is under way at a time.
+        std::string chunk = ReadChunk(input, std::min<int64_t>(m_chunk, size));
         while (sent < size) {
-            const QByteArray chunk = input.read(std::min<int64_t>(m_chunk, size - sent));
-            if (chunk.isEmpty()) {
+            if (chunk.empty()) {
                 throw EAttachmentError(T(Text::AttachVanished, {fileName}));
             }
-            digest.Add(std::string_view(chunk.constData(), size_t(chunk.size())));
-            m_store.Call(names::WriteChunk, {upload, Variant(std::string(chunk.constData(), size_t(chunk.size())))});
-            sent += chunk.size();
+            digest.Add(chunk);
+            const int64_t length = static_cast<int64_t>(chunk.size());
+            std::future<void> sending = std::async(std::launch::async, [this, &upload, bytes = std::move(chunk)] {
+                m_store.Call(names::WriteChunk, {upload, Variant(bytes)});
+            });
+            chunk = sent + length < size ? ReadChunk(input, std::min<int64_t>(m_chunk, size - sent - length))
+                                         : std::string();
+            sending.get();
+            sent += length;
             if (progress && !progress(sent, size)) {
                 throw EAttachmentCancelled(T(Text::AttachCancelled));
             }
@@ -152,9 +174,20 @@ void AttachmentClient::Download(int64_t seqNo, const std::string& target, const 
     }
     Sha256 digest;
     int64_t received = 0;
+    // The next chunk is fetched while this one is hashed and written; one
+    // call to the store is under way at a time.
+    const auto fetch = [this, seqNo](int chunk) {
+        return std::async(std::launch::async, [this, seqNo, chunk] {
+            return VarToStr(m_store.Call(names::FetchChunk, {Variant(seqNo), Variant(chunk)}));
+        });
+    };
     try {
+        std::future<std::string> next = chunks > 0 ? fetch(0) : std::future<std::string>();
         for (int chunk = 0; chunk < chunks; ++chunk) {
-            const std::string bytes = VarToStr(m_store.Call(names::FetchChunk, {Variant(seqNo), Variant(chunk)}));
+            const std::string bytes = next.get();
+            if (chunk + 1 < chunks) {
+                next = fetch(chunk + 1);
+            }
             digest.Add(bytes);
             if (output.write(bytes.data(), qint64(bytes.size())) != qint64(bytes.size())) {
                 throw EAttachmentError(T(Text::AttachFailed, {fileName, output.errorString().toStdString()}));

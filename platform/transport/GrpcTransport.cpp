@@ -267,8 +267,16 @@ public:
                 args.push_back(Decode(arg));
             }
             reply->set_result(Encode(session.Object->Invoke(request->member(), args)));
-            for (const Variant& arg : args) {
-                reply->add_args(Encode(arg));
+            // Arguments go back so that by-reference ones arrive changed; the
+            // ones after the last changed argument are left out, and the caller
+            // keeps its own (a chunk of a file sent to the server does not come
+            // back to the client).
+            size_t changed = 0;
+            for (size_t i = args.size(); i > 0 && changed == 0; --i) {
+                changed = Encode(args[i - 1]) != request->args(static_cast<int>(i - 1)) ? i : 0;
+            }
+            for (size_t i = 0; i < changed; ++i) {
+                reply->add_args(Encode(args[i]));
             }
         });
     }

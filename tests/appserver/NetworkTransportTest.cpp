@@ -326,6 +326,10 @@ class TransportProbe : public DispatchObject {
             std::swap(args.at(0), args.at(1));
             return Variant("swapped");
         });
+        DefineMethod("MarkLast", [](Args& args) {
+            args.back() = Variant("marked");
+            return Variant();
+        });
         DefineMethod("Fail", [](Args&) -> Variant { throw EOleError(Gb("服务器拒绝了")); });
         DefineMethod("Size", [](Args& args) {
             return Variant(static_cast<long long>(ArgAt(args, 0).ToString().size()));
@@ -375,6 +379,18 @@ TEST_F(GrpcLimits, ByReferenceArgumentsAndServerMessagesComeBack) {
     EXPECT_EQ(CallMember(*probe, "Swap", {VarRef(first), VarRef(second)}).ToString(), "swapped");
     EXPECT_TRUE(first.IsArray());
     EXPECT_EQ(second.ToWideString(), u"左");
+    // Only the arguments up to the last changed one travel back; the others keep their values.
+    Variant big(std::string(3 << 20, 'x'));
+    Variant a("a");
+    Variant last("last");
+    CallMember(*probe, "Swap", {VarRef(a), VarRef(last), VarRef(big)});
+    EXPECT_EQ(a.ToString(), "last");
+    EXPECT_EQ(last.ToString(), "a");
+    EXPECT_EQ(big.ToString().size(), size_t(3) << 20);
+    CallMember(*probe, "MarkLast", {VarRef(big), VarRef(a), VarRef(last)});
+    EXPECT_EQ(big.ToString(), std::string(3 << 20, 'x'));
+    EXPECT_EQ(a.ToString(), "last");
+    EXPECT_EQ(last.ToString(), "marked");
     try {
         probe->Invoke("Fail", *std::make_unique<std::vector<Variant>>());
         FAIL() << "the failure was not passed on";
