@@ -264,7 +264,8 @@ std::string OutcomeText(const SignoffOutcome& outcome, const std::string& uiCode
                       : outcome.Result == wf::kDocumentDeleted ? Text::SignoffDocumentDeleted
                       : outcome.Result == wf::kDocumentChanged ? Text::SignoffDocumentChanged
                                                                : Text::SignoffActionRefused;
-    return TrUtf8(text, uiCodePage, {outcome.Reason});
+    // The reason is the server's, in simplified Chinese.
+    return TrUtf8(text, uiCodePage, {ForInterface(outcome.Reason, uiCodePage)});
 }
 
 std::string RecordResultText(const std::string& result, const std::string& uiCodePage) {

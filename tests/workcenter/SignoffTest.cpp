@@ -313,6 +313,22 @@ TEST(SignoffSummary, ValuesKeepTheirCommasAndSemicolons) {
     }
 }
 
+// A refusal's reason comes from the server in simplified Chinese; the outcome
+// shows it in the interface's language like the words around it.
+TEST(SignoffOutcomes, TheReasonReadsInTheInterfacesLanguage) {
+    SignoffOutcome refused;
+    refused.Result = wf::kActionRefused;
+    refused.Reason = "单据已审核，不能再修改";
+    struct Case {
+        const char* Page;
+        const char* Reason;
+    } cases[] = {{"936", "单据已审核，不能再修改"}, {"950", "單據已審核，不能再修改"}};
+    for (const Case& c : cases) {
+        const std::string shown = OutcomeText(refused, c.Page);
+        EXPECT_NE(shown.find(c.Reason), std::string::npos) << c.Page << ": " << shown;
+    }
+}
+
 TEST(SignoffPass, TheHistoryTellsHowLongAPassTook) {
     const auto record = [](int branch, const char* received, const char* decided, const char* result) {
         ApprovalRecord r;
