@@ -314,7 +314,13 @@ void DBGrid::RebuildColumns() {
             }
         }
     }
+    // A column without a width of its own fits its field's characters (digits
+    // being wider than the font's average character) and its title.
+    std::vector<bool> sized(columns.size(), false);
+    const int charWidth = std::max(fontMetrics().averageCharWidth(), fontMetrics().horizontalAdvance(QLatin1Char('0')));
+    size_t index = 0;
     for (GridColumn& column : columns) {
+        const size_t at = index++;
         data::Field* field = open ? dataSet->FindField(column.FieldName) : nullptr;
         auto old = previous.find(column.FieldName);
         if (old != previous.end()) {
@@ -329,12 +335,20 @@ void DBGrid::RebuildColumns() {
         if (column.Width <= 0) {
             const int chars = field && field->DisplayWidth() > 0 ? std::min(field->DisplayWidth(), 40)
                                                                  : (field ? TraitsOf(field->DataType()).DefaultChars : 10);
-            column.Width = chars * fontMetrics().averageCharWidth() + 8;
+            column.Width = chars * charWidth + 8;
+            sized[at] = true;
         }
     }
     m_model->SetColumns(std::move(columns));
+    const QFontMetrics titleMetrics = horizontalHeader()->fontMetrics();
     for (int c = 0; c < static_cast<int>(m_model->Columns().size()); ++c) {
-        setColumnWidth(c, m_model->Columns()[static_cast<size_t>(c)].Width);
+        int width = m_model->Columns()[static_cast<size_t>(c)].Width;
+        if (sized[static_cast<size_t>(c)]) {
+            const QString title = m_model->headerData(c, Qt::Horizontal, Qt::DisplayRole).toString();
+            width = std::max(width, titleMetrics.horizontalAdvance(title) + 12);
+            m_model->MutableColumns()[static_cast<size_t>(c)].Width = width;
+        }
+        setColumnWidth(c, width);
     }
     FollowCursor(m_model->CursorRow());
 }

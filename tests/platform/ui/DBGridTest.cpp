@@ -218,6 +218,24 @@ TEST(DataSetModel, ControlsDisabledDuringABulkChangeRefreshOnce) {
     EXPECT_EQ(f.Text(6, "CODE"), "T007");
 }
 
+// A column without a width of its own shows its whole title and a value as
+// wide as its field in digits; a width the layout gives stays as given.
+TEST(DBGrid, AColumnFitsItsTitleAndItsDigitsUnlessItsWidthIsGiven) {
+    test::UiData data;
+    data.DataSet.FieldByName("FLAG").SetDisplayLabel("Sign-off status");
+    data.DataSet.FieldByName("FLAG").SetDisplayWidth(1);
+    data.DataSet.FieldByName("CODE").SetDisplayWidth(11);
+    QWidget window;
+    auto* grid = new DBGrid(&window);
+    grid->SetDataSource(&data.Source);
+    const QFontMetrics values = grid->fontMetrics();
+    const QFontMetrics titles = grid->horizontalHeader()->fontMetrics();
+    EXPECT_GT(grid->columnWidth(3), titles.horizontalAdvance("Sign-off status")) << "the title";
+    EXPECT_GT(grid->columnWidth(0), values.horizontalAdvance("20260101001")) << "eleven digits";
+    grid->SetSelected({"FLAG\t6\tSign-off status"});
+    EXPECT_EQ(grid->columnWidth(0), 6 * values.averageCharWidth() + 8) << "the layout's width";
+}
+
 TEST(DBGrid, TheViewAndTheCursorFollowEachOther) {
     GridData f(50);
     f.DataSet.Last();
