@@ -154,6 +154,9 @@ class SignoffWindow : public ::testing::Test {
 protected:
     SignoffWindow() : site(test::Transport::InProcess) {
         session->ClientPath = site.ClientFolder();
+        // These documents go without pages (the demo's report program would print them); the cases
+        // with pages name a report program of their own.
+        site.Exec("UPDATE ADMMB SET MB003='' WHERE MB001='ROVI19'");
         host::OpenDemoCompany(*session);
         counter = std::make_shared<WorkflowCounter>(host->GetProperty(names::Com_Counter), [this](const Variant& job) {
             // [company, program, key string, ...]: the queue holds the document until the workflow takes it.
