@@ -99,6 +99,8 @@ UdfDefinitionWindow::UdfDefinitionWindow(std::shared_ptr<Session> session, QWidg
     gdFields->verticalHeader()->hide();
     gdFields->horizontalHeader()->setSectionResizeMode(ColSettings, QHeaderView::Stretch);
     gdFields->setTabKeyNavigation(false);
+    gdFields->setWordWrap(false);
+    gdFields->verticalHeader()->setDefaultSectionSize(gdFields->fontMetrics().height() + 8);
     btnAddField = button(Text::UdfAdd, "btnAddField");
     btnDeleteField = button(Text::UdfDelete, "btnDeleteField");
     auto* listBox = new QGroupBox(this);
@@ -184,6 +186,18 @@ UdfDefinitionWindow::UdfDefinitionWindow(std::shared_ptr<Session> session, QWidg
     fieldForm->addRow(label(Text::UdfEnglish, edEnglish), edEnglish);
     fieldForm->addRow(label(Text::UdfKind, cboKind), cboKind);
     fieldForm->addRow(pgKind);
+    // The captions of the field and of its kind's page line up in one column.
+    int captionWidth = 0;
+    const QList<QLabel*> captions = fieldBox->findChildren<QLabel*>() + lookupPage->findChildren<QLabel*>() +
+                                    listPage->findChildren<QLabel*>() + derivedPage->findChildren<QLabel*>();
+    for (QLabel* caption : captions) {
+        captionWidth = std::max(captionWidth, caption->buddy() ? caption->sizeHint().width() : 0);
+    }
+    for (QLabel* caption : captions) {
+        if (caption->buddy()) {
+            caption->setMinimumWidth(captionWidth);
+        }
+    }
 
     btnSave = button(Text::UdfSave, "btnSave");
     btnClose = button(Text::UdfClose, "btnClose");
