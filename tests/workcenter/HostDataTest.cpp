@@ -47,7 +47,8 @@ const char* const kUdfComputations =
     "('USERS', 'users', 'SELECT PASSWORD FROM ADMUSER'), "
     "('WRITE', 'write', 'DELETE FROM PALNA'), "
     "('TWO', 'two', '1; DELETE FROM PALNA'), "
-    "('BARE', 'bare', 'CAST(? AS NUMERIC)')";
+    "('BARE', 'bare', 'CAST(? AS NUMERIC)'), "
+    "('PEEK', 'peek', 'CASE WHEN ?1 = ''1'' THEN NULL ELSE (SELECT USER_NAME FROM ADMUSER WHERE USER_ID = ?1) END')";
 
 std::vector<UdfCase> UdfCases() {
     return {
@@ -66,6 +67,8 @@ std::vector<UdfCase> UdfCases() {
         {"WRITE", {}, "", "WRITE"},
         {"TWO", {}, "", "TWO"},
         {"BARE", {"1"}, "", "?1, ?2"},
+        // A table behind a comparison with a value is found whatever the value is.
+        {"PEEK", {"DS"}, "", "PEEK"},
         {"NOSUCH", {}, "", "no computation NOSUCH"},
     };
 }
