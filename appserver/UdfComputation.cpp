@@ -68,20 +68,6 @@ int UdfHighestValue(const std::string& sql) {
     return highest;
 }
 
-std::string UdfWithLiteralValues(const std::string& sql, const std::string& literal) {
-    std::string out;
-    size_t copied = 0;
-    ForEachMark(sql, [&](size_t at) {
-        size_t end = at + 1;
-        while (end < sql.size() && std::isdigit(static_cast<unsigned char>(sql[end]))) {
-            ++end;
-        }
-        out += sql.substr(copied, at - copied) + literal;
-        copied = end;
-    });
-    return out + sql.substr(std::min(copied, sql.size()));
-}
-
 Variant RunUdfComputation(Database& db, const std::string& computation, const std::vector<std::string>& values,
                           const std::set<std::string>& tables, const std::string& dbName,
                           std::chrono::milliseconds limit) {

@@ -31,10 +31,6 @@ class Database;
 std::string UdfComputationSql(const std::string& computation);
 // The highest value number the statement names (?3 gives 3); 0 for none.
 int UdfHighestValue(const std::string& sql);
-// The statement with every value mark (?1, ?2 ...) outside quotes and comments written as `literal`.
-// A plan made of it reads what the computation reads when it is given values: an engine may drop a
-// part of the plan that a NULL value makes empty.
-std::string UdfWithLiteralValues(const std::string& sql, const std::string& literal);
 
 // Runs the computation with `values` (texts as the database keeps them) and
 // answers the value: the first column of the first row, Empty when no row

@@ -1,9 +1,6 @@
 #include "appserver/UdfDefinition.h"
 
 #include "appserver/Database.h"
-#include "appserver/DatabaseErrors.h"
-#include "appserver/HostData.h"
-#include "appserver/SqlDialect.h"
 #include "appserver/Statement.h"
 #include "appserver/UdfComputation.h"
 #include "platform/sys/Exceptions.h"
@@ -617,17 +614,6 @@ std::string UdfDefinitionProblem(Database& db, const UdfTables& tables, const st
                 RunUdfComputation(db, field.ComputationSql, {}, readable, dbName, limit);
             } catch (const std::exception& error) {
                 return where + "the computation " + field.Code + " is refused: " + error.what();
-            }
-            try {
-                // And planned with values in it, so that no table hides behind a comparison with an empty
-                // value. What the values themselves make fail (a division, a cast) is the clerk's data.
-                const std::string sql = RewriteDialect(
-                    WithoutTableHints(UdfWithLiteralValues(UdfComputationSql(field.ComputationSql), "'1'")), dbName);
-                Database::Confined probe(db, sql, readable, limit);
-                probe.Step();
-            } catch (const EConfinementError& error) {
-                return where + "the computation " + field.Code + " is refused: " + error.what();
-            } catch (const std::exception&) {
             }
             break;
         }
