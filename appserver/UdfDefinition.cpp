@@ -676,24 +676,24 @@ std::string MergeUdfLayout(const std::string& layout, const std::vector<UdfField
 
 void StoreUdfFields(Database& db, const UdfTables& tables, const std::string& company,
                     const std::vector<UdfField>& fields) {
-    const std::vector<UdfField> before = ReadUdfFields(db, tables, company);
-    std::map<std::string, std::string> lookupTables;
-    for (const UdfField& field : fields) {
-        if (field.Kind == UdfKind::Lookup) {
-            lookupTables[field.RefFileID] = LookupTable(db, field.RefFileID);
-        }
-    }
-    std::string layout;
-    bool stored = false;
-    {
-        Statement read(db, "SELECT CONTENT FROM USERDEFINE WHERE COMPANY=? AND USER_ID='' AND PROGRAM=? AND KIND='FORMAT'");
-        read.Bind(1, company);
-        read.Bind(2, tables.Program);
-        stored = read.Step();
-        layout = stored ? read.Text(0) : std::string();
-    }
-    const std::string merged = MergeUdfLayout(layout, before, fields, company, tables.Program, lookupTables);
     db.InTransaction([&] {
+        // What is stored now is read in the transaction, so that a save made meanwhile is not undone.
+        const std::vector<UdfField> before = ReadUdfFields(db, tables, company);
+        std::map<std::string, std::string> lookupTables;
+        for (const UdfField& field : fields) {
+            if (field.Kind == UdfKind::Lookup) {
+                lookupTables[field.RefFileID] = LookupTable(db, field.RefFileID);
+            }
+        }
+        std::string layout;
+        {
+            Statement read(db, "SELECT CONTENT FROM USERDEFINE WHERE COMPANY=? AND USER_ID='' AND PROGRAM=? AND "
+                               "KIND='FORMAT'");
+            read.Bind(1, company);
+            read.Bind(2, tables.Program);
+            layout = read.Step() ? read.Text(0) : std::string();
+        }
+        const std::string merged = MergeUdfLayout(layout, before, fields, company, tables.Program, lookupTables);
         if (merged != layout) {
             Statement remove(db, "DELETE FROM USERDEFINE WHERE COMPANY=? AND USER_ID='' AND PROGRAM=? AND KIND='FORMAT'");
             remove.Bind(1, company);

@@ -538,6 +538,11 @@ TEST_P(HostDataRoutes, AUserDefinedFieldThatCannotWorkIsRefusedWhenSaved) {
         EXPECT_EQ(ReadUdfStore(companyDb), before) << "nothing is stored";
     }
     EXPECT_NE(StoreUdfDefinition(*session, demo, "NOPE01").find("There is no program NOPE01"), std::string::npos);
+    // A layout document that does not load is not written over: the administrator is told why.
+    companyDb.Exec("UPDATE USERDEFINE SET CONTENT = '<MT_User><Components>' WHERE PROGRAM = 'ROVI18' AND KIND = 'FORMAT'");
+    const UdfStore broken = ReadUdfStore(companyDb);
+    EXPECT_NE(StoreUdfDefinition(*session, demo).find("The layout document does not load"), std::string::npos);
+    EXPECT_EQ(ReadUdfStore(companyDb), broken);
 
     // Without the right the fields are neither read nor stored, whatever they are.
     EXPECT_TRUE(CompanyData(*session, server::hostdata::UdfRights).ToBool());
@@ -545,7 +550,7 @@ TEST_P(HostDataRoutes, AUserDefinedFieldThatCannotWorkIsRefusedWhenSaved) {
     EXPECT_FALSE(CompanyData(*session, server::hostdata::UdfRights).ToBool());
     EXPECT_THROW(ReadUdfDefinition(*session), Exception);
     EXPECT_NE(StoreUdfDefinition(*session, UdfDefinitionDocument()).find("may not define"), std::string::npos);
-    EXPECT_EQ(ReadUdfStore(companyDb), before);
+    EXPECT_EQ(ReadUdfStore(companyDb), broken);
 }
 
 TEST_P(HostDataRoutes, ADerivedFieldIsComputedOnTheServerWithItsValuesBound) {
