@@ -475,7 +475,12 @@ void UdfDefinitionWindow::ShowField() {
                                                            btnDeleteField}) {
         editor->setEnabled(field != nullptr);
     }
-    btnAddField->setEnabled(!m_program.empty() && !m_document.MasterTable.empty());
+    // A program whose tables have no user-defined column has nothing to define.
+    const bool columns = !m_document.MasterFields.empty() || !m_document.DetailFields.empty();
+    btnAddField->setEnabled(columns);
+    btnAddField->setToolTip(columns || m_program.empty()
+                                ? QString()
+                                : QString::fromStdString(TrUtf8(Text::UdfNoColumns, m_session->UICodePage, {m_program})));
 }
 
 void UdfDefinitionWindow::FieldEdited() {

@@ -262,6 +262,8 @@ constexpr Entry kTexts[] = {
      "The user-defined fields of %1 cannot be read: %2"},
     {Text::UdfNoFreeField, "单头和单身的自定义栏位都已定义。", "單頭和單身的自訂欄位都已定義。",
      "Every user-defined field of the master and the lines is defined."},
+    {Text::UdfNoColumns, "作业 %1 的资料表没有自定义栏位。", "作業 %1 的資料表沒有自訂欄位。",
+     "The tables of %1 have no user-defined fields."},
     {Text::SignoffDone, "已完成", "已完成", "Done"},
     {Text::SignoffNoSuchJob, "签核单已不在队列中", "簽核單已不在佇列中", "The job is no longer in the queue"},
     {Text::SignoffAlreadyDecided, "单据 %1 已由其他签核者处理", "單據 %1 已由其他簽核者處理", "Document %1 was decided by another approver"},

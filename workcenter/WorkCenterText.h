@@ -186,6 +186,7 @@ enum class Text {
     UdfUnsaved,
     UdfUnreadable,
     UdfNoFreeField,
+    UdfNoColumns,
     // sign-off
     SignoffDone,
     SignoffNoSuchJob,

@@ -463,6 +463,15 @@ TEST_P(HostDataRoutes, TheDemosUserDefinedFieldsAreReadAndStoredAgainAsTheyWere)
                                 "<Field ID=\"UDF02\"><DCVisible>Y</DCVisible><DataSource>Custom</DataSource></Field>"}) {
         EXPECT_NE(after.Layout.find(changed), std::string::npos) << changed << "\n" << after.Layout;
     }
+
+    // A company without a layout document of the program gets one holding the fields.
+    companyDb.Exec("DELETE FROM USERDEFINE WHERE PROGRAM='ROVI18' AND KIND='FORMAT'");
+    ASSERT_EQ(StoreUdfDefinition(*session, again), "");
+    EXPECT_EQ(ReadUdfDefinition(*session).Fields, again.Fields);
+    EXPECT_EQ(ReadUdfStore(companyDb).Layout.rfind("<?xml version=\"1.0\" encoding=\"GB2312\"?>\n"
+                                                   "<MT_User CompanyID=\"DEMO\" ProgID=\"ROVI18\"><Components>",
+                                                   0),
+              0u);
 }
 
 TEST_P(HostDataRoutes, AUserDefinedFieldThatCannotWorkIsRefusedWhenSaved) {
