@@ -288,7 +288,10 @@ void UdfDefinitionWindow::Reload() {
     try {
         m_document = UdfDefinitionDocument::FromAnswer(
             CompanyData(*m_session, contract::hostdata::UdfDefinition, {Arg(Variant(m_program))}));
+        m_read = true;
     } catch (const std::exception& error) {
+        // Fields that could not be read are not saved over: the window shows none and cannot save.
+        m_read = false;
         m_document = UdfDefinitionDocument();
         ShowHostMessage(ui::MsgDlgType::Warning, windowTitle(),
                         TrUtf8(Text::UdfUnreadable, m_session->UICodePage, {m_program, error.what()}),
@@ -313,7 +316,7 @@ void UdfDefinitionWindow::Reload() {
 }
 
 bool UdfDefinitionWindow::Save() {
-    if (m_program.empty()) {
+    if (m_program.empty() || !m_read) {
         return false;
     }
     const std::string problem = VarToStr(CompanyData(*m_session, contract::hostdata::SetUdfDefinition,
@@ -478,6 +481,7 @@ void UdfDefinitionWindow::ShowField() {
     // A program whose tables have no user-defined column has nothing to define.
     const bool columns = !m_document.MasterFields.empty() || !m_document.DetailFields.empty();
     btnAddField->setEnabled(columns);
+    btnSave->setEnabled(m_read);
     btnAddField->setToolTip(columns || m_program.empty()
                                 ? QString()
                                 : QString::fromStdString(TrUtf8(Text::UdfNoColumns, m_session->UICodePage, {m_program})));

@@ -97,6 +97,7 @@ class UdfDefinitionWindow : public QDialog {
     std::string m_program;
     bool m_modified = false;
     bool m_showing = false;
+    bool m_read = false; // the program's fields were read
 };
 
 } // namespace corvane::host
