@@ -234,15 +234,38 @@ const std::set<std::string>& PostgresFunctions() {
 void CheckPgPlan(pg::Connection& connection, const std::string& sql, const std::set<std::string>& tables) {
     // The plan names every table the statement reads or writes; it is made without running the statement.
     int parameters = 0;
-    const std::string text = "EXPLAIN (FORMAT JSON) " + ToPostgres(sql, &parameters);
+    const std::string statement = ToPostgres(sql, &parameters);
     std::string plan;
     // Inside a transaction a refused plan must not fail the transaction.
     const bool inTransaction = connection.InTransaction();
     if (inTransaction) {
         connection.Exec("SAVEPOINT plan");
     }
+    // A statement with values is planned as it runs whatever they are (the generic plan): planned with
+    // them NULL, the planner would drop what a comparison with NULL leaves empty (a sub-select "WHERE
+    // USER_ID = $1"), and the statement would read it once it runs with values.
+    const auto forgetPrepared = [&connection] {
+        PGresult* found =
+            connection.Run("SELECT 1 FROM pg_prepared_statements WHERE name = 'corvane_plan'", {});
+        const bool prepared = PQntuples(found) > 0;
+        PQclear(found);
+        if (prepared) {
+            connection.Exec("DEALLOCATE corvane_plan");
+        }
+        connection.Exec("RESET plan_cache_mode");
+    };
     try {
-        PGresult* result = connection.Run(text, std::vector<std::optional<std::string>>(static_cast<size_t>(parameters)));
+        PGresult* result = nullptr;
+        if (parameters == 0) {
+            result = connection.Run("EXPLAIN (FORMAT JSON) " + statement, {});
+        } else {
+            connection.Exec("SET plan_cache_mode = force_generic_plan; PREPARE corvane_plan AS " + statement);
+            std::string values;
+            for (int i = 0; i < parameters; ++i) {
+                values += i ? ", NULL" : "NULL";
+            }
+            result = connection.Run("EXPLAIN (FORMAT JSON) EXECUTE corvane_plan(" + values + ")", {});
+        }
         plan = PQntuples(result) > 0 ? PQgetvalue(result, 0, 0) : "";
         PQclear(result);
     } catch (const EDatabaseFailure& error) {
@@ -250,7 +273,13 @@ void CheckPgPlan(pg::Connection& connection, const std::string& sql, const std::
             connection.Exec("ROLLBACK TO SAVEPOINT plan");
             connection.Exec("RELEASE SAVEPOINT plan");
         }
+        if (parameters > 0) {
+            forgetPrepared();
+        }
         throw EConfinementError(std::string("The SQL text is refused: ") + error.what());
+    }
+    if (parameters > 0) {
+        connection.Exec("DEALLOCATE corvane_plan; RESET plan_cache_mode");
     }
     if (inTransaction) {
         connection.Exec("RELEASE SAVEPOINT plan");

@@ -4,6 +4,7 @@
 #include "appserver/CompanyLogin.h"
 #include "appserver/SqlDialect.h"
 #include "appserver/UdfComputation.h"
+#include "appserver/UdfDefinition.h"
 #include "platform/sys/SysUtils.h"
 #include "platform/variant/VarElements.h"
 
@@ -233,6 +234,12 @@ HostData::HostData(DatabaseResolver resolver) : AppServer(resolver), m_resolver(
         return Variant(SetColourDefinition(text(args, 0), text(args, 1)));
     });
     DefineMethod(names::UdfValue, [this, text](Args& args) { return UdfValue(text(args, 0), ArgAt(args, 1)); });
+    DefineMethod(names::UdfRights, [this](Args&) { return Variant(UdfRights()); });
+    DefineMethod(names::UdfPrograms, [this](Args&) { return UdfPrograms(); });
+    DefineMethod(names::UdfDefinition, [this, text](Args& args) { return UdfDefinition(text(args, 0)); });
+    DefineMethod(names::SetUdfDefinition, [this, text](Args& args) {
+        return Variant(SetUdfDefinition(text(args, 0), ArgAt(args, 1)));
+    });
 }
 
 int HostData::OpenSession(const std::string& user, const std::string& company, const std::string& dbName) {
@@ -547,6 +554,80 @@ Variant HostData::UdfValue(const std::string& code, const Variant& values) {
     } catch (const Exception& error) {
         throw EOleError("The computation " + code + " failed: " + error.what());
     }
+}
+
+bool HostData::UdfRights() {
+    return UserMayOpenProgram(Db(), m_user, std::string(contract::kUdfRightsProgram));
+}
+
+Variant HostData::UdfPrograms() {
+    if (!UdfRights()) {
+        throw EOleError("User " + m_user + " may not define user-defined fields");
+    }
+    Statement list(Db(), "SELECT MB001, MB002, MB011 FROM ADMMB JOIN PROGCAT ON PROGRAM = MB001 ORDER BY MB001");
+    std::vector<Variant> rows;
+    while (list.Step()) {
+        rows.push_back(VarArrayOf({Variant(list.Text(0)), Variant(list.Text(1)), Variant(list.Text(2))}));
+    }
+    return RowsOrEmpty(rows);
+}
+
+Variant HostData::UdfDefinition(const std::string& program) {
+    Database& db = Db();
+    if (!UdfRights()) {
+        throw EOleError("User " + m_user + " may not define user-defined fields");
+    }
+    UdfTables tables;
+    if (!ReadUdfTables(db, program, tables)) {
+        throw EOleError("There is no program " + UpperCase(program));
+    }
+    std::vector<Variant> answer(contract::kUdfAnswerSize);
+    const auto put = [&](contract::UdfAnswer part, Variant value) { answer[static_cast<size_t>(part)] = std::move(value); };
+    std::vector<Variant> fields;
+    for (const UdfField& field : ReadUdfFields(db, tables, m_company)) {
+        fields.push_back(UdfFieldRow(field));
+    }
+    put(contract::UdfAnswer::Fields, RowsOrEmpty(fields));
+    put(contract::UdfAnswer::MasterTable, Variant(tables.Master));
+    put(contract::UdfAnswer::DetailTable, Variant(tables.Detail));
+    const auto names = [](const std::vector<std::string>& list) {
+        return RowsOrEmpty(std::vector<Variant>(list.begin(), list.end()));
+    };
+    put(contract::UdfAnswer::MasterFields, names(tables.MasterFields));
+    put(contract::UdfAnswer::DetailFields, names(tables.DetailFields));
+    std::vector<Variant> lookups;
+    Statement list(db, "SELECT LK002, LK003, LK006 FROM F2LINK WHERE LK001='1' ORDER BY LK002, LK003");
+    while (list.Step()) {
+        lookups.push_back(VarArrayOf({Variant(list.Text(0) + "-" + list.Text(1)), Variant(list.Text(2))}));
+    }
+    put(contract::UdfAnswer::Lookups, RowsOrEmpty(lookups));
+    return VarArrayOf(answer);
+}
+
+std::string HostData::SetUdfDefinition(const std::string& program, const Variant& rows) {
+    Database& db = Db();
+    if (!UdfRights()) {
+        return "User " + m_user + " may not define user-defined fields";
+    }
+    UdfTables tables;
+    if (!ReadUdfTables(db, program, tables)) {
+        return "There is no program " + UpperCase(Trim(program));
+    }
+    std::vector<UdfField> fields;
+    for (const Variant& row : VarElements(rows)) {
+        fields.push_back(UdfFieldOfRow(row));
+    }
+    if (std::string problem =
+            UdfDefinitionProblem(db, tables, fields, Present(HostReadableTables()), m_dbName, m_queryLimit);
+        !problem.empty()) {
+        return problem;
+    }
+    try {
+        StoreUdfFields(db, tables, m_company, fields);
+    } catch (const std::exception& error) {
+        return error.what();
+    }
+    return {};
 }
 
 Variant HostData::DocumentData(const std::string& reportProgram, const Variant& keys) {

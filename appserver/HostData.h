@@ -87,6 +87,17 @@ public:
     // ?1, ?2 ... under the confinement of the programs' SQL (UdfComputation.h); raises when there is no such
     // computation or it fails.
     Variant UdfValue(const std::string& code, const Variant& values);
+    // Whether the session's user (or the user's group) holds the right to define user-defined fields.
+    bool UdfRights();
+    // The programs whose user-defined fields may be defined (those of the program catalogue).
+    Variant UdfPrograms();
+    // The program's user-defined fields and what a definition may name (contract::UdfAnswer); raises
+    // without the right or for a program the catalogue does not have.
+    Variant UdfDefinition(const std::string& program);
+    // Stores the program's user-defined fields (rows of contract::UdfColumn) in place of its present ones;
+    // empty on success, else why they were refused (no right, an unknown program, or what
+    // UdfDefinitionProblem finds); nothing is stored then.
+    std::string SetUdfDefinition(const std::string& program, const Variant& fields);
 
 private:
     Database& Db();

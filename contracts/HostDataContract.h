@@ -37,7 +37,50 @@ inline constexpr std::string_view SetColourDefinition = "SetColourDefinition"; /
 // The value of a derived user-defined field: its computation's code (ADMTL.TL013, a row of ADMTM) run with
 // the field's related values; Empty when the computation returns no row. A computation that fails raises.
 inline constexpr std::string_view UdfValue = "UdfValue"; // (code, [value, ...]) -> value or Empty
+// The user-defined fields of the programs as an administrator defines them: labels (ADMMD), how they are
+// filled (the company's layout document) and derived fields (ADMTK/ADMTL with their computations, ADMTM).
+inline constexpr std::string_view UdfRights = "UdfRights";             // () -> true when the user may define them
+inline constexpr std::string_view UdfPrograms = "UdfPrograms";         // () -> [[MB001, MB002, MB011], ...] or Empty
+inline constexpr std::string_view UdfDefinition = "UdfDefinition";     // (program) -> see UdfAnswer
+inline constexpr std::string_view SetUdfDefinition = "SetUdfDefinition"; // (program, [field row, ...]) -> problem
 } // namespace hostdata
+
+// The rights entry that lets a user define the programs' user-defined fields.
+inline constexpr std::string_view kUdfRightsProgram = "ADMUDF";
+
+// The answer of UdfDefinition, by position.
+enum class UdfAnswer {
+    Fields,        // the defined fields, one row each (UdfColumn); Empty when there are none
+    MasterTable,
+    DetailTable,   // empty without lines
+    MasterFields,  // the user-defined columns the master table has ("UDF01", ...)
+    DetailFields,  // and the line table (Empty without lines)
+    Lookups,       // the lookups a field may name: [[reference "INV-MB", description], ...] or Empty
+};
+inline constexpr size_t kUdfAnswerSize = static_cast<size_t>(UdfAnswer::Lookups) + 1;
+
+// A defined field, by position in its row (texts; Items one item a line).
+enum class UdfColumn {
+    Lines,           // "Y" for a field of the lines, else a master field
+    Field,           // "UDF01" ...
+    Label,
+    EnglishLabel,
+    Kind,            // UdfKind
+    RefFileID,       // a lookup: its reference ("INV-MB"), and what the lookup window is given
+    F2Field,
+    F2FieldID,
+    RefFieldID,
+    RefCondID,
+    Items,           // a fixed list
+    RelatedFields,   // a derived field: "TABLE.FIELDx;..." (TL012), its computation's code (TL013)
+    Code,
+    ComputationName, // the computation (ADMTM): name and SQL
+    ComputationSql,
+};
+inline constexpr size_t kUdfColumnCount = static_cast<size_t>(UdfColumn::ComputationSql) + 1;
+
+// How a user-defined field is filled.
+enum class UdfKind { Phrase = 0, Lookup = 1, FixedList = 2, Derived = 3 };
 
 // The rights entry (ADMRIGHT.PROGRAM of the user or the user's group) that lets a user define
 // the programs' colour conditions.

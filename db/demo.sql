@@ -12,6 +12,8 @@ UPDATE ADMRIGHT SET POWER_DATA = ',Y,Y,YYYYYYYYYYYY,YYYYYYY,YYYYYYY'
   WHERE SUBJECT = 'ADMIN' AND PROGRAM = 'ROVI18' AND IFNULL(POWER_DATA, '') = '';
 -- The group may define the programs' colour conditions (the work center's 颜色条件 window).
 INSERT OR IGNORE INTO ADMRIGHT VALUES ('ADMIN', 'ADMCOLOR', '1', '');
+-- The group may define the programs' user-defined fields (the work center's 自定义栏位 window).
+INSERT OR IGNORE INTO ADMRIGHT VALUES ('ADMIN', 'ADMUDF', '1', '');
 
 INSERT OR IGNORE INTO ADMMB VALUES ('ROVI18', '身份类别维护', '', '', '', '', '', '', 'N', 'W', 'Identity types', '', '');
 INSERT OR IGNORE INTO ADMMB VALUES ('ROVR18', '身份类别打印', '', '', '', '', '', '', 'N', 'W', 'Identity type report', '', '');

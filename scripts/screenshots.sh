@@ -33,10 +33,11 @@ rm -rf "$printed"
 # demo's colour conditions, the user-defined page with the company's fields).
 CORVANE_SCREENSHOT_DIR="$PWD/docs/screenshots" xvfb-run -a -s "-screen 0 1024x768x24" \
   build/bin/module_windows_tests --gtest_filter='*LayoutDocumentIsApplied*:*LineGridLooksUp*:*UnderCodePage950*:*WithoutALayoutDocument*:*AThousandLineBlock*:*TheDialogAddsOpensRevisesAndDeletesByKeys*:*SeveralChangesWithOneConflict_InProcess*:*DemosColourConditions*:*TheUserDefinedPageShowsTheCompanysFields*' >/dev/null
-# The work center's colour definition window on the demo's conditions of ROVI18, and its sign-off
+# The work center's colour definition window on the demo's conditions of ROVI18, its user-defined
+# field window on the demo's fields of ROVI18 (the derived total share selected), and its sign-off
 # inbox with a job of the demo's adjustment documents open (its summary and its printed page).
 CORVANE_SCREENSHOT_DIR="$PWD/docs/screenshots" xvfb-run -a -s "-screen 0 1024x768x24" \
-  build/bin/workcenter_tests --gtest_filter='ColourDefinitionDemo.*:Signoff.TheDemoInbox*' >/dev/null
+  build/bin/workcenter_tests --gtest_filter='ColourDefinitionDemo.*:UdfDefinition.TheWindowListsTheDemos*:Signoff.TheDemoInbox*' >/dev/null
 # A confirmed payroll adjustment document with its stamp, and the summary and the list of failures a
 # batch confirmation of 200 documents leaves.
 CORVANE_SCREENSHOT_DIR="$PWD/docs/screenshots" xvfb-run -a -s "-screen 0 1024x768x24" \

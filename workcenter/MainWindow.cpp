@@ -11,12 +11,14 @@
 #include "workcenter/ColourDefinitionWindow.h"
 #include "workcenter/SignoffClient.h"
 #include "workcenter/SignoffInbox.h"
+#include "workcenter/UdfDefinitionWindow.h"
 #include "workcenter/Windows.h"
 #include "workcenter/WorkCenterText.h"
 
 #include <QAction>
 #include <QApplication>
 #include <QCloseEvent>
+#include <QComboBox>
 #include <QHeaderView>
 #include <QKeyEvent>
 #include <QDateTime>
@@ -156,6 +158,11 @@ MainWindow::MainWindow(std::shared_ptr<Session> session, ProgramRunner& runner)
     // when a definition is saved).
     m_colourDefinitions->setEnabled(CompanyData(*m_session, contract::hostdata::ColourRights).ToBool());
     ui::ConnectGuarded(m_colourDefinitions, &QAction::triggered, this, &MainWindow::ShowColourDefinitions);
+    m_udfDefinitions = adminMenu->addAction(Tr(Text::MenuUdf, page));
+    m_udfDefinitions->setObjectName("miUdfDefinitions");
+    // Only a user holding the user-defined field right may open the window (the server checks again).
+    m_udfDefinitions->setEnabled(CompanyData(*m_session, contract::hostdata::UdfRights).ToBool());
+    ui::ConnectGuarded(m_udfDefinitions, &QAction::triggered, this, &MainWindow::ShowUdfDefinitions);
     QMenu* signoffMenu = menuBar()->addMenu(Tr(Text::MenuSignoff, page));
     m_signoffInbox = signoffMenu->addAction(Tr(Text::MenuSignoffInbox, page).arg(0));
     m_signoffInbox->setObjectName("miSignoffInbox");
@@ -213,6 +220,20 @@ void MainWindow::ShowColourDefinitions() {
     // The program selected in the list is the one the window shows first.
     const int row = m_programs->currentRow();
     if (row >= 0 && m_programs->item(row, 0)) {
+        window.LoadProgram(m_programs->item(row, 0)->text().toStdString());
+    }
+    ui::ExecModal(window);
+}
+
+void MainWindow::ShowUdfDefinitions() {
+    if (!m_udfDefinitions->isEnabled()) {
+        return;
+    }
+    UdfDefinitionWindow window(m_session, this);
+    // The program selected in the list is the one the window shows first, when its fields can be defined.
+    const int row = m_programs->currentRow();
+    if (row >= 0 && m_programs->item(row, 0) &&
+        window.cboProgram->findData(m_programs->item(row, 0)->text()) >= 0) {
         window.LoadProgram(m_programs->item(row, 0)->text().toStdString());
     }
     ui::ExecModal(window);

@@ -45,6 +45,10 @@ public:
     // it opens on the program selected in the list.
     void ShowColourDefinitions();
     QAction* ColourDefinitionsCommand() const { return m_colourDefinitions; }
+    // The user-defined field window (管理 > 自定义栏位), for a user with the user-defined field right;
+    // it opens on the program selected in the list.
+    void ShowUdfDefinitions();
+    QAction* UdfDefinitionsCommand() const { return m_udfDefinitions; }
     // Loads the program list: the registry's programs whose plug-in is in a work folder;
     // answers the codes listed.
     std::vector<std::string> LoadPrograms();
@@ -84,6 +88,7 @@ private:
     ProgramRunner& m_runner;
     QTableWidget* m_programs;
     QAction* m_colourDefinitions = nullptr;
+    QAction* m_udfDefinitions = nullptr;
     QAction* m_signoffInbox = nullptr;
     QPointer<SignoffInbox> m_inbox;
     void ShowSignoffCount(int count);

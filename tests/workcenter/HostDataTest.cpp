@@ -10,6 +10,7 @@
 #include "appserver/ServerClasses.h"
 #include "platform/transport/GrpcTransport.h"
 #include "workcenter/HostServices.h"
+#include "workcenter/UdfDefinitionDocument.h"
 
 #include "tests/appserver/PgScratch.h"
 #include "tests/support/TestSupport.h"
@@ -18,6 +19,7 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <optional>
 #include <string>
 #include <vector>
@@ -45,7 +47,8 @@ const char* const kUdfComputations =
     "('USERS', 'users', 'SELECT PASSWORD FROM ADMUSER'), "
     "('WRITE', 'write', 'DELETE FROM PALNA'), "
     "('TWO', 'two', '1; DELETE FROM PALNA'), "
-    "('BARE', 'bare', 'CAST(? AS NUMERIC)')";
+    "('BARE', 'bare', 'CAST(? AS NUMERIC)'), "
+    "('PEEK', 'peek', 'CASE WHEN ?1 = ''1'' THEN NULL ELSE (SELECT USER_NAME FROM ADMUSER WHERE USER_ID = ?1) END')";
 
 std::vector<UdfCase> UdfCases() {
     return {
@@ -64,6 +67,8 @@ std::vector<UdfCase> UdfCases() {
         {"WRITE", {}, "", "WRITE"},
         {"TWO", {}, "", "TWO"},
         {"BARE", {"1"}, "", "?1, ?2"},
+        // A table behind a comparison with a value is found whatever the value is.
+        {"PEEK", {"DS"}, "", "PEEK"},
         {"NOSUCH", {}, "", "no computation NOSUCH"},
     };
 }
@@ -323,6 +328,240 @@ TEST_P(HostDataRoutes, AColourDefinitionIsStoredOnlyWhenTheServerCanRunIt) {
     EXPECT_EQ(Count("SELECT COUNT(*) FROM ADMNH"), 0);
 }
 
+// What a program's user-defined field definition is stored as: the layout document, the labels, the
+// derived fields and their computations, one text each.
+struct UdfStore {
+    std::string Layout, Labels, Derived, Computations;
+    bool operator==(const UdfStore&) const = default;
+};
+
+void PrintTo(const UdfStore& store, std::ostream* out) {
+    *out << "layout:\n" << store.Layout << "\nlabels:\n" << store.Labels << "derived:\n" << store.Derived
+         << "computations:\n" << store.Computations;
+}
+
+UdfStore ReadUdfStore(server::Database& db) {
+    const auto dump = [&db](const std::string& sql) {
+        server::Statement read(db, sql);
+        std::string text;
+        while (read.Step()) {
+            for (int col = 0; col < read.ColumnCount(); ++col) {
+                text += read.Text(col) + "|";
+            }
+            text += "\n";
+        }
+        return text;
+    };
+    return {dump("SELECT CONTENT FROM USERDEFINE WHERE COMPANY='DEMO' AND USER_ID='' AND PROGRAM='ROVI18' AND "
+                 "KIND='FORMAT'"),
+            dump("SELECT * FROM ADMMD ORDER BY MD001, MD002"), dump("SELECT * FROM ADMTL ORDER BY TL001, TL006"),
+            dump("SELECT * FROM ADMTM ORDER BY TM001")};
+}
+
+UdfDefinitionDocument ReadUdfDefinition(const Session& session, const std::string& program = "ROVI18") {
+    return UdfDefinitionDocument::FromAnswer(
+        CompanyData(session, server::hostdata::UdfDefinition, {Arg(Variant(program))}));
+}
+
+std::string StoreUdfDefinition(const Session& session, const UdfDefinitionDocument& document,
+                               const std::string& program = "ROVI18") {
+    return CompanyData(session, server::hostdata::SetUdfDefinition, {Arg(Variant(program)), Arg(document.Rows())})
+        .ToString();
+}
+
+DefinedUdfField* FieldOf(UdfDefinitionDocument& document, bool lines, const std::string& name) {
+    for (DefinedUdfField& field : document.Fields) {
+        if (field.Lines == lines && field.Field == name) {
+            return &field;
+        }
+    }
+    return nullptr;
+}
+
+TEST_P(HostDataRoutes, TheDemosUserDefinedFieldsAreReadAndStoredAgainAsTheyWere) {
+    using contract::UdfKind;
+    UdfDefinitionDocument demo = ReadUdfDefinition(*session);
+    EXPECT_EQ(demo.MasterTable, "PALNA");
+    EXPECT_EQ(demo.DetailTable, "PALNB");
+    EXPECT_EQ(demo.MasterFields.size(), 24u);
+    ASSERT_EQ(demo.Lookups.size(), 1u);
+    EXPECT_EQ(demo.Lookups[0].first, "INV-MB");
+    struct Expected {
+        bool Lines;
+        const char* Field;
+        const char* Label;
+        const char* English;
+        UdfKind Kind;
+        std::string Detail; // the lookup, the items or the computation
+    };
+    const Expected expected[] = {
+        {false, "UDF01", "适用说明", "Note", UdfKind::Phrase, ""},
+        {false, "UDF02", "默认品号", "Default item", UdfKind::Lookup, "INV-MB"},
+        {false, "UDF03", "发放方式", "Payment", UdfKind::FixedList, "现金\n银行转账\n支票"},
+        {true, "UDF02", "替代品号", "Alternative item", UdfKind::Lookup, "INV-MB"},
+        {true, "UDF51", "合计比率%", "Total share %", UdfKind::Derived,
+         "SHARESUM PALNB.NB003N;PALNB.NB004N ROUND((CAST(?1 AS NUMERIC) + CAST(?2 AS NUMERIC)) * 100, 2)"},
+    };
+    ASSERT_EQ(demo.Fields.size(), std::size(expected));
+    for (size_t i = 0; i < std::size(expected); ++i) {
+        const DefinedUdfField& field = demo.Fields[i];
+        SCOPED_TRACE(field.Field);
+        EXPECT_EQ(field.Lines, expected[i].Lines);
+        EXPECT_EQ(field.Field, expected[i].Field);
+        EXPECT_EQ(field.Label, expected[i].Label);
+        EXPECT_EQ(field.EnglishLabel, expected[i].English);
+        EXPECT_EQ(field.Kind, expected[i].Kind);
+        const std::string detail = field.Kind == UdfKind::Lookup      ? field.RefFileID
+                                   : field.Kind == UdfKind::FixedList ? field.Items
+                                   : field.Kind == UdfKind::Derived
+                                       ? field.Code + " " + field.RelatedFields + " " + field.ComputationSql
+                                       : "";
+        EXPECT_EQ(detail, expected[i].Detail);
+    }
+
+    // Stored again unchanged, nothing changes, not even the layout document's bytes.
+    const UdfStore before = ReadUdfStore(companyDb);
+    ASSERT_EQ(StoreUdfDefinition(*session, demo), "");
+    EXPECT_EQ(ReadUdfStore(companyDb), before);
+
+    // Changed: a new master field with a fixed list, the note removed, the lines' item from the phrase list.
+    DefinedUdfField place;
+    place.Field = "UDF04";
+    place.Label = "工作地点";
+    place.Kind = UdfKind::FixedList;
+    place.Items = "总部\r\n\r\n分厂";
+    demo.Fields.push_back(place);
+    demo.Fields.erase(demo.Fields.begin());
+    DefinedUdfField* item = FieldOf(demo, true, "UDF02");
+    item->Kind = UdfKind::Phrase;
+    item->RefFileID.clear();
+    ASSERT_EQ(StoreUdfDefinition(*session, demo), "");
+    UdfDefinitionDocument again = ReadUdfDefinition(*session);
+    place.Items = "总部\n分厂";
+    ASSERT_NE(FieldOf(again, false, "UDF04"), nullptr);
+    EXPECT_EQ(*FieldOf(again, false, "UDF04"), place) << "the empty line is left out";
+    EXPECT_EQ(FieldOf(again, false, "UDF01"), nullptr);
+    EXPECT_EQ(FieldOf(again, true, "UDF02")->Kind, UdfKind::Phrase);
+    EXPECT_EQ(again.Fields.size(), demo.Fields.size());
+    const UdfStore after = ReadUdfStore(companyDb);
+    EXPECT_EQ(after.Derived, before.Derived);
+    EXPECT_EQ(after.Labels.find("PALNA|UDF01|"), std::string::npos) << "a removed field loses its label";
+    EXPECT_NE(after.Labels.find("PALNA|UDF04|工作地点||"), std::string::npos) << after.Labels;
+    // The rest of the layout document stays as it was.
+    for (const char* kept : {"<?xml version=\"1.0\" encoding=\"GB2312\"?>",
+                             "<Component ID=\"pnlHead\"><DCVisible>Y</DCVisible><Height>34</Height></Component>",
+                             "<Component ID=\"edNA002\"><DisplayLabel>类别名称</DisplayLabel><Required>-1</Required>"
+                             "</Component>",
+                             "<Field ID=\"NA001\"><Index>1</Index><DisplayLabel>类别代号</DisplayLabel>"
+                             "<DisplayWidth>8</DisplayWidth></Field>",
+                             "<Field ID=\"UDF51\"><DCVisible>Y</DCVisible></Field>"}) {
+        EXPECT_NE(after.Layout.find(kept), std::string::npos) << kept << "\n" << after.Layout;
+    }
+    for (const char* changed : {"<Component ID=\"edUDF01\"><DCVisible>N</DCVisible></Component>",
+                                "<Component ID=\"edUDF04\"><DCVisible>N</DCVisible></Component>",
+                                "<Component ID=\"cboUDF04\"><Left>86</Left><Items>总部\n分厂</Items></Component>",
+                                "<Field ID=\"UDF02\"><DCVisible>Y</DCVisible><DataSource>Custom</DataSource></Field>"}) {
+        EXPECT_NE(after.Layout.find(changed), std::string::npos) << changed << "\n" << after.Layout;
+    }
+
+    // A company without a layout document of the program gets one holding the fields.
+    companyDb.Exec("DELETE FROM USERDEFINE WHERE PROGRAM='ROVI18' AND KIND='FORMAT'");
+    ASSERT_EQ(StoreUdfDefinition(*session, again), "");
+    EXPECT_EQ(ReadUdfDefinition(*session).Fields, again.Fields);
+    EXPECT_EQ(ReadUdfStore(companyDb).Layout.rfind("<?xml version=\"1.0\" encoding=\"GB2312\"?>\n"
+                                                   "<MT_User CompanyID=\"DEMO\" ProgID=\"ROVI18\"><Components>",
+                                                   0),
+              0u);
+}
+
+TEST_P(HostDataRoutes, AUserDefinedFieldThatCannotWorkIsRefusedWhenSaved) {
+    using contract::UdfKind;
+    const UdfDefinitionDocument demo = ReadUdfDefinition(*session);
+    struct Case {
+        const char* What;
+        std::function<void(UdfDefinitionDocument&)> Change;
+        const char* Problem; // a part of the server's reason
+    };
+    const auto field = [](UdfDefinitionDocument& d, bool lines, const char* name) { return FieldOf(d, lines, name); };
+    const auto derived = [](UdfDefinitionDocument& d) -> DefinedUdfField& { return d.Fields.back(); };
+    const Case cases[] = {
+        {"a lookup F2LINK does not have", [&](auto& d) { field(d, false, "UDF02")->RefFileID = "INV-XX"; },
+         "Field UDF02 of the master: there is no lookup INV-XX"},
+        {"a lookup without a reference", [&](auto& d) { field(d, true, "UDF02")->RefFileID = ""; },
+         "Field UDF02 of the lines: there is no lookup"},
+        {"a lookup condition the table has not", [&](auto& d) { field(d, false, "UDF02")->RefCondID = "NA001,NOPE"; },
+         "condition field NOPE"},
+        {"a fixed list of blank lines", [&](auto& d) { field(d, false, "UDF03")->Items = " \n\n"; }, "no item"},
+        {"a fixed list on a number field of the master",
+         [&](auto& d) {
+             DefinedUdfField number;
+             number.Field = "UDF51";
+             number.Label = "x";
+             number.Kind = UdfKind::FixedList;
+             number.Items = "1";
+             d.Fields.push_back(number);
+         },
+         "UDF01 to UDF12"},
+        {"a field used twice", [&](auto& d) { d.Fields.push_back(d.Fields.front()); }, "defined twice"},
+        {"a field the table has not", [&](auto& d) { field(d, false, "UDF01")->Field = "UDF99"; },
+         "Field UDF99 of the master: the table PALNA has no such user-defined field"},
+        {"a field without a label", [&](auto& d) { field(d, false, "UDF01")->Label = ""; }, "no label"},
+        {"a kind that is not known", [&](auto& d) { field(d, false, "UDF01")->Kind = static_cast<UdfKind>(7); },
+         "not known"},
+        {"a related field the table has not", [&](auto& d) { derived(d).RelatedFields = "PALNB.NB003N;PALNB.NB099N"; },
+         "NB099, which the table PALNB does not have"},
+        {"a related field of another table", [&](auto& d) { derived(d).RelatedFields = "ADMUSER.PASSWORDC"; },
+         "names the table ADMUSER"},
+        {"a related field without its kind letter", [&](auto& d) { derived(d).RelatedFields = "PALNB.NB003X"; },
+         "kind letter"},
+        {"a computation that does not compile", [&](auto& d) { derived(d).ComputationSql = "CAST(?1 AS NUMERIC) +"; },
+         "the computation SHARESUM is refused"},
+        {"a computation that reads the users",
+         [&](auto& d) { derived(d).ComputationSql = "SELECT PASSWORD FROM ADMUSER WHERE USER_ID = ?1"; }, "ADMUSER"},
+        {"a computation that writes", [&](auto& d) { derived(d).ComputationSql = "DELETE FROM PALNA"; },
+         "the computation SHARESUM is refused"},
+        {"a computation of two statements", [&](auto& d) { derived(d).ComputationSql = "1; DELETE FROM PALNA"; },
+         "the computation SHARESUM is refused"},
+        {"a computation with a bare mark", [&](auto& d) { derived(d).ComputationSql = "CAST(? AS NUMERIC)"; }, "bare"},
+        {"a computation past its related values", [&](auto& d) { derived(d).ComputationSql = "?1 || ?2 || ?3"; },
+         "uses ?3 but the field names 2 related fields"},
+        {"one code with two texts",
+         [&](auto& d) {
+             DefinedUdfField other = derived(d);
+             other.Lines = false;
+             other.Field = "UDF52";
+             other.RelatedFields = "";
+             other.ComputationSql = "1";
+             d.Fields.push_back(other);
+         },
+         "two different SQL texts"},
+        {"a computation without a code", [&](auto& d) { derived(d).Code = ""; }, "code is empty"},
+    };
+    const UdfStore before = ReadUdfStore(companyDb);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.What);
+        UdfDefinitionDocument changed = demo;
+        c.Change(changed);
+        const std::string problem = StoreUdfDefinition(*session, changed);
+        EXPECT_NE(problem.find(c.Problem), std::string::npos) << problem;
+        EXPECT_EQ(ReadUdfStore(companyDb), before) << "nothing is stored";
+    }
+    EXPECT_NE(StoreUdfDefinition(*session, demo, "NOPE01").find("There is no program NOPE01"), std::string::npos);
+    // A layout document that does not load is not written over: the administrator is told why.
+    companyDb.Exec("UPDATE USERDEFINE SET CONTENT = '<MT_User><Components>' WHERE PROGRAM = 'ROVI18' AND KIND = 'FORMAT'");
+    const UdfStore broken = ReadUdfStore(companyDb);
+    EXPECT_NE(StoreUdfDefinition(*session, demo).find("The layout document does not load"), std::string::npos);
+    EXPECT_EQ(ReadUdfStore(companyDb), broken);
+
+    // Without the right the fields are neither read nor stored, whatever they are.
+    EXPECT_TRUE(CompanyData(*session, server::hostdata::UdfRights).ToBool());
+    companyDb.Exec("DELETE FROM ADMRIGHT WHERE PROGRAM='ADMUDF'");
+    EXPECT_FALSE(CompanyData(*session, server::hostdata::UdfRights).ToBool());
+    EXPECT_THROW(ReadUdfDefinition(*session), Exception);
+    EXPECT_NE(StoreUdfDefinition(*session, UdfDefinitionDocument()).find("may not define"), std::string::npos);
+    EXPECT_EQ(ReadUdfStore(companyDb), broken);
+}
+
 TEST_P(HostDataRoutes, ADerivedFieldIsComputedOnTheServerWithItsValuesBound) {
     companyDb.Exec(kUdfComputations);
     CheckUdfComputations(host);
@@ -379,6 +618,48 @@ TEST(HostDataOnPostgreSQL, AColourDefinitionIsCheckedThereAndStored) {
     EXPECT_EQ(store("NOT EXISTS (SELECT 1 FROM $$PALNB WHERE PALNB.NB001 = PALNA.NA001)"), "");
     EXPECT_NE(CompanyData(session, server::hostdata::ColourDefinition, {Arg(Variant("ROVI18"))}).ToString().find("NOT EXISTS"),
               std::string::npos);
+}
+
+// User-defined fields are checked under PostgreSQL's confinement and stored there in one transaction.
+TEST(HostDataOnPostgreSQL, UserDefinedFieldsAreCheckedThereAndStored) {
+    if (!test::PgScratch::Available()) {
+        GTEST_SKIP() << test::PgScratch::kSkipReason;
+    }
+    test::PgScratch pg;
+    server::InitDemoDatabase(pg.Locator());
+    test::TempDir dir;
+    test::WriteFile(dir.Path() / "CorvaneS.ini", pg.ServerSettings());
+    server::RegisterServerClasses(server::ConfiguredDatabases(dir.Folder(), dir.Folder() + "CorvaneS.ini"));
+    Session session;
+    session.User = "DS";
+    session.Company = "DEMO";
+    session.DBName = "DEMO";
+    ASSERT_EQ(OpenCompanyData(session, CreateOleObject(server::HostDataClass)), server::kConnectOk);
+    UdfDefinitionDocument demo = ReadUdfDefinition(session);
+    ASSERT_EQ(demo.Fields.size(), 5u);
+    server::Database db(pg.Locator());
+    const UdfStore before = ReadUdfStore(db);
+    ASSERT_EQ(StoreUdfDefinition(session, demo), "");
+    EXPECT_EQ(ReadUdfStore(db), before);
+
+    // A derived master field: its computation is refused there as here, and stored once it runs.
+    DefinedUdfField share;
+    share.Field = "UDF52";
+    share.Label = "类型长度";
+    share.Kind = contract::UdfKind::Derived;
+    share.RelatedFields = "PALNA.NA001C";
+    share.Code = "TYPELEN";
+    share.ComputationSql = "SELECT COUNT(*) FROM ADMUSER WHERE USER_ID = ?1";
+    demo.Fields.push_back(share);
+    EXPECT_NE(StoreUdfDefinition(session, demo).find("the computation TYPELEN is refused"), std::string::npos);
+    EXPECT_EQ(ReadUdfStore(db), before);
+    demo.Fields.back().ComputationSql = "'[' || COALESCE(CAST(?1 AS VARCHAR(10)), '') || ']'";
+    ASSERT_EQ(StoreUdfDefinition(session, demo), "");
+    const UdfDefinitionDocument again = ReadUdfDefinition(session);
+    ASSERT_EQ(again.Fields.size(), 6u);
+    EXPECT_EQ(again.Fields[3].Field, "UDF52") << "master fields first";
+    EXPECT_EQ(again.Fields[3].ComputationSql, demo.Fields.back().ComputationSql);
+    EXPECT_EQ(again.Fields[3].Label, "类型长度");
 }
 
 // Computations run under PostgreSQL's confinement and give the same values and refusals.

@@ -1,0 +1,57 @@
+// A program's user-defined fields as the user-defined field window edits
+// them: for each field its part (master or lines), its label and English
+// label, how it is filled (a phrase list, an F2 lookup, a fixed list or a
+// value the server derives) and what that needs (the lookup's reference and
+// parameters, the list's items, the related fields and the computation).
+// It reads what the server's UdfDefinition answers and gives the rows its
+// SetUdfDefinition stores (contracts/HostDataContract.h).
+#pragma once
+
+#include "contracts/HostDataContract.h"
+#include "platform/variant/Variant.h"
+
+#include <string>
+#include <utility>
+#include <vector>
+
+namespace corvane::host {
+
+struct DefinedUdfField {
+    bool Lines = false;
+    std::string Field;
+    std::string Label;
+    std::string EnglishLabel;
+    contract::UdfKind Kind = contract::UdfKind::Phrase;
+    std::string RefFileID;
+    std::string F2Field;
+    std::string F2FieldID;
+    std::string RefFieldID;
+    std::string RefCondID;
+    std::string Items; // one item a line
+    std::string RelatedFields;
+    std::string Code;
+    std::string ComputationName;
+    std::string ComputationSql;
+
+    bool operator==(const DefinedUdfField&) const = default;
+};
+
+class UdfDefinitionDocument {
+  public:
+    // Reads the answer of the server's UdfDefinition.
+    static UdfDefinitionDocument FromAnswer(const Variant& answer);
+    // The fields as the server's SetUdfDefinition takes them.
+    Variant Rows() const;
+
+    // The first user-defined column of the part that no field defines yet; empty when there is none.
+    std::string FreeField(bool lines) const;
+
+    std::vector<DefinedUdfField> Fields;
+    std::string MasterTable;
+    std::string DetailTable; // empty for a program without lines
+    std::vector<std::string> MasterFields; // the user-defined columns of each table
+    std::vector<std::string> DetailFields;
+    std::vector<std::pair<std::string, std::string>> Lookups; // reference ("INV-MB") and description
+};
+
+} // namespace corvane::host
