@@ -259,7 +259,10 @@ void CheckPgPlan(pg::Connection& connection, const std::string& sql, const std::
         if (parameters == 0) {
             result = connection.Run("EXPLAIN (FORMAT JSON) " + statement, {});
         } else {
-            connection.Exec("SET plan_cache_mode = force_generic_plan; PREPARE corvane_plan AS " + statement);
+            // The statement goes alone through the extended protocol, which takes one command only: a
+            // second one glued to it after a ";" is refused, never run.
+            connection.Exec("SET plan_cache_mode = force_generic_plan");
+            PQclear(connection.Run("PREPARE corvane_plan AS " + statement, {}));
             std::string values;
             for (int i = 0; i < parameters; ++i) {
                 values += i ? ", NULL" : "NULL";

@@ -400,6 +400,54 @@ TEST(PgReadingRole, ReadsOnlyTheCompanyTablesAndChangesNothing) {
     }
 }
 
+// A second statement glued after a ";" to one with values is refused and
+// never runs, for reading and for writing alike, on both engines.
+class ConfinedValues : public testing::TestWithParam<Backend> {};
+
+TEST_P(ConfinedValues, ASecondStatementAfterOneWithValuesNeverRuns) {
+    std::unique_ptr<test::PgScratch> pg;
+    test::TempDir dir;
+    if (GetParam() == Backend::PostgreSQL) {
+        if (!test::PgScratch::Available()) {
+            GTEST_SKIP() << test::PgScratch::kSkipReason;
+        }
+        pg = std::make_unique<test::PgScratch>();
+    }
+    const std::string where = pg ? pg->Locator() : dir.Folder() + "DEMO.db";
+    InitDemoDatabase(where);
+    Database db(where);
+    const auto count = [&] {
+        Statement rows(db, "SELECT COUNT(*) FROM PALNA");
+        return rows.Step() ? rows.Int(0) : -1;
+    };
+    const int64_t before = count();
+    ASSERT_GT(before, 0);
+    struct Case {
+        const char* Sql;
+        bool Writes;
+    } cases[] = {
+        {"SELECT NA001 FROM PALNA WHERE NA001 = ?1; DELETE FROM PALNA", false},
+        {"SELECT NA001 FROM PALNA WHERE NA001 = ?1;DELETE FROM PALNA;", false},
+        {"UPDATE PALNA SET NA002 = ?1 WHERE NA001 = 'none'; DELETE FROM PALNA", true},
+    };
+    for (const Case& c : cases) {
+        try {
+            Database::Confined query(db, c.Sql, {"PALNA"}, std::chrono::milliseconds(2000), c.Writes);
+            query.Query().Bind(1, std::string("01"));
+            while (query.Step()) {
+            }
+        } catch (const std::exception&) {
+            // Refused, as it should be.
+        }
+        EXPECT_EQ(count(), before) << c.Sql;
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Engines, ConfinedValues, testing::Values(Backend::SQLite, Backend::PostgreSQL),
+                         [](const testing::TestParamInfo<Backend>& info) {
+                             return std::string(info.param == Backend::SQLite ? "SQLite" : "PostgreSQL");
+                         });
+
 INSTANTIATE_TEST_SUITE_P(Paths, HostileCorpus,
                          testing::Combine(testing::Values(Backend::SQLite, Backend::PostgreSQL),
                                           testing::Values(PathCase{"pvdMain", Path::Main},
