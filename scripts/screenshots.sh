@@ -42,9 +42,10 @@ CORVANE_SCREENSHOT_DIR="$PWD/docs/screenshots" xvfb-run -a -s "-screen 0 1024x76
 # batch confirmation of 200 documents leaves.
 CORVANE_SCREENSHOT_DIR="$PWD/docs/screenshots" xvfb-run -a -s "-screen 0 1024x768x24" \
   build/bin/module_confirm_window_tests --gtest_filter='*ConfirmLocksTheDocument*:*TwoHundredWithTwenty*' >/dev/null
-# The copy dialog of the payroll adjustment documents: the source's number proposed, then the new number.
+# The copy dialog of the payroll adjustment documents: the source's number proposed, then the new number, and
+# the dialog under code page 950.
 CORVANE_SCREENSHOT_DIR="$PWD/docs/screenshots" xvfb-run -a -s "-screen 0 1024x768x24" \
-  build/bin/module_copy_window_tests --gtest_filter='*ADocumentIsCopiedWithItsLines*' >/dev/null
+  build/bin/module_copy_window_tests --gtest_filter='*ADocumentIsCopiedWithItsLines*:*TheDialogReadsInTraditionalChinese*' >/dev/null
 # The options dialog of a document sent for sign-off, and the approval history of a document the
 # workflow took up (also under the traditional Chinese interface).
 CORVANE_SCREENSHOT_DIR="$PWD/docs/screenshots" xvfb-run -a -s "-screen 0 1024x768x24" \

@@ -189,7 +189,7 @@ bool TdmSingle::StartExcelBook(IExportSite& site) {
     } catch (const std::exception& error) {
         WriteAlertLog(ProgramID(), std::string("SingleCD-Excel:") + error.what(), "D");
         OLEExcel1.Connect(false);
-        // The window's language text is already in the interface's code page.
+        // The looked-up text comes in the interface's code page already: converting it again would garble it.
         site.ShowConvertedDialog(LangText("TdmSingle", "sFailedCreateExcell", "创建新的 EXCEL 文件"),
                                  ui::MsgDlgType::Warning, {ui::mbOK});
         return false;

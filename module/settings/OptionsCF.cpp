@@ -9,7 +9,6 @@
 #include <QApplication>
 #include <QEventLoop>
 #include <QHBoxLayout>
-#include <QKeyEvent>
 #include <QScreen>
 #include <QShowEvent>
 #include <QVBoxLayout>
@@ -253,19 +252,6 @@ void TfrmOptions::btnOKClick() {
 void TfrmOptions::btnCancelClick() {
     m_accepted = false;
     close();
-}
-
-bool TfrmOptions::eventFilter(QObject* watched, QEvent* event) {
-    if (event->type() == QEvent::KeyPress && watched->isWidgetType()) {
-        auto* button = qobject_cast<QPushButton*>(watched);
-        const int key = static_cast<QKeyEvent*>(event)->key();
-        if (button != nullptr && button->window() == this && button == QApplication::focusWidget() &&
-            (key == Qt::Key_Return || key == Qt::Key_Enter)) {
-            button->click();
-            return true;
-        }
-    }
-    return TfrmKtDialog::eventFilter(watched, event);
 }
 
 void TfrmOptions::showEvent(QShowEvent* event) {

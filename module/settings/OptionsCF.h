@@ -75,7 +75,6 @@ class TfrmOptions : public TfrmKtDialog {
     void DrawSamples();
 
   protected:
-    bool eventFilter(QObject* watched, QEvent* event) override;
     void showEvent(QShowEvent* event) override;
 
   private:

@@ -8,6 +8,7 @@
 #include "module/windows/ExportCommands.h"
 #include "module/windows/PrintView.h"
 #include "module/windows/RecordRights.h"
+#include "platform/suite/GbText.h"
 #include "platform/suite/LibStrs.h"
 #include "platform/sys/CodePage.h"
 #include "platform/sys/Exceptions.h"
@@ -245,7 +246,9 @@ void TfrmDouble::ShowAttachImage(int image) {
     btnAttach->setIcon(QIcon(QStringLiteral(":/toolbar/attach%1.png").arg(image)));
     btnAttach->setIconSize(QSize(18, 18));
     btnAttach->setToolButtonStyle(Qt::ToolButtonIconOnly);
-    btnAttach->setToolTip(QString::fromUtf8(image == 17 ? "附件（本单据有附件）" : "附件"));
+    // The hint comes in the interface's language and code page, as every other text of the window.
+    btnAttach->setToolTip(Text(image == 17 ? LangText("TfrmDouble", "sAttachHas", GbText("附件（本单据有附件）"))
+                                           : LangText("TfrmDouble", "sAttach", GbText("附件"))));
 }
 
 void TfrmDouble::ReloadAttachments() {

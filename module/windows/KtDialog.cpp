@@ -15,6 +15,7 @@
 #include <QShowEvent>
 #include <QLabel>
 #include <QPlainTextEdit>
+#include <QPushButton>
 #include <QTableView>
 #include <QTextEdit>
 
@@ -96,9 +97,7 @@ bool TfrmKtDialog::eventFilter(QObject* watched, QEvent* event) {
                 return true;
             case Qt::Key_Return:
             case Qt::Key_Enter:
-                if (!qobject_cast<QTextEdit*>(widget) && !qobject_cast<QPlainTextEdit*>(widget) &&
-                    !qobject_cast<QTableView*>(widget) && !qobject_cast<QTableView*>(widget->parentWidget())) {
-                    focusNextChild();
+                if ((key->modifiers() & ~Qt::KeypadModifier) == Qt::NoModifier && EnterKey(widget)) {
                     return true;
                 }
                 break;
@@ -108,6 +107,50 @@ bool TfrmKtDialog::eventFilter(QObject* watched, QEvent* event) {
         }
     }
     return TKtForm::eventFilter(watched, event);
+}
+
+QWidget* TfrmKtDialog::NextTabControl(QWidget* from) const {
+    for (QWidget* next = from->nextInFocusChain(); next && next != from; next = next->nextInFocusChain()) {
+        if (next != this && next->window() == this && next->isVisible() && next->isEnabled() &&
+            (next->focusPolicy() & Qt::TabFocus) == Qt::TabFocus && !next->focusProxy()) {
+            return next;
+        }
+    }
+    return nullptr;
+}
+
+QPushButton* TfrmKtDialog::DefaultButton() const {
+    for (QPushButton* button : findChildren<QPushButton*>()) {
+        if (button->isDefault() && button->window() == this && button->isVisible() && button->isEnabled()) {
+            return button;
+        }
+    }
+    return nullptr;
+}
+
+bool TfrmKtDialog::EnterKey(QWidget* widget) {
+    // Memos take Enter as a new line and grids as their own move.
+    if (qobject_cast<QTextEdit*>(widget) || qobject_cast<QPlainTextEdit*>(widget) ||
+        qobject_cast<QTableView*>(widget) || qobject_cast<QTableView*>(widget->parentWidget())) {
+        return false;
+    }
+    if (auto* button = qobject_cast<QPushButton*>(widget)) {
+        if (button->isEnabled()) {
+            button->click();
+        }
+        return true;
+    }
+    // Enter moves from field to field; on the last field, the one the buttons follow, it accepts the
+    // dialog as its default button does, so that a clerk never has to reach for the button.
+    QWidget* next = NextTabControl(widget);
+    if (next == nullptr || qobject_cast<QPushButton*>(next)) {
+        if (QPushButton* accept = DefaultButton()) {
+            accept->click();
+            return true;
+        }
+    }
+    focusNextChild();
+    return true;
 }
 
 void TfrmKtDialog::hideEvent(QHideEvent* event) {

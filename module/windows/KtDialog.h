@@ -1,8 +1,11 @@
 // TfrmKtDialog, the base of the small modal dialogs a work window opens
 // (options, confirmation date, sign-off settings): it borrows its owner
 // window's broker, date format and caption, converts its texts, sends F2, F3
-// and F4 to its handlers, moves on with Enter, and offers the date mask,
-// the date picker, F2 lookups and key checks for plain edits.
+// and F4 to its handlers, and offers the date mask, the date picker, F2
+// lookups and key checks for plain edits. Enter moves from field to field;
+// on the last field (the one the buttons follow) it presses the default
+// button, on a button it presses that button; memos and grids keep Enter.
+// Escape closes the dialog as Cancel does.
 #pragma once
 
 #include "module/windows/RadicalCF.h"
@@ -11,6 +14,8 @@
 
 #include <string>
 #include <vector>
+
+class QPushButton;
 
 namespace corvane {
 
@@ -58,6 +63,12 @@ protected:
 
 private:
     static QString CaptionOf(QWidget* control);
+    // Enter at `widget`; false when the control keeps the key.
+    bool EnterKey(QWidget* widget);
+    // The control Tab would go to from `from`, or null when there is none.
+    QWidget* NextTabControl(QWidget* from) const;
+    // The visible, enabled default button, or null.
+    QPushButton* DefaultButton() const;
     // Gives the buttons their Alt keys back (held) or takes them out of the shortcut table.
     void HoldButtonKeys(bool held);
     TfrmRadical* m_owner;

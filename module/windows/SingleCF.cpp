@@ -331,7 +331,9 @@ void TfrmSingle::AfterShow() {
         SetUdfHints();
         CreateBodyUdfEditors();
     }
-    // The layout document may have hidden or moved controls: the last control of each page is found again.
+    // The layout document may have hidden or moved controls: the user-defined page's tab order and the
+    // last control of each page are found again.
+    OrderUdfTabs();
     ComputeLastControls();
     TdmSingle* dm = SingleModule();
     if (!FilterText().empty() && CallKind() != callkind::ImportXml && dm) {

@@ -262,6 +262,8 @@ class TfrmSingle : public TfrmBase {
     void CreateUdfControls();
     // Sizes pnlUDF to the controls that are visible.
     void FitUdfPanel();
+    // Lets only the user-defined controls in sight take the focus, in their designed order.
+    void OrderUdfTabs();
     // Assigns a computed text to a definition's field; false when the field refuses it.
     bool AssignUdfValue(data::Field& field, const std::string& text);
     // Set while computed values are assigned: their own change does not start another computation.

@@ -143,6 +143,33 @@ void TfrmSingle::FitUdfPanel() {
     pnlUDF->resize(std::max(used.right() + 40, 1), std::max(used.bottom() + 8, 1));
 }
 
+void TfrmSingle::OrderUdfTabs() {
+    // The edit and the combo of a field are alternatives at one place: the one the layout does not bring
+    // into sight stays left of the panel. Only what the page shows takes the focus, so Tab and Enter go
+    // down the fields in their designed order (down a column, then the next) and never land out of sight.
+    static const char* const kOwnPolicy = "udfFocusPolicy";
+    QWidget* previous = nullptr;
+    for (QObject* child : pnlUDF->children()) {
+        auto* control = qobject_cast<QWidget*>(child);
+        if (!control) {
+            continue;
+        }
+        if (!control->property(kOwnPolicy).isValid()) {
+            control->setProperty(kOwnPolicy, static_cast<int>(control->focusPolicy()));
+        }
+        const bool inSight = control->isVisibleTo(pnlUDF) && control->x() >= 0;
+        control->setFocusPolicy(inSight ? static_cast<Qt::FocusPolicy>(control->property(kOwnPolicy).toInt())
+                                        : Qt::NoFocus);
+        if (!inSight) {
+            continue;
+        }
+        if (previous) {
+            setTabOrder(previous, control);
+        }
+        previous = control;
+    }
+}
+
 void TfrmSingle::SetUdfHints() {
     FitUdfPanel();
     TdmSingle* dm = SingleModule();

@@ -38,8 +38,9 @@ class TestOwner : public QObject, public IDataModuleOwner, public IBrokerOwner {
     std::string ToDisplay(std::string_view text) const override;
     std::string ToStorage(std::string_view text) const override;
     std::string CodePage() const override { return "936"; }
+    // As a window's lookup: the built-in text through the converter (tagged while Tagging).
     std::string LangText(std::string_view, std::string_view, std::string_view defaultText) const override {
-        return std::string(defaultText);
+        return ToDisplay(defaultText);
     }
     int EditState() const override { return State; }
     bool CheckRequired(data::DataSet& dataSet) override;

@@ -349,16 +349,15 @@ TEST_F(Exports, AFolderThatCannotBeMadeIsToldAndNothingIsWritten) {
     EXPECT_EQ(std::distance(fs::directory_iterator(profile.Path()), fs::directory_iterator()), 1);
 }
 
-// A workbook that cannot be started is told with the language text as the window
-// gives it (already in the interface's code page, not converted a second time),
-// and nothing is written.
-TEST_F(Exports, AWorkbookThatCannotBeStartedIsToldOnceConverted) {
+// A workbook that cannot be started is told once, in the interface's code page: the text the window
+// looked up (converted by it) is not converted a second time.
+TEST_F(Exports, AWorkbookThatCannotBeStartedIsToldConvertedOnce) {
     module->ReopenWithCondition(module->cdsMain, "1=1", "");
     window.owner.Tagging = true;
     module->OLEExcel1.BeforeConnect = [] { throw std::runtime_error("no spreadsheet writer"); };
     module->ExportToExcel(module->cdsMain, exportSite, true);
     ASSERT_EQ(exportSite.Messages.size(), 1u);
-    EXPECT_EQ(exportSite.Messages[0], "创建新的 EXCEL 文件");
+    EXPECT_EQ(exportSite.Messages[0], "d:创建新的 EXCEL 文件");
     EXPECT_TRUE(Written(exportSite.Profile).empty());
 }
 

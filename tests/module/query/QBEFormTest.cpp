@@ -120,15 +120,22 @@ class QBEForm : public testing::Test {
         form->lstCondition->setFocus();
         form->lstCondition->setCurrentItem(found.front());
     }
-    // Saves the active page under a name through the name dialog.
+    // Saves the active page under a name through the name dialog: the name typed and Enter.
     void Save(const QString& name) {
         ui::ScopedDialogResponder answer([&](QDialog& dialog) {
             auto& ask = static_cast<TfrmDocuCondition&>(dialog);
+            dialog.show();
+            QApplication::setActiveWindow(&dialog);
             Type(ask.edConName, name);
-            ask.btnOk->click();
+            Key(ask.edConName, Qt::Key_Return);
+            if (dialog.isVisible() && dialog.result() != QDialog::Accepted) {
+                ADD_FAILURE() << "Enter in the name did not accept the name dialog";
+                ask.btnOk->click();
+            }
             return dialog.result();
         });
         Press(form->btnInsert);
+        QApplication::setActiveWindow(form.get());
     }
     void Rename(const QString& from, const QString& to) {
         SelectScheme(from);

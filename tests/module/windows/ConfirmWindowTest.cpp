@@ -12,6 +12,7 @@
 #include "module/programs/rovi19/Rovi19CF.h"
 #include "module/windows/ConfirmDateCF.h"
 #include "module/windows/ConfirmFailures.h"
+#include "module/windows/SetWDINFO.h"
 #include "platform/sys/CodePage.h"
 #include "platform/ui/Responder.h"
 #include "platform/ui/UiText.h"
@@ -116,7 +117,8 @@ protected:
         test::PressKey(window, key, mods);
         QApplication::processEvents();
     }
-    // Answers the date dialog when it shows: the keys typed into the date edit, then Enter on OK.
+    // Answers the date dialog when it shows: the keys typed into the date edit, then Enter there (or
+    // Escape). A dialog that Enter did not close is a failure, and is closed so that the test goes on.
     static void AnswerDateDialog(const QString& keys, bool ok = true) {
         QTimer::singleShot(0, [keys, ok] {
             auto* dialog = qobject_cast<TKtConfirmDateForm*>(QApplication::activeModalWidget());
@@ -126,11 +128,10 @@ protected:
             for (const QChar c : keys) {
                 QTest::keyClick(dialog->edDate01, c.toLatin1());
             }
-            if (ok) {
-                dialog->btnOK->setFocus();
-                QTest::keyClick(dialog->btnOK, Qt::Key_Space);
-            } else {
-                QTest::keyClick(dialog->edDate01, Qt::Key_Escape);
+            QTest::keyClick(dialog->edDate01, ok ? Qt::Key_Return : Qt::Key_Escape);
+            if (dialog->isVisible()) {
+                ADD_FAILURE() << "the date dialog is still open";
+                dialog->btnOK->click();
             }
         });
     }
@@ -259,6 +260,110 @@ TEST_F(ConfirmWindow, CancelledDialogSendsNothingAndTheDateIsChecked) {
     QTest::keyClick(dialog->edDate01, '$');
     EXPECT_EQ(dialog->StoredText().size(), 8u) << "$ puts today";
     dialog->close();
+}
+
+// Enter and Escape in the two small dialogs of confirmation and sign-off, run as the window runs them:
+// Enter moves from field to field, accepts on the last field and presses a focused button; a date that
+// is not valid keeps the dialog; Escape gives up.
+TEST_F(ConfirmWindow, EnterAcceptsTheSmallDialogsAndEscapeCancels) {
+    struct Case {
+        const char* Name;
+        bool Signoff;                            // the sign-off options dialog, else the date dialog
+        std::function<void(TfrmKtDialog&)> Clerk; // the keys, from the dialog's first field
+        bool Accepted;
+        const char* Value; // the date or the contact taken (accepted only)
+    };
+    const auto press = [](int key) { QTest::keyClick(QApplication::focusWidget(), static_cast<Qt::Key>(key)); };
+    const auto typeDate = [](TfrmKtDialog& d, const char* keys) {
+        auto& dates = static_cast<TKtConfirmDateForm&>(d);
+        dates.edDate01->setCursorPosition(0);
+        QTest::keyClicks(dates.edDate01, keys);
+    };
+    const Case cases[] = {
+        {"date, Enter in the date", false, [&](TfrmKtDialog& d) { typeDate(d, "20260214"); press(Qt::Key_Return); },
+         true, "20260214"},
+        {"date, Enter on a date that does not exist stays, then Escape", false,
+         [&](TfrmKtDialog& d) {
+             typeDate(d, "20260231");
+             press(Qt::Key_Return);
+             EXPECT_TRUE(d.isVisible());
+             EXPECT_EQ(QApplication::focusWidget()->objectName(), "edDate01");
+             press(Qt::Key_Escape);
+         },
+         false, ""},
+        {"date, Enter on Cancel", false,
+         [&](TfrmKtDialog& d) {
+             typeDate(d, "20260214");
+             press(Qt::Key_Tab);
+             press(Qt::Key_Tab);
+             EXPECT_EQ(QApplication::focusWidget()->objectName(), "btnCancel");
+             press(Qt::Key_Return);
+         },
+         false, ""},
+        {"options, Enter moves to the contact, then accepts", true,
+         [&](TfrmKtDialog& d) {
+             auto& options = static_cast<TfrmSetWDINFO&>(d);
+             press(Qt::Key_Down);
+             press(Qt::Key_Return);
+             ASSERT_TRUE(d.isVisible()) << "the urgency is not the last field";
+             EXPECT_EQ(QApplication::focusWidget(), options.ed02);
+             options.ed02->selectAll();
+             QTest::keyClicks(options.ed02, "DS");
+             press(Qt::Key_Return);
+         },
+         true, "DS"},
+        {"options, Enter on a contact who is not a user stays, then Escape", true,
+         [&](TfrmKtDialog& d) {
+             auto& options = static_cast<TfrmSetWDINFO&>(d);
+             options.ed02->setFocus();
+             options.ed02->selectAll();
+             QTest::keyClicks(options.ed02, "NOBODY");
+             press(Qt::Key_Return);
+             EXPECT_TRUE(d.isVisible());
+             EXPECT_EQ(QApplication::focusWidget(), options.ed02);
+             press(Qt::Key_Escape);
+         },
+         false, ""},
+        {"options, Enter on OK", true,
+         [&](TfrmKtDialog& d) {
+             static_cast<TfrmSetWDINFO&>(d).btnOK->setFocus();
+             press(Qt::Key_Return);
+         },
+         true, "DS"},
+        {"options, Escape", true, [&](TfrmKtDialog&) { press(Qt::Key_Escape); }, false, ""},
+    };
+    Messages messages;
+    TestedWindow* window = Open();
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.Name);
+        TfrmKtDialog* dialog = nullptr;
+        if (c.Signoff) {
+            window->SetWDINFOForm()->Prepare("DS");
+            dialog = window->SetWDINFOForm();
+        } else {
+            window->ConfirmDateForm()->Prepare("0", "", "QA006");
+            dialog = window->ConfirmDateForm();
+        }
+        QTimer::singleShot(0, [&] {
+            QApplication::setActiveWindow(dialog);
+            c.Clerk(*dialog);
+            if (dialog->isVisible()) {
+                ADD_FAILURE() << "the dialog is still open";
+                dialog->close();
+            }
+        });
+        bool accepted = false;
+        std::string value;
+        if (c.Signoff) {
+            accepted = window->SetWDINFOForm()->Execute();
+            value = window->SetWDINFOForm()->Contact();
+        } else {
+            accepted = window->ConfirmDateForm()->Execute();
+            value = window->ConfirmDateForm()->Date();
+        }
+        EXPECT_EQ(accepted, c.Accepted);
+        EXPECT_EQ(value, c.Value);
+    }
 }
 
 TEST_F(ConfirmWindow, TwoUsersOneDocumentExactlyOneWins) {

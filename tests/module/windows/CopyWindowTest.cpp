@@ -24,6 +24,7 @@
 #include <gtest/gtest.h>
 
 #include <QApplication>
+#include <QGroupBox>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMenu>
@@ -52,6 +53,7 @@ class CopyWindow : public ::testing::Test {
         for (const QPointer<TfrmRovi19>& window : m_windows) {
             delete window.data();
         }
+        ui::SetUiCodePage("936");
     }
     // The window as the host starts it, shown, listing every document.
     TfrmRovi19* Open() {
@@ -308,6 +310,81 @@ TEST_F(CopyWindow, BadInputIsNamedAndWhatWasTypedStays) {
     EXPECT_EQ(window->dm().cdsMain.RecordCount(), listed) << "the list the user had comes back";
     EXPECT_EQ(site.Count("SELECT COUNT(*) FROM PALQA"), documents);
     EXPECT_EQ(messages.Texts.size(), 4u);
+}
+
+// Under code page 950 over the company's 936 texts: the dialog's own texts, the key's label and the
+// messages read in traditional Chinese, converted once; the copy stores the source's Chinese unchanged,
+// and a remark typed in traditional Chinese is stored as the database keeps its texts.
+TEST_F(CopyWindow, TheDialogReadsInTraditionalChineseUnderCodePage950AndTheCopyKeepsItsText) {
+    test::WriteFile(site.dir.Path() / "client" / "CorvaneC.ini",
+                    "[Client Components]\nLangType=CHT\n\n[ProductVersion]\nVersion=8.0\n\n[CodePage]\n"
+                    "UICodePage=950\nDBCodePage=936\n\n[Server Information]\nComputerName=127.0.0.1\n"
+                    "ServerPort=211\nSupportCallBack=0\n");
+    session->UICodePage = "950";
+    test::MessageLog messages;
+    TfrmRovi19* window = Open();
+    window->IsKeepOnAdd = false;
+    GoTo(window, "20260101001");
+    EXPECT_EQ(window->edQA004->text(), U("一月伙食津貼調整")) << "the source as the clerk sees it";
+    const bool shown = Copy(window, [&](TfrmCopy& dialog) {
+        const std::vector<std::pair<QString, const char*>> texts = {
+            {dialog.windowTitle(), "複製"},
+            {dialog.GroupBox1->title(), "來源"},
+            {dialog.GroupBox2->title(), "目的"},
+            {dialog.BBOK->text(), "下一步(&N)"},
+            {dialog.BBPrior->text(), "上一步(&P)"},
+            {dialog.BBCancel->text(), "取消(&C)"},
+            {dialog.lblSource[0]->text(), "調整單號"},
+            {dialog.lblDest[0]->text(), "調整單號"},
+        };
+        for (const auto& [shown, expected] : texts) {
+            EXPECT_EQ(shown, U(expected)) << expected;
+        }
+        if (const char* folder = std::getenv("CORVANE_SCREENSHOT_DIR")) {
+            QApplication::processEvents();
+            EXPECT_TRUE(dialog.grab().save(QString::fromLocal8Bit(folder) + "/copy-dialog-950.png"));
+        }
+        // The messages of bad input, in traditional Chinese.
+        Type("29999999999");
+        Key(Qt::Key_N, Qt::AltModifier);
+        EXPECT_TRUE(Said(messages, "來源信息不存在!!")) << (messages.Texts.empty() ? "" : messages.Texts.back());
+        Type("");
+        Key(Qt::Key_N, Qt::AltModifier);
+        EXPECT_TRUE(Said(messages, "調整單號 不可空白 !")) << (messages.Texts.empty() ? "" : messages.Texts.back());
+        Type("20260101001");
+        Key(Qt::Key_Return);
+        Key(Qt::Key_Return);
+        ASSERT_EQ(dialog.PageControl1->ActivePage(), dialog.tbsDest);
+        Type("20260201001");
+        Key(Qt::Key_Return);
+        Key(Qt::Key_Return);
+        EXPECT_FALSE(dialog.isVisible());
+    });
+    ASSERT_TRUE(shown);
+    ASSERT_EQ(window->State(), TEditState::Insert);
+    EXPECT_EQ(window->edQA004->text(), U("一月伙食津貼調整")) << "the new document shows the source's remark";
+    test::PressKey(window, Qt::Key_F12);
+    ASSERT_EQ(window->State(), TEditState::Browse) << (messages.Texts.empty() ? "" : messages.Texts.back());
+    EXPECT_EQ(site.Text("SELECT QA004 FROM PALQA WHERE QA001='20260201001'"), "一月伙食津贴调整")
+        << "stored as the source holds it";
+    const std::string copied = Stored("20260201001");
+    const std::string source = Stored("20260101001");
+    EXPECT_EQ(copied.substr(copied.rfind('|')), source.substr(source.rfind('|')))
+        << "the lines as the source has them";
+
+    // A remark the clerk types in traditional Chinese is stored in the company's simplified Chinese.
+    test::PressKey(window, Qt::Key_F7);
+    window->edQA004->setFocus();
+    window->edQA004->selectAll();
+    for (const QChar c : U("複製後調整")) {
+        QTest::sendKeyEvent(QTest::Click, window->edQA004, Qt::Key_unknown, QString(c), Qt::NoModifier);
+    }
+    test::PressKey(window, Qt::Key_F12);
+    ASSERT_EQ(window->State(), TEditState::Browse) << (messages.Texts.empty() ? "" : messages.Texts.back());
+    EXPECT_EQ(site.Text("SELECT QA004 FROM PALQA WHERE QA001='20260201001'"), "复制后调整");
+    EXPECT_EQ(site.Text("SELECT QA004 FROM PALQA WHERE QA001='20260101001'"), "一月伙食津贴调整")
+        << "the source is unchanged";
+    EXPECT_EQ(messages.Texts.size(), 2u);
 }
 
 TEST_F(CopyWindow, TheCommandNeedsABrowsedListAndTheRightToAdd) {

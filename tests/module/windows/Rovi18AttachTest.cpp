@@ -18,6 +18,7 @@
 #include <QMimeData>
 #include <QTreeWidget>
 
+#include <filesystem>
 #include <fstream>
 #include <random>
 
@@ -137,6 +138,44 @@ TEST_F(Rovi18Attachments, TheIndicatorFollowsTheCurrentRecordAndOnlyThisCompanys
     const std::string fetched = site.dir.Folder() + "handbook.txt";
     client.Download(items[0].SeqNo, fetched);
     EXPECT_EQ(Sha256Of(QString::fromStdString(fetched)), "59b450860f545fde8abfaa9500b3d3ceacaece51b471f458f0cf325e19176e04");
+}
+
+// The indicator's hint reads in the interface's language: simplified, traditional (converted once, not the
+// simplified text), and English from the language packages the product ships.
+TEST_F(Rovi18Attachments, TheIndicatorHintReadsInTheInterfacesLanguage) {
+    struct Case {
+        const char* CodePage;
+        const char* Language;
+        const char* WithAttachments;
+        const char* Without;
+    };
+    const Case cases[] = {
+        {"936", "CHS", "附件（本单据有附件）", "附件"},
+        {"950", "CHT", "附件（本單據有附件）", "附件"},
+        {"437", "ENG", "Attachments (this document has attachments)", "Attachments"},
+    };
+    std::filesystem::copy(std::filesystem::path(CORVANE_SOURCE_DIR) / "module" / "lang" / "packages",
+                          site.dir.Path() / "client" / "MultiLanguage", std::filesystem::copy_options::recursive);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.Language);
+        test::WriteFile(site.dir.Path() / "client" / "CorvaneC.ini",
+                        std::string("[Client Components]\nLangType=") + c.Language +
+                            "\n\n[ProductVersion]\nVersion=8.0\n\n[CodePage]\nUICodePage=" + c.CodePage +
+                            "\nDBCodePage=936\n\n[Server Information]\nComputerName=127.0.0.1\nServerPort=211\n"
+                            "SupportCallBack=0\n");
+        session->UICodePage = c.CodePage;
+        TfrmRovi18* window = Open();
+        GoTo(window, "01");
+        Refresh(window);
+        ASSERT_EQ(window->AttachImage(), 17);
+        EXPECT_EQ(window->btnAttach->toolTip(), QString::fromUtf8(c.WithAttachments));
+        GoTo(window, "02");
+        Refresh(window);
+        ASSERT_EQ(window->AttachImage(), 16);
+        EXPECT_EQ(window->btnAttach->toolTip(), QString::fromUtf8(c.Without));
+        window->close();
+    }
+    EXPECT_TRUE(messages.Texts.empty()) << messages.Texts.front();
 }
 
 TEST_F(Rovi18Attachments, TheDialogAddsOpensRevisesAndDeletesByKeys) {

@@ -18,6 +18,7 @@
 #include <gtest/gtest.h>
 
 #include <QApplication>
+#include <QLineEdit>
 #include <QTest>
 
 #include <algorithm>
@@ -123,6 +124,66 @@ TEST_F(Rovi18UdfOverNetwork, F2FillsALineFieldAndTheTotalShareIsDerivedAndSaved)
     const std::string line = "FROM PALNB WHERE NB001='" + type + "' AND NB002='" + item + "'";
     EXPECT_EQ(site.Text("SELECT UDF02 " + line), "P-1001,办公椅,标准");
     EXPECT_NEAR(std::atof(site.Text("SELECT UDF51 " + line).c_str()), (0.3 + employer) * 100, 1e-9);
+}
+
+// The clerk's way through the user-defined page in edit mode, by keys only: Ctrl+Tab reaches it with the
+// keyboard on its first field, Tab walks the three fields the company's layout shows in their order (never
+// the stand-in combos kept out of sight, nor the hidden edits), what is typed, looked up with F2 and
+// picked in the fixed list is saved with F12.
+TEST_F(Rovi18Window, TheUserDefinedPageIsWorkedByKeysAndSaved) {
+    pickers->PickRows = [](const host::LookupRequest&) { return VarArrayOf({VarArrayOf({"P-2002", "办公桌"})}); };
+    TfrmRovi18* window = Open();
+    ASSERT_TRUE(window->dm().cdsMain.Locate("NA001", Variant("01")));
+    const auto focused = [] {
+        QWidget* focus = QApplication::focusWidget();
+        return focus ? focus->objectName().toStdString() : std::string();
+    };
+    Press(window, Qt::Key_F7);
+    ASSERT_EQ(window->State(), TEditState::Edit);
+    Press(window, Qt::Key_Tab, Qt::ControlModifier);
+    ASSERT_EQ(window->pgHead->currentWidget(), window->tbsUDF);
+    EXPECT_EQ(focused(), "edUDF01") << "the page's first field has the keyboard";
+
+    // Tab and Shift+Tab walk only what the page shows, in its order.
+    const std::vector<std::string> order = {"edUDF01", "edUDF02", "cboUDF03"};
+    for (size_t i = 1; i < order.size(); ++i) {
+        Press(window, Qt::Key_Tab);
+        EXPECT_EQ(focused(), order[i]);
+    }
+    Press(window, Qt::Key_Tab);
+    QWidget* after = QApplication::focusWidget();
+    ASSERT_NE(after, nullptr);
+    EXPECT_FALSE(window->pnlUDF->isAncestorOf(after) && (after->x() < 0 || !after->isVisible()))
+        << "Tab past the last field lands out of sight on " << focused();
+    window->findChild<QWidget*>(QStringLiteral("cboUDF03"))->setFocus();
+    for (size_t i = order.size() - 1; i-- > 0;) {
+        Press(window, Qt::Key_Backtab, Qt::ShiftModifier);
+        EXPECT_EQ(focused(), order[i]) << "Shift+Tab back";
+    }
+
+    // The phrase field typed, the lookup field by F2, the fixed list by keys.
+    ASSERT_EQ(focused(), "edUDF01");
+    Press(window, Qt::Key_A, Qt::ControlModifier);
+    Type("按月发放");
+    Press(window, Qt::Key_Tab);
+    ASSERT_EQ(focused(), "edUDF02");
+    Press(window, Qt::Key_F2);
+    EXPECT_EQ(window->findChild<QLineEdit*>(QStringLiteral("edUDF02"))->text(), U("P-2002,办公桌"));
+    EXPECT_EQ(focused(), "edUDF02");
+    Press(window, Qt::Key_Tab);
+    ASSERT_EQ(focused(), "cboUDF03");
+    auto* payment = window->findChild<controls::TKtDBComboBox*>(QStringLiteral("cboUDF03"));
+    Press(window, Qt::Key_Home);
+    EXPECT_EQ(payment->currentText(), U("现金"));
+    Press(window, Qt::Key_Down);
+    Press(window, Qt::Key_Down);
+    EXPECT_EQ(payment->currentText(), U("支票"));
+
+    Press(window, Qt::Key_F12);
+    EXPECT_TRUE(messages.Texts.empty()) << messages.Texts.front();
+    ASSERT_EQ(window->State(), TEditState::Browse);
+    EXPECT_EQ(site.Text("SELECT UDF01 || '|' || UDF02 || '|' || UDF03 FROM PALNA WHERE NA001='01'"),
+              "按月发放|P-2002,办公桌|支票");
 }
 
 } // namespace

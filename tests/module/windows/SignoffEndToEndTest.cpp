@@ -119,9 +119,9 @@ protected:
         test::PressKey(window, key, mods);
         QApplication::processEvents();
     }
-    // Answers the dialogs of a send by keys, as they come: the confirmation date typed and OK (when the
-    // action asks for one), then the options dialog taken as it is (normal urgency, DS the contact)
-    // with Enter and Space.
+    // Answers the dialogs of a send by keys, as they come: the confirmation date typed and Enter (when
+    // the action asks for one), then the options dialog taken as it is (normal urgency, DS the contact)
+    // with Enter in the contact.
     static void AnswerSendDialogs() {
         QTimer::singleShot(0, [] {
             if (auto* dates = qobject_cast<TKtConfirmDateForm*>(QApplication::activeModalWidget())) {
@@ -131,9 +131,12 @@ protected:
                 for (const char c : std::string("20260214")) {
                     QTest::keyClick(dates->edDate01, c);
                 }
-                dates->btnOK->setFocus();
                 AnswerSendDialogs();
-                QTest::keyClick(dates->btnOK, Qt::Key_Space);
+                QTest::keyClick(dates->edDate01, Qt::Key_Return);
+                if (dates->isVisible()) {
+                    ADD_FAILURE() << "Enter in the date did not accept the date dialog";
+                    dates->btnOK->click();
+                }
                 return;
             }
             auto* options = qobject_cast<TfrmSetWDINFO*>(QApplication::activeModalWidget());
@@ -141,9 +144,8 @@ protected:
             QApplication::setActiveWindow(options);
             options->ed02->setFocus();
             QTest::keyClick(options->ed02, Qt::Key_Return);
-            EXPECT_EQ(QApplication::focusWidget(), options->btnOK);
-            QTest::keyClick(options->btnOK, Qt::Key_Space);
             if (options->isVisible()) {
+                ADD_FAILURE() << "Enter in the contact did not accept the options dialog";
                 QTest::keyClick(options->ed02, Qt::Key_Escape);
             }
         });

@@ -192,9 +192,9 @@ protected:
         test::PressKey(window, key, mods);
         QApplication::processEvents();
     }
-    // Answers the dialogs of a send by keys: the date typed over the date dialog's mask and OK, then in
-    // the options dialog Down on the urgency (urgent), Tab to the contact, the contact typed, Enter to
-    // OK and Space on it. `seen` receives the options dialog as it showed.
+    // Answers the dialogs of a send by keys: the date typed over the date dialog's mask and Enter, then
+    // in the options dialog Down on the urgency (urgent), Tab to the contact, the contact typed and
+    // Enter. `seen` receives the options dialog as it showed.
     static void AnswerSendDialogs(const QString& date, const QString& contact, QString* seen = nullptr,
                                   bool options = true) {
         QTimer::singleShot(0, [=] {
@@ -206,8 +206,11 @@ protected:
             for (const QChar c : date) {
                 QTest::keyClick(dates->edDate01, c.toLatin1());
             }
-            dates->btnOK->setFocus();
-            QTest::keyClick(dates->btnOK, Qt::Key_Space);
+            QTest::keyClick(dates->edDate01, Qt::Key_Return);
+            if (dates->isVisible()) {
+                ADD_FAILURE() << "Enter in the date did not accept the date dialog";
+                dates->btnOK->click();
+            }
             if (!options) {
                 return;
             }
@@ -229,8 +232,6 @@ protected:
                 options->ed02->selectAll();
                 QTest::keyClicks(options->ed02, contact);
                 QTest::keyClick(options->ed02, Qt::Key_Return);
-                EXPECT_EQ(QApplication::focusWidget(), options->btnOK);
-                QTest::keyClick(options->btnOK, Qt::Key_Space);
                 // A contact that is refused keeps the dialog: it is given up with Escape.
                 if (options->isVisible()) {
                     QTest::keyClick(options->ed02, Qt::Key_Escape);
