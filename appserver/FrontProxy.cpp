@@ -162,6 +162,8 @@ std::string FrontProxy::Configuration() const {
     text += "  maxconn " + std::to_string(o.MaxConnections) + "\n";
     text += "  log stderr format raw daemon warning\n";
     text += "  tune.h2.max-concurrent-streams " + std::to_string(o.MaxStreamsPerConnection) + "\n";
+    text += "  tune.bufsize " + std::to_string(o.BufferBytes) + "\n";
+    text += "  tune.h2.initial-window-size " + std::to_string(o.StreamWindowBytes) + "\n";
     text += "  ssl-default-bind-options ssl-min-ver TLSv1.2\n";
     text += "defaults\n";
     text += "  mode http\n";

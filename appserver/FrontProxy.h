@@ -40,6 +40,13 @@ struct FrontProxyOptions {
     int MaxCallsPerPeerIn10s = 5000;
     // Calls with a message of more than 1 MB that the server receives at once.
     int MaxLargeCalls = 1;
+    // The proxy's buffer of a stream in each direction, and what a peer may
+    // send on a stream before the proxy asks for more. The proxy's defaults
+    // (16 kB and 64 kB) pass a file's chunks of several megabytes in thousands
+    // of small steps; larger ones pass them in fewer, while a peer that sends
+    // no more than the window still holds at most two buffers per stream.
+    int BufferBytes = 64 * 1024;
+    int StreamWindowBytes = 1024 * 1024;
     // The longest a call may take on the server (its deadline, with room to spare).
     int ServerTimeoutSeconds = 70;
     // Where the proxy's own warnings go (its standard error is the server's).
