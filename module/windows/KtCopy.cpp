@@ -47,6 +47,8 @@ void ShowError(QWidget* parent, const QString& text, ui::MsgDlgType type) {
     request.Buttons = {ui::mbOK};
     request.DefaultButton = ui::mbOK;
     request.Parent = parent;
+    // The message box carries the dialog's title, as the window's other messages carry the window's.
+    request.Caption = parent ? parent->windowTitle() : QString();
     ui::ShowMessageDialog(request);
 }
 

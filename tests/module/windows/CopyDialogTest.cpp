@@ -215,6 +215,7 @@ TEST_F(CopyDialog, ABlankKeyIsNamedAndTheDialogStaysOnThatEdit) {
         if (!c.AllowBlank) {
             ASSERT_EQ(messages.Texts.size(), 1u);
             EXPECT_EQ(messages.Texts.front(), "LNA00" + std::to_string(c.Blank + 1) + " 不可空白 !");
+            EXPECT_FALSE(messages.Captions.front().empty()) << "the message carries the dialog's title";
         } else {
             EXPECT_TRUE(messages.Texts.empty());
             EXPECT_EQ(owner.Checked.back(), "[\"N1\", \"\", \"N3\"]");
