@@ -84,6 +84,21 @@ class UdfDefinition : public testing::Test {
     }};
 };
 
+// A user whose group holds neither right finds both definition windows of the
+// administration menu disabled (the server refuses them as well).
+TEST_F(UdfDefinition, AUserWithoutTheRightsFindsTheDefinitionWindowsDisabled) {
+    auto clerk = std::make_shared<Session>();
+    clerk->User = "LI";
+    clerk->Company = "DEMO";
+    clerk->DBName = "DEMO";
+    ASSERT_EQ(OpenCompanyData(*clerk, CreateOleObject(server::HostDataClass)), server::kConnectOk);
+    Variant host{std::make_shared<HostObject>(clerk, std::make_shared<Pickers>())};
+    ProgramRunner runner(clerk, host, {});
+    MainWindow main(clerk, runner);
+    EXPECT_FALSE(main.UdfDefinitionsCommand()->isEnabled());
+    EXPECT_FALSE(main.ColourDefinitionsCommand()->isEnabled());
+}
+
 // The demo company's fields of ROVI18, as the administrator finds them.
 TEST_F(UdfDefinition, TheWindowListsTheDemosFieldsAndShowsWhatEachNeeds) {
     UdfDefinitionWindow window(session);
