@@ -1,6 +1,7 @@
 #include "workcenter/UdfDefinitionDocument.h"
 
 #include "platform/variant/VarElements.h"
+#include "workcenter/WorkCenterText.h"
 
 #include <algorithm>
 
@@ -105,6 +106,45 @@ std::string UdfDefinitionDocument::FreeField(bool lines) const {
         }
     }
     return {};
+}
+
+namespace {
+
+// The texts of a field the company keeps in simplified Chinese.
+std::vector<std::string DefinedUdfField::*> ChineseTexts() {
+    return {&DefinedUdfField::Label, &DefinedUdfField::Items, &DefinedUdfField::ComputationName};
+}
+
+} // namespace
+
+UdfDefinitionDocument UdfDefinitionDocument::ForInterface(std::string_view uiCodePage) const {
+    UdfDefinitionDocument shown = *this;
+    for (DefinedUdfField& field : shown.Fields) {
+        for (std::string DefinedUdfField::*text : ChineseTexts()) {
+            field.*text = host::ForInterface(field.*text, uiCodePage);
+        }
+    }
+    for (auto& lookup : shown.Lookups) {
+        lookup.second = host::ForInterface(lookup.second, uiCodePage);
+    }
+    return shown;
+}
+
+UdfDefinitionDocument UdfDefinitionDocument::ForStorage(const UdfDefinitionDocument& stored,
+                                                        std::string_view uiCodePage) const {
+    UdfDefinitionDocument kept = *this;
+    kept.Lookups = stored.Lookups;
+    for (DefinedUdfField& field : kept.Fields) {
+        const auto was = std::find_if(stored.Fields.begin(), stored.Fields.end(), [&](const DefinedUdfField& old) {
+            return old.Lines == field.Lines && old.Field == field.Field;
+        });
+        for (std::string DefinedUdfField::*text : ChineseTexts()) {
+            // A text shown and left as it was keeps its stored form, which the way back might not give.
+            const bool unchanged = was != stored.Fields.end() && host::ForInterface((*was).*text, uiCodePage) == field.*text;
+            field.*text = unchanged ? (*was).*text : host::ForStorage(field.*text, uiCodePage);
+        }
+    }
+    return kept;
 }
 
 } // namespace corvane::host

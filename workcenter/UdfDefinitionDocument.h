@@ -11,6 +11,7 @@
 #include "platform/variant/Variant.h"
 
 #include <string>
+#include <string_view>
 #include <utility>
 #include <vector>
 
@@ -42,6 +43,15 @@ class UdfDefinitionDocument {
     static UdfDefinitionDocument FromAnswer(const Variant& answer);
     // The fields as the server's SetUdfDefinition takes them.
     Variant Rows() const;
+
+    // The document as the interface of `uiCodePage` shows it: the labels, list items, computation
+    // names and lookup descriptions the company keeps in simplified Chinese, in traditional Chinese
+    // under code page 950.
+    UdfDefinitionDocument ForInterface(std::string_view uiCodePage) const;
+    // This document, shown to the user and edited, as the company keeps it: a text the user left as
+    // it was shown keeps its stored form (`stored` is the document before ForInterface); a changed
+    // one goes back to simplified Chinese.
+    UdfDefinitionDocument ForStorage(const UdfDefinitionDocument& stored, std::string_view uiCodePage) const;
 
     // The first user-defined column of the part that no field defines yet; empty when there is none.
     std::string FreeField(bool lines) const;

@@ -286,12 +286,14 @@ void UdfDefinitionWindow::LoadProgram(const std::string& program) {
 
 void UdfDefinitionWindow::Reload() {
     try {
-        m_document = UdfDefinitionDocument::FromAnswer(
+        m_stored = UdfDefinitionDocument::FromAnswer(
             CompanyData(*m_session, contract::hostdata::UdfDefinition, {Arg(Variant(m_program))}));
+        m_document = m_stored.ForInterface(m_session->UICodePage);
         m_read = true;
     } catch (const std::exception& error) {
         // Fields that could not be read are not saved over: the window shows none and cannot save.
         m_read = false;
+        m_stored = UdfDefinitionDocument();
         m_document = UdfDefinitionDocument();
         ShowHostMessage(ui::MsgDlgType::Warning, windowTitle(),
                         TrUtf8(Text::UdfUnreadable, m_session->UICodePage, {m_program, error.what()}),
@@ -320,7 +322,8 @@ bool UdfDefinitionWindow::Save() {
         return false;
     }
     const std::string problem = VarToStr(CompanyData(*m_session, contract::hostdata::SetUdfDefinition,
-                                                     {Arg(Variant(m_program)), Arg(m_document.Rows())}));
+                                                     {Arg(Variant(m_program)),
+                                                      Arg(m_document.ForStorage(m_stored, m_session->UICodePage).Rows())}));
     if (!problem.empty()) {
         ShowHostMessage(ui::MsgDlgType::Error, windowTitle(),
                         TrUtf8(Text::UdfRefused, m_session->UICodePage, {problem}), m_session->UICodePage, this);

@@ -93,6 +93,8 @@ class UdfDefinitionWindow : public QDialog {
     void Reload();
 
     std::shared_ptr<Session> m_session;
+    // The fields as the server keeps them, and as the window shows and edits them.
+    UdfDefinitionDocument m_stored;
     UdfDefinitionDocument m_document;
     std::string m_program;
     bool m_modified = false;

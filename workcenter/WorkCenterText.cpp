@@ -397,11 +397,10 @@ std::string TrUtf8(Text text, std::string_view uiCodePage, std::initializer_list
     return result;
 }
 
-std::string ForInterface(std::string_view simplified, std::string_view uiCodePage) {
-    if (uiCodePage != "950") {
-        return std::string(simplified);
-    }
-    // The conversion tables are read once; without them the text stays as it is.
+namespace {
+
+// The conversion tables, read once; null when they cannot be read (texts then stay as they are).
+const TTranslator* Translator() {
     static const std::unique_ptr<TTranslator> translator = []() -> std::unique_ptr<TTranslator> {
         try {
             return std::make_unique<TTranslator>();
@@ -409,7 +408,19 @@ std::string ForInterface(std::string_view simplified, std::string_view uiCodePag
             return nullptr;
         }
     }();
+    return translator.get();
+}
+
+} // namespace
+
+std::string ForInterface(std::string_view simplified, std::string_view uiCodePage) {
+    const TTranslator* translator = uiCodePage == "950" ? Translator() : nullptr;
     return translator ? translator->SimplifiedToTraditional(simplified) : std::string(simplified);
+}
+
+std::string ForStorage(std::string_view shown, std::string_view uiCodePage) {
+    const TTranslator* translator = uiCodePage == "950" ? Translator() : nullptr;
+    return translator ? translator->TraditionalToSimplified(shown) : std::string(shown);
 }
 
 QString LookupWindowTitle(const std::string& lookup, std::string_view uiCodePage) {

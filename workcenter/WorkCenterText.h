@@ -265,6 +265,8 @@ std::string TrUtf8(Text text, std::string_view uiCodePage, std::initializer_list
 // A text the company data keeps in simplified Chinese (a program's title, a column title),
 // as the interface shows it: in traditional Chinese under code page 950, as it is otherwise.
 std::string ForInterface(std::string_view simplified, std::string_view uiCodePage);
+// What a user typed under the interface, as the company data keeps it: in simplified Chinese.
+std::string ForStorage(std::string_view shown, std::string_view uiCodePage);
 
 // The title of the lookup window of a catalogued lookup ("PALMB/03"), in words; the table's
 // name for a lookup that has no title.

@@ -6,6 +6,7 @@
 // its line grid.
 
 #include "workcenter/MainWindow.h"
+#include "workcenter/UdfDefinitionDocument.h"
 #include "workcenter/UdfDefinitionWindow.h"
 #include "platform/ui/Responder.h"
 
@@ -83,6 +84,41 @@ class UdfDefinition : public testing::Test {
         return static_cast<int>(ui::mrOk);
     }};
 };
+
+// Under a traditional interface the window shows the company's simplified
+// texts in traditional Chinese; what the user left as shown is stored as it
+// was, what the user typed goes back in simplified Chinese.
+TEST(UdfDefinitionDocument, UnderCodePage950TextsShowTraditionalAndAreStoredSimplified) {
+    UdfDefinitionDocument stored;
+    DefinedUdfField note;
+    note.Field = "UDF01";
+    note.Label = "适用说明";
+    DefinedUdfField payment;
+    payment.Field = "UDF03";
+    payment.Label = "发放方式";
+    payment.Kind = contract::UdfKind::FixedList;
+    payment.Items = "现金\n银行转账";
+    stored.Fields = {note, payment};
+    stored.Lookups = {{"INV-MB", "品号"}};
+
+    EXPECT_EQ(stored.ForInterface("936").Fields, stored.Fields) << "a simplified interface shows them as kept";
+    UdfDefinitionDocument shown = stored.ForInterface("950");
+    EXPECT_EQ(shown.Fields[0].Label, "適用說明");
+    EXPECT_EQ(shown.Fields[1].Items.substr(0, 7), "現金\n");
+    EXPECT_EQ(shown.Lookups[0].second, "品號");
+
+    shown.Fields[1].Label = "發放方式（新）";
+    DefinedUdfField place;
+    place.Field = "UDF04";
+    place.Label = "工作地點";
+    shown.Fields.push_back(place);
+    const UdfDefinitionDocument back = shown.ForStorage(stored, "950");
+    ASSERT_EQ(back.Fields.size(), 3u);
+    EXPECT_EQ(back.Fields[0], stored.Fields[0]) << "left as shown: stored as it was";
+    EXPECT_EQ(back.Fields[1].Label, "发放方式（新）");
+    EXPECT_EQ(back.Fields[1].Items, stored.Fields[1].Items);
+    EXPECT_EQ(back.Fields[2].Label, "工作地点");
+}
 
 // A user whose group holds neither right finds both definition windows of the
 // administration menu disabled (the server refuses them as well).
