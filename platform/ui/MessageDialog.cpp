@@ -158,8 +158,12 @@ int ShowMessageDialog(MessageDialogRequest request) {
     // The box is as wide as its caption: a window manager cuts a title that does not fit the frame.
     if (auto* grid = qobject_cast<QGridLayout*>(box.layout()); grid && !request.Caption.isEmpty()) {
         const QFont titleFont = QApplication::font("QMdiSubWindowTitleBar");
-        const int titleWidth = QFontMetrics(titleFont).horizontalAdvance(request.Caption) +
-                               box.fontMetrics().averageCharWidth() * 12;
+        // The title bar shows the caption followed by the application's name, as Qt adds it.
+        const QString shown = QGuiApplication::applicationDisplayName().isEmpty()
+                                  ? request.Caption
+                                  : request.Caption + QStringLiteral(" \u2014 ") + QGuiApplication::applicationDisplayName();
+        const int titleWidth =
+            QFontMetrics(titleFont).horizontalAdvance(shown) + box.fontMetrics().averageCharWidth() * 12;
         grid->addItem(new QSpacerItem(titleWidth, 0, QSizePolicy::Minimum, QSizePolicy::Fixed), grid->rowCount(), 0,
                       1, grid->columnCount());
     }

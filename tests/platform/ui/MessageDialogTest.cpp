@@ -15,6 +15,8 @@ namespace corvane::ui {
 namespace {
 
 TEST(MessageDialog, TheBoxIsAsWideAsItsCaptionAndEnterPressesItsDefault) {
+    // The title bar shows the application's name after the caption.
+    QGuiApplication::setApplicationDisplayName(QString::fromUtf8("工作中心"));
     MessageDialogRequest request;
     request.Caption = QString::fromUtf8("保存错误：这笔资料在您读取之后已被其他用户更改，这次没有保存");
     request.Text = QStringLiteral("!");
@@ -30,8 +32,9 @@ TEST(MessageDialog, TheBoxIsAsWideAsItsCaptionAndEnterPressesItsDefault) {
     });
     EXPECT_EQ(ShowMessageDialog(request), mrNo);
     // Room for the caption and the frame's own buttons beside it (close, maximise, minimise).
-    EXPECT_GE(width,
-              QFontMetrics(QApplication::font("QMdiSubWindowTitleBar")).horizontalAdvance(request.Caption) + 75);
+    const QString title = request.Caption + QString::fromUtf8(" — 工作中心");
+    EXPECT_GE(width, QFontMetrics(QApplication::font("QMdiSubWindowTitleBar")).horizontalAdvance(title) + 75);
+    QGuiApplication::setApplicationDisplayName(QString());
 }
 
 } // namespace
