@@ -485,9 +485,16 @@ void UdfDefinitionWindow::ShowField() {
     const bool columns = !m_document.MasterFields.empty() || !m_document.DetailFields.empty();
     btnAddField->setEnabled(columns);
     btnSave->setEnabled(m_read);
-    btnAddField->setToolTip(columns || m_program.empty()
-                                ? QString()
-                                : QString::fromStdString(TrUtf8(Text::UdfNoColumns, m_session->UICodePage, {m_program})));
+    const QString why = columns || m_program.empty()
+                            ? QString()
+                            : QString::fromStdString(TrUtf8(Text::UdfNoColumns, m_session->UICodePage, {m_program}));
+    btnAddField->setToolTip(why);
+    // The reason shows where the way a field is filled is told, readable without a mouse.
+    lblPhrase->setText(why.isEmpty() ? T(Text::UdfPhraseHint) : why);
+    if (!why.isEmpty()) {
+        pgKind->setCurrentWidget(lblPhrase);
+        pgKind->setEnabled(true);
+    }
 }
 
 void UdfDefinitionWindow::FieldEdited() {

@@ -171,6 +171,13 @@ TEST_F(UdfDefinition, TheWindowListsTheDemosFieldsAndShowsWhatEachNeeds) {
         QCoreApplication::processEvents();
         EXPECT_TRUE(window.grab().save(QString::fromLocal8Bit(folder) + "/udf-definition.png"));
     }
+    // The adjustment documents have no user-defined columns: nothing can be added, and the window says why.
+    window.cboProgram->setFocus();
+    QTest::keyClick(window.cboProgram, Qt::Key_Down);
+    ASSERT_EQ(window.Program(), "ROVI19");
+    EXPECT_FALSE(window.btnAddField->isEnabled());
+    EXPECT_TRUE(window.lblPhrase->isVisibleTo(&window));
+    EXPECT_EQ(window.lblPhrase->text(), U("作业 ROVI19 的资料表没有自定义栏位。"));
 }
 
 TEST_F(UdfDefinition, ARefusedComputationIsToldAndTheWorkStays) {
