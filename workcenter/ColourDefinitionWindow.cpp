@@ -307,14 +307,7 @@ bool ColourDefinitionWindow::ResolveChanges() {
     if (!m_modified) {
         return true;
     }
-    ui::MessageDialogRequest request;
-    request.Type = ui::MsgDlgType::Confirmation;
-    request.Caption = windowTitle();
-    request.Text = T(Text::ColourUnsaved);
-    request.Buttons = {ui::mbYes, ui::mbNo, ui::mbCancel};
-    request.DefaultButton = ui::mbYes;
-    request.Parent = this;
-    const int answer = ui::ShowMessageDialog(request);
+    const int answer = AskToSaveChanges(*this, T(Text::ColourUnsaved));
     if (answer == ui::mrYes) {
         return Save();
     }

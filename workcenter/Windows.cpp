@@ -224,6 +224,17 @@ void ShowHostMessage(ui::MsgDlgType type, const QString& caption, const std::str
     ui::ShowMessageDialog(request);
 }
 
+int AskToSaveChanges(QWidget& window, const QString& question) {
+    ui::MessageDialogRequest request;
+    request.Type = ui::MsgDlgType::Confirmation;
+    request.Caption = window.windowTitle();
+    request.Text = question;
+    request.Buttons = {ui::mbYes, ui::mbNo, ui::mbCancel};
+    request.DefaultButton = ui::mbYes;
+    request.Parent = &window;
+    return ui::ShowMessageDialog(request);
+}
+
 std::shared_ptr<Pickers> WindowPickers(QWidget* parent, const std::string& uiCodePage) {
     auto pickers = std::make_shared<Pickers>();
     pickers->PickRows = [parent, uiCodePage](const LookupRequest& request) {

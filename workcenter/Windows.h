@@ -76,4 +76,8 @@ std::shared_ptr<Pickers> WindowPickers(QWidget* parent, const std::string& uiCod
 void ShowHostMessage(ui::MsgDlgType type, const QString& caption, const std::string& text, const std::string& uiCodePage,
                      QWidget* parent = nullptr);
 
+// Asks whether a window's unsaved changes are saved first (Yes), dropped (No) or kept with the
+// window open (Cancel); answers the button pressed (ui::mrYes, ui::mrNo, ui::mrCancel).
+int AskToSaveChanges(QWidget& window, const QString& question);
+
 } // namespace corvane::host
