@@ -67,11 +67,6 @@ std::string NormalisedItems(const std::string& items) {
     return out;
 }
 
-std::string Text(const std::vector<Variant>& cells, UdfColumn column) {
-    const size_t at = static_cast<size_t>(column);
-    return at < cells.size() ? VarToStr(cells[at]) : std::string();
-}
-
 std::vector<std::string> UdfColumnsOf(const std::vector<ColumnInfo>& columns) {
     std::vector<std::string> names;
     for (const ColumnInfo& column : columns) {
@@ -369,51 +364,16 @@ std::string RelatedCount(const std::string& related) {
 
 } // namespace
 
-Variant UdfFieldRow(const UdfField& field) {
-    std::vector<Variant> cells(contract::kUdfColumnCount);
-    const auto put = [&](UdfColumn column, const std::string& text) {
-        cells[static_cast<size_t>(column)] = Variant(text);
-    };
-    put(UdfColumn::Lines, field.Lines ? "Y" : "N");
-    put(UdfColumn::Field, field.Field);
-    put(UdfColumn::Label, field.Label);
-    put(UdfColumn::EnglishLabel, field.EnglishLabel);
-    put(UdfColumn::Kind, std::to_string(static_cast<int>(field.Kind)));
-    put(UdfColumn::RefFileID, field.RefFileID);
-    put(UdfColumn::F2Field, field.F2Field);
-    put(UdfColumn::F2FieldID, field.F2FieldID);
-    put(UdfColumn::RefFieldID, field.RefFieldID);
-    put(UdfColumn::RefCondID, field.RefCondID);
-    put(UdfColumn::Items, field.Items);
-    put(UdfColumn::RelatedFields, field.RelatedFields);
-    put(UdfColumn::Code, field.Code);
-    put(UdfColumn::ComputationName, field.ComputationName);
-    put(UdfColumn::ComputationSql, field.ComputationSql);
-    return VarArrayOf(cells);
-}
-
 UdfField UdfFieldOfRow(const Variant& row) {
-    const std::vector<Variant> cells = VarElements(row);
-    UdfField field;
-    field.Lines = Text(cells, UdfColumn::Lines) == "Y";
-    field.Field = UpperCase(Trim(Text(cells, UdfColumn::Field)));
-    field.Label = Trim(Text(cells, UdfColumn::Label));
-    field.EnglishLabel = Trim(Text(cells, UdfColumn::EnglishLabel));
-    const std::string kind = Trim(Text(cells, UdfColumn::Kind));
-    field.Kind = static_cast<UdfKind>(kind.empty() ? -1 : std::atoi(kind.c_str()));
-    if (kind.empty() || !std::all_of(kind.begin(), kind.end(), [](char c) { return std::isdigit(static_cast<unsigned char>(c)); })) {
-        field.Kind = static_cast<UdfKind>(-1);
+    UdfField field = contract::UdfFieldOfRow(row);
+    field.Field = UpperCase(Trim(field.Field));
+    for (std::string* text : {&field.Label, &field.EnglishLabel, &field.RefFileID, &field.F2Field, &field.F2FieldID,
+                              &field.RefFieldID, &field.RefCondID, &field.RelatedFields, &field.ComputationName,
+                              &field.ComputationSql}) {
+        *text = Trim(*text);
     }
-    field.RefFileID = Trim(Text(cells, UdfColumn::RefFileID));
-    field.F2Field = Trim(Text(cells, UdfColumn::F2Field));
-    field.F2FieldID = Trim(Text(cells, UdfColumn::F2FieldID));
-    field.RefFieldID = Trim(Text(cells, UdfColumn::RefFieldID));
-    field.RefCondID = Trim(Text(cells, UdfColumn::RefCondID));
-    field.Items = NormalisedItems(Text(cells, UdfColumn::Items));
-    field.RelatedFields = Trim(Text(cells, UdfColumn::RelatedFields));
-    field.Code = UpperCase(Trim(Text(cells, UdfColumn::Code)));
-    field.ComputationName = Trim(Text(cells, UdfColumn::ComputationName));
-    field.ComputationSql = Trim(Text(cells, UdfColumn::ComputationSql));
+    field.Items = NormalisedItems(field.Items);
+    field.Code = UpperCase(Trim(field.Code));
     return field;
 }
 

@@ -13,6 +13,7 @@
 #pragma once
 
 #include "contracts/HostDataContract.h"
+#include "contracts/UdfFieldRow.h"
 #include "platform/variant/Variant.h"
 
 #include <chrono>
@@ -25,28 +26,11 @@ namespace corvane::server {
 
 class Database;
 
-struct UdfField {
-    bool Lines = false;
-    std::string Field;
-    std::string Label;
-    std::string EnglishLabel;
-    contract::UdfKind Kind = contract::UdfKind::Phrase;
-    std::string RefFileID;
-    std::string F2Field;
-    std::string F2FieldID;
-    std::string RefFieldID;
-    std::string RefCondID;
-    std::string Items; // one item a line
-    std::string RelatedFields;
-    std::string Code;
-    std::string ComputationName;
-    std::string ComputationSql;
+using contract::UdfField;
+using contract::UdfFieldRow;
 
-    bool operator==(const UdfField&) const = default;
-};
-
-// A field as a row of UdfColumn texts, and back (missing cells read as empty).
-Variant UdfFieldRow(const UdfField& field);
+// A field of a row as the server checks and keeps it: its texts trimmed, the field and the
+// computation's code in capitals, the fixed list without empty lines.
 UdfField UdfFieldOfRow(const Variant& row);
 
 // The tables of a program and their columns, from the program catalogue.

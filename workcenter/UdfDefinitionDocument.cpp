@@ -10,16 +10,10 @@ namespace corvane::host {
 namespace {
 
 using contract::UdfAnswer;
-using contract::UdfColumn;
 
 Variant Part(const std::vector<Variant>& answer, UdfAnswer part) {
     const size_t at = static_cast<size_t>(part);
     return at < answer.size() ? answer[at] : Variant();
-}
-
-std::string Cell(const std::vector<Variant>& cells, UdfColumn column) {
-    const size_t at = static_cast<size_t>(column);
-    return at < cells.size() ? VarToStr(cells[at]) : std::string();
 }
 
 std::vector<std::string> Names(const Variant& list) {
@@ -36,24 +30,7 @@ UdfDefinitionDocument UdfDefinitionDocument::FromAnswer(const Variant& answer) {
     const std::vector<Variant> parts = VarElements(answer);
     UdfDefinitionDocument document;
     for (const Variant& row : VarElements(Part(parts, UdfAnswer::Fields))) {
-        const std::vector<Variant> cells = VarElements(row);
-        DefinedUdfField field;
-        field.Lines = Cell(cells, UdfColumn::Lines) == "Y";
-        field.Field = Cell(cells, UdfColumn::Field);
-        field.Label = Cell(cells, UdfColumn::Label);
-        field.EnglishLabel = Cell(cells, UdfColumn::EnglishLabel);
-        field.Kind = static_cast<contract::UdfKind>(std::atoi(Cell(cells, UdfColumn::Kind).c_str()));
-        field.RefFileID = Cell(cells, UdfColumn::RefFileID);
-        field.F2Field = Cell(cells, UdfColumn::F2Field);
-        field.F2FieldID = Cell(cells, UdfColumn::F2FieldID);
-        field.RefFieldID = Cell(cells, UdfColumn::RefFieldID);
-        field.RefCondID = Cell(cells, UdfColumn::RefCondID);
-        field.Items = Cell(cells, UdfColumn::Items);
-        field.RelatedFields = Cell(cells, UdfColumn::RelatedFields);
-        field.Code = Cell(cells, UdfColumn::Code);
-        field.ComputationName = Cell(cells, UdfColumn::ComputationName);
-        field.ComputationSql = Cell(cells, UdfColumn::ComputationSql);
-        document.Fields.push_back(std::move(field));
+        document.Fields.push_back(contract::UdfFieldOfRow(row));
     }
     document.MasterTable = VarToStr(Part(parts, UdfAnswer::MasterTable));
     document.DetailTable = VarToStr(Part(parts, UdfAnswer::DetailTable));
@@ -71,26 +48,7 @@ UdfDefinitionDocument UdfDefinitionDocument::FromAnswer(const Variant& answer) {
 Variant UdfDefinitionDocument::Rows() const {
     std::vector<Variant> rows;
     for (const DefinedUdfField& field : Fields) {
-        std::vector<Variant> cells(contract::kUdfColumnCount);
-        const auto put = [&](UdfColumn column, const std::string& text) {
-            cells[static_cast<size_t>(column)] = Variant(text);
-        };
-        put(UdfColumn::Lines, field.Lines ? "Y" : "N");
-        put(UdfColumn::Field, field.Field);
-        put(UdfColumn::Label, field.Label);
-        put(UdfColumn::EnglishLabel, field.EnglishLabel);
-        put(UdfColumn::Kind, std::to_string(static_cast<int>(field.Kind)));
-        put(UdfColumn::RefFileID, field.RefFileID);
-        put(UdfColumn::F2Field, field.F2Field);
-        put(UdfColumn::F2FieldID, field.F2FieldID);
-        put(UdfColumn::RefFieldID, field.RefFieldID);
-        put(UdfColumn::RefCondID, field.RefCondID);
-        put(UdfColumn::Items, field.Items);
-        put(UdfColumn::RelatedFields, field.RelatedFields);
-        put(UdfColumn::Code, field.Code);
-        put(UdfColumn::ComputationName, field.ComputationName);
-        put(UdfColumn::ComputationSql, field.ComputationSql);
-        rows.push_back(VarArrayOf(cells));
+        rows.push_back(contract::UdfFieldRow(field));
     }
     // No field: an empty list, so that the server removes them all.
     return VarArrayOf(rows);

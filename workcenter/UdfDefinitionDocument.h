@@ -8,6 +8,7 @@
 #pragma once
 
 #include "contracts/HostDataContract.h"
+#include "contracts/UdfFieldRow.h"
 #include "platform/variant/Variant.h"
 
 #include <string>
@@ -17,25 +18,7 @@
 
 namespace corvane::host {
 
-struct DefinedUdfField {
-    bool Lines = false;
-    std::string Field;
-    std::string Label;
-    std::string EnglishLabel;
-    contract::UdfKind Kind = contract::UdfKind::Phrase;
-    std::string RefFileID;
-    std::string F2Field;
-    std::string F2FieldID;
-    std::string RefFieldID;
-    std::string RefCondID;
-    std::string Items; // one item a line
-    std::string RelatedFields;
-    std::string Code;
-    std::string ComputationName;
-    std::string ComputationSql;
-
-    bool operator==(const DefinedUdfField&) const = default;
-};
+using DefinedUdfField = contract::UdfField;
 
 class UdfDefinitionDocument {
   public:
