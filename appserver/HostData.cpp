@@ -244,6 +244,7 @@ HostData::HostData(DatabaseResolver resolver) : AppServer(resolver), m_resolver(
 
 int HostData::OpenSession(const std::string& user, const std::string& company, const std::string& dbName) {
     m_db.reset();
+    m_tableNames.clear();
     m_user.clear();
     m_company.clear();
     // A session logged in as one user cannot read another's data.
@@ -275,8 +276,15 @@ void HostData::RequireOwnRows(const std::string& company, const std::string& use
 }
 
 std::set<std::string> HostData::Present(const std::set<std::string>& tables) {
+    // Every client statement asks which tables there are (a pasted line asks several times); the
+    // list is read again after a minute, so that a table an upgrade adds is soon readable.
+    const auto now = std::chrono::steady_clock::now();
+    if (m_tableNames.empty() || now - m_tablesReadAt > std::chrono::minutes(1)) {
+        m_tableNames = Db().TableNames();
+        m_tablesReadAt = now;
+    }
     std::set<std::string> present;
-    for (const std::string& table : Db().TableNames()) {
+    for (const std::string& table : m_tableNames) {
         if (tables.count(table)) {
             present.insert(table);
         }

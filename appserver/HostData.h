@@ -19,6 +19,7 @@
 #include "appserver/AppServer.h"
 #include "contracts/HostDataContract.h"
 
+#include <chrono>
 #include <map>
 #include <set>
 #include <string>
@@ -112,6 +113,9 @@ private:
     std::string m_company;
     std::string m_dbName;
     std::chrono::milliseconds m_queryLimit{5000};
+    // The company database's tables as last read, and when: they change only with an upgrade.
+    std::set<std::string> m_tableNames;
+    std::chrono::steady_clock::time_point m_tablesReadAt;
 };
 
 // Registers "Corvane.HostData" in the object registry.

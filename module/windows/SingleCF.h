@@ -22,6 +22,7 @@
 
 #include <QStringList>
 
+#include <map>
 #include <string>
 #include <vector>
 
@@ -274,6 +275,9 @@ class TfrmSingle : public TfrmBase {
     const NameValueList* m_udfCopyValues = nullptr;
     // The fields whose change handler already calls OnUdfSourceChange.
     std::vector<data::Field*> m_udfHooked;
+    // The definition rows read for each program, group and mode: a window reads them once (every
+    // new line asks for them), and a window opened later sees what an administrator changed.
+    std::map<std::string, Variant> m_udfDefinitionRows;
     // Runs the query window's condition as the query command does (steps 1 to 3).
     void ApplyQueryResult(const std::string& condition, const std::string& order, int topRows);
     void FocusGrid();

@@ -293,15 +293,20 @@ TUDFFields TfrmSingle::LoadUdfDefinitions(const std::string& programID, const st
                             "AND TL010 = 'Y'  WHERE " +
                             filter + " AND TK003 = 'Y' AND TL005 = " + QuotedSql(group) +
                             " AND TL003 = " + QuotedSql(programID) + " ORDER BY TL011 ";
-    Variant rows;
-    try {
-        rows = Broker().CallCounter("SimpleSql", VarArrayOf({Variant(sql), Variant("TL006,TL013,TL012"),
-                                                             Variant(Broker().DBName), Variant("N")}));
-    } catch (const std::exception& error) {
-        // Without its definitions a field is simply not derived; the alert log keeps why.
-        WriteAlertLog(programID, std::string("LoadUdfDefinitions: ") + error.what(), "D");
-        return definitions;
+    const std::string key = programID + "\t" + group + "\t" + mode;
+    auto read = m_udfDefinitionRows.find(key);
+    if (read == m_udfDefinitionRows.end()) {
+        try {
+            const Variant rows = Broker().CallCounter("SimpleSql", VarArrayOf({Variant(sql), Variant("TL006,TL013,TL012"),
+                                                                               Variant(Broker().DBName), Variant("N")}));
+            read = m_udfDefinitionRows.emplace(key, rows).first;
+        } catch (const std::exception& error) {
+            // Without its definitions a field is simply not derived; the alert log keeps why.
+            WriteAlertLog(programID, std::string("LoadUdfDefinitions: ") + error.what(), "D");
+            return definitions;
+        }
     }
+    const Variant& rows = read->second;
     for (const Variant& row : VarArrayElements(rows)) {
         const std::vector<Variant> cells = VarElements(row);
         if (cells.size() < 3 || Trim(VarToStr(cells[0])).empty()) {
