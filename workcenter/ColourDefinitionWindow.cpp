@@ -304,14 +304,7 @@ void ColourDefinitionWindow::reject() {
 }
 
 bool ColourDefinitionWindow::ResolveChanges() {
-    if (!m_modified) {
-        return true;
-    }
-    const int answer = AskToSaveChanges(*this, T(Text::ColourUnsaved));
-    if (answer == ui::mrYes) {
-        return Save();
-    }
-    return answer == ui::mrNo;
+    return !m_modified || ResolveUnsavedChanges(*this, T(Text::ColourUnsaved), [this] { return Save(); });
 }
 
 void ColourDefinitionWindow::SetModified(bool modified) {

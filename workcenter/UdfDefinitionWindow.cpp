@@ -345,14 +345,7 @@ void UdfDefinitionWindow::reject() {
 }
 
 bool UdfDefinitionWindow::ResolveChanges() {
-    if (!m_modified) {
-        return true;
-    }
-    const int answer = AskToSaveChanges(*this, T(Text::UdfUnsaved));
-    if (answer == ui::mrYes) {
-        return Save();
-    }
-    return answer == ui::mrNo;
+    return !m_modified || ResolveUnsavedChanges(*this, T(Text::UdfUnsaved), [this] { return Save(); });
 }
 
 void UdfDefinitionWindow::SetModified(bool modified) {

@@ -224,7 +224,7 @@ void ShowHostMessage(ui::MsgDlgType type, const QString& caption, const std::str
     ui::ShowMessageDialog(request);
 }
 
-int AskToSaveChanges(QWidget& window, const QString& question) {
+bool ResolveUnsavedChanges(QWidget& window, const QString& question, const std::function<bool()>& save) {
     ui::MessageDialogRequest request;
     request.Type = ui::MsgDlgType::Confirmation;
     request.Caption = window.windowTitle();
@@ -232,7 +232,8 @@ int AskToSaveChanges(QWidget& window, const QString& question) {
     request.Buttons = {ui::mbYes, ui::mbNo, ui::mbCancel};
     request.DefaultButton = ui::mbYes;
     request.Parent = &window;
-    return ui::ShowMessageDialog(request);
+    const int answer = ui::ShowMessageDialog(request);
+    return answer == ui::mrYes ? save() : answer == ui::mrNo;
 }
 
 std::shared_ptr<Pickers> WindowPickers(QWidget* parent, const std::string& uiCodePage) {

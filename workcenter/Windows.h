@@ -9,6 +9,8 @@
 
 #include <QDialog>
 
+#include <functional>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -76,8 +78,8 @@ std::shared_ptr<Pickers> WindowPickers(QWidget* parent, const std::string& uiCod
 void ShowHostMessage(ui::MsgDlgType type, const QString& caption, const std::string& text, const std::string& uiCodePage,
                      QWidget* parent = nullptr);
 
-// Asks whether a window's unsaved changes are saved first (Yes), dropped (No) or kept with the
-// window open (Cancel); answers the button pressed (ui::mrYes, ui::mrNo, ui::mrCancel).
-int AskToSaveChanges(QWidget& window, const QString& question);
+// Asks whether a window's unsaved changes are saved first (Yes, through `save`), dropped (No) or
+// kept with the window open (Cancel); true when the window may go on (saved or dropped).
+bool ResolveUnsavedChanges(QWidget& window, const QString& question, const std::function<bool()>& save);
 
 } // namespace corvane::host

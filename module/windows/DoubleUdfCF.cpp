@@ -200,25 +200,7 @@ void TfrmDouble::OnUdfSourceChange(data::Field& field) {
     if (&field.DataSet() != &dm->cdsBody1) {
         return;
     }
-    bool reported = false;
-    for (int d = 0; d < m_bodyFormulas.Count(); ++d) {
-        const TUDFField& definition = m_bodyFormulas.Items(d);
-        data::Field* target = dm->cdsBody1.FindField(definition.FieldName);
-        if (!target || !definition.RelatedFields.FindByField(&field)) {
-            continue;
-        }
-        std::string reason;
-        bool assigned = false;
-        try {
-            assigned = AssignUdfValue(*target, ComputeUdfValue(definition, nullptr));
-        } catch (const std::exception& error) {
-            reason = error.what();
-        }
-        if (!assigned && !reported) {
-            reported = true;
-            ShowUdfError(*target, reason);
-        }
-    }
+    ComputeUdfFieldsOf(m_bodyFormulas, dm->cdsBody1, field, nullptr);
 }
 
 } // namespace corvane

@@ -267,6 +267,10 @@ class TfrmSingle : public TfrmBase {
     void OrderUdfTabs();
     // Assigns a computed text to a definition's field; false when the field refuses it.
     bool AssignUdfValue(data::Field& field, const std::string& text);
+    // Computes every definition of `definitions` that relates to `source`, into its field of
+    // `dataSet`; the first one that cannot be assigned is told, the others are still computed.
+    void ComputeUdfFieldsOf(const TUDFFields& definitions, data::DataSet& dataSet, const data::Field& source,
+                            const NameValueList* values);
     // Set while computed values are assigned: their own change does not start another computation.
     bool m_udfComputing = false;
 

@@ -403,17 +403,22 @@ void TfrmSingle::OnUdfSourceChange(data::Field& field) {
     if (m_udfComputing || !dm || &field.DataSet() != &dm->cdsMain || UdfDefinitions.Count() == 0) {
         return;
     }
+    ComputeUdfFieldsOf(UdfDefinitions, dm->cdsMain, field, UdfCopying() ? m_udfCopyValues : nullptr);
+}
+
+void TfrmSingle::ComputeUdfFieldsOf(const TUDFFields& definitions, data::DataSet& dataSet, const data::Field& source,
+                                    const NameValueList* values) {
     bool reported = false;
-    for (int d = 0; d < UdfDefinitions.Count(); ++d) {
-        const TUDFField& definition = UdfDefinitions.Items(d);
-        data::Field* target = dm->cdsMain.FindField(definition.FieldName);
-        if (!target || !definition.RelatedFields.FindByField(&field)) {
+    for (int d = 0; d < definitions.Count(); ++d) {
+        const TUDFField& definition = definitions.Items(d);
+        data::Field* target = dataSet.FindField(definition.FieldName);
+        if (!target || !definition.RelatedFields.FindByField(&source)) {
             continue;
         }
         std::string reason;
         bool assigned = false;
         try {
-            assigned = AssignUdfValue(*target, ComputeUdfValue(definition, UdfCopying() ? m_udfCopyValues : nullptr));
+            assigned = AssignUdfValue(*target, ComputeUdfValue(definition, values));
         } catch (const std::exception& error) {
             reason = error.what();
         }
