@@ -6,6 +6,7 @@
 #include "appserver/UdfComputation.h"
 #include "appserver/UdfDefinition.h"
 #include "platform/sys/SysUtils.h"
+#include "platform/sys/TextSplit.h"
 #include "platform/variant/VarElements.h"
 
 #include <cctype>
@@ -133,6 +134,27 @@ const std::map<std::string, HostQuery>& HostLookupQueries() {
         {"ACTMA/67", {"SELECT MA001, MA002 FROM ACTMA WHERE MA001=?1 OR MA002=?1 ORDER BY MA001", 1, {"科目编号", "科目名称"}}},
     };
     return catalogue;
+}
+
+std::vector<std::string> SelectedColumns(const HostQuery& query) {
+    std::vector<std::string> names;
+    const std::string upper = UpperCase(query.Sql);
+    const size_t select = upper.find("SELECT ");
+    const size_t from = upper.find(" FROM ");
+    if (select == std::string::npos || from == std::string::npos || from < select) {
+        return names;
+    }
+    for (const std::string& part : SplitList(upper.substr(select + 7, from - select - 7), ',')) {
+        std::string name = Trim(part);
+        if (const size_t as = name.rfind(" AS "); as != std::string::npos) {
+            name = Trim(name.substr(as + 4));
+        }
+        if (const size_t dot = name.rfind('.'); dot != std::string::npos) {
+            name = name.substr(dot + 1);
+        }
+        names.push_back(name);
+    }
+    return names;
 }
 
 // Drops the table hint "(nolock)" (also "with (nolock)") that statements written for the
@@ -625,6 +647,7 @@ std::string HostData::SetUdfDefinition(const std::string& program, const Variant
     for (const Variant& row : VarElements(rows)) {
         fields.push_back(UdfFieldOfRow(row));
     }
+    DefaultLookupReturns(db, fields);
     if (std::string problem =
             UdfDefinitionProblem(db, tables, fields, Present(HostReadableTables()), m_dbName, m_queryLimit);
         !problem.empty()) {

@@ -48,6 +48,10 @@ struct HostQuery {
 const std::map<std::string, HostQuery>& HostCheckQueries();
 const std::map<std::string, HostQuery>& HostLookupQueries();
 
+// The names of the columns a catalogued query answers, in order, upper case ("SELECT MB001, MB002
+// FROM ..." gives MB001, MB002; an alias or a table prefix gives the name a row knows the column by).
+std::vector<std::string> SelectedColumns(const HostQuery& query);
+
 // The tables the programs' SQL through the host may read, and the ones its
 // statements in a transaction may change.
 const std::set<std::string>& HostReadableTables();

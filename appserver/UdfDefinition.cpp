@@ -1,5 +1,7 @@
 #include "appserver/UdfDefinition.h"
 
+#include "appserver/HostData.h"
+
 #include "appserver/Database.h"
 #include "appserver/Statement.h"
 #include "appserver/UdfComputation.h"
@@ -314,6 +316,36 @@ std::string LookupTable(Database& db, const std::string& reference) {
     return read.Step() ? Trim(read.Text(0)) : std::string();
 }
 
+} // namespace
+
+std::vector<std::string> LookupColumns(Database& db, const std::string& reference) {
+    const size_t dash = reference.find('-');
+    const std::string first = Trim(reference.substr(0, dash));
+    const std::string second = dash == std::string::npos ? std::string() : Trim(reference.substr(dash + 1));
+    Statement read(db, "SELECT LK004, LK005 FROM F2LINK WHERE LK001='1' AND LK002=? AND LK003=?");
+    read.Bind(1, first);
+    read.Bind(2, second);
+    if (!read.Step()) {
+        return {};
+    }
+    const auto& catalogue = HostLookupQueries();
+    const auto found = catalogue.find(UpperCase(Trim(read.Text(0))) + "/" + Trim(read.Text(1)));
+    return found == catalogue.end() ? std::vector<std::string>() : SelectedColumns(found->second);
+}
+
+void DefaultLookupReturns(Database& db, std::vector<UdfField>& fields) {
+    for (UdfField& field : fields) {
+        if (field.Kind == UdfKind::Lookup && field.F2FieldID.empty()) {
+            const std::vector<std::string> columns = LookupColumns(db, field.RefFileID);
+            if (!columns.empty()) {
+                field.F2FieldID = columns.front();
+            }
+        }
+    }
+}
+
+namespace {
+
 std::string Where(const UdfField& field) {
     return "Field " + field.Field + (field.Lines ? " of the lines: " : " of the master: ");
 }
@@ -533,6 +565,22 @@ std::string UdfDefinitionProblem(Database& db, const UdfTables& tables, const st
             if (field.RefFileID.empty() || LookupTable(db, field.RefFileID).empty()) {
                 return where + "there is no lookup " + (field.RefFileID.empty() ? "(none given)" : field.RefFileID) +
                        " (F2LINK)";
+            }
+            // The field keeps what the lookup returns: without a returned field it would keep every
+            // column of the picked row joined ("P-1001,Chair,Standard" for an item code).
+            const std::vector<std::string> returned = LookupColumns(db, field.RefFileID);
+            if (returned.empty()) {
+                return where + "the lookup " + field.RefFileID + " is not one the work center can open";
+            }
+            if (Trim(field.F2FieldID).empty()) {
+                return where + "the lookup does not name the field it returns (F2FieldID, such as " +
+                       returned.front() + ")";
+            }
+            for (const std::string& raw : Split(field.F2FieldID, ',')) {
+                const std::string name = UpperCase(Trim(raw));
+                if (std::find(returned.begin(), returned.end(), name) == returned.end()) {
+                    return where + "the lookup " + field.RefFileID + " returns no field " + name;
+                }
             }
             const std::set<std::string>& columns = field.Lines ? tables.DetailColumns : tables.MasterColumns;
             for (const std::string& raw : Split(field.RefCondID, ',')) {

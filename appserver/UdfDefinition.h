@@ -50,8 +50,16 @@ bool ReadUdfTables(Database& db, const std::string& program, UdfTables& tables);
 // The defined fields: master fields first, each part in the order of its columns.
 std::vector<UdfField> ReadUdfFields(Database& db, const UdfTables& tables, const std::string& company);
 
+// The names of the columns the lookup that a reference ("INV-MB") names in F2LINK answers, in order;
+// empty when F2LINK has no such lookup or the work center has no query for it.
+std::vector<std::string> LookupColumns(Database& db, const std::string& reference);
+
+// A lookup that names no field to return gets its first column (the code it looks up).
+void DefaultLookupReturns(Database& db, std::vector<UdfField>& fields);
+
 // Empty when `fields` may be stored, else what is wrong (the first fault, naming the field): a field the
-// table does not have or that is given twice, a missing label, a lookup F2LINK does not have, a fixed list
+// table does not have or that is given twice, a missing label, a lookup F2LINK does not have or that
+// returns no field of the name given (or none), a fixed list
 // without an item, a related field the table does not have, a computation that does not run under the
 // confinement of the programs' SQL (run once with every value empty).
 std::string UdfDefinitionProblem(Database& db, const UdfTables& tables, const std::vector<UdfField>& fields,

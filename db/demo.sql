@@ -188,7 +188,8 @@ INSERT OR IGNORE INTO USERDEFINE VALUES ('DEMO', '', 'ROVI18', 'FORMAT',
 </MT_User>');
 
 -- User-defined fields of the identity types: a note from the phrase list
--- (UDF01), a default item chosen in the item lookup (UDF02), the way the
+-- (UDF01), a default item chosen in the item lookup (UDF02, which keeps the
+-- item code, the lookup's MB001), the way the
 -- allowance is paid from a fixed list (UDF03, the combo in place of the
 -- edit); on the lines an alternative item from the item lookup (UDF02) and
 -- the total share in percent (UDF51), which the server derives from the
@@ -210,7 +211,7 @@ INSERT INTO ADMTL (TL001, TL002, TL003, TL004, TL005, TL006, TL010, TL011, TL012
 UPDATE USERDEFINE SET CONTENT = REPLACE(REPLACE(CONTENT, '</Components>',
     '<Component ID="tbsUDF"><DCVisible>Y</DCVisible></Component>'
     || '<Component ID="edUDF01"><DataSource>Custom</DataSource></Component>'
-    || '<Component ID="edUDF02"><DataSource>INVMB</DataSource><RefFileID>INV-MB</RefFileID></Component>'
+    || '<Component ID="edUDF02"><DataSource>INVMB</DataSource><RefFileID>INV-MB</RefFileID><F2FieldID>MB001</F2FieldID></Component>'
     || '<Component ID="edUDF03"><DCVisible>N</DCVisible></Component>'
     || '<Component ID="cboUDF03"><Left>86</Left><Items>现金
 银行转账
@@ -218,7 +219,7 @@ UPDATE USERDEFINE SET CONTENT = REPLACE(REPLACE(CONTENT, '</Components>',
     || '<Component ID="edUDF04"><DCVisible>N</DCVisible></Component><Component ID="edUDF05"><DCVisible>N</DCVisible></Component><Component ID="edUDF06"><DCVisible>N</DCVisible></Component><Component ID="edUDF07"><DCVisible>N</DCVisible></Component><Component ID="edUDF08"><DCVisible>N</DCVisible></Component><Component ID="edUDF09"><DCVisible>N</DCVisible></Component><Component ID="edUDF10"><DCVisible>N</DCVisible></Component><Component ID="edUDF11"><DCVisible>N</DCVisible></Component><Component ID="edUDF12"><DCVisible>N</DCVisible></Component><Component ID="edUDF51"><DCVisible>N</DCVisible></Component><Component ID="edUDF52"><DCVisible>N</DCVisible></Component><Component ID="edUDF53"><DCVisible>N</DCVisible></Component><Component ID="edUDF54"><DCVisible>N</DCVisible></Component><Component ID="edUDF55"><DCVisible>N</DCVisible></Component><Component ID="edUDF56"><DCVisible>N</DCVisible></Component><Component ID="edUDF57"><DCVisible>N</DCVisible></Component><Component ID="edUDF58"><DCVisible>N</DCVisible></Component><Component ID="edUDF59"><DCVisible>N</DCVisible></Component><Component ID="edUDF60"><DCVisible>N</DCVisible></Component><Component ID="edUDF61"><DCVisible>N</DCVisible></Component><Component ID="edUDF62"><DCVisible>N</DCVisible></Component>'
     || '</Components>'),
   '</MT_User>',
-    '<gdBody1><Field ID="UDF02"><DCVisible>Y</DCVisible><DataSource>INVMB</DataSource><RefFileID>INV-MB</RefFileID></Field>'
+    '<gdBody1><Field ID="UDF02"><DCVisible>Y</DCVisible><DataSource>INVMB</DataSource><RefFileID>INV-MB</RefFileID><F2FieldID>MB001</F2FieldID></Field>'
     || '<Field ID="UDF51"><DCVisible>Y</DCVisible></Field></gdBody1></MT_User>')
   WHERE COMPANY = 'DEMO' AND PROGRAM = 'ROVI18' AND KIND = 'FORMAT' AND CONTENT NOT LIKE '%edUDF01%';
 

@@ -8,11 +8,14 @@
 #include "platform/sys/DateTime.h"
 #include "platform/sys/NumberFormat.h"
 #include "platform/sys/SysUtils.h"
+#include "platform/sys/TextSplit.h"
 #include "platform/variant/VarElements.h"
-#include "workcenter/WorkCenterText.h"
 #include "workcenter/Calculator.h"
+#include "workcenter/WorkCenterText.h"
 
 #include <QString>
+
+#include <algorithm>
 
 namespace corvane::host {
 
@@ -35,6 +38,27 @@ std::vector<size_t> MatchingRows(const std::vector<std::vector<std::string>>& ro
         }
     }
     return matching;
+}
+
+// Where the fields a lookup returns ("MB001" or "MB001,MB002") stand in its rows; all columns when
+// none are named. A name the lookup does not select is refused: storing another column in its place
+// would put a wrong value into the document.
+std::vector<size_t> ReturnedColumns(const std::string& returned, const server::HostQuery& query,
+                                    const std::string& lookup) {
+    std::vector<size_t> positions;
+    const std::vector<std::string> columns = server::SelectedColumns(query);
+    for (const std::string& raw : SplitList(returned, ',')) {
+        const std::string name = UpperCase(Trim(raw));
+        if (name.empty()) {
+            continue;
+        }
+        const auto found = std::find(columns.begin(), columns.end(), name);
+        if (found == columns.end()) {
+            throw EOleError("The lookup " + lookup + " has no field " + name + " to return");
+        }
+        positions.push_back(static_cast<size_t>(found - columns.begin()));
+    }
+    return positions;
 }
 
 } // namespace
@@ -101,14 +125,27 @@ F2Window::F2Window(std::shared_ptr<Session> session, std::shared_ptr<Pickers> pi
         if (!picked.IsArray()) {
             return Variant();
         }
-        // Picked rows come back in the database code page.
-        Variant answer = picked;
-        for (Variant& row : answer.Array().Elements()) {
-            for (Variant& value : row.Array().Elements()) {
+        // Picked rows come back in the database code page, with the fields the caller asked the
+        // lookup to return (element 12), else every column.
+        const std::vector<size_t> returned =
+            ReturnedColumns(VarToStr(element(12)), it->second, Catalogued(table, number));
+        std::vector<Variant> answer;
+        for (const Variant& row : picked.Array().Elements()) {
+            const std::vector<Variant> values = VarElements(row);
+            std::vector<Variant> kept;
+            if (returned.empty()) {
+                kept = values;
+            } else {
+                for (const size_t position : returned) {
+                    kept.push_back(position < values.size() ? values[position] : Variant(std::string()));
+                }
+            }
+            for (Variant& value : kept) {
                 value = codepage::FromUtf8(VarToStr(value), m_session->CodePage);
             }
+            answer.push_back(VarArrayOf(kept));
         }
-        return answer;
+        return VarArrayOf(answer);
     });
     DefineMethod(names::ShowInputDay, [this](Args& args) {
         // The calendar answers the date in the company's date format (SYS001 type, SYS002 separator).

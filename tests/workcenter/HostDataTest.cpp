@@ -435,8 +435,12 @@ TEST_P(HostDataRoutes, TheDemosUserDefinedFieldsAreReadAndStoredAgainAsTheyWere)
     DefinedUdfField* item = FieldOf(demo, true, "UDF02");
     item->Kind = UdfKind::Phrase;
     item->RefFileID.clear();
+    // A lookup that names no field to return keeps the code it looks up, not the whole picked row.
+    ASSERT_EQ(FieldOf(demo, false, "UDF02")->F2FieldID, "MB001");
+    FieldOf(demo, false, "UDF02")->F2FieldID.clear();
     ASSERT_EQ(StoreUdfDefinition(*session, demo), "");
     UdfDefinitionDocument again = ReadUdfDefinition(*session);
+    EXPECT_EQ(FieldOf(again, false, "UDF02")->F2FieldID, "MB001");
     place.Items = "总部\n分厂";
     ASSERT_NE(FieldOf(again, false, "UDF04"), nullptr);
     EXPECT_EQ(*FieldOf(again, false, "UDF04"), place) << "the empty line is left out";
@@ -491,6 +495,9 @@ TEST_P(HostDataRoutes, AUserDefinedFieldThatCannotWorkIsRefusedWhenSaved) {
          "Field UDF02 of the lines: there is no lookup"},
         {"a lookup condition the table has not", [&](auto& d) { field(d, false, "UDF02")->RefCondID = "NA001,NOPE"; },
          "condition field NOPE"},
+        {"a lookup returning a field it does not select",
+         [&](auto& d) { field(d, true, "UDF02")->F2FieldID = "MB001,MB009"; },
+         "Field UDF02 of the lines: the lookup INV-MB returns no field MB009"},
         {"a fixed list of blank lines", [&](auto& d) { field(d, false, "UDF03")->Items = " \n\n"; }, "no item"},
         {"a fixed list on a number field of the master",
          [&](auto& d) {

@@ -108,7 +108,9 @@ TEST_F(Rovi18UdfOverNetwork, F2FillsALineFieldAndTheTotalShareIsDerivedAndSaved)
     grid.setFocus();
     grid.SetSelectedColumn(test::GridColumn(grid, "UDF02"));
     Press(window, Qt::Key_F2);
-    EXPECT_EQ(codepage::ToUtf8(dm.cdsBody1.FieldByName("UDF02").AsString(), "936"), "P-1001,办公椅,标准");
+    // The company's layout names the item code as what the lookup returns: the field keeps the code, not
+    // the whole picked row.
+    EXPECT_EQ(codepage::ToUtf8(dm.cdsBody1.FieldByName("UDF02").AsString(), "936"), "P-1001");
 
     grid.SetSelectedColumn(test::GridColumn(grid, "NB003"));
     Type("30");
@@ -122,7 +124,7 @@ TEST_F(Rovi18UdfOverNetwork, F2FillsALineFieldAndTheTotalShareIsDerivedAndSaved)
     EXPECT_TRUE(messages.Texts.empty()) << messages.Texts.front();
     EXPECT_EQ(window->State(), TEditState::Browse);
     const std::string line = "FROM PALNB WHERE NB001='" + type + "' AND NB002='" + item + "'";
-    EXPECT_EQ(site.Text("SELECT UDF02 " + line), "P-1001,办公椅,标准");
+    EXPECT_EQ(site.Text("SELECT UDF02 " + line), "P-1001");
     EXPECT_NEAR(std::atof(site.Text("SELECT UDF51 " + line).c_str()), (0.3 + employer) * 100, 1e-9);
 }
 
@@ -168,7 +170,7 @@ TEST_F(Rovi18Window, TheUserDefinedPageIsWorkedByKeysAndSaved) {
     Press(window, Qt::Key_Tab);
     ASSERT_EQ(focused(), "edUDF02");
     Press(window, Qt::Key_F2);
-    EXPECT_EQ(window->findChild<QLineEdit*>(QStringLiteral("edUDF02"))->text(), U("P-2002,办公桌"));
+    EXPECT_EQ(window->findChild<QLineEdit*>(QStringLiteral("edUDF02"))->text(), U("P-2002"));
     EXPECT_EQ(focused(), "edUDF02");
     Press(window, Qt::Key_Tab);
     ASSERT_EQ(focused(), "cboUDF03");
@@ -183,7 +185,7 @@ TEST_F(Rovi18Window, TheUserDefinedPageIsWorkedByKeysAndSaved) {
     EXPECT_TRUE(messages.Texts.empty()) << messages.Texts.front();
     ASSERT_EQ(window->State(), TEditState::Browse);
     EXPECT_EQ(site.Text("SELECT UDF01 || '|' || UDF02 || '|' || UDF03 FROM PALNA WHERE NA001='01'"),
-              "按月发放|P-2002,办公桌|支票");
+              "按月发放|P-2002|支票");
 }
 
 } // namespace
