@@ -23,6 +23,9 @@
 #include <QTableWidget>
 #include <QVBoxLayout>
 
+#include <optional>
+#include <utility>
+
 namespace corvane::host {
 
 namespace {
@@ -329,10 +332,22 @@ bool UdfDefinitionWindow::Save() {
                         TrUtf8(Text::UdfRefused, m_session->UICodePage, {problem}), m_session->UICodePage, this);
         return false;
     }
-    // The fields as the server keeps them now.
+    // The fields as the server keeps them now (in its order: master fields first, each part by its
+    // columns), with the field that was selected still selected.
     const int row = gdFields->currentRow();
+    std::optional<std::pair<bool, std::string>> selected;
+    if (row >= 0 && row < static_cast<int>(m_document.Fields.size())) {
+        selected.emplace(m_document.Fields[static_cast<size_t>(row)].Lines,
+                         m_document.Fields[static_cast<size_t>(row)].Field);
+    }
     Reload();
-    ShowFields(std::min(row, static_cast<int>(m_document.Fields.size()) - 1));
+    int shown = std::min(row, static_cast<int>(m_document.Fields.size()) - 1);
+    for (size_t i = 0; selected && i < m_document.Fields.size(); ++i) {
+        if (m_document.Fields[i].Lines == selected->first && m_document.Fields[i].Field == selected->second) {
+            shown = static_cast<int>(i);
+        }
+    }
+    ShowFields(shown);
     ShowHostMessage(ui::MsgDlgType::Information, windowTitle(),
                     TrUtf8(Text::UdfSaved, m_session->UICodePage, {m_program}), m_session->UICodePage, this);
     return true;

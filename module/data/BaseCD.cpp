@@ -261,6 +261,13 @@ void TdmBase::cdsMainAfterOpen(DataSet& dataSet) {
 
 void TdmBase::cdsMainBeforeOpen(DataSet&) {}
 
+int TdmBase::ListedRecords() const {
+    if (!cdsMain.Active()) {
+        return 0;
+    }
+    return std::max(0, TotalRecords + cdsMain.RecordCount() - cdsMain.ReceivedRows());
+}
+
 // ---- opening and fetching ----
 
 void TdmBase::ReopenWithCondition(ClientDataSet& dataSet, std::string_view condition,

@@ -39,7 +39,11 @@ class TdmBase : public TdmRadical {
     std::string MasterSelectColumns;
     std::string DetailSelectColumns;
     std::string DetailJoins;
+    // The provider's count of the list's records when it was opened.
     int TotalRecords = 0;
+    // The list's records as the clerk sees them: TotalRecords with the records saved or deleted here
+    // since the list was opened (a deleted document no longer counts).
+    int ListedRecords() const;
     bool FetchOnScroll = true;
     std::array<Variant, 11> KeyValues; // positions 1-10
     // How the numeric fields show and which typed numbers their columns refuse.

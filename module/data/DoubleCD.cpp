@@ -401,9 +401,10 @@ void TdmDouble::ShowRecordCounters(bool lines) {
     if (part == 0) {
         Owner()->SetStatusText(2, LangText("TdmDouble", "sHeadRecCount", "单头笔数"));
         const int recNo = cdsMain.Active() ? cdsMain.RecNo() : 0;
-        Owner()->SetStatusText(3, recNo <= 0 || TotalRecords == 0
+        const int total = ListedRecords();
+        Owner()->SetStatusText(3, recNo <= 0 || total == 0
                                       ? std::string("0/0")
-                                      : std::to_string(recNo) + "/" + std::to_string(TotalRecords));
+                                      : std::to_string(recNo) + "/" + std::to_string(total));
     } else if (part == 1) {
         Owner()->SetStatusText(2, LangText("TdmDouble", "sBodyRecCount", "单身笔数"));
         // A line being added counts where it stands among the lines.

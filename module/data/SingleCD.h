@@ -125,6 +125,9 @@ class TdmSingle : public TdmBase {
     struct TExportColumn {
         data::Field* Source = nullptr; // the module's field: label, kind, mask
         data::Field* Cursor = nullptr; // the export cursor's field of the same name: the values
+        // For a field the rows do not hold, shown through its text handler (the multi-select column):
+        // the export cursor, whose row the handler reads on the module's dataset.
+        data::DataSet* Rows = nullptr;
         std::vector<std::string> Items; // the window's drop-down list of the field, asked once
     };
     struct TExportJob {

@@ -111,7 +111,14 @@ std::vector<TdmSingle::TExportColumn> TdmSingle::ExportColumns(const DataSet& so
             copy->SetEditFormat(field.EditFormat());
             copy->OnGetText = field.OnGetText;
         }
-        columns.push_back({&field, copy, site.DropDownItems(source, field.FieldName())});
+        TExportColumn column;
+        column.Source = &field;
+        column.Cursor = copy;
+        column.Items = site.DropDownItems(source, field.FieldName());
+        if (!copy && field.OnGetText) {
+            column.Rows = &cursor;
+        }
+        columns.push_back(std::move(column));
     };
     if (names) {
         for (const std::string& name : *names) {
@@ -260,7 +267,27 @@ void TdmSingle::WriteExportHeading(TExportJob& job, int row, int column, const s
 
 void TdmSingle::WriteExportCell(TExportJob& job, int row, int column, const TExportColumn& cell) {
     if (!cell.Cursor) {
-        return; // a field the rows do not hold (a calculated one): nothing to write
+        // A field the rows do not hold: its text handler tells it (the multi-select column's Y or N),
+        // read on the module's dataset at the cursor's row; without a handler there is nothing to write.
+        if (!cell.Rows) {
+            return;
+        }
+        DataSet& rows = cell.Source->DataSet();
+        const int position = rows.RecordPosition(cell.Rows->GetBookmark());
+        if (position < 0) {
+            return;
+        }
+        std::string text;
+        {
+            const DataSet::ReadScope read(rows, static_cast<uint32_t>(position));
+            cell.Source->OnGetText(*cell.Source, text, true);
+        }
+        if (job.Kind == TExportKind::XlsFile) {
+            job.File->WriteText(row, column, text);
+        } else {
+            OLEExcel1.SetCellText(row + 1, column + 1, nullptr, true, text);
+        }
+        return;
     }
     Field& value = *cell.Cursor;
     const Field& source = *cell.Source;

@@ -599,7 +599,9 @@ void TQBEForm::CheckValueCell(int row) {
         cell->setText(QString());
     }
     if (refused > 0) {
-        ShowLine(refused);
+        // The cell's editor is committing while this runs: its message waits until that is done,
+        // or the editor closed meanwhile would be used after it was freed.
+        ui::ShowMessageDialogLater({Q(MsgLine(refused)), ui::MsgDlgType::Warning, {ui::mbOK}});
     }
 }
 

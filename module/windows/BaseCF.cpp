@@ -300,6 +300,10 @@ void TfrmBase::BuildComponents() {
 // ---- state ----
 
 void TfrmBase::SetEditState(TEditState state) {
+    if (state != m_editState) {
+        // A message of the last state (lines pasted, a change undone) is not news in the next one.
+        SetStatusText(1, {});
+    }
     m_editState = state;
     ShowState(state == TEditState::Browse ? 1 : state == TEditState::Edit ? 2 : 3);
 }
@@ -378,7 +382,7 @@ void TfrmBase::AfterMasterScroll(data::DataSet& dataSet) {
     }
     RefreshRights();
     const TdmBase* dm = BaseModule();
-    const int total = dm ? dm->TotalRecords : 0;
+    const int total = dm ? dm->ListedRecords() : 0;
     const int recNo = dataSet.Active() ? dataSet.RecNo() : 0;
     SetStatusText(3, recNo > 0 ? std::to_string(recNo) + "/" + std::to_string(total) : std::to_string(total));
 }
@@ -1049,9 +1053,32 @@ void TfrmBase::ktSearchDialog1AfterSearch(TfrmSearchDlg& /*dialog*/, bool& found
 
 // ---- closing and keys ----
 
+bool TfrmBase::HasUnsavedWork() {
+    TdmBase* dm = BaseModule();
+    if (m_editState == TEditState::Browse || !dm || !dm->cdsMain.Active()) {
+        return false;
+    }
+    data::ClientDataSet& main = dm->cdsMain;
+    if (main.IsEditing()) {
+        try {
+            // Text typed into an edit and not yet written counts as well.
+            main.UpdateRecord();
+        } catch (const std::exception&) {
+            // Text the record refuses is still the user's: it is worth the question.
+            return true;
+        }
+    }
+    return main.ChangeCount() > 0 || main.Modified();
+}
+
 void TfrmBase::FormCloseQuery(bool& canClose) {
     canClose = true;
     if (m_editState == TEditState::Browse) {
+        return;
+    }
+    if (!HasUnsavedWork()) {
+        // Nothing typed: the record goes without a question.
+        canClose = DoCancel(false);
         return;
     }
     // Until a step succeeds the window stays: a save that is refused (or aborts) keeps the user's values.

@@ -111,6 +111,10 @@ class TfrmBase : public TfrmRadical {
     virtual bool DoPrint() { return true; }
     virtual bool DoSave() = 0;
     virtual bool DoCancel(bool ask);
+    // True while the record being added or edited holds something the user typed: text pending in an
+    // edit, a changed field, a changed line. A new record nobody touched (the one keep-on-add starts
+    // after a save) is not work to save.
+    virtual bool HasUnsavedWork();
     virtual bool DoExit();
     virtual bool ViewDocument();
     virtual void RefreshRights();

@@ -16,6 +16,7 @@
 #include "platform/sys/SysUtils.h"
 #include "platform/sys/TextSplit.h"
 #include "platform/ui/AlignLayout.h"
+#include "platform/ui/ClipboardBlock.h"
 #include "platform/ui/CopyData.h"
 #include "platform/ui/ErrorBoundary.h"
 #include "platform/ui/MessageDialog.h"
@@ -23,6 +24,7 @@
 #include "platform/variant/VarElements.h"
 
 #include <QApplication>
+#include <QClipboard>
 #include <QKeyEvent>
 #include <QLabel>
 #include <QMenu>
@@ -681,6 +683,11 @@ bool TfrmDouble::DoCancel(bool ask) {
     return cancelled;
 }
 
+bool TfrmDouble::HasUnsavedWork() {
+    // Text typed into a line's cell that has not reached its line yet is work too.
+    return (State() != TEditState::Browse && gdBody1->HasPendingEdit()) || TfrmSingle::HasUnsavedWork();
+}
+
 void TfrmDouble::pgHeadChange() {
     bool browsing = false;
     {
@@ -709,7 +716,7 @@ void TfrmDouble::pgHeadChange() {
     if (browsing) {
         SetStatusText(2, LangText("TfrmDouble", "sHeadRecCount", codepage::FromUtf8("单头笔数", "936")));
         const int recNo = dm->cdsMain.Active() ? dm->cdsMain.RecNo() : 0;
-        const int count = dm->cdsMain.Active() ? std::max(dm->TotalRecords, dm->cdsMain.RecordCount()) : 0;
+        const int count = dm->cdsMain.Active() ? std::max(dm->ListedRecords(), dm->cdsMain.RecordCount()) : 0;
         SetStatusText(3, recNo > 0 ? std::to_string(recNo) + "/" + std::to_string(count) : std::to_string(count));
     } else {
         SetStatusText(2, LangText("TfrmDouble", "sBodyRecCount", codepage::FromUtf8("单身笔数", "936")));
@@ -1032,6 +1039,18 @@ void TfrmDouble::FormKeyDown(QKeyEvent* event, bool& handled) {
         }
         if (handled) {
             return;
+        }
+    }
+    if (inBody && focus && focus != gdBody1 && gdBody1->isAncestorOf(focus) && mods == Qt::ControlModifier &&
+        event->key() == Qt::Key_V) {
+        // A block of cells pasted into an open cell editor goes into the lines from that cell, as it would
+        // with the editor closed; one cell's text is the editor's to take.
+        const ui::ClipboardRows block = ui::ParseClipboardBlock(QApplication::clipboard()->text());
+        if (block.size() > 1 || (block.size() == 1 && block.front().size() > 1)) {
+            handled = PasteLines();
+            if (handled) {
+                return;
+            }
         }
     }
     if (inBody && event->modifiers() == Qt::ControlModifier &&

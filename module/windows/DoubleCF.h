@@ -183,6 +183,7 @@ public:
     bool DoDelete(bool ask) override;
     bool DoSave() override;
     bool DoCancel(bool ask) override;
+    bool HasUnsavedWork() override;
     bool DoPrint() override;
     void InitSettings() override;
     // A query, or a saved scheme chosen from the query menu, reads the lines of the current document again.

@@ -7,6 +7,7 @@
 #include "module/windows/PasteFailures.h"
 #include "module/windows/ShowStatus.h"
 #include "platform/sys/CodePage.h"
+#include "platform/sys/SysUtils.h"
 #include "platform/ui/ClipboardBlock.h"
 #include "platform/ui/MessageDialog.h"
 #include "platform/ui/Responder.h"
@@ -31,6 +32,25 @@ void TfrmDouble::StartLineHistory() {
     m_lineHistory.reset();
     if (TdmDouble* dm = DoubleModule(); dm && dm->cdsBody1.DataSetField()) {
         m_lineHistory = std::make_unique<data::LineHistory>(dm->cdsBody1);
+        // An undone change names the columns the clerk types; the stamps and derived values that
+        // came with it are not news.
+        m_lineHistory->SetNamedFields([this](const data::Field& field) {
+            if (TdmRadical::IsStampField(field.FieldName())) {
+                return false;
+            }
+            for (int i = 0; i < m_bodyFormulas.Count(); ++i) {
+                if (SameText(m_bodyFormulas.Items(i).FieldName, field.FieldName())) {
+                    return false; // derived from the line's other fields
+                }
+            }
+            const auto& columns = gdBody1->Model().Columns();
+            for (size_t column = 0; column < columns.size(); ++column) {
+                if (SameText(columns[column].FieldName, field.FieldName())) {
+                    return gdBody1->Model().CanModify(static_cast<int>(column));
+                }
+            }
+            return false;
+        });
     }
 }
 

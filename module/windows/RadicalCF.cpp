@@ -350,6 +350,13 @@ bool TfrmRadical::PreviewKey(QKeyEvent* event) {
         }
         return false;
     default:
+        // Alt with a letter or a digit is a command's or a caption's key. One that no command took
+        // (its command is disabled in this state, or there is none) does nothing: an edit would
+        // otherwise type the letter into the field.
+        if ((modifiers == Qt::AltModifier || modifiers == (Qt::AltModifier | Qt::ShiftModifier)) &&
+            ((key >= Qt::Key_A && key <= Qt::Key_Z) || (key >= Qt::Key_0 && key <= Qt::Key_9))) {
+            return true;
+        }
         return false;
     }
 }

@@ -7,6 +7,7 @@
 #include "module/query/QBEForm.h"
 #include "module/query/QBEScheme.h"
 #include "module/settings/OptionsCF.h"
+#include "module/windows/ColourConditions.h"
 #include "module/windows/ExportCommands.h"
 #include "module/windows/RecordRights.h"
 #include "module/windows/VoucherFormats.h"
@@ -468,6 +469,10 @@ bool TfrmSingle::DoAdd(bool clearKept) {
     if (clearKept && dm) {
         dm->ClearKeepValues();
     }
+    if (clearKept) {
+        // A new run of adds (keep-on-add goes on with the same one).
+        m_savedSinceAdd.clear();
+    }
     ShowPage(0);
     const bool result = TfrmBase::DoAdd(clearKept);
     if (AddFocusControl && AddFocusControl->isEnabled()) {
@@ -571,6 +576,15 @@ bool TfrmSingle::DoSave() {
         succeeded = dm->ApplyChanges(main);
         if (succeeded && inserting) {
             dm->TakeAssignedNumber(typedNumber);
+            // Kept to list it again when the adds end; a long run keeps its newest documents.
+            constexpr size_t kListedAdds = 200;
+            if (const std::string key = RecordKeyCondition(main, dm->MasterKey, dm->MasterTable);
+                !key.empty()) {
+                if (m_savedSinceAdd.size() >= kListedAdds) {
+                    m_savedSinceAdd.erase(m_savedSinceAdd.begin());
+                }
+                m_savedSinceAdd.push_back(key);
+            }
         }
     } catch (const EAbort&) {
         // The refusal was shown already (a required field, a check of the module): the record stays in edit.
@@ -608,9 +622,22 @@ bool TfrmSingle::DoSave() {
 }
 
 bool TfrmSingle::DoCancel(bool ask) {
+    const bool adding = State() == TEditState::Insert;
     const bool proceeded = TfrmBase::DoCancel(ask);
     if (proceeded) {
         CurrentCondition = "1=1";
+    }
+    TdmSingle* dm = SingleModule();
+    if (proceeded && adding && dm && !m_savedSinceAdd.empty() && !ReturnAfterSave) {
+        // The add emptied the list: the documents saved since come back into it, so that the clerk sees
+        // what was just made without querying again.
+        std::string condition;
+        for (const std::string& key : m_savedSinceAdd) {
+            condition += (condition.empty() ? "(" : " OR (") + key + ")";
+        }
+        m_savedSinceAdd.clear();
+        ApplyCondition(dm->cdsMain, condition, dm->MasterKey);
+        dm->cdsMain.Last();
     }
     if (TdmSingle* dm = SingleModule()) {
         dm->RefreshColourRow();
@@ -916,6 +943,16 @@ void TfrmSingle::miBBSelectAllClick() {
 
 void TfrmSingle::miBBUnSelectAllClick() {
     gdHead->clearSelection();
+}
+
+bool TfrmSingle::IsHeadRowSelected(const data::Bookmark& row) const {
+    return gdHead && gdHead->IsRecordSelected(row);
+}
+
+void TfrmSingle::ClearHeadSelection() {
+    if (gdHead) {
+        gdHead->ClearRecordSelection();
+    }
 }
 
 void TfrmSingle::miCaclClick() {

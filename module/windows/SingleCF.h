@@ -141,6 +141,9 @@ class TfrmSingle : public TfrmBase {
     TUDFFields HookUdfDefinitions(const std::string& programID, const std::string& group);
     // The definitions of the current program for the data module's new records and lines.
     TUDFFields LoadUdfDefinitions(std::string_view group, std::string_view kind) override;
+    // The multi-select column of the list shows the rows selected in gdHead.
+    bool IsHeadRowSelected(const data::Bookmark& row) const override;
+    void ClearHeadSelection() override;
     // After copying a document: every definition of `group` whose field `dataSet` has is computed again,
     // a related value that is not a field of the window taken from `sourceValues` by the names that
     // ADMTJ gives ("other." + TJ003 + TJ005, in row order). One message for the failures of the call.
@@ -275,6 +278,9 @@ class TfrmSingle : public TfrmBase {
     bool m_udfComputing = false;
 
   private:
+    // The key conditions of the documents saved since an add emptied the list, newest last: an add
+    // that ends with a cancel lists them again instead of leaving the list empty.
+    std::vector<std::string> m_savedSinceAdd;
     // The name=value list of the copy being applied (RecomputeUdfFields), else null.
     const NameValueList* m_udfCopyValues = nullptr;
     // The fields whose change handler already calls OnUdfSourceChange.

@@ -43,6 +43,7 @@ void ClientDataSet::OpenData() {
     if (!m_connection || Shared()) {
         // Rows given by SetData or CreateDataSet are opened as they are.
         m_allFetched = true;
+        m_receivedRows = Shared() ? static_cast<int>(Shared()->TopRows.size()) : 0;
         DataSet::OpenData();
         return;
     }
@@ -53,6 +54,7 @@ void ClientDataSet::OpenData() {
     shared->TopRows = reader.ReadInto(*shared->Store);
     shared->Store->ShrinkToFit();
     m_allFetched = PacketSize < 0 || static_cast<int>(shared->TopRows.size()) < PacketSize || PacketSize == 0;
+    m_receivedRows = static_cast<int>(shared->TopRows.size());
     AttachRows(std::move(shared));
 }
 
@@ -66,6 +68,7 @@ int ClientDataSet::GetNextPacket() {
     PacketReader reader(packet);
     const std::vector<uint32_t> rows = reader.ReadInto(*Store());
     m_allFetched = PacketSize < 0 || static_cast<int>(rows.size()) < PacketSize;
+    m_receivedRows += static_cast<int>(rows.size());
     RowsAppended(rows);
     return static_cast<int>(rows.size());
 }

@@ -44,6 +44,9 @@ public:
     bool AllFetched() const { return m_allFetched; }
     // The provider's record count for the current request.
     int ProviderRecordCount();
+    // How many rows the provider has sent since the dataset was opened (all rows given by SetData).
+    // Against RecordCount it tells how many this client added and deleted meanwhile.
+    int ReceivedRows() const { return m_receivedRows; }
 
     // Posts what is pending (lines first) and sends the changes; answers the
     // number of refused rows. Called on a lines dataset, it applies its top
@@ -63,6 +66,7 @@ private:
     std::shared_ptr<IProviderConnection> m_connection;
     std::string m_providerName;
     bool m_allFetched = true;
+    int m_receivedRows = 0;
 };
 
 } // namespace corvane::data

@@ -168,6 +168,9 @@ LineHistory::Step LineHistory::Summarise(const Recorded& step) const {
         for (size_t col = 0; col < columns.size() && col < store->Defs().size(); ++col) {
             if (columns[col]) {
                 const Field* field = m_lines.FindField(store->Defs()[col].Name);
+                if (m_named && (!field || !m_named(*field))) {
+                    continue;
+                }
                 summary.Fields.push_back(field ? field->DisplayLabel() : store->Defs()[col].Name);
             }
         }

@@ -20,6 +20,7 @@
 #include "platform/dataset/DataSource.h"
 
 #include <cstdint>
+#include <functional>
 #include <map>
 #include <optional>
 #include <string>
@@ -30,6 +31,7 @@
 namespace corvane::data {
 
 class DataSet;
+class Field;
 
 class LineHistory : private changelog::ChangeWatcher {
 public:
@@ -54,6 +56,9 @@ public:
     bool CanUndo() const;
     bool CanRedo() const { return !m_redo.empty(); }
     int UndoCount() const { return static_cast<int>(m_undo.size()); }
+    // Which fields a step's summary names (all when none is set): a window names only what the user
+    // types, not the stamps and derived values a change of a line brings with it.
+    void SetNamedFields(std::function<bool(const Field& field)> named) { m_named = std::move(named); }
     // Names the step being recorded, or the next one when none is open.
     void NameStep(std::string label) { m_nextLabel = std::move(label); }
     // Ends the step being recorded, so that the next change starts another.
@@ -109,6 +114,7 @@ private:
     std::vector<changelog::Kept> m_openRows;
     std::map<std::tuple<RowStore*, uint32_t, int>, std::vector<uint32_t>> m_openLists;
     std::string m_nextLabel;
+    std::function<bool(const Field& field)> m_named;
     std::vector<Recorded> m_undo;
     std::vector<Recorded> m_redo;
 };

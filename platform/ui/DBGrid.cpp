@@ -494,6 +494,15 @@ bool DBGrid::CommitEditor() {
     return !refused;
 }
 
+bool DBGrid::HasPendingEdit() const {
+    QWidget* editor = m_openEditor;
+    if (!editor || !m_editorIndex.isValid()) {
+        return false;
+    }
+    const auto* delegate = static_cast<const GridDelegate*>(itemDelegate());
+    return delegate->EditorText(editor, m_editorIndex).has_value();
+}
+
 void DBGrid::WritePendingEdit() {
     QWidget* editor = m_openEditor;
     const QModelIndex index = m_editorIndex;

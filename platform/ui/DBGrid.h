@@ -111,6 +111,15 @@ public:
     data::Field* FieldOfColumn(int column) const { return m_model->FieldOf(column); }
     // The records selected in multi-selection, in the order of their rows.
     std::vector<data::Bookmark> SelectedBookmarks() const;
+    // Selects no row, also while the dataset is closed (about to be opened on other rows).
+    void ClearRecordSelection() {
+        clearSelection();
+        m_selectedRecords.clear();
+    }
+    // True when the record is among the rows the user selected (multi-select only).
+    bool IsRecordSelected(const data::Bookmark& record) const {
+        return m_multiSelect && record.IsValid() && m_selectedRecords.count(record.Row) > 0;
+    }
     // The rows of the selected records, ascending.
     QList<int> SelectedRows() const;
     int RowHeight() const;
@@ -122,6 +131,8 @@ public:
     // Commits the open cell editor and closes it; false when the cell's check refused the text (it said
     // why, and the cell shows what the record holds).
     bool CommitEditor();
+    // True when an open cell editor holds text or a choice that is not in its field yet.
+    bool HasPendingEdit() const;
     // Writes the text of the open cell editor into the current record's field; a refused text
     // throws (the check showed its message). Nothing when no editor holds a change.
     void WritePendingEdit();

@@ -9,6 +9,7 @@
 
 #include <QApplication>
 #include <QLineEdit>
+#include <QPointer>
 
 #include <optional>
 #include <utility>
@@ -66,6 +67,92 @@ std::optional<QString> MaskCharacters(const std::string& mask) {
     return allowed;
 }
 
+// A paste cut to the field's size, in the language of the interface code page.
+QString CutMessage(int cut, const QString& label, int maxBytes) {
+    const std::string& page = UiCodePage();
+    if (page == "936") {
+        return QStringLiteral("贴上的文字超过“%1”的长度（%2 字节），后面 %3 个字没有贴上。")
+            .arg(label)
+            .arg(maxBytes)
+            .arg(cut);
+    }
+    if (page == "950") {
+        return QStringLiteral("貼上的文字超過「%1」的長度（%2 位元組），後面 %3 個字沒有貼上。")
+            .arg(label)
+            .arg(maxBytes)
+            .arg(cut);
+    }
+    return QStringLiteral(
+               "The pasted text is longer than \"%1\" holds (%2 bytes): its last %3 characters were "
+               "left out.")
+        .arg(label)
+        .arg(maxBytes)
+        .arg(cut);
+}
+
+// Shown from the event loop, outside any widget's handling.
+void ShowCut(int cut, const QString& label, int maxBytes) {
+    MessageDialogRequest request;
+    request.Text = CutMessage(cut, label, maxBytes);
+    request.Type = MsgDlgType::Information;
+    request.Buttons = {mbOK};
+    request.DefaultButton = mbOK;
+    request.Caption = QApplication::applicationDisplayName();
+    request.Parent = QApplication::activeWindow();
+    RunGuarded([&] { ShowMessageDialog(request); });
+}
+
+// What an edit does with input its validator refused: a character the code page cannot hold is named;
+// a pasted text longer than the field keeps its first characters that fit, in place of what it was to
+// replace, and the edit says how many were left out; a typed key that does not fit is just refused.
+// The edit tells of a refusal before it goes back to its text of before, so all of it waits until the
+// edit's own handling is done (and a modal message inside that handling would let a cell editor die
+// under it).
+void TakeRefusedInput(QLineEdit& edit, const FieldInputValidator& validator) {
+    const QString tooLong = validator.TakeTooLongInput();
+    if (const QString refused = validator.TakeRefusedCharacter(); !refused.isEmpty()) {
+        ShowUnencodableLater(refused, validator.Label());
+        return;
+    }
+    if (tooLong.isEmpty()) {
+        return;
+    }
+    QMetaObject::invokeMethod(
+        &edit,
+        [edit = QPointer<QLineEdit>(&edit), tooLong, label = validator.Label(),
+         maxBytes = validator.MaxBytes()] {
+            // A text set by the program stays as it was set: only the user's input went back.
+            if (!edit || edit->text() == tooLong) {
+                return;
+            }
+            // What the input added lies between the part both texts begin with and the part both end with.
+            const QString before = edit->text();
+            qsizetype head = 0;
+            while (head < before.size() && head < tooLong.size() && before[head] == tooLong[head]) {
+                ++head;
+            }
+            qsizetype tail = 0;
+            while (tail < before.size() - head && tail < tooLong.size() - head &&
+                   before[before.size() - 1 - tail] == tooLong[tooLong.size() - 1 - tail]) {
+                ++tail;
+            }
+            const QString inserted = tooLong.mid(head, tooLong.size() - head - tail);
+            if (inserted.isEmpty() || inserted.size() == 1 ||
+                (inserted.size() == 2 && inserted[0].isHighSurrogate())) {
+                return;
+            }
+            const int room = maxBytes - BytesOf(before.left(head)) - BytesOf(before.right(tail));
+            const QString kept = room > 0 ? CutToBytes(inserted, room) : QString();
+            if (!kept.isEmpty()) {
+                // As the user's input (textEdited), in place of what the paste was to replace.
+                edit->setSelection(static_cast<int>(head), static_cast<int>(before.size() - head - tail));
+                edit->insert(kept);
+            }
+            ShowCut(static_cast<int>(inserted.size() - kept.size()), label, maxBytes);
+        },
+        Qt::QueuedConnection);
+}
+
 // The refusal of a character, in the language of the interface code page.
 QString UnencodableMessage(const QString& character, const QString& label) {
     const std::string& page = UiCodePage();
@@ -121,9 +208,18 @@ QValidator::State FieldInputValidator::validate(QString& input, int& /*pos*/) co
         return Invalid;
     }
     if (m_maxBytes > 0 && input.size() * 2 > m_maxBytes && BytesOf(input) > m_maxBytes) {
+        // Kept for the edit, which tells a pasted text (kept as far as it fits) from a typed key
+        // (refused, as a full field takes no more keys) once the input is refused.
+        if (m_cutsPastes) {
+            m_tooLong = input;
+        }
         return Invalid;
     }
     return Acceptable;
+}
+
+QString FieldInputValidator::TakeTooLongInput() const {
+    return std::exchange(m_tooLong, QString());
 }
 
 QString FieldInputValidator::TakeRefusedCharacter() const {
@@ -134,14 +230,12 @@ void AttachFieldInput(QLineEdit& edit, const data::Field* field) {
     auto* validator = edit.findChild<FieldInputValidator*>(QString(), Qt::FindDirectChildrenOnly);
     if (!validator) {
         validator = new FieldInputValidator(&edit);
-        QObject::connect(&edit, &QLineEdit::inputRejected, validator, [validator] {
-            const QString refused = validator->TakeRefusedCharacter();
-            if (!refused.isEmpty()) {
-                RunGuarded([&] { ShowUnencodable(refused, validator->Label()); });
-            }
-        });
+        // Told after the key's handling: a modal message inside it lets the cell editor die under it.
+        QObject::connect(&edit, &QLineEdit::inputRejected, validator,
+                         Guarded([validator, edit = &edit] { TakeRefusedInput(*edit, *validator); }));
     }
     validator->SetField(field);
+    validator->CutPastes();
     // The validator counts bytes; the edit's own limit (characters) stays out of its way.
     if (edit.maxLength() != 32767) {
         edit.setMaxLength(32767);
@@ -152,7 +246,9 @@ void AttachFieldInput(QLineEdit& edit, const data::Field* field) {
     }
 }
 
-void ShowUnencodable(const QString& character, const QString& label) {
+namespace {
+
+MessageDialogRequest UnencodableRequest(const QString& character, const QString& label) {
     MessageDialogRequest request;
     request.Text = UnencodableMessage(character, label);
     request.Type = MsgDlgType::Warning;
@@ -160,7 +256,17 @@ void ShowUnencodable(const QString& character, const QString& label) {
     request.DefaultButton = mbOK;
     request.Caption = QApplication::applicationDisplayName();
     request.Parent = QApplication::activeWindow();
-    ShowMessageDialog(request);
+    return request;
+}
+
+} // namespace
+
+void ShowUnencodable(const QString& character, const QString& label) {
+    ShowMessageDialog(UnencodableRequest(character, label));
+}
+
+void ShowUnencodableLater(const QString& character, const QString& label) {
+    ShowMessageDialogLater(UnencodableRequest(character, label));
 }
 
 void FieldInputValidator::fixup(QString& input) const {

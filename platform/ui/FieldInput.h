@@ -3,15 +3,17 @@
 //
 // While typing (FieldInputValidator):
 // - a text field stops at its size in bytes of the interface code page, where
-//   a Chinese character counts two; a pasted text that does not fit is cut
-//   without splitting a character;
+//   a Chinese character counts two: a typed key that does not fit is refused;
+//   a pasted text keeps its first characters that fit (without splitting a
+//   character), and the edit says how many were left out;
 // - a field with an edit mask made of digit places ("9", "0", "#") and literals
 //   takes only digits, the signs its "#" places allow, the decimal point and
 //   those literals ("###.##%" takes "12.5%", not "12a"); a number field without
 //   a mask takes digits, signs, the decimal point, group separators and blanks.
 //
 // - a character that the interface code page cannot hold is refused, and the
-//   edit that AttachFieldInput fitted shows a message naming it and the field.
+//   edit that AttachFieldInput fitted shows a message naming it and the field,
+//   once the key's handling is done (the message must not run inside it).
 //
 // Before the text is written (TypedText): the same refusal for text that came
 // another way, instead of storing the character as "?".
@@ -48,6 +50,10 @@ class FieldInputValidator : public QValidator {
 
     // The character that the last refused input could not hold in the code page, taken once.
     QString TakeRefusedCharacter() const;
+    // The last input refused for being longer than the field (kept only after CutPastes), taken once.
+    QString TakeTooLongInput() const;
+    // Keeps refused over-long input for its edit, which keeps what fits of a pasted text.
+    void CutPastes() { m_cutsPastes = true; }
     // The field's label, for messages.
     const QString& Label() const { return m_label; }
 
@@ -57,6 +63,8 @@ class FieldInputValidator : public QValidator {
     QString m_allowed;
     QString m_label;
     mutable QString m_refused;
+    bool m_cutsPastes = false;
+    mutable QString m_tooLong;
 };
 
 // Fits `edit` with the input rules of `field` (none for null): a validator of
@@ -65,6 +73,8 @@ void AttachFieldInput(QLineEdit& edit, const data::Field* field);
 
 // Shows that `character` cannot be stored in the field labelled `label`.
 void ShowUnencodable(const QString& character, const QString& label);
+// The same, once the event being handled is done (for a refusal met inside a widget's key handling).
+void ShowUnencodableLater(const QString& character, const QString& label);
 
 // The first character of `text` that the interface code page cannot hold, as
 // text (a pair of surrogates stays whole); empty when every character fits.

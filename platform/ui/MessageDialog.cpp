@@ -1,5 +1,6 @@
 #include "platform/ui/MessageDialog.h"
 
+#include "platform/ui/ErrorBoundary.h"
 #include "platform/ui/Responder.h"
 
 #include <QAbstractButton>
@@ -8,8 +9,11 @@
 #include <QFontMetrics>
 #include <QGridLayout>
 #include <QMessageBox>
+#include <QPointer>
 #include <QPushButton>
 #include <QSpacerItem>
+
+#include <set>
 
 namespace corvane::ui {
 namespace {
@@ -173,5 +177,23 @@ int ShowMessageDialog(MessageDialogRequest request) {
 }
 
 QString PlatformCaption(MsgDlgBtn button) { return StandardCaption(button); }
+
+void ShowMessageDialogLater(MessageDialogRequest request) {
+    // Texts waiting to be shown: a key held down or a pasted text refused many times is told once.
+    static std::set<QString> pending;
+    if (!pending.insert(request.Text).second) {
+        return;
+    }
+    QPointer<QWidget> parent = request.Parent;
+    request.Parent = nullptr;
+    QMetaObject::invokeMethod(
+        QCoreApplication::instance(),
+        [request = std::move(request), parent]() mutable {
+            pending.erase(request.Text);
+            request.Parent = parent ? parent.data() : QApplication::activeWindow();
+            RunGuarded([&] { ShowMessageDialog(request); });
+        },
+        Qt::QueuedConnection);
+}
 
 } // namespace corvane::ui

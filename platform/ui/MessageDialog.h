@@ -65,4 +65,12 @@ QString PlatformCaption(MsgDlgBtn button);
 // Shows the dialog (or asks the responder) and answers the modal result.
 int ShowMessageDialog(MessageDialogRequest request);
 
+// Shows an information dialog (its answer is not needed) once the event being handled is done,
+// from the event loop. A widget's own event handling (a key refused by an edit's validator, a
+// cell's check while its editor commits) must not run a modal loop inside itself: the dialog takes
+// the focus, a grid closes and frees the cell editor meanwhile, and the handling would go on with
+// the freed editor. The same text asked for again before it is shown is shown once; a parent
+// that is gone by then leaves the dialog over the active window.
+void ShowMessageDialogLater(MessageDialogRequest request);
+
 } // namespace corvane::ui

@@ -8,6 +8,7 @@
 #include "module/query/QBEForm.h"
 #include "module/query/QBEPickList.h"
 #include "tests/module/data/DataTestSupport.h"
+#include "tests/platform/ui/RealMessageBoxes.h"
 
 #include "module/controls/BtChkBox.h"
 #include "module/controls/ExtPageControl.h"
@@ -410,6 +411,8 @@ TEST(QBEFormGrid, ValueCellsRefuseWhatTheFieldCannotHold) {
         grid->setCurrentCell(row, 2);
         Type(grid, value);
         Key(Focus(grid), Qt::Key_Return);
+        // A refusal is told once the cell's commit is done.
+        QCoreApplication::processEvents();
         return grid->item(row, 2) ? grid->item(row, 2)->text() : QString();
     };
     EXPECT_EQ(typeValue(0, "1x2"), "12") << "a number field takes no letters";
@@ -444,6 +447,19 @@ TEST(QBEFormGrid, ValueCellsRefuseWhatTheFieldCannotHold) {
     EXPECT_EQ(grid->item(1, 3)->text(), "OR");
     EXPECT_EQ(form.Model.GridToSql({{"Qty", "IN", "1, 2,3", "AND"}, {"Day", "=", "2008/02/29", "AND"}}),
               " (TA.TA001 IN (1,2,3) ) AND (TA.TA002 = '20080229' ) ");
+    // A refusal met while the cell's editor commits, shown as a real box that takes the focus: the box
+    // comes once the commit is done, and the grid goes on working.
+    for (const Qt::Key leave : {Qt::Key_Return, Qt::Key_Tab}) {
+        RealMessageBoxes boxes;
+        grid->setFocus();
+        grid->setCurrentCell(1, 2);
+        Type(grid, "2009/02/29");
+        Key(Focus(grid), leave);
+        QCoreApplication::processEvents();
+        EXPECT_EQ(boxes.Texts, std::vector<std::string>{"日期不正确!"}) << leave;
+        QApplication::setActiveWindow(&form);
+        EXPECT_EQ(typeValue(1, "2008/03/01"), "2008/03/01") << leave;
+    }
 }
 
 // The second dialect has no row-limit panel and no detail condition.

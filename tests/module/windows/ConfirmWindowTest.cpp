@@ -21,6 +21,8 @@
 
 #include "tests/module/data/DataTestSupport.h"
 #include "tests/module/windows/WindowTestSupport.h"
+#include "tests/platform/ui/GridTyping.h"
+#include "tests/support/WorkbookReader.h"
 #include "tests/workcenter/HostTestSupport.h"
 
 #include <gtest/gtest.h>
@@ -37,6 +39,7 @@
 #include <QToolButton>
 
 #include <cstdlib>
+#include <filesystem>
 #include <functional>
 #include <set>
 
@@ -488,6 +491,53 @@ protected:
         window->UpdateActions();
     }
 };
+
+// 全选 marks every listed document in the 选定 column, and the spreadsheet of the list carries the mark;
+// 全不选 takes it off.
+TEST_F(ConfirmBatch, TheSelectedColumnShowsWhatSelectAllSelected) {
+    site.Exec("DELETE FROM PALQA");
+    MakeDocuments(3);
+    TestedWindow* window = Open();
+    ui::DataSetModel& model = window->gdHead->Model();
+    const int column = test::GridColumn(*window->gdHead, "MultiSelected");
+    ASSERT_GE(column, 0) << "the batch commands show the column";
+    const auto marks = [&] {
+        std::string shown;
+        for (int row = 0; row < model.rowCount(); ++row) {
+            shown += model.DisplayText(row, column).toStdString();
+        }
+        return shown;
+    };
+    EXPECT_EQ(marks(), "NNN");
+    SelectAll(window);
+    EXPECT_EQ(marks(), "YYY");
+
+    Messages messages;
+    messages.Answer = [](const std::string&) { return static_cast<int>(ui::mrNo); };
+    window->findChild<QAction*>(QStringLiteral("miTable2Excel2"))->trigger();
+    const std::filesystem::path folder = std::filesystem::path(window->ProfilePath) / "c_data" / "DS";
+    std::vector<std::filesystem::path> files;
+    for (const auto& entry : std::filesystem::directory_iterator(folder)) {
+        files.push_back(entry.path());
+    }
+    ASSERT_EQ(files.size(), 1u) << (messages.Texts.empty() ? "" : messages.Texts.back());
+    const test::Workbook book = test::ReadWorkbook(files[0].string());
+    ASSERT_EQ(book.Error, "");
+    ASSERT_EQ(book.Sheets.size(), 1u);
+    int selected = -1;
+    for (int c = 1; c <= 40 && selected < 0; ++c) {
+        if (book.Sheets[0].At(1, c).Text == "选定") {
+            selected = c;
+        }
+    }
+    ASSERT_GT(selected, 0) << "the export has the 选定 column";
+    for (int row = 2; row <= 4; ++row) {
+        EXPECT_EQ(book.Sheets[0].At(row, selected).Text, "Y") << row;
+    }
+
+    window->miBBUnSelectAll->trigger();
+    EXPECT_EQ(marks(), "NNN");
+}
 
 TEST_F(ConfirmBatch, TwoHundredWithTwentyIneligibleOrStale) {
     site.Exec("DELETE FROM PALQA");

@@ -12,6 +12,7 @@
 
 #include "tests/module/windows/Rovi18Fixture.h"
 #include "tests/platform/ui/GridTyping.h"
+#include "tests/platform/ui/RealMessageBoxes.h"
 #include "tests/support/WorkbookReader.h"
 
 #include <gtest/gtest.h>
@@ -25,6 +26,7 @@
 #include <algorithm>
 #include <cstdio>
 #include <filesystem>
+#include <functional>
 #include <map>
 #include <string>
 #include <vector>
@@ -140,6 +142,169 @@ TEST_F(Rovi18Keyboard, CellsTakeOnlyWhatTheirFieldCanHold) {
     window->edNA002->selectAll();
     Type("一二三四五六七");
     EXPECT_EQ(window->edNA002->text(), QString::fromUtf8("一二三四五"));
+}
+
+// A message that a key in a cell or an edit raises is a real modal box here, as on a desktop: it takes
+// the focus and the grid closes the cell editor meanwhile. The key's handling is done before the box
+// shows, so nothing goes on with a freed editor (the work center crashed there and lost the unsaved
+// type); the clerk is told once, the type keeps what was typed and is saved.
+TEST_F(Rovi18Keyboard, AMessageRaisedByAKeyLeavesTheWindowWorkingAndTheTypeKept) {
+    struct Case {
+        const char* Field; // a line column, or "NA002" for the name's edit
+        const char* Typed;
+        int Key;             // pressed after typing, or 0
+        const char* Message; // a part of the one message shown
+        const char* Stored;  // what the type holds in that field after F12
+    };
+    const Case cases[] = {
+        {"NB007", "\xe5\x90\xab\xe3\x90\x80", 0, "\xe3\x90\x80", "\xe5\x90\xab"},
+        {"NB007", "\xe5\x90\xab\xe3\x90\x80", Qt::Key_Return, "\xe3\x90\x80", "\xe5\x90\xab"},
+        {"NB003", "-5", Qt::Key_Return, "", "0.2"},
+        {"NA002", "\xe5\x90\xab\xe3\x90\x80", Qt::Key_Tab, "\xe3\x90\x80", "\xe5\x90\xab"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.Field) + " " + c.Typed);
+        TfrmRovi18* window = Open();
+        ui::DBGrid& grid = *window->gdBody1;
+        Press(window, Qt::Key_F7);
+        const bool line = c.Field[1] == 'B';
+        if (line) {
+            Press(window, Qt::Key_Down, Qt::ControlModifier);
+            grid.SetSelectedColumn(test::GridColumn(grid, c.Field));
+        } else {
+            window->edNA002->setFocus();
+            window->edNA002->selectAll();
+        }
+        {
+            test::RealMessageBoxes boxes;
+            Type(c.Typed);
+            if (c.Key != 0) {
+                Press(window, c.Key);
+            }
+            QApplication::processEvents();
+            ASSERT_EQ(boxes.Texts.size(), 1u);
+            EXPECT_NE(boxes.Texts.front().find(c.Message), std::string::npos) << boxes.Texts.front();
+        }
+        ASSERT_EQ(window->State(), TEditState::Edit);
+        QApplication::setActiveWindow(window);
+        window->activateWindow();
+        Press(window, Qt::Key_F12);
+        EXPECT_TRUE(messages.Texts.empty()) << messages.Texts.front();
+        const std::string stored = line ? site.Text(std::string("SELECT ") + c.Field +
+                                                    " FROM PALNB WHERE NB001='01' AND NB002='D001'")
+                                        : site.Text("SELECT NA002 FROM PALNA WHERE NA001='01'");
+        EXPECT_EQ(stored, c.Stored);
+        window->hide();
+    }
+}
+
+// The list tells what the clerk did: a deleted type no longer counts, and a run of adds that ends with
+// Escape lists the types it saved instead of leaving the list empty.
+TEST_F(Rovi18Keyboard, TheListCountsADeleteAndShowsTheTypesARunOfAddsSaved) {
+    TfrmRovi18* window = Open();
+    TdmRovi18& dm = window->dm();
+    const auto keys = [&] {
+        std::string listed;
+        const data::Bookmark here = dm.cdsMain.GetBookmark();
+        for (dm.cdsMain.First(); !dm.cdsMain.Eof(); dm.cdsMain.Next()) {
+            listed += dm.cdsMain.FieldByName("NA001").AsString() + " ";
+        }
+        dm.cdsMain.GotoBookmark(here);
+        return listed;
+    };
+    ASSERT_EQ(keys(), "01 02 03 ");
+    window->pgHead->setCurrentWidget(window->tbsBrowse);
+    dm.cdsMain.Last();
+    EXPECT_EQ(window->StatusText(3), "3/3");
+    Press(window, Qt::Key_F8);
+    ASSERT_EQ(site.Count("SELECT COUNT(*) FROM PALNA"), 2);
+    EXPECT_EQ(keys(), "01 02 ");
+    EXPECT_EQ(window->StatusText(3), "2/2");
+
+    Press(window, Qt::Key_F5);
+    for (const char* code : {"07", "08"}) {
+        ASSERT_EQ(window->State(), TEditState::Insert);
+        window->edNA001->setFocus();
+        Type(code);
+        window->edNA002->setFocus();
+        Type("new");
+        Press(window, Qt::Key_F12);
+    }
+    ASSERT_EQ(site.Count("SELECT COUNT(*) FROM PALNA WHERE NA001 IN ('07', '08')"), 2);
+    ASSERT_EQ(window->State(), TEditState::Insert) << "keep-on-add starts the next type";
+    messages.Texts.clear();
+    Press(window, Qt::Key_Escape);
+    EXPECT_TRUE(messages.Texts.empty()) << "an untouched new type is dropped without a question";
+    ASSERT_EQ(window->State(), TEditState::Browse);
+    EXPECT_EQ(keys(), "07 08 ");
+    window->pgHead->setCurrentWidget(window->tbsBrowse);
+    EXPECT_EQ(window->StatusText(3), "2/2");
+}
+
+// Closing the window asks about the record being added only when the clerk put something into it: the
+// new type that keep-on-add starts after a save is not work, a typed name or a line cell still being
+// typed is.
+TEST_F(Rovi18Keyboard, ClosingAsksOnlyAboutANewTypeTheClerkTouched) {
+    struct Case {
+        const char* Name;
+        std::function<void(TfrmRovi18*)> Touch;
+        bool Asked;
+    };
+    const Case cases[] = {
+        {"untouched", [](TfrmRovi18*) {}, false},
+        {"name typed",
+         [this](TfrmRovi18* window) {
+             window->edNA002->setFocus();
+             Type("x");
+         },
+         true},
+        {"line cell open",
+         [this](TfrmRovi18* window) {
+             Press(window, Qt::Key_Down, Qt::ControlModifier);
+             Press(window, Qt::Key_Insert, Qt::ControlModifier);
+             window->gdBody1->SetSelectedColumn(test::GridColumn(*window->gdBody1, "NB007"));
+             Type("x");
+         },
+         true},
+    };
+    int code = 70;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.Name);
+        TfrmRovi18* window = Open();
+        Press(window, Qt::Key_F5);
+        window->edNA001->setFocus();
+        Type(std::to_string(code++).c_str());
+        window->edNA002->setFocus();
+        Type("saved");
+        Press(window, Qt::Key_F12);
+        ASSERT_EQ(window->State(), TEditState::Insert);
+        c.Touch(window);
+        messages.Texts.clear();
+        // The question is answered with OK, which neither saves nor drops: the window stays when asked.
+        window->close();
+        EXPECT_EQ(messages.Texts.size(), c.Asked ? 1u : 0u);
+        EXPECT_EQ(window->isVisible(), c.Asked);
+        window->hide();
+    }
+}
+
+// Alt with a letter that no command takes in the current state types nothing into the field.
+TEST_F(Rovi18Keyboard, AnAltKeyNoCommandTakesTypesNothing) {
+    TfrmRovi18* window = Open();
+    Press(window, Qt::Key_F7);
+    window->edNA002->setFocus();
+    const QString before = window->edNA002->text();
+    for (const Qt::Key key : {Qt::Key_O, Qt::Key_Q, Qt::Key_3}) {
+        Press(window, key, Qt::AltModifier);
+        EXPECT_EQ(window->edNA002->text(), before) << key;
+    }
+    Press(window, Qt::Key_Down, Qt::ControlModifier);
+    window->gdBody1->SetSelectedColumn(test::GridColumn(*window->gdBody1, "NB007"));
+    Type("a");
+    Press(window, Qt::Key_O, Qt::AltModifier);
+    auto* editor = qobject_cast<QLineEdit*>(QApplication::focusWidget());
+    ASSERT_NE(editor, nullptr);
+    EXPECT_EQ(editor->text(), "a");
 }
 
 // While a line's check shows its message, the other lines show their own values, not the refused one.

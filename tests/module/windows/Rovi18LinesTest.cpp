@@ -299,6 +299,12 @@ TEST_F(Rovi18Lines, CtrlZAndCtrlYWalkTheLineChangesBackAndForth) {
             w->dm().cdsBody1.Post();
         };
     };
+    const Step share = [](Rovi18Lines& t, TfrmRovi18* w) {
+        w->gdBody1->SetSelectedColumn(test::GridColumn(*w->gdBody1, "NB003"));
+        t.Type("25");
+        t.Press(w, Qt::Key_Return);
+        w->dm().cdsBody1.Post();
+    };
     const Step remove = [](Rovi18Lines& t, TfrmRovi18* w) { t.Press(w, Qt::Key_Delete, Qt::ControlModifier); };
     const Step down = [](Rovi18Lines& t, TfrmRovi18* w) { t.Press(w, Qt::Key_Down); };
     const Step paste = [](Rovi18Lines& t, TfrmRovi18* w) {
@@ -309,11 +315,13 @@ TEST_F(Rovi18Lines, CtrlZAndCtrlYWalkTheLineChangesBackAndForth) {
         std::vector<Step> Steps;
         const char* Undone; // a part of the status text after the last undo
     };
+    // A change names only the column the clerk typed, not the stamps and the derived total it brought.
     const Sequence sequences[] = {
-        {"cell change", {remark("x")}, "修改 1"},
+        {"cell change", {remark("x")}, "修改 1 行 (备注)"},
+        {"share", {share}, "修改 1 行 (员工负担比率)"},
         {"delete", {remove}, "删除 1"},
         {"paste", {paste}, "贴上 2"},
-        {"mixed", {remark("a"), down, remove, paste, remark("b")}, "修改 1"},
+        {"mixed", {remark("a"), down, remove, paste, remark("b")}, "修改 1 行 (备注)"},
     };
     for (const Sequence& sequence : sequences) {
         SCOPED_TRACE(sequence.Name);
@@ -347,6 +355,7 @@ TEST_F(Rovi18Lines, CtrlZAndCtrlYWalkTheLineChangesBackAndForth) {
         messages.Texts.clear();
         Press(window, Qt::Key_F12);
         EXPECT_TRUE(messages.Texts.empty()) << messages.Texts.front();
+        EXPECT_EQ(window->StatusText(1), "") << "the undo's message outlives the edit";
         EXPECT_EQ(window->LineHistory(), nullptr);
         EXPECT_EQ(static_cast<long long>(window->dm().cdsBody1.RecordCount()),
                   site.Count("SELECT COUNT(*) FROM PALNB WHERE NB001='01'"));

@@ -50,7 +50,10 @@ TEST_P(FieldInput, TypingStopsWhereTheFieldStops) {
     AttachFieldInput(edit, &field);
     for (const QChar key : QString::fromUtf8(c.Typed)) {
         QTest::sendKeyEvent(QTest::Click, &edit, Qt::Key_unknown, QString(key), Qt::NoModifier);
+        // A refusal is never told inside the key's handling: it waits for the event loop.
+        EXPECT_TRUE(refused.empty()) << refused.front().toStdString();
     }
+    QCoreApplication::processEvents();
     EXPECT_EQ(edit.text(), QString::fromUtf8(c.Accepted));
     // Only a character outside the code page is worth a word; a full field or a letter in a number is not.
     const QString typed = QString::fromUtf8(c.Typed);
@@ -88,6 +91,51 @@ INSTANTIATE_TEST_SUITE_P(Fields, FieldInput, ::testing::ValuesIn(kInputCases),
                          [](const ::testing::TestParamInfo<InputCase>& info) {
                              return std::string(info.param.Name);
                          });
+
+// A paste into an edit keeps what fits of the pasted text, wherever it goes, and says how much was left
+// out (typing a key into a full field is refused silently instead, above).
+TEST(FieldInputPaste, APasteKeepsWhatFitsAndSaysHowMuchWasLeftOut) {
+    struct Case {
+        const char* Before;
+        int Cursor;
+        const char* Pasted;
+        const char* After;
+        int LeftOut; // characters, 0: no message
+    };
+    const Case cases[] = {
+        {"", 0, "ABCDEFGH", "ABCDEF", 2},
+        {"AB", 2, "\xe4\xb8\xad\xe6\x96\x87\xe5\xad\x97", "AB\xe4\xb8\xad\xe6\x96\x87", 1},
+        {"AB", 1, "xyzw", "AxyzwB", 0},
+        {"AB", 1, "xyzwvu", "AxyzwB", 2},
+        {"ABCDEF", 6, "xy", "ABCDEF", 2}, // a full field keeps nothing of it
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.Before) + " + " + c.Pasted);
+        SetUiCodePage("936");
+        data::ClientDataSet dataSet;
+        data::Field& field = dataSet.AddField("F", data::FieldType::String, 6);
+        field.SetDisplayLabel("Label");
+        std::vector<QString> told;
+        const ScopedMessageResponder answer([&](const MessageDialogRequest& request) {
+            told.push_back(request.Text);
+            return static_cast<int>(mrOk);
+        });
+        QLineEdit edit;
+        AttachFieldInput(edit, &field);
+        edit.setText(QString::fromUtf8(c.Before));
+        edit.setCursorPosition(c.Cursor);
+        edit.insert(QString::fromUtf8(c.Pasted));
+        QCoreApplication::processEvents();
+        EXPECT_EQ(edit.text(), QString::fromUtf8(c.After));
+        if (c.LeftOut > 0) {
+            ASSERT_EQ(told.size(), 1u);
+            EXPECT_TRUE(told.front().contains(QStringLiteral("Label"))) << told.front().toStdString();
+            EXPECT_TRUE(told.front().contains(QString::number(c.LeftOut))) << told.front().toStdString();
+        } else {
+            EXPECT_TRUE(told.empty()) << told.front().toStdString();
+        }
+    }
+}
 
 TEST(FieldInputText, ACutKeepsWholeCharactersAndTypedTextOutsideTheCodePageIsRefused) {
     EXPECT_EQ(CutToBytes(QString::fromUtf8("甲乙丙"), 5), QString::fromUtf8("甲乙"));
