@@ -22,6 +22,7 @@
 #include <condition_variable>
 #include <csignal>
 #include <cstdio>
+#include <filesystem>
 #include <fstream>
 #include <functional>
 #include <sstream>
@@ -232,6 +233,56 @@ TEST(AppServerDaemon, ServesLoggedInUsersUntilTerminated) {
     const std::string logged((std::istreambuf_iterator<char>(written)), std::istreambuf_iterator<char>());
     EXPECT_NE(logged.find("login of DS"), std::string::npos) << logged;
     EXPECT_NE(logged.find("no login"), std::string::npos) << logged;
+}
+
+// A server killed with -9 takes its front proxy and its private folder (with
+// the TLS key) along, and a new one serves the same port at once; a stopped
+// one leaves nothing either.
+TEST(AppServerDaemon, AKilledServerLeavesNoProxyNoFolderAndItsPortFree) {
+    test::TempDir dir;
+    const std::string temporary = dir.Folder() + "tmp";
+    std::filesystem::create_directory(temporary);
+    const auto leftovers = [&] {
+        std::vector<std::string> names;
+        for (const auto& entry : std::filesystem::directory_iterator(temporary)) {
+            names.push_back(entry.path().filename().string());
+        }
+        return names;
+    };
+    InitDemoDatabase(dir.Folder() + "DEMO.db");
+    InitDemoCredentials(dir.Folder());
+    const std::string certificate = dir.Folder() + "site";
+    const CertificatePair pair = MakeSelfSignedCertificate("localhost");
+    std::ofstream(certificate + ".crt") << pair.CertificatePem;
+    std::ofstream(certificate + ".key") << pair.PrivateKeyPem;
+    Daemon::Options options;
+    options.Init = false;
+    options.Environment["TMPDIR"] = temporary;
+    options.Arguments = {"--certificate", certificate + ".crt", "--key", certificate + ".key"};
+    auto first = std::make_unique<Daemon>(dir.Folder(), options);
+    ASSERT_GT(first->Port, 0) << first->LogText();
+    const std::vector<pid_t> helpers = first->Children();
+    EXPECT_EQ(helpers.size(), 2u) << "the front proxy and the watcher of the private folder";
+    ASSERT_EQ(leftovers().size(), 1u);
+    const std::string folder = temporary + "/" + leftovers().front() + "/";
+    EXPECT_FALSE(std::filesystem::exists(folder + "server.pem")) << "the key is not left in a file once the proxy runs";
+    EXPECT_TRUE(std::filesystem::exists(folder + "grpc.sock"));
+
+    EXPECT_TRUE(first->Kill()) << "the front proxy or the watcher outlived the server";
+    EXPECT_TRUE(leftovers().empty()) << leftovers().front();
+
+    options.Port = first->Port;
+    Daemon second(dir.Folder(), options);
+    ASSERT_EQ(second.Port, first->Port) << second.LogText();
+    data::GrpcClientOptions login = Daemon::DemoLogin();
+    login.TrustedCertificatePem = pair.CertificatePem;
+    login.ServerNameOverride = "localhost";
+    auto remote = data::GrpcRemote::Connect("127.0.0.1", second.Port, "VovIR01U.Class1", login);
+    EXPECT_TRUE(remote->HasMember("Connect"));
+    remote.reset();
+    const int status = second.Stop();
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << status;
+    EXPECT_TRUE(leftovers().empty()) << leftovers().front();
 }
 
 // Thousands of idle connections and a flood of garbage, truncated and
