@@ -10,6 +10,7 @@
 
 #include <openssl/rand.h>
 
+#include <cstdio>
 #include <cstdlib>
 #include <ctime>
 #include <memory>
@@ -20,12 +21,19 @@ namespace {
 
 const char* const kFileTableSql =
     "CREATE TABLE IF NOT EXISTS ATTACHFILE (DocID VARCHAR(40) PRIMARY KEY, FileSize INTEGER NOT NULL, "
-    "Sha256 VARCHAR(64), Complete INTEGER NOT NULL, Touched INTEGER NOT NULL, CompanyID VARCHAR(10), Parent VARCHAR(10))";
+    "Sha256 VARCHAR(64), Complete INTEGER NOT NULL, Touched INTEGER NOT NULL, CompanyID VARCHAR(10), Parent VARCHAR(10), "
+    "Uploader VARCHAR(10))";
 const char* const kDataTableSql =
     "CREATE TABLE IF NOT EXISTS ATTACHDATA (DocID VARCHAR(40) NOT NULL, ChunkNo INTEGER NOT NULL, Data BLOB NOT NULL, "
     "PRIMARY KEY (DocID, ChunkNo))";
 
 int64_t UnixNow() { return static_cast<int64_t>(std::time(nullptr)); }
+
+std::string Megabytes(int64_t bytes) {
+    char text[32];
+    std::snprintf(text, sizeof text, "%.1f MB", static_cast<double>(bytes) / (1 << 20));
+    return text;
+}
 
 std::string NewDocId() {
     unsigned char bytes[16];
@@ -77,6 +85,15 @@ AttachmentFiles::AttachmentFiles(Database& db) : m_db(db) {
     const std::set<std::string> tables = db.TableNames();
     if (!tables.count("ATTACHFILE")) {
         db.Exec(kFileTableSql);
+    } else {
+        // A database made by an older server: unfinished uploads name their sender.
+        bool named = false;
+        for (const ColumnInfo& column : db.TableColumns("ATTACHFILE")) {
+            named = named || SameText(column.Name, "Uploader");
+        }
+        if (!named) {
+            db.Exec("ALTER TABLE ATTACHFILE ADD COLUMN Uploader VARCHAR(10)");
+        }
     }
     if (!tables.count("ATTACHDATA")) {
         db.Exec(kDataTableSql);
@@ -150,13 +167,48 @@ std::optional<AttachmentRow> AttachmentFiles::Find(const AttachmentOwner& owner,
     return row.Step() ? std::optional<AttachmentRow>(ReadRow(row)) : std::nullopt;
 }
 
-std::string AttachmentFiles::BeginFile(int64_t size) {
+AttachmentFiles::UnfinishedBounds AttachmentFiles::Unfinished() {
+    const int64_t largest = LargestFile();
+    return {2 * largest, 8 * largest};
+}
+
+std::string AttachmentFiles::BeginFile(int64_t size, const std::string& company, const std::string& user) {
     const std::string docId = NewDocId();
-    Statement add(m_db, "INSERT INTO ATTACHFILE (DocID, FileSize, Sha256, Complete, Touched) VALUES (?, ?, '', 0, ?)");
-    add.Bind(1, docId);
-    add.Bind(2, Variant(size));
-    add.Bind(3, Variant(UnixNow()));
-    add.Step();
+    const UnfinishedBounds bounds = Unfinished();
+    m_db.InTransaction([&] {
+        const auto held = [&](const char* sql, bool ofUser) {
+            Statement sum(m_db, sql);
+            if (ofUser) {
+                sum.Bind(1, company);
+                sum.Bind(2, user);
+            }
+            return sum.Step() ? sum.Int(0) : int64_t(0);
+        };
+        const int64_t ofUser = held("SELECT COALESCE(SUM(FileSize), 0) FROM ATTACHFILE WHERE Complete = 0 AND "
+                                    "COALESCE(CompanyID, '') = ? AND COALESCE(Uploader, '') = ?",
+                                    true);
+        if (ofUser + size > bounds.PerUser) {
+            throw Exception("The file of " + Megabytes(size) + " is not sent now: the unfinished uploads of " + user +
+                            " hold " + Megabytes(ofUser) + ", and a user may have at most " +
+                            Megabytes(bounds.PerUser) +
+                            " under way; let them end first (an upload whose client went away is given up after "
+                            "3 minutes)");
+        }
+        const int64_t inAll = held("SELECT COALESCE(SUM(FileSize), 0) FROM ATTACHFILE WHERE Complete = 0", false);
+        if (inAll + size > bounds.InAll) {
+            throw Exception("The file of " + Megabytes(size) + " is not sent now: the unfinished uploads of all "
+                            "users hold " + Megabytes(inAll) + ", and the server takes at most " +
+                            Megabytes(bounds.InAll) + " at once; try again when some of them have ended");
+        }
+        Statement add(m_db, "INSERT INTO ATTACHFILE (DocID, FileSize, Sha256, Complete, Touched, CompanyID, Uploader) "
+                            "VALUES (?, ?, '', 0, ?, ?, ?)");
+        add.Bind(1, docId);
+        add.Bind(2, Variant(size));
+        add.Bind(3, Variant(UnixNow()));
+        add.Bind(4, company);
+        add.Bind(5, user);
+        add.Step();
+    });
     return docId;
 }
 

@@ -14,6 +14,10 @@
 // DiscardUpload or the next SweepAbandoned removes. Content whose ATTACH rows
 // are gone (removed by client SQL) is swept the same way.
 //
+// Unfinished uploads are bounded: the sizes their senders announced count
+// from the start, per user of a company and in all (UnfinishedBounds), so
+// that nobody fills the disk with uploads that never end.
+//
 // Every statement binds its values: a key or a file name holding quotes
 // never reaches rows of another key.
 #pragma once
@@ -77,8 +81,18 @@ public:
     std::vector<std::string> Keys(const AttachmentOwner& owner);
     std::optional<AttachmentRow> Find(const AttachmentOwner& owner, int64_t seqNo);
 
-    // A new incomplete file of `size` bytes; answers its DocID.
-    std::string BeginFile(int64_t size);
+    // What unfinished uploads may announce at once: those of one user of a
+    // company (twice the largest file), and those of everybody (eight times).
+    struct UnfinishedBounds {
+        int64_t PerUser = 0;
+        int64_t InAll = 0;
+    };
+    static UnfinishedBounds Unfinished();
+
+    // A new incomplete file of `size` bytes that `user` of `company` sends;
+    // answers its DocID. Throws, with the reason, when it would take the
+    // user's or everybody's unfinished uploads past their bounds.
+    std::string BeginFile(int64_t size, const std::string& company = {}, const std::string& user = {});
     // Appends the next chunk (numbered from 0) of an incomplete file.
     void WriteChunk(const std::string& docId, int chunkNo, const std::string& bytes);
     // Completes the file and adds its row; throws when the bytes written are

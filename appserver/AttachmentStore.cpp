@@ -14,8 +14,10 @@ namespace names = contract::attachments;
 
 namespace {
 
-// An upload untouched this long is taken for abandoned by the next store that opens.
-constexpr std::chrono::seconds kAbandonedAfter{30 * 60};
+// An upload untouched this long is taken for abandoned by the next store that
+// opens or starts an upload: every call has a deadline of a minute, so its
+// client has gone (its session may live on for half an hour; its space does not).
+constexpr std::chrono::seconds kAbandonedAfter{3 * 60};
 
 } // namespace
 
@@ -171,7 +173,13 @@ std::string AttachmentStore::BeginUpload(const std::string& key, const std::stri
     auto upload = std::make_unique<Upload>();
     upload->Addition = {key, keyFields, fileName, m_user, replaces};
     upload->Size = size;
-    upload->DocID = files.BeginFile(size);
+    // Uploads whose clients went away make room before the bounds are looked at.
+    files.SweepAbandoned(kAbandonedAfter);
+    try {
+        upload->DocID = files.BeginFile(size, m_owner.Company, m_user);
+    } catch (const Exception& refused) {
+        throw EOleError(refused.what());
+    }
     m_upload = std::move(upload);
     return m_upload->DocID;
 }

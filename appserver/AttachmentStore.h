@@ -9,9 +9,12 @@
 // limit or with a bad name before a byte is sent; WriteChunk takes the
 // chunks in order and hashes them as they come; EndUpload keeps the file
 // only when the client's SHA-256 is the one of the bytes that arrived. An
-// upload not ended (cancelled, the client gone, this object released) is
-// discarded. Made for a network login it serves that login's user and
-// company only (BindToLogin).
+// upload not ended (cancelled, this object released or ended with its
+// session) is discarded, and one whose client sent nothing for three minutes
+// is given up by the next store that opens or starts an upload. What
+// unfinished uploads hold is bounded per user and in all
+// (AttachmentFiles::Unfinished). Made for a network login it serves that
+// login's user and company only (BindToLogin).
 #pragma once
 
 #include "appserver/AttachmentFiles.h"

@@ -12,6 +12,9 @@
 #include <fstream>
 #include <netdb.h>
 #include <netinet/in.h>
+#include <netinet/tcp.h>
+#include <poll.h>
+#include <sys/prctl.h>
 #include <sys/resource.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
@@ -45,7 +48,8 @@ int Listen(const std::string& address, int port, int& boundPort) {
         // that another process listens on may not (no SO_REUSEPORT).
         const int on = 1;
         setsockopt(socket, SOL_SOCKET, SO_REUSEADDR, &on, sizeof on);
-        if (bind(socket, candidate->ai_addr, candidate->ai_addrlen) != 0 || listen(socket, 1024) != 0) {
+        // Silent connections wait in this queue (see FrontProxy.h): as long a one as the system allows.
+        if (bind(socket, candidate->ai_addr, candidate->ai_addrlen) != 0 || listen(socket, 65535) != 0) {
             error = errno;
             close(socket);
             socket = -1;
@@ -144,6 +148,10 @@ FrontProxy::FrontProxy(FrontProxyOptions options, const std::string& folder)
         // its backend connections, listeners, logs and files.
         m_options.MaxConnections = static_cast<int>(std::clamp<long>((RaiseDescriptorLimit() - 256) / 2, 16, 20000));
     }
+    if (m_options.MaxConnectionsPerPeer <= 0) {
+        // One address (an office behind one router, or an attacker) never holds more than a quarter of them.
+        m_options.MaxConnectionsPerPeer = std::clamp(m_options.MaxConnections / 4, 16, 256);
+    }
     m_socket = Listen(m_options.Address, m_options.Port, m_port);
 }
 
@@ -170,8 +178,8 @@ std::string FrontProxy::Configuration() const {
     text += "  log global\n";
     text += "  option dontlognull\n";
     text += "  timeout connect 5s\n";
-    // A peer has 10 s for its first request; a connection without calls is closed after 10 minutes.
-    text += "  timeout http-request 10s\n";
+    // A peer has this long for its first request once it spoke; a connection without calls is closed after 10 minutes.
+    text += "  timeout http-request " + std::to_string(o.TimeToFirstRequestSeconds) + "s\n";
     text += "  timeout client 10m\n";
     text += "  timeout http-keep-alive 10m\n";
     text += "  timeout server " + std::to_string(o.ServerTimeoutSeconds) + "s\n";
@@ -221,11 +229,18 @@ void FrontProxy::Start() {
     if (RunToEnd({program, "-c", "-q", "-f", config}, m_socket) != 0) {
         throw EOSError("HAProxy refused its configuration " + config + " (see above)", 0);
     }
+    const pid_t server = getpid();
     const pid_t child = fork();
     if (child < 0) {
         throw EOSError("Cannot start HAProxy: " + std::string(std::strerror(errno)), errno);
     }
     if (child == 0) {
+        // Killed by the system when the server's thread that started it is
+        // gone, however it ended; the server starts it from its main thread.
+        prctl(PR_SET_PDEATHSIG, SIGKILL);
+        if (getppid() != server) {
+            _exit(127); // the server ended before the line above
+        }
         fcntl(m_socket, F_SETFD, 0);
         dup2(STDERR_FILENO, STDOUT_FILENO);
         sigset_t none;
@@ -235,6 +250,57 @@ void FrontProxy::Start() {
         _exit(127);
     }
     m_child = child;
+    WaitUntilAccepting();
+    // HAProxy has read them; the private key stays in no file of the folder while the server runs.
+    unlink(config.c_str());
+    unlink((m_folder + "server.pem").c_str());
+    // From now on the socket hands over only connections whose peer has spoken
+    // (HAProxy clears the option when it starts, so it is set after).
+    const int silent = m_options.SilentSeconds;
+    if (setsockopt(m_socket, IPPROTO_TCP, TCP_DEFER_ACCEPT, &silent, sizeof silent) != 0 && m_options.Log) {
+        m_options.Log("silent connections are not kept from the proxy: " + std::string(std::strerror(errno)));
+    }
+}
+
+void FrontProxy::WaitUntilAccepting() {
+    // A connection of our own that says nothing and ends its sending: HAProxy
+    // closes it once it takes it, which it does once it serves.
+    sockaddr_storage where{};
+    socklen_t length = sizeof where;
+    getsockname(m_socket, reinterpret_cast<sockaddr*>(&where), &length);
+    if (where.ss_family == AF_INET) {
+        auto* v4 = reinterpret_cast<sockaddr_in*>(&where);
+        if (v4->sin_addr.s_addr == htonl(INADDR_ANY)) {
+            v4->sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+        }
+    } else if (where.ss_family == AF_INET6) {
+        auto* v6 = reinterpret_cast<sockaddr_in6*>(&where);
+        if (IN6_IS_ADDR_UNSPECIFIED(&v6->sin6_addr)) {
+            v6->sin6_addr = in6addr_loopback;
+        }
+    }
+    const int probe = ::socket(where.ss_family, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    bool serving = probe >= 0 && ::connect(probe, reinterpret_cast<sockaddr*>(&where), length) == 0 &&
+                   shutdown(probe, SHUT_WR) == 0;
+    if (serving) {
+        pollfd answer{probe, POLLIN, 0};
+        // Every 100 ms the proxy is looked at, so that one that ended is told at once.
+        serving = false;
+        for (int waited = 0; waited < 30000 && !serving; waited += 100) {
+            if (poll(&answer, 1, 100) > 0) {
+                serving = true;
+            } else if (waitpid(m_child, nullptr, WNOHANG) == m_child) {
+                m_child = -1;
+                break;
+            }
+        }
+    }
+    if (probe >= 0) {
+        close(probe);
+    }
+    if (!serving) {
+        throw EOSError("HAProxy did not start taking connections (see above)", 0);
+    }
 }
 
 void FrontProxy::Stop() {

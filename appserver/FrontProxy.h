@@ -14,6 +14,16 @@
 // The public socket is bound here, not by HAProxy, so that a port another
 // server already serves is refused with a clear message (neither sets
 // SO_REUSEPORT) and port 0 picks a free one; HAProxy inherits it.
+//
+// Silent peers cost the proxy nothing: the socket hands a connection over only
+// once its peer has sent something (TCP_DEFER_ACCEPT), so connections that
+// never speak wait in the system's queue of the socket, not among the proxy's
+// connections, which its descriptors bound; a client that speaks at once is
+// taken at once however many silent ones wait.
+//
+// HAProxy ends with its server however the server ends: it is killed by the
+// system when the server's process is gone (PR_SET_PDEATHSIG), a crash
+// included, so that the port is free for the next start.
 #pragma once
 
 #include <functional>
@@ -30,9 +40,14 @@ struct FrontProxyOptions {
     std::string PrivateKeyPem;
     // The Unix socket the gRPC server listens on.
     std::string Backend;
-    // Connections held at once in all (0: as the descriptor limit allows) and from one address.
+    // Connections held at once in all (0: as the descriptor limit allows) and
+    // from one address (0: a quarter of them, between 16 and 256).
     int MaxConnections = 0;
-    int MaxConnectionsPerPeer = 256;
+    int MaxConnectionsPerPeer = 0;
+    // How long a connection may stay silent before the proxy takes it; then
+    // it has TimeToFirstRequest for its first request.
+    int SilentSeconds = 10;
+    int TimeToFirstRequestSeconds = 10;
     // Streams open at once on one connection.
     int MaxStreamsPerConnection = 16;
     // Calls one address may start in ten seconds; beyond them its calls are
@@ -61,13 +76,16 @@ public:
     FrontProxy(const FrontProxy&) = delete;
     FrontProxy& operator=(const FrontProxy&) = delete;
 
-    // Starts HAProxy on the bound socket; throws EOSError when it does not start.
+    // Starts HAProxy on the bound socket and waits until it takes connections
+    // (then its configuration and the TLS pair are removed from the folder);
+    // throws EOSError when it does not start.
     void Start();
     // Ends HAProxy (its connections close).
     void Stop();
     int Port() const { return m_port; }
     pid_t Pid() const { return m_child; }
     int MaxConnections() const { return m_options.MaxConnections; }
+    int MaxConnectionsPerPeer() const { return m_options.MaxConnectionsPerPeer; }
 
     // The HAProxy program ($CORVANE_HAPROXY, else haproxy on the PATH or in
     // /usr/sbin); empty when there is none.
@@ -75,6 +93,7 @@ public:
 
 private:
     std::string Configuration() const;
+    void WaitUntilAccepting();
 
     FrontProxyOptions m_options;
     std::string m_folder;

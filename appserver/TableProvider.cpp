@@ -713,6 +713,7 @@ data::ApplyResult TableProvider::Apply(const data::Delta& delta, int maxErrors) 
             m_seqNo.clear();
             return result;
         }
+        result.AssignedNumber = m_seqNo;
         if (BeforeCommit) {
             BeforeCommit(result);
         }

@@ -35,6 +35,7 @@
 #include "appserver/CompanySchema.h"
 #include "appserver/Credentials.h"
 #include "appserver/FrontProxy.h"
+#include "appserver/PrivateFolder.h"
 #include "appserver/ServerClasses.h"
 #include "contracts/AppServerContract.h"
 #include "platform/suite/CorvaneINI.h"
@@ -190,24 +191,10 @@ int Serve(int argc, char** argv) {
         return 1;
     }
     const long descriptors = corvane::server::RaiseDescriptorLimit();
-    // The gRPC server's socket, HAProxy's configuration and the TLS pair live in a folder only this user reads.
-    const char* temporary = std::getenv("TMPDIR");
-    std::string pattern = std::string(temporary && *temporary && std::strlen(temporary) < 60 ? temporary : "/tmp") +
-                          "/corvane-appserver.XXXXXX";
-    if (!mkdtemp(pattern.data())) {
-        std::fprintf(stderr, "appserver: cannot make a private folder %s: %s\n", pattern.c_str(), std::strerror(errno));
-        return 1;
-    }
-    const std::string privateFolder = pattern + "/";
-    struct Tidy {
-        std::string Folder;
-        ~Tidy() {
-            for (const char* name : {"grpc.sock", "haproxy.cfg", "server.pem"}) {
-                unlink((Folder + name).c_str());
-            }
-            rmdir(Folder.c_str());
-        }
-    } tidy{privateFolder};
+    // The gRPC server's socket, HAProxy's configuration and the TLS pair live in a folder only this user reads,
+    // removed however the server ends.
+    const corvane::server::PrivateFolder folderOfServer;
+    const std::string& privateFolder = folderOfServer.Path();
     front.Backend = privateFolder + "grpc.sock";
     front.Log = &LogLine;
     corvane::server::FrontProxy proxy(front, privateFolder);
@@ -227,7 +214,7 @@ int Serve(int argc, char** argv) {
     server.Start();
     proxy.Start();
     LogLine("at most " + std::to_string(proxy.MaxConnections()) + " connections at once, " +
-            std::to_string(front.MaxConnectionsPerPeer) + " from one address (open files limit " +
+            std::to_string(proxy.MaxConnectionsPerPeer()) + " from one address (open files limit " +
             std::to_string(descriptors) + ")");
     std::printf("appserver: serving %s on %s:%d %s\n", folder.c_str(), address.c_str(), proxy.Port(),
                 front.CertificatePem.empty() ? "without TLS" : "with TLS");

@@ -104,9 +104,11 @@ CREATE TABLE IF NOT EXISTS ATTACH (Parent VARCHAR(10), KeyValues VARCHAR(255), C
 CREATE INDEX IF NOT EXISTS ATTACH_KEY ON ATTACH (Parent, CompanyID, KeyValues);
 -- The files behind ATTACH rows, the application server's own (client SQL
 -- cannot read them): a file's size, SHA-256, whether its upload ended and the
--- program and company it belongs to, and its bytes in chunks.
+-- program and company it belongs to, who sends it while it is unfinished, and
+-- its bytes in chunks.
 CREATE TABLE IF NOT EXISTS ATTACHFILE (DocID VARCHAR(40) PRIMARY KEY, FileSize INTEGER NOT NULL,
-  Sha256 VARCHAR(64), Complete INTEGER NOT NULL, Touched INTEGER NOT NULL, CompanyID VARCHAR(10), Parent VARCHAR(10));
+  Sha256 VARCHAR(64), Complete INTEGER NOT NULL, Touched INTEGER NOT NULL, CompanyID VARCHAR(10), Parent VARCHAR(10),
+  Uploader VARCHAR(10));
 CREATE TABLE IF NOT EXISTS ATTACHDATA (DocID VARCHAR(40) NOT NULL, ChunkNo INTEGER NOT NULL, Data BLOB NOT NULL,
   PRIMARY KEY (DocID, ChunkNo));
 

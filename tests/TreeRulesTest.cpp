@@ -122,6 +122,11 @@ TEST(TreeRules, EveryHandlerOfOursThatASignalCallsRunsInsideTheErrorBoundary) {
                 if (std::isalnum(static_cast<unsigned char>(before)) || before == '_') {
                     continue;
                 }
+                // The system's socket call, written ::connect, connects no signal (QObject::connect does).
+                if (at >= 2 && text.compare(at - 2, 2, "::") == 0 &&
+                    (at == 2 || !(std::isalnum(static_cast<unsigned char>(text[at - 3])) || text[at - 3] == '_'))) {
+                    continue;
+                }
                 const std::vector<std::string> arguments =
                     Arguments(text, at + std::string("connect").size());
                 if (arguments.size() < 3) {

@@ -138,7 +138,7 @@ bool TdmSingle::BuildCurrentKeyCondition(std::string& condition) {
         std::string value;
         if (inserting && AutoNumber && SameText(name, AutoNumberField)) {
             std::string number = AssignedNumber;
-            if (AppServer.IsDispatch()) {
+            if (number.empty() && AppServer.IsDispatch()) {
                 try {
                     number = VarToStr(AppServer.Call(server::WhatIs, {Variant(std::string(server::SEQNO))}));
                 } catch (const std::exception&) {
@@ -166,8 +166,10 @@ void TdmSingle::SaveKeyValues() {
 }
 
 bool TdmSingle::TakeAssignedNumber(std::string_view oldNumber) {
-    AssignedNumber.clear();
-    if (AppServer.IsDispatch()) {
+    // The save's answer carries the number: the server that gave it may have
+    // ended since (a failover), and another one does not know it.
+    AssignedNumber = cdsMain.LastAssignedNumber();
+    if (AssignedNumber.empty() && AppServer.IsDispatch()) {
         AssignedNumber = VarToStr(AppServer.Call(server::WhatIs, {Variant(std::string(server::SEQNO))}));
     }
     if (!AutoNumber || AssignedNumber.empty() || Trim(AssignedNumber) == Trim(oldNumber)) {

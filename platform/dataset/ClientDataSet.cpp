@@ -151,11 +151,13 @@ int ClientDataSet::ApplyUpdates(int maxErrors) {
         return top->ApplyUpdates(maxErrors);
     }
     CheckBrowseMode();
+    m_lastAssignedNumber.clear();
     if (ChangeCount() == 0) {
         return 0;
     }
     const std::string delta = EncodeStoreDelta(*Store(), Shared()->TopRows);
     const ApplyResult result = DecodeApplyResult(Connection().ApplyUpdates(m_providerName, delta, maxErrors));
+    m_lastAssignedNumber = result.AssignedNumber;
 
     changelog::RowKeys keep;
     bool aborted = false;

@@ -53,6 +53,9 @@ public:
     // level (master and lines in one delta).
     int ApplyUpdates(int maxErrors);
     ReconcileErrorEvent OnReconcileError;
+    // The number the provider gave the record the last apply inserted, as its
+    // answer told it; empty when it gave none.
+    const std::string& LastAssignedNumber() const { return m_lastAssignedNumber; }
 
 protected:
     void OpenData() override;
@@ -65,6 +68,7 @@ private:
 
     std::shared_ptr<IProviderConnection> m_connection;
     std::string m_providerName;
+    std::string m_lastAssignedNumber;
     bool m_allFetched = true;
     int m_receivedRows = 0;
 };

@@ -619,6 +619,7 @@ std::string EncodeApplyResult(const ApplyResult& result) {
         PutText(out, error.Message);
         PutText(out, error.Context);
     }
+    PutText(out, result.AssignedNumber);
     return out;
 }
 
@@ -645,6 +646,10 @@ ApplyResult DecodeApplyResult(std::string_view bytes) {
         error.Message = std::string(in.Text());
         error.Context = std::string(in.Text());
         result.Errors.push_back(std::move(error));
+    }
+    // Answers kept by an older server (APPLYKEYS) end with the errors.
+    if (in.Left() > 0) {
+        result.AssignedNumber = std::string(in.Text());
     }
     in.End();
     return result;

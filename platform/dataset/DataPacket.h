@@ -128,11 +128,15 @@ struct ApplyError {
     std::string Context;
 };
 
-// What a provider answers to a delta: the refused rows, and whether it rolled
-// back everything (when more rows were refused than the caller allowed).
+// What a provider answers to a delta: the refused rows, whether it rolled
+// back everything (when more rows were refused than the caller allowed), and
+// the number it gave the record it inserted, if it numbers them. The number
+// travels with the answer so that a client whose server ended right after the
+// save still learns it (the answer kept for an apply sent again carries it too).
 struct ApplyResult {
     bool RolledBack = false;
     std::vector<ApplyError> Errors;
+    std::string AssignedNumber;
 };
 
 std::string EncodeApplyResult(const ApplyResult& result);

@@ -286,6 +286,73 @@ TEST_P(Attachments, AnUploadThatDoesNotEndLeavesNothing) {
     EXPECT_EQ(Listed(OpenStore(), "01").size(), 0u);
 }
 
+// Uploads that never end cannot fill the disk: what they announced counts
+// against a bound per user (twice the largest file) and one in all (eight
+// times); a session that ends frees its upload, and an upload whose client
+// went away is given up when room is wanted.
+TEST_P(Attachments, UnfinishedUploadsAreBoundedPerUserAndInAllAndFreedWithTheirSession) {
+    const test::ScopedEnv limit("CORVANE_ATTACHMENT_LIMIT_MB", std::string("1"));
+    const int64_t megabyte = 1 << 20;
+    {
+        Database demo(Path());
+        for (const char* user : {"U1", "U2", "U3", "U4"}) {
+            demo.Exec(std::string("INSERT INTO ADMUSER VALUES ('") + user + "', 'Uploader', 'ADMIN', '')");
+            if (credentials) {
+                credentials->SetPassword(user, kDemoPassword);
+            }
+        }
+    }
+    const auto begin = [&](const Variant& store, const std::string& name) {
+        return store.Call(names::BeginUpload, {"01", "NA001", name, Variant(megabyte), Variant(0)});
+    };
+    const auto refusal = [&](const Variant& store, const std::string& name) {
+        try {
+            begin(store, name);
+            return std::string("started");
+        } catch (const std::exception& error) {
+            return std::string(error.what());
+        }
+    };
+    // DS has two uploads under way; a third is refused.
+    Variant first = OpenStore();
+    const Variant second = OpenStore();
+    const Variant third = OpenStore();
+    const std::string firstId = VarToStr(begin(first, "a.bin"));
+    first.Call(names::WriteChunk, {Variant(firstId), Variant(Bytes(1000, 1))});
+    begin(second, "b.bin");
+    EXPECT_NE(refusal(third, "c.bin").find("a user may have at most 2.0 MB"), std::string::npos)
+        << refusal(third, "c.bin");
+    // Three more users fill what all may hold; a fifth is refused.
+    std::vector<std::pair<Variant, std::string>> others;
+    for (const char* user : {"U1", "U2", "U3"}) {
+        for (const char* name : {"x.bin", "y.bin"}) {
+            const Variant store = OpenStore(user);
+            others.emplace_back(store, VarToStr(begin(store, name)));
+        }
+    }
+    const Variant late = OpenStore("U4");
+    EXPECT_NE(refusal(late, "late.bin").find("at most 8.0 MB at once"), std::string::npos) << refusal(late, "late.bin");
+    // DS's first session ends: its upload and its chunks are gone, and there is room again.
+    first = Variant();
+    EXPECT_EQ(Count("SELECT COUNT(*) FROM ATTACHDATA WHERE DocID = '" + firstId + "'"), 0);
+    EXPECT_EQ(Count("SELECT COUNT(*) FROM ATTACHFILE WHERE DocID = '" + firstId + "'"), 0);
+    EXPECT_EQ(refusal(late, "late.bin"), "started");
+    // U1's client went away: nothing came for minutes. Its uploads make room when it is wanted.
+    EXPECT_NE(refusal(third, "c.bin").find("at most 8.0 MB at once"), std::string::npos);
+    {
+        Database demo(Path());
+        demo.Exec("UPDATE ATTACHFILE SET Touched = Touched - 600 WHERE Uploader = 'U1'");
+    }
+    EXPECT_EQ(refusal(third, "c.bin"), "started");
+    EXPECT_EQ(Count("SELECT COUNT(*) FROM ATTACHFILE WHERE Uploader = 'U1'"), 0);
+    try {
+        others.front().first.Call(names::WriteChunk, {Variant(others.front().second), Variant(Bytes(10, 2))});
+        ADD_FAILURE() << "a given-up upload took a chunk";
+    } catch (const std::exception& error) {
+        EXPECT_NE(std::string(error.what()).find("no longer there"), std::string::npos) << error.what();
+    }
+}
+
 TEST_P(Attachments, NobodyReachesAnotherCompanysOrProgramsFiles) {
     const Variant store = OpenStore();
     const int64_t seq = Upload(store, "01", "secret.txt", "secret of DEMO");

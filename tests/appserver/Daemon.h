@@ -4,6 +4,8 @@
 // its configuration (CorvaneS.ini) there; without `init` the folder is used as
 // it is. $CORVANE_TEST_APPSERVER names another build of the program to run
 // (to measure an older one). Raw TCP peers connect from an address of their own.
+// Kill ends the server alone, as a crash would, and tells whether what it
+// started ended with it.
 #pragma once
 
 #include "appserver/AppServer.h"
@@ -17,12 +19,15 @@
 #include <cstdlib>
 #include <fstream>
 #include <iterator>
+#include <chrono>
 #include <map>
 #include <netinet/in.h>
+#include <poll.h>
 #include <sstream>
 #include <string>
 #include <sys/resource.h>
 #include <sys/socket.h>
+#include <sys/syscall.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -35,15 +40,17 @@ class Daemon {
         int Port = 0;
         std::string Registry;
         bool Init = true;
-        // The open files the server may hold (soft and hard); 0 leaves the limit as it is.
+        // The open files the server may hold (its hard limit, and its soft one
+        // unless OpenFilesSoft says less); 0 leaves the limit as it is.
         long OpenFiles = 0;
+        long OpenFilesSoft = 0;
         std::map<std::string, std::string> Environment;
         std::vector<std::string> Arguments;
     };
 
     explicit Daemon(const std::string& folder, const std::string& address = "127.0.0.1", int port = 0,
                     const std::string& registry = "", bool init = true)
-        : Daemon(folder, Options{address, port, registry, init, 0, {}, {}}) {}
+        : Daemon(folder, Options{address, port, registry, init, 0, 0, {}, {}}) {}
 
     Daemon(const std::string& folder, const Options& options) : Log(folder + "appserver-" + options.Address + ".log") {
         if (options.Init) {
@@ -69,7 +76,8 @@ class Daemon {
                 setenv(name.c_str(), value.c_str(), 1);
             }
             if (options.OpenFiles > 0) {
-                const rlimit limit{static_cast<rlim_t>(options.OpenFiles), static_cast<rlim_t>(options.OpenFiles)};
+                const long soft = options.OpenFilesSoft > 0 ? options.OpenFilesSoft : options.OpenFiles;
+                const rlimit limit{static_cast<rlim_t>(soft), static_cast<rlim_t>(options.OpenFiles)};
                 setrlimit(RLIMIT_NOFILE, &limit);
             }
             std::vector<std::string> words = {"appserver", "serve", folder, "--address", options.Address,
@@ -108,14 +116,35 @@ class Daemon {
         m_child = -1;
         return status;
     }
-    // Ends the server at once, as a crash or a power cut would.
-    void Kill() {
+    // Ends the server alone at once, as a crash would; answers whether the
+    // processes it started (its front proxy, the watcher of its private
+    // folder) ended with it within 10 s.
+    bool Kill() {
+        std::vector<pollfd> helpers;
         for (pid_t helper : Children()) {
-            kill(helper, SIGKILL);
+            const int watch = static_cast<int>(syscall(SYS_pidfd_open, helper, 0));
+            if (watch >= 0) {
+                helpers.push_back({watch, POLLIN, 0});
+            }
         }
         kill(m_child, SIGKILL);
         waitpid(m_child, nullptr, 0);
         m_child = -1;
+        // A process descriptor becomes readable when its process has ended.
+        const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+        size_t ended = 0;
+        while (ended < helpers.size() && std::chrono::steady_clock::now() < end) {
+            const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(end - std::chrono::steady_clock::now());
+            poll(helpers.data(), helpers.size(), static_cast<int>(std::max<long>(left.count(), 1)));
+            ended = 0;
+            for (pollfd& helper : helpers) {
+                ended += (helper.revents & POLLIN) ? 1 : 0;
+            }
+        }
+        for (const pollfd& helper : helpers) {
+            close(helper.fd);
+        }
+        return ended == helpers.size();
     }
     bool Running() const { return m_child > 0 && waitpid(m_child, nullptr, WNOHANG) == 0; }
     pid_t Pid() const { return m_child; }

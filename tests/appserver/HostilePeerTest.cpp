@@ -197,11 +197,40 @@ std::string NormalClientReads(int port) {
     }
 }
 
+// `count` connections that never send a byte, from `addresses` loopback
+// addresses of their own (127.0.10.1 ...); connected without blocking, so that
+// a server that takes no more leaves them waiting instead of the test.
+std::vector<int> SilentConnections(int port, int count, int addresses) {
+    rlimit limit{};
+    getrlimit(RLIMIT_NOFILE, &limit);
+    if (limit.rlim_cur < static_cast<rlim_t>(count) + 512 && limit.rlim_cur < limit.rlim_max) {
+        limit.rlim_cur = std::min<rlim_t>(limit.rlim_max, static_cast<rlim_t>(count) + 512);
+        setrlimit(RLIMIT_NOFILE, &limit);
+    }
+    std::vector<int> sockets;
+    for (int i = 0; i < count; ++i) {
+        const int socket = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC | SOCK_NONBLOCK, 0);
+        sockaddr_in from{};
+        from.sin_family = AF_INET;
+        inet_pton(AF_INET, ("127.0.10." + std::to_string(1 + i % addresses)).c_str(), &from.sin_addr);
+        bind(socket, reinterpret_cast<sockaddr*>(&from), sizeof from);
+        sockaddr_in where{};
+        where.sin_family = AF_INET;
+        where.sin_port = htons(static_cast<uint16_t>(port));
+        inet_pton(AF_INET, "127.0.0.1", &where.sin_addr);
+        connect(socket, reinterpret_cast<sockaddr*>(&where), sizeof where);
+        sockets.push_back(socket);
+    }
+    return sockets;
+}
+
 struct Attack {
     const char* Name;
     // Runs the attack; answers the largest resident memory of the server seen (0: measure after).
     std::function<long(Daemon& daemon, const std::string& folder)> Run;
+    // The server's hard limit of open files, and the soft one it starts with (0: the same).
     long OpenFiles = 0;
+    long OpenFilesSoft = 0;
 };
 
 const Attack kAttacks[] = {
@@ -268,6 +297,24 @@ const Attack kAttacks[] = {
          return largest;
      },
      1024},
+    {"TwoThousandSilentConnectionsFromTwoHundredFiftyAddresses",
+     [](Daemon& daemon, const std::string&) {
+         // Eight from each address: no address comes near its own cap, and
+         // together they are far more than the proxy may hold with the
+         // descriptors the server has.
+         const std::vector<int> silent = SilentConnections(daemon.Port, 2000, 250);
+         EXPECT_EQ(NormalClientReads(daemon.Port), "");
+         const long largest = daemon.ResidentKb();
+         for (int socket : silent) {
+             close(socket);
+         }
+         // The server raised its soft limit to the hard one and sized the proxy's caps from it.
+         EXPECT_NE(daemon.LogText().find("at most 384 connections at once, 96 from one address (open files limit 1024)"),
+                   std::string::npos)
+             << daemon.LogText();
+         return largest;
+     },
+     1024, 512},
     {"LoginFloodFrom128Connections",
      [](Daemon& daemon, const std::string&) {
          return Flood(daemon, 128, 20, [](int round) {
@@ -378,6 +425,7 @@ TEST_P(HostilePeer, LeavesTheServerServingOthersInBoundedMemory) {
     Daemon::Options options;
     options.Init = false;
     options.OpenFiles = GetParam().OpenFiles;
+    options.OpenFilesSoft = GetParam().OpenFilesSoft;
     Daemon daemon(dir.Folder(), options);
     ASSERT_GT(daemon.Port, 0) << daemon.LogText();
     ASSERT_EQ(NormalClientReads(daemon.Port), "");

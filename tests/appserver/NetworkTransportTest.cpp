@@ -22,6 +22,7 @@
 #include <condition_variable>
 #include <csignal>
 #include <cstdio>
+#include <filesystem>
 #include <fstream>
 #include <functional>
 #include <sstream>
@@ -232,6 +233,56 @@ TEST(AppServerDaemon, ServesLoggedInUsersUntilTerminated) {
     const std::string logged((std::istreambuf_iterator<char>(written)), std::istreambuf_iterator<char>());
     EXPECT_NE(logged.find("login of DS"), std::string::npos) << logged;
     EXPECT_NE(logged.find("no login"), std::string::npos) << logged;
+}
+
+// A server killed with -9 takes its front proxy and its private folder (with
+// the TLS key) along, and a new one serves the same port at once; a stopped
+// one leaves nothing either.
+TEST(AppServerDaemon, AKilledServerLeavesNoProxyNoFolderAndItsPortFree) {
+    test::TempDir dir;
+    const std::string temporary = dir.Folder() + "tmp";
+    std::filesystem::create_directory(temporary);
+    const auto leftovers = [&] {
+        std::vector<std::string> names;
+        for (const auto& entry : std::filesystem::directory_iterator(temporary)) {
+            names.push_back(entry.path().filename().string());
+        }
+        return names;
+    };
+    InitDemoDatabase(dir.Folder() + "DEMO.db");
+    InitDemoCredentials(dir.Folder());
+    const std::string certificate = dir.Folder() + "site";
+    const CertificatePair pair = MakeSelfSignedCertificate("localhost");
+    std::ofstream(certificate + ".crt") << pair.CertificatePem;
+    std::ofstream(certificate + ".key") << pair.PrivateKeyPem;
+    Daemon::Options options;
+    options.Init = false;
+    options.Environment["TMPDIR"] = temporary;
+    options.Arguments = {"--certificate", certificate + ".crt", "--key", certificate + ".key"};
+    auto first = std::make_unique<Daemon>(dir.Folder(), options);
+    ASSERT_GT(first->Port, 0) << first->LogText();
+    const std::vector<pid_t> helpers = first->Children();
+    EXPECT_EQ(helpers.size(), 2u) << "the front proxy and the watcher of the private folder";
+    ASSERT_EQ(leftovers().size(), 1u);
+    const std::string folder = temporary + "/" + leftovers().front() + "/";
+    EXPECT_FALSE(std::filesystem::exists(folder + "server.pem")) << "the key is not left in a file once the proxy runs";
+    EXPECT_TRUE(std::filesystem::exists(folder + "grpc.sock"));
+
+    EXPECT_TRUE(first->Kill()) << "the front proxy or the watcher outlived the server";
+    EXPECT_TRUE(leftovers().empty()) << leftovers().front();
+
+    options.Port = first->Port;
+    Daemon second(dir.Folder(), options);
+    ASSERT_EQ(second.Port, first->Port) << second.LogText();
+    data::GrpcClientOptions login = Daemon::DemoLogin();
+    login.TrustedCertificatePem = pair.CertificatePem;
+    login.ServerNameOverride = "localhost";
+    auto remote = data::GrpcRemote::Connect("127.0.0.1", second.Port, "VovIR01U.Class1", login);
+    EXPECT_TRUE(remote->HasMember("Connect"));
+    remote.reset();
+    const int status = second.Stop();
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << status;
+    EXPECT_TRUE(leftovers().empty()) << leftovers().front();
 }
 
 // Thousands of idle connections and a flood of garbage, truncated and
@@ -805,6 +856,31 @@ TEST_F(TwoServers, TwentyClientsSavingGoOnWhenOneServerStops) {
     ExpectTwentyClientsDocuments([&](const std::string& sql) { return Text(sql); });
 }
 
+// A folder that `appserver serve` runs over: the demo company in its own
+// DEMO.db, or on PostgreSQL (the scratch database) as a site's CorvaneS.ini
+// names it; answers the registry file the server reads its configuration from.
+std::string DemoSiteFolder(const std::string& folder, test::PgScratch* pg) {
+    InitDemoDatabase(pg ? pg->Locator() : folder + "DEMO.db");
+    InitDemoCredentials(folder);
+    if (pg) {
+        std::string host;
+        std::string user;
+        std::istringstream words(std::getenv("CORVANE_PG_TEST"));
+        for (std::string word; words >> word;) {
+            if (word.starts_with("host=")) {
+                host = word.substr(5);
+            } else if (word.starts_with("user=")) {
+                user = word.substr(5);
+            }
+        }
+        std::ofstream(folder + "CorvaneS.ini") << "[DBE Setting]\nMainDBType=PostgreSQL\nMainServerName=" << host
+                                               << "\nMainUserName=" << user << "\nMainDBName=" << pg->Name() << "\n";
+    }
+    const std::string registry = folder + "registry.ini";
+    std::ofstream(registry) << "[Software\\KTC\\Corvane]\nServerPath=" << folder << "\n";
+    return registry;
+}
+
 // Two `appserver serve` processes of one PostgreSQL company database, as a
 // site runs them; the first is killed while the clients save.
 TEST(TwoServerProcesses, TwentyClientsSavingOnPostgreSQLGoOnWhenOneIsKilled) {
@@ -813,22 +889,7 @@ TEST(TwoServerProcesses, TwentyClientsSavingOnPostgreSQLGoOnWhenOneIsKilled) {
     }
     test::PgScratch pg;
     test::TempDir dir;
-    InitDemoDatabase(pg.Locator());
-    InitDemoCredentials(dir.Folder());
-    std::string host;
-    std::string user;
-    std::istringstream words(std::getenv("CORVANE_PG_TEST"));
-    for (std::string word; words >> word;) {
-        if (word.starts_with("host=")) {
-            host = word.substr(5);
-        } else if (word.starts_with("user=")) {
-            user = word.substr(5);
-        }
-    }
-    std::ofstream(dir.Folder() + "CorvaneS.ini") << "[DBE Setting]\nMainDBType=PostgreSQL\nMainServerName=" << host
-                                                 << "\nMainUserName=" << user << "\nMainDBName=" << pg.Name() << "\n";
-    const std::string registry = dir.Folder() + "registry.ini";
-    std::ofstream(registry) << "[Software\\KTC\\Corvane]\nServerPath=" << dir.Folder() << "\n";
+    const std::string registry = DemoSiteFolder(dir.Folder(), &pg);
     Daemon first(dir.Folder(), "127.0.0.1", 0, registry, false);
     ASSERT_GT(first.Port, 0);
     Daemon second(dir.Folder(), "127.0.0.2", first.Port, registry, false);
@@ -843,6 +904,56 @@ TEST(TwoServerProcesses, TwentyClientsSavingOnPostgreSQLGoOnWhenOneIsKilled) {
         return statement.Step() ? statement.Text(0) : std::string();
     });
 }
+
+// The server that saved a numbered document is killed before the client asks
+// for the number, the worst moment: the save's answer carried it.
+class TwoServerProcessesOf : public testing::TestWithParam<Backend> {};
+
+TEST_P(TwoServerProcessesOf, ANumberedDocumentsNumberOutlivesTheServerThatSavedIt) {
+    std::unique_ptr<test::PgScratch> pg;
+    if (GetParam() == Backend::PostgreSQL) {
+        if (!test::PgScratch::Available()) {
+            GTEST_SKIP() << test::PgScratch::kSkipReason;
+        }
+        pg = std::make_unique<test::PgScratch>();
+    }
+    test::TempDir dir;
+    const std::string registry = DemoSiteFolder(dir.Folder(), pg.get());
+    Daemon first(dir.Folder(), "127.0.0.1", 0, registry, false);
+    ASSERT_GT(first.Port, 0) << first.LogText();
+    Daemon second(dir.Folder(), "127.0.0.2", first.Port, registry, false);
+    ASSERT_GT(second.Port, 0) << second.LogText();
+
+    auto remote = data::GrpcRemote::Connect(std::vector<std::string>{"127.0.0.1", "127.0.0.2"}, first.Port,
+                                            "VovIR01U.Class1", Daemon::DemoLogin());
+    Variant object(std::static_pointer_cast<Dispatch>(remote));
+    ASSERT_EQ(object.Call("Connect", {VarArrayOf({"ROVI18", "DS", "DEMO", "DEMO", true, false})}).ToInt(), kConnectOk);
+    object.Call("SetIsSeq", {true});
+    data::ClientDataSet master("cdsMain");
+    data::ClientDataSet body("cdsBody1");
+    OpenTypes(remote, u"1=2", master, body);
+    master.Append();
+    master.FieldByName("NA001").SetAsString("~~");
+    master.FieldByName("NA002").SetAsString("Numbered");
+    body.Append();
+    body.FieldByName("NB001").SetAsString("~~");
+    body.FieldByName("NB002").SetAsString("A001");
+    body.Post();
+    master.Post();
+    ASSERT_EQ(master.ApplyUpdates(0), 0);
+    EXPECT_TRUE(first.Kill());
+
+    EXPECT_EQ(master.LastAssignedNumber(), "04");
+    Database db(pg ? pg->Locator() : dir.Folder() + "DEMO.db");
+    Statement saved(db, "SELECT NA002 FROM PALNA WHERE NA001='04'");
+    ASSERT_TRUE(saved.Step());
+    EXPECT_EQ(saved.Text(0), "Numbered");
+}
+
+INSTANTIATE_TEST_SUITE_P(Engines, TwoServerProcessesOf, testing::Values(Backend::SQLite, Backend::PostgreSQL),
+                         [](const testing::TestParamInfo<Backend>& info) {
+                             return std::string(info.param == Backend::SQLite ? "SQLite" : "PostgreSQL");
+                         });
 
 // Saves a numbered identity type "~~" with one line through `remote`; answers the number the server reports.
 std::string SaveNumbered(const std::shared_ptr<data::GrpcRemote>& remote, const std::function<void()>& beforeSave) {

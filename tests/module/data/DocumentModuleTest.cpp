@@ -340,6 +340,30 @@ TEST_P(DocumentModule, NumbersTheKeyAndBuildsTheKeyCondition) {
     EXPECT_EQ(pair, "NA002,NB002");
 }
 
+// The server that numbered a saved document ends before the window asks for
+// the number (the worst moment of a failover): the save's answer told it.
+TEST_P(DocumentModule, ANumberedDocumentLearnsItsNumberWhenItsServerEndsRightAfterTheSave) {
+    client.Owner().State = 2;
+    client.Open("1=2");
+    Main().Append();
+    Module().SetAutoNumber(true);
+    Main().FieldByName("NA001").SetAsString("77");
+    Main().FieldByName("NA002").SetAsString("numbered");
+    Module().AppServer.Call(server::SetIsSeq, {Variant(true)});
+    ASSERT_TRUE(Module().ApplyChanges(Main()));
+    if (GetParam() == Transport::Tcp) {
+        site.StopServer();
+        site.StartServer();
+    }
+    MessageLog log;
+    EXPECT_TRUE(Module().TakeAssignedNumber("77"));
+    EXPECT_EQ(Module().AssignedNumber, "04");
+    EXPECT_EQ(log.Codes, std::vector<std::string>{"I000006"});
+    std::string condition;
+    ASSERT_TRUE(Module().BuildCurrentKeyCondition(condition));
+    EXPECT_EQ(condition, "PALNA.NA001 = '04'");
+}
+
 TEST_P(DocumentModule, SortsByAClickedColumn) {
     site.Exec("INSERT INTO PALNA (NA001, NA002, FLAG) VALUES ('04', 'b', 0), ('05', 'a', 0)");
     client.Open("all");

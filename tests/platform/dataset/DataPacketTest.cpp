@@ -161,7 +161,7 @@ INSTANTIATE_TEST_SUITE_P(
 TEST(DataPacket, DeltaAndResultDecodersRefuseDamage) {
     EXPECT_THROW(DecodeDelta(SamplePacket()), EPacketError);
     EXPECT_THROW(DecodeApplyResult(std::string("CVDP\x01\x03\x02\x00", 8)), EPacketError);
-    ApplyResult result{true, {{"qryBody", 7, -3, 5, "refused", "ctx"}}};
+    ApplyResult result{true, {{"qryBody", 7, -3, 5, "refused", "ctx"}}, "0042"};
     const ApplyResult back = DecodeApplyResult(EncodeApplyResult(result));
     EXPECT_TRUE(back.RolledBack);
     ASSERT_EQ(back.Errors.size(), 1u);
@@ -169,6 +169,13 @@ TEST(DataPacket, DeltaAndResultDecodersRefuseDamage) {
     EXPECT_EQ(back.Errors[0].RowId, 7u);
     EXPECT_EQ(back.Errors[0].ErrorCode, -3);
     EXPECT_EQ(back.Errors[0].Context, "ctx");
+    EXPECT_EQ(back.AssignedNumber, "0042");
+    // An answer kept by an older server ends with its errors and carries no number.
+    result.AssignedNumber.clear();
+    std::string older = EncodeApplyResult(result);
+    older.pop_back();
+    EXPECT_EQ(DecodeApplyResult(older).Errors.size(), 1u);
+    EXPECT_EQ(DecodeApplyResult(older).AssignedNumber, "");
 }
 
 // Damaged copies of valid encodings: flipped bits, cut ends, spliced bytes and
