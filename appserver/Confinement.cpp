@@ -21,10 +21,12 @@ namespace corvane::server {
 
 const std::vector<ScopedTable>& ProgramScopedTables() {
     // The sign-off queue: a window asks only whether its document waits there (company, program, key,
-    // status); the jobs themselves are the sign-off engine's to show. The attachments: a window lists
+    // status); the jobs themselves are the sign-off engine's to show. The sign-off forms of the newer
+    // view, by program and document key: a window opens its document's. The attachments: a window lists
     // which of its documents have any.
     static const std::vector<ScopedTable> tables = {
         {"WDJOBQUE", "WD001", "WD002", "WD001, WD002, WD003, WD004"},
+        {"WDSME", "", "ME001", "*"},
         {"ATTACH", "CompanyID", "Parent", "*"},
     };
     return tables;
@@ -487,9 +489,13 @@ void ScopeSqliteReader(sqlite3* reader, SqliteWatch& watch, const RowScope& scop
             continue;
         }
         const std::string inner = "CORVANE_ROWS_" + std::string(token) + "_" + table;
+        std::string rows =
+            programs.empty() ? std::string("0") : std::string(scoped.ProgramColumn) + " IN (" + programs + ")";
+        if (!scoped.CompanyColumn.empty()) {
+            rows = std::string(scoped.CompanyColumn) + " = " + QuotedSql(scope.Company) + " AND " + rows;
+        }
         run("CREATE TEMP VIEW " + inner + " AS SELECT " + std::string(scoped.Columns) + " FROM main." + table +
-            " WHERE " + std::string(scoped.CompanyColumn) + " = " + QuotedSql(scope.Company) + " AND " +
-            (programs.empty() ? std::string("0") : std::string(scoped.ProgramColumn) + " IN (" + programs + ")"));
+            " WHERE " + rows);
         run("CREATE TEMP VIEW " + table + " AS SELECT * FROM temp." + inner);
         watch.ScopeViews[table] = inner;
     }
@@ -535,10 +541,13 @@ void GrantReadingRole(DatabaseBackend& backend, const std::string& role, const s
                                                   " TO " + role);
         backend.Exec("ALTER TABLE " + table + " ENABLE ROW LEVEL SECURITY");
         backend.Exec(std::string("DROP POLICY IF EXISTS ") + kRowPolicy + " ON " + table);
+        std::string rows = std::string(scoped->ProgramColumn) +
+                           " = ANY (string_to_array(current_setting('corvane.scope_programs', true), ','))";
+        if (!scoped->CompanyColumn.empty()) {
+            rows = std::string(scoped->CompanyColumn) + " = current_setting('corvane.scope_company', true) AND " + rows;
+        }
         backend.Exec(std::string("CREATE POLICY ") + kRowPolicy + " ON " + table + " FOR SELECT TO " + role +
-                     " USING (" + std::string(scoped->CompanyColumn) +
-                     " = current_setting('corvane.scope_company', true) AND " + std::string(scoped->ProgramColumn) +
-                     " = ANY (string_to_array(current_setting('corvane.scope_programs', true), ',')))");
+                     " USING (" + rows + ")");
     }
 }
 

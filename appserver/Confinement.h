@@ -28,7 +28,7 @@
 // writing connection: one INSERT, UPDATE or DELETE of the allowed tables.
 //
 // Some tables hold rows of every program (ProgramScopedTables: the sign-off
-// queue, the attachments): client SQL reads only the rows of the session's
+// queue and forms, the attachments): client SQL reads only the rows of the session's
 // company and of the programs its user may open (RowScope), and of the queue
 // only the columns a window asks about. On SQLite the reading connection
 // reads them through temporary views of those rows, and the authorizer lets
@@ -64,10 +64,10 @@ constexpr int kMaxTextLength = 100000;                  // bytes of one text, bl
 constexpr int kMaxExpressionDepth = 100;
 constexpr const char* kReaderWorkMem = "4MB";           // work_mem of client SQL on PostgreSQL
 
-// A table whose rows belong to a company and a program.
+// A table whose rows belong to a program (and a company, when it names one).
 struct ScopedTable {
     std::string_view Table;
-    std::string_view CompanyColumn;
+    std::string_view CompanyColumn; // empty: the table holds the rows of one company
     std::string_view ProgramColumn;
     // The columns client SQL may read, "*" for all.
     std::string_view Columns;

@@ -42,7 +42,7 @@ constexpr const char* kQueued = "20260101002"; // waits in the sign-off queue
 constexpr const char* kAbsent = "29991231999";
 
 // The demo company on the parameter's database, with a user NR whose group has no right at all and
-// LI of the finance group (ROVI19 only), a job of ROVI19 waiting in the queue, and the demo's
+// LI of the finance group (ROVI19 only), a job of ROVI19 waiting in the queue with its form, and the demo's
 // attachment of ROVI18; a second company OTHER in a file of its own, whose user OU holds every right
 // there. Over the network every object is bound to its login.
 class Rights : public testing::TestWithParam<std::tuple<Backend, Route>> {
@@ -62,6 +62,8 @@ public:
             demo.Exec(std::string("INSERT INTO WDJOBQUE (WD001, WD002, WD003, WD004, WD005, WD008, WD020) VALUES "
                                   "('DEMO', 'ROVI19', '") +
                       kQueued + "', '1', 'DS', 'summary of the job', 1)");
+            demo.Exec(std::string("INSERT INTO WDSME VALUES ('ROVI19', '") + kQueued +
+                      "', '', '', '', '', 'form of the job')");
             Database other(dir.Folder() + "OTHER.db");
             other.Exec("INSERT INTO ADMCOMPANY VALUES ('OTHER', 'Other', 'OTHER')");
             other.Exec("INSERT INTO ADMUSER VALUES ('OU', 'Other user', 'ADMIN', '')");
@@ -265,6 +267,8 @@ TEST_P(Rights, HostileCallsAreRefusedAndChangeNothing) {
          "refused"},
         {"SimpleSql reads the queue of a program the user may not open",
          [](Rights& t) { return t.Read("NR", "SELECT WD003 FROM WDJOBQUE"); }, "0 rows"},
+        {"SimpleSql reads the sign-off form of a program the user may not open",
+         [](Rights& t) { return t.Read("NR", "SELECT ME007 FROM WDSME"); }, "0 rows"},
         {"SimpleSql reads another program's attachments",
          [](Rights& t) { return t.Read("LI", "SELECT KeyValues, FileName FROM ATTACH"); }, "0 rows"},
         {"SimpleSql reads the attachments' table past its scope",
@@ -302,7 +306,7 @@ TEST_P(Rights, HostileCallsAreRefusedAndChangeNothing) {
         } else {
             EXPECT_EQ(answer.rfind(hostile.Expected, 0), 0u) << answer;
         }
-        EXPECT_EQ(answer.find("summary of the job"), std::string::npos) << answer;
+        EXPECT_EQ(answer.find("of the job"), std::string::npos) << answer;
         EXPECT_EQ(State(), before);
     }
 }
@@ -319,6 +323,9 @@ TEST_P(Rights, TheWindowsReadsStillAnswer) {
     EXPECT_EQ(Read("DS", " SELECT DISTINCT KeyValues FROM ATTACH WHERE Parent = 'ROVI18' AND CompanyID = 'DEMO'"),
               "1 rows");
     EXPECT_EQ(Read("LI", "SELECT NA001, NA002 FROM PALNA WHERE NA001 = '01'"), "1 rows");
+    EXPECT_EQ(Read("LI", std::string(" SELECT ME007 FROM $$WDSME WHERE ME001 = 'ROVI19' AND ME002 = '") + kQueued +
+                             "' AND ME003 = '' AND ME004 = '' AND ME005 = '' AND ME006 = ''"),
+              "1 rows");
     EXPECT_EQ(Read("LI", std::string("SELECT QA001 FROM $$PALQA WHERE QA001 = '") + kOpen + "'"), "1 rows");
     EXPECT_EQ(Catalogue("LI", "check", "WDJOBQUE/02", VarArrayOf({"DEMO", "ROVI19", kQueued})), "1 rows");
     EXPECT_EQ(Catalogue("LI", "check", "PALNA/01", VarArrayOf({"01"})), "1 rows");
