@@ -337,6 +337,38 @@ TEST_P(Rights, TheWindowsReadsStillAnswer) {
     EXPECT_EQ(Transaction(txn::DoCheck, "LI", "DEMO", "DEMO", kOpen, "0"), "done");
 }
 
+// A PostgreSQL database whose reading role was made before the row policies does not hand out the
+// rows a policy would keep: client SQL does not read that table until appserver init makes the policy.
+TEST(RowPolicies, AScopedTableWithoutItsPolicyIsNotRead) {
+    if (!test::PgScratch::Available()) {
+        GTEST_SKIP() << test::PgScratch::kSkipReason;
+    }
+    test::PgScratch pg;
+    InitDemoDatabase(pg.Locator());
+    const auto read = [&] {
+        Database db(pg.Locator());
+        db.ScopeRows({"DEMO", {"ROVI19"}});
+        try {
+            Database::Confined rows(db, "SELECT KeyValues FROM ATTACH", {"ATTACH"}, std::chrono::seconds(5));
+            int count = 0;
+            while (rows.Step()) {
+                ++count;
+            }
+            return std::to_string(count) + " rows";
+        } catch (const std::exception& error) {
+            return std::string("refused: ") + error.what();
+        }
+    };
+    Database(pg.Locator()).Exec("DELETE FROM ATTACH; INSERT INTO ATTACH (Parent, KeyValues, CompanyID) VALUES "
+                                "('ROVI19', 'mine', 'DEMO'), ('ROVI18', 'theirs', 'DEMO')");
+    EXPECT_EQ(read(), "1 rows");
+    // As a database made before the policies: no policy, no row security.
+    Database(pg.Locator()).Exec("DROP POLICY corvane_rows ON ATTACH; ALTER TABLE ATTACH DISABLE ROW LEVEL SECURITY");
+    EXPECT_EQ(read().rfind("refused", 0), 0u) << read();
+    InitDemoDatabase(pg.Locator());
+    EXPECT_EQ(read(), "1 rows");
+}
+
 // The README's list of what the host's SQL may read and write is the server's.
 TEST(HostTables, TheReadmeListsTheServersTables) {
     std::ifstream readme(std::string(CORVANE_SOURCE_DIR) + "/README.md");
