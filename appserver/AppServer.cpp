@@ -192,6 +192,12 @@ int AppServer::Connect(const Variant& login) {
     spec.CodePage = m_codePage;
     spec.ReadableTables = ProgramLookupTables();
     spec.QueryLimit = QueryLimit();
+    if (!UserMayOpenProgram(*m_db, m_user, m_program)) {
+        // A user who may not open the program reads none of its documents and saves none; the window
+        // finds no rights in SvrData and says so.
+        spec.FixedCondition = "1 = 0";
+        spec.ReadOnly = true;
+    }
     if (!catalogue.Text(2).empty()) {
         DetailSpec detail;
         detail.Table = catalogue.Text(2);

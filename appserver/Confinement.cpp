@@ -14,9 +14,37 @@
 
 #include <algorithm>
 #include <cctype>
+#include <cstring>
+#include <random>
 
 namespace corvane::server {
+
+const std::vector<ScopedTable>& ProgramScopedTables() {
+    // The sign-off queue: a window asks only whether its document waits there (company, program, key,
+    // status); the jobs themselves are the sign-off engine's to show. The sign-off forms of the newer
+    // view, by program and document key: a window opens its document's. The attachments: a window lists
+    // which of its documents have any.
+    static const std::vector<ScopedTable> tables = {
+        {"WDJOBQUE", "WD001", "WD002", "WD001, WD002, WD003, WD004"},
+        {"WDSME", "", "ME001", "*"},
+        {"ATTACH", "CompanyID", "Parent", "*"},
+    };
+    return tables;
+}
+
 namespace {
+
+const ScopedTable* FindScopedTable(std::string_view table) {
+    for (const ScopedTable& scoped : ProgramScopedTables()) {
+        if (SameText(std::string(scoped.Table), std::string(table))) {
+            return &scoped;
+        }
+    }
+    return nullptr;
+}
+
+// The name of the row policy of the scoped tables on PostgreSQL.
+constexpr const char* kRowPolicy = "corvane_rows";
 
 // Functions a client's condition may call. PRINTF and FORMAT are not among
 // them: a width or precision of hundreds of millions keeps their padding loop
@@ -73,7 +101,32 @@ void RefuseZeroByte(const std::string& text) {
 
 // ---- SQLite ----
 
-int Authorize(void* self, int action, const char* a, const char* b, const char*, const char*) {
+// A column read of a client's statement: a table it may read, or one of the scope's views; a scoped
+// table only from inside its view, never by naming the table in the main database.
+int AuthorizeRead(const SqliteWatch& watch, const char* table, const char* database, const char* view) {
+    if (!table) {
+        return SQLITE_DENY;
+    }
+    const std::string name = UpperCase(table);
+    if (database && std::strcmp(database, "temp") == 0) {
+        for (const auto& [scoped, inner] : watch.ScopeViews) {
+            if (name == scoped || name == inner) {
+                return SQLITE_OK;
+            }
+        }
+        return SQLITE_DENY;
+    }
+    if (!watch.AllowedTables->count(name)) {
+        return SQLITE_DENY;
+    }
+    if (FindScopedTable(name)) {
+        const auto inner = watch.ScopeViews.find(name);
+        return inner != watch.ScopeViews.end() && view && UpperCase(view) == inner->second ? SQLITE_OK : SQLITE_DENY;
+    }
+    return SQLITE_OK;
+}
+
+int Authorize(void* self, int action, const char* a, const char* b, const char* database, const char* view) {
     const auto* watch = static_cast<const SqliteWatch*>(self);
     if (!watch->Confining) {
         return SQLITE_OK;
@@ -86,7 +139,7 @@ int Authorize(void* self, int action, const char* a, const char* b, const char*,
     case SQLITE_DELETE:
         return watch->AllowWrites && a && watch->AllowedTables->count(UpperCase(a)) ? SQLITE_OK : SQLITE_DENY;
     case SQLITE_READ:
-        return a && watch->AllowedTables->count(UpperCase(a)) ? SQLITE_OK : SQLITE_DENY;
+        return AuthorizeRead(*watch, a, database, view);
     case SQLITE_FUNCTION:
         // The function's name comes as the second argument.
         return b && kAllowedFunctions.count(UpperCase(b)) ? SQLITE_OK : SQLITE_DENY;
@@ -399,6 +452,55 @@ void BoundSqliteReader(sqlite3* reader) {
     }
 }
 
+void ScopeSqliteReader(sqlite3* reader, SqliteWatch& watch, const RowScope& scope) {
+    const auto run = [reader](const std::string& sql) {
+        char* error = nullptr;
+        if (sqlite3_exec(reader, sql.c_str(), nullptr, nullptr, &error) != SQLITE_OK) {
+            const std::string reason = error ? error : sqlite3_errmsg(reader);
+            sqlite3_free(error);
+            throw EDatabaseFailure("Cannot scope the reading connection: " + reason);
+        }
+    };
+    // The views live in the connection's own temporary schema; the connection reads only, apart from them.
+    run("PRAGMA query_only=0");
+    const ScopeExit readOnly([&] { sqlite3_exec(reader, "PRAGMA query_only=1", nullptr, nullptr, nullptr); });
+    for (const auto& [table, inner] : watch.ScopeViews) {
+        run("DROP VIEW IF EXISTS temp." + table + "; DROP VIEW IF EXISTS temp." + inner);
+    }
+    watch.ScopeViews.clear();
+    // The inner view's name cannot be guessed: a client's common table expression of that name would
+    // otherwise pass for it.
+    std::random_device random;
+    char token[17];
+    std::snprintf(token, sizeof token, "%08X%08X", random(), random());
+    std::string programs;
+    for (const std::string& program : scope.Programs) {
+        programs += (programs.empty() ? "" : ", ") + QuotedSql(program);
+    }
+    for (const ScopedTable& scoped : ProgramScopedTables()) {
+        const std::string table(scoped.Table);
+        bool present = false;
+        {
+            SqliteStatement exists(reader, "SELECT 1 FROM main.sqlite_schema WHERE type='table' AND UPPER(name)=?");
+            exists.Bind(1, Variant(table));
+            present = exists.Step();
+        }
+        if (!present) {
+            continue;
+        }
+        const std::string inner = "CORVANE_ROWS_" + std::string(token) + "_" + table;
+        std::string rows =
+            programs.empty() ? std::string("0") : std::string(scoped.ProgramColumn) + " IN (" + programs + ")";
+        if (!scoped.CompanyColumn.empty()) {
+            rows = std::string(scoped.CompanyColumn) + " = " + QuotedSql(scope.Company) + " AND " + rows;
+        }
+        run("CREATE TEMP VIEW " + inner + " AS SELECT " + std::string(scoped.Columns) + " FROM main." + table +
+            " WHERE " + rows);
+        run("CREATE TEMP VIEW " + table + " AS SELECT * FROM temp." + inner);
+        watch.ScopeViews[table] = inner;
+    }
+}
+
 std::unique_ptr<ConfinedStatement> ConfineOnSqlite(SqliteBackend& backend, std::string_view sql,
                                                    std::set<std::string> tables, std::chrono::milliseconds limit,
                                                    bool allowWrites) {
@@ -425,15 +527,64 @@ void GrantReadingRole(DatabaseBackend& backend, const std::string& role, const s
     backend.Exec("REVOKE ALL ON ALL TABLES IN SCHEMA public FROM " + role);
     backend.Exec("GRANT USAGE ON SCHEMA public TO " + role);
     for (const std::string& table : backend.TableNames()) {
-        if (!hidden.count(table)) {
-            backend.Exec("GRANT SELECT ON " + table + " TO " + role);
+        if (hidden.count(table)) {
+            continue;
         }
+        const ScopedTable* scoped = FindScopedTable(table);
+        if (!scoped) {
+            backend.Exec("GRANT SELECT ON " + table + " TO " + role);
+            continue;
+        }
+        // The rows of the company and the programs that the read transaction names; nothing when it names none.
+        backend.Exec(scoped->Columns == "*" ? "GRANT SELECT ON " + table + " TO " + role
+                                            : "GRANT SELECT (" + std::string(scoped->Columns) + ") ON " + table +
+                                                  " TO " + role);
+        backend.Exec("ALTER TABLE " + table + " ENABLE ROW LEVEL SECURITY");
+        backend.Exec(std::string("DROP POLICY IF EXISTS ") + kRowPolicy + " ON " + table);
+        std::string rows = std::string(scoped->ProgramColumn) +
+                           " = ANY (string_to_array(current_setting('corvane.scope_programs', true), ','))";
+        if (!scoped->CompanyColumn.empty()) {
+            rows = std::string(scoped->CompanyColumn) + " = current_setting('corvane.scope_company', true) AND " + rows;
+        }
+        backend.Exec(std::string("CREATE POLICY ") + kRowPolicy + " ON " + table + " FOR SELECT TO " + role +
+                     " USING (" + rows + ")");
     }
 }
 
-void EnterReadingRole(pg::Connection& reader, const std::string& role) {
+std::set<std::string> UnguardedScopedTables(DatabaseBackend& backend) {
+    const std::set<std::string> present = backend.TableNames();
+    std::set<std::string> unguarded;
+    for (const ScopedTable& scoped : ProgramScopedTables()) {
+        const std::string table(scoped.Table);
+        if (!present.count(table)) {
+            continue;
+        }
+        Statement policy(backend.Prepare("SELECT 1 FROM pg_policies WHERE schemaname = 'public' AND "
+                                         "UPPER(tablename) = ? AND policyname = ?"));
+        policy.Bind(1, table);
+        policy.Bind(2, std::string(kRowPolicy));
+        if (!policy.Step()) {
+            unguarded.insert(table);
+        }
+    }
+    return unguarded;
+}
+
+void EnterReadingRole(pg::Connection& reader, const std::string& role, const RowScope* scope) {
     reader.Exec("SET LOCAL ROLE " + role);
     reader.Exec(std::string("SET LOCAL work_mem = '") + kReaderWorkMem + "'");
+    if (scope) {
+        std::string programs;
+        for (const std::string& program : scope->Programs) {
+            // A code with a comma would name two programs in the list.
+            if (program.find(',') == std::string::npos) {
+                programs += (programs.empty() ? "" : ",") + program;
+            }
+        }
+        PQclear(reader.Run("SELECT set_config('corvane.scope_company', $1, true), "
+                           "set_config('corvane.scope_programs', $2, true)",
+                           {scope->Company, programs}));
+    }
 }
 
 std::unique_ptr<ConfinedStatement> ConfineOnPostgres(PgBackend& backend, std::string_view sql,

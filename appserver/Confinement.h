@@ -26,15 +26,27 @@
 //
 // A client's write (the host's own statements) runs the same way on the
 // writing connection: one INSERT, UPDATE or DELETE of the allowed tables.
+//
+// Some tables hold rows of every program (ProgramScopedTables: the sign-off
+// queue and forms, the attachments): client SQL reads only the rows of the session's
+// company and of the programs its user may open (RowScope), and of the queue
+// only the columns a window asks about. On SQLite the reading connection
+// reads them through temporary views of those rows, and the authorizer lets
+// the table itself be read only from inside such a view; on PostgreSQL a
+// row policy of the reading role (made with the role) keeps the rows of the
+// scope the read transaction names, and the role holds only those columns.
+// Without a scope no row of these tables is read.
 #pragma once
 
 #include "appserver/DatabaseBackend.h"
 
 #include <chrono>
+#include <map>
 #include <memory>
 #include <set>
 #include <string>
 #include <string_view>
+#include <vector>
 
 struct sqlite3;
 
@@ -52,6 +64,16 @@ constexpr int kMaxTextLength = 100000;                  // bytes of one text, bl
 constexpr int kMaxExpressionDepth = 100;
 constexpr const char* kReaderWorkMem = "4MB";           // work_mem of client SQL on PostgreSQL
 
+// A table whose rows belong to a program (and a company, when it names one).
+struct ScopedTable {
+    std::string_view Table;
+    std::string_view CompanyColumn; // empty: the table holds the rows of one company
+    std::string_view ProgramColumn;
+    // The columns client SQL may read, "*" for all.
+    std::string_view Columns;
+};
+const std::vector<ScopedTable>& ProgramScopedTables();
+
 // ---- SQLite ----
 
 // What the authorizer and the progress handler of one SQLite database read:
@@ -61,6 +83,9 @@ struct SqliteWatch {
     bool Confining = false;
     bool AllowWrites = false;
     std::chrono::steady_clock::time_point Deadline;
+    // Per scoped table (upper case), the name of the temporary view of its rows in scope: the only
+    // place from which the table itself may be read.
+    std::map<std::string, std::string> ScopeViews;
 };
 
 // Installs the authorizer of `watch` on a connection; it refuses nothing
@@ -70,6 +95,9 @@ void WatchSqliteConnection(sqlite3* connection, SqliteWatch& watch);
 // the engine's limits, query-only, temporary store in files, a small cache.
 // Throws EDatabaseFailure when a setting is refused.
 void BoundSqliteReader(sqlite3* reader);
+// Makes the reading connection read the scoped tables through temporary views of the rows of
+// `scope` (replacing those of an earlier scope), and tells the authorizer their names.
+void ScopeSqliteReader(sqlite3* reader, SqliteWatch& watch, const RowScope& scope);
 // A client's statement on SQLite (see Database::Confined).
 std::unique_ptr<ConfinedStatement> ConfineOnSqlite(SqliteBackend& backend, std::string_view sql,
                                                    std::set<std::string> tables, std::chrono::milliseconds limit,
@@ -80,10 +108,16 @@ std::unique_ptr<ConfinedStatement> ConfineOnSqlite(SqliteBackend& backend, std::
 // The role client SQL reads as in the database of that name.
 std::string ReadingRole(std::string_view databaseName);
 // Creates the reading role of the database (when absent) and lets it read
-// every company table but `hidden`, and nothing else.
+// every company table but `hidden`, and nothing else; of the scoped tables
+// only their readable columns and, by a row policy, the rows of the scope a
+// read names (EnterReadingRole).
 void GrantReadingRole(DatabaseBackend& backend, const std::string& role, const std::set<std::string>& hidden);
-// Makes the read transaction open on `reader` run as the reading role, with its work memory.
-void EnterReadingRole(pg::Connection& reader, const std::string& role);
+// The scoped tables present in the database that lack their row policy (made before there was one):
+// client SQL may not read them.
+std::set<std::string> UnguardedScopedTables(DatabaseBackend& backend);
+// Makes the read transaction open on `reader` run as the reading role, with its work memory, and
+// names the rows of the scoped tables it reads (none without a scope).
+void EnterReadingRole(pg::Connection& reader, const std::string& role, const RowScope* scope);
 // A client's statement on PostgreSQL (see Database::Confined).
 std::unique_ptr<ConfinedStatement> ConfineOnPostgres(PgBackend& backend, std::string_view sql,
                                                      std::set<std::string> tables, std::chrono::milliseconds limit,

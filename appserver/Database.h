@@ -46,6 +46,10 @@ public:
     // it read every company table but `hidden`, and defines the suite's SQL
     // functions there; nothing on SQLite.
     void PrepareServerDatabase(const std::set<std::string>& hidden) { m_backend->PrepareServerDatabase(hidden); }
+    // Names whose rows of the tables every program keeps rows in (the sign-off queue, the attachments)
+    // client SQL reads from now on: a company's and its user's programs' (Confinement.h). Without a
+    // scope client SQL reads none of their rows.
+    void ScopeRows(const RowScope& scope) { m_backend->ScopeRows(scope); }
     // An SQL expression of a key column read as a whole number, for the
     // highest number in use: on PostgreSQL a key that is not a number is null.
     std::string KeyNumber(const std::string& column) const { return m_backend->KeyNumber(column); }

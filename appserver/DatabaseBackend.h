@@ -57,6 +57,13 @@ public:
 
 class Statement;
 
+// Whose rows of the tables every program keeps rows in (ProgramScopedTables of Confinement.h) client
+// SQL reads: the session's company and the programs its user may open.
+struct RowScope {
+    std::string Company;
+    std::set<std::string> Programs;
+};
+
 // A client's statement prepared behind the wall (Confinement.h): it holds
 // the statement and the limits it runs under, and gives the connection back
 // as it was when it goes.
@@ -98,6 +105,9 @@ public:
     virtual bool BeginSnapshot() = 0;
     // Ends the read transaction that BeginSnapshot began.
     virtual void EndSnapshot() = 0;
+
+    // Names whose rows of the scoped tables client SQL reads from now on (Confinement.h).
+    virtual void ScopeRows(const RowScope& scope) = 0;
 
     // Prepares a client's statement behind the wall (see Database::Confined).
     virtual std::unique_ptr<ConfinedStatement> Confine(std::string_view sql, std::set<std::string> tables,

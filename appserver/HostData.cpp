@@ -94,7 +94,7 @@ const std::map<std::string, HostQuery>& HostCheckQueries() {
         // Is a document already queued for sign-off (company, program, key string)?
         // Only a waiting job counts: a decided one leaves the document free to be sent again.
         {"WDJOBQUE/02", {"SELECT WD001, WD002, WD003, WD004 FROM WDJOBQUE WHERE WD001=?1 AND WD002=?2 AND WD003=?3 "
-                         "AND WD004='1'", 3}},
+                         "AND WD004='1'", 3, {}, 0, 1, 2}},
         // The sign-off flow of a program for a document type, or for all types ("****") when the
         // type has none: one row per field the workflow shows, [type, form, confirmation rule,
         // field, table, the workflow's name of the field].
@@ -203,10 +203,17 @@ const std::set<std::string>& HostReadableTables() {
 }
 
 const std::set<std::string>& HostWritableTables() {
-    // The company's documents and basic data and the attachments. Not the sign-off queue: only the
-    // sign-off engine changes it, so that no program can decide a job by writing its row.
-    static const std::set<std::string> tables = {"ACTMA", "ATTACH", "CMSMF", "COPMA", "INVMB", "INVMH", "PALMB",
+    // The company's documents and basic data. Not the sign-off queue: only the sign-off engine changes
+    // it, so that no program can decide a job by writing its row. Not the attachments: only the
+    // attachment store writes their rows, which name the content it keeps and sweeps.
+    static const std::set<std::string> tables = {"ACTMA", "CMSMF", "COPMA", "INVMB", "INVMH", "PALMB",
                                                  "PALNA", "PALNB", "PALNC", "PURMA"};
+    return tables;
+}
+
+const std::set<std::string>& HostSharedCodeTables() {
+    // The identity types: the identity-type program keeps them, the adjustment documents name one.
+    static const std::set<std::string> tables = {"PALNA"};
     return tables;
 }
 
@@ -280,6 +287,10 @@ int HostData::OpenSession(const std::string& user, const std::string& company, c
     m_company = company;
     m_dbName = dbName;
     m_queryLimit = HostQueryLimit();
+    m_programs.clear();
+    m_closedTables.clear();
+    m_hiddenTables.clear();
+    RefreshSession();
     return kConnectOk;
 }
 
@@ -297,14 +308,67 @@ void HostData::RequireOwnRows(const std::string& company, const std::string& use
     }
 }
 
-std::set<std::string> HostData::Present(const std::set<std::string>& tables) {
-    // Every client statement asks which tables there are (a pasted line asks several times); the
-    // list is read again after a minute, so that a table an upgrade adds is soon readable.
+void HostData::RefreshSession() {
+    // Every client statement asks which tables there are and which the user may read (a pasted line
+    // asks several times); they are read again after a minute, so that a table an upgrade adds is soon
+    // readable and a right taken away soon holds.
     const auto now = std::chrono::steady_clock::now();
-    if (m_tableNames.empty() || now - m_tablesReadAt > std::chrono::minutes(1)) {
-        m_tableNames = Db().TableNames();
-        m_tablesReadAt = now;
+    if (!m_tableNames.empty() && now - m_tablesReadAt <= std::chrono::minutes(1)) {
+        return;
     }
+    Database& db = Db();
+    std::set<std::string> programs;
+    {
+        Statement rights(db, "SELECT DISTINCT PROGRAM FROM ADMRIGHT WHERE SUBJECT = ? OR SUBJECT = "
+                             "(SELECT USR_GROUP FROM ADMUSER WHERE USER_ID = ?)");
+        rights.Bind(1, m_user);
+        rights.Bind(2, m_user);
+        while (rights.Step()) {
+            programs.insert(UpperCase(Trim(rights.Text(0))));
+        }
+    }
+    // A table of a program the user may not open is closed to the user's statements, unless a program
+    // the user may open keeps its documents there too; it is hidden from the user's reads unless other
+    // programs look it up as codes.
+    std::set<std::string> hidden;
+    std::set<std::string> open;
+    {
+        Statement catalogue(db, "SELECT PROGRAM, M_TABLE, D_TABLE FROM PROGCAT");
+        while (catalogue.Step()) {
+            std::set<std::string>& into = programs.count(UpperCase(Trim(catalogue.Text(0)))) ? open : hidden;
+            for (int col : {1, 2}) {
+                if (const std::string table = UpperCase(Trim(catalogue.Text(col))); !table.empty()) {
+                    into.insert(table);
+                }
+            }
+        }
+    }
+    for (const std::string& table : open) {
+        hidden.erase(table);
+    }
+    m_closedTables = hidden;
+    for (const std::string& table : HostSharedCodeTables()) {
+        hidden.erase(table);
+    }
+    m_tableNames = db.TableNames();
+    m_tablesReadAt = now;
+    m_hiddenTables = std::move(hidden);
+    if (programs != m_programs || m_programs.empty()) {
+        db.ScopeRows({m_company, programs});
+        m_programs = std::move(programs);
+    }
+}
+
+std::set<std::string> HostData::ReadableTables() {
+    std::set<std::string> readable = Present(HostReadableTables());
+    for (const std::string& table : m_hiddenTables) {
+        readable.erase(table);
+    }
+    return readable;
+}
+
+std::set<std::string> HostData::Present(const std::set<std::string>& tables) {
+    RefreshSession();
     std::set<std::string> present;
     for (const std::string& table : m_tableNames) {
         if (tables.count(table)) {
@@ -322,9 +386,19 @@ Variant HostData::CatalogueRows(const std::string& kind, const std::string& key,
     }
     Database& db = Db();
     const std::vector<Variant> values = VarElements(keys);
-    const size_t userKey = static_cast<size_t>(it->second.UserKey);
-    if (userKey > 0 && (userKey > values.size() || VarToStr(values[userKey - 1]) != m_user)) {
-        // Another user's rows are not the session's to see.
+    const auto keyIs = [&](int key, const auto& accepts) {
+        const size_t at = static_cast<size_t>(key);
+        return key == 0 || (at <= values.size() && accepts(VarToStr(values[at - 1])));
+    };
+    RefreshSession();
+    // A query is named after the table it reads.
+    const std::string table = UpperCase(it->first.substr(0, it->first.find('/')));
+    const auto ownUser = [&](const std::string& user) { return user == m_user; };
+    const auto ownCompany = [&](const std::string& company) { return company == m_company; };
+    const auto openProgram = [&](const std::string& program) { return m_programs.count(UpperCase(program)) > 0; };
+    if (!keyIs(it->second.UserKey, ownUser) || !keyIs(it->second.CompanyKey, ownCompany) ||
+        !keyIs(it->second.ProgramKey, openProgram) || m_hiddenTables.count(table)) {
+        // Another user's rows, or those of a program the user may not open, are not the session's to see.
         return VarArrayOf({Variant(), Variant()});
     }
     Statement query(db, it->second.Sql);
@@ -342,7 +416,7 @@ Variant HostData::CatalogueRows(const std::string& kind, const std::string& key,
 
 Variant HostData::SimpleSql(const std::string& sql, const std::string& fields) {
     const std::string text = RewriteDialect(WithoutTableHints(sql), m_dbName);
-    Database::Confined query(Db(), text, Present(HostReadableTables()), m_queryLimit);
+    Database::Confined query(Db(), text, ReadableTables(), m_queryLimit);
     std::vector<int> columns;
     for (const std::string& name : SplitTrimmed(fields, ',')) {
         int found = -1;
@@ -375,7 +449,10 @@ Variant HostData::SimpleSql(const std::string& sql, const std::string& fields) {
 
 void HostData::TransactionSql(const Variant& statements) {
     Database& db = Db();
-    const std::set<std::string> tables = Present(HostWritableTables());
+    std::set<std::string> tables = Present(HostWritableTables());
+    for (const std::string& table : m_closedTables) {
+        tables.erase(table);
+    }
     db.InTransaction([&] {
         for (const Variant& statement : VarElements(statements)) {
             const std::string text = RewriteDialect(VarToStr(statement), m_dbName);
@@ -391,7 +468,7 @@ void HostData::TransactionSql(const Variant& statements) {
 
 Variant HostData::NextSequence(const std::string& table, const std::string& keyFields, const Variant& values) {
     const std::string name = UpperCase(table);
-    if (!Present(HostReadableTables()).count(name)) {
+    if (!ReadableTables().count(name)) {
         throw EOleError("There is no table " + name);
     }
     std::vector<std::string> keys;
@@ -580,7 +657,7 @@ Variant HostData::UdfValue(const std::string& code, const Variant& values) {
         given.push_back(VarToStr(value));
     }
     try {
-        return RunUdfComputation(db, computation, given, Present(HostReadableTables()), m_dbName, m_queryLimit);
+        return RunUdfComputation(db, computation, given, ReadableTables(), m_dbName, m_queryLimit);
     } catch (const Exception& error) {
         throw EOleError("The computation " + code + " failed: " + error.what());
     }
@@ -649,7 +726,7 @@ std::string HostData::SetUdfDefinition(const std::string& program, const Variant
     }
     DefaultLookupReturns(db, fields);
     if (std::string problem =
-            UdfDefinitionProblem(db, tables, fields, Present(HostReadableTables()), m_dbName, m_queryLimit);
+            UdfDefinitionProblem(db, tables, fields, ReadableTables(), m_dbName, m_queryLimit);
         !problem.empty()) {
         return problem;
     }
@@ -682,6 +759,9 @@ Variant HostData::DocumentData(const std::string& reportProgram, const Variant& 
     catalogue.Bind(1, UpperCase(program));
     if (!catalogue.Step()) {
         return status(DocumentStatus::NothingPrints);
+    }
+    if (!UserMayOpenProgram(db, m_user, program)) {
+        return status(DocumentStatus::NotAllowed);
     }
     const std::string masterTable = catalogue.Text(0);
     const std::vector<std::string> masterKeys = SplitTrimmed(catalogue.Text(1), ',');

@@ -13,7 +13,13 @@
 // SQL that programs send through the host runs under the same confinement as
 // the providers' client SQL, and reaches only the company tables a program
 // may read (HostReadableTables), never the users, groups, rights, saved
-// schemes, settings or the server's own tables.
+// schemes, settings or the server's own tables. Of those, the tables that
+// hold a program's documents (its master and lines, as the program catalogue
+// names them) only for a user who may open the program, unless other
+// programs look them up as codes (HostSharedCodeTables); of the sign-off
+// queue and the attachments only the rows of the session's company and of
+// the programs its user may open (Confinement.h). The catalogued checks and
+// lookups and the documents to print follow the same rule.
 #pragma once
 
 #include "appserver/AppServer.h"
@@ -42,6 +48,10 @@ struct HostQuery {
     std::vector<std::string> Columns;
     // The key (from 1) that names a user: it answers only for the session's own user. 0: none.
     int UserKey = 0;
+    // The keys (from 1) that name a company and a program: it answers only for the session's company
+    // and a program its user may open. 0: none.
+    int CompanyKey = 0;
+    int ProgramKey = 0;
 };
 
 // Checks by "TABLE/number" and lookups by "TABLE/number".
@@ -56,6 +66,9 @@ std::vector<std::string> SelectedColumns(const HostQuery& query);
 // statements in a transaction may change.
 const std::set<std::string>& HostReadableTables();
 const std::set<std::string>& HostWritableTables();
+// Tables that hold a program's documents and that other programs' fields look up as codes: readable
+// through the host by every user, as the other code tables are.
+const std::set<std::string>& HostSharedCodeTables();
 
 // The statement without "(nolock)" table hints.
 std::string WithoutTableHints(const std::string& sql);
@@ -110,6 +123,13 @@ private:
     // company's own settings, may be read when `companyRows`).
     void RequireOwnRows(const std::string& company, const std::string& user, bool companyRows) const;
     std::set<std::string> Present(const std::set<std::string>& tables);
+    // The tables of HostReadableTables this session's user may read: without the document tables of
+    // the programs the user may not open.
+    std::set<std::string> ReadableTables();
+    // Reads again, after a minute, the company's tables, the programs the user may open and the
+    // document tables of the others (closed to the user's statements, and hidden from the user's reads
+    // but for the shared code tables), and scopes the rows client SQL reads to them.
+    void RefreshSession();
 
     DatabaseResolver m_resolver;
     std::unique_ptr<Database> m_db;
@@ -117,8 +137,12 @@ private:
     std::string m_company;
     std::string m_dbName;
     std::chrono::milliseconds m_queryLimit{5000};
-    // The company database's tables as last read, and when: they change only with an upgrade.
+    // The company database's tables as last read, and when: they change only with an upgrade. With
+    // them the programs the user may open and the document tables of the others, hidden from the user.
     std::set<std::string> m_tableNames;
+    std::set<std::string> m_programs;
+    std::set<std::string> m_closedTables;
+    std::set<std::string> m_hiddenTables;
     std::chrono::steady_clock::time_point m_tablesReadAt;
 };
 

@@ -89,7 +89,7 @@ bool PgBackend::BeginRead(bool snapshot) {
     reader.Exec(snapshot ? "BEGIN ISOLATION LEVEL REPEATABLE READ READ ONLY" : "BEGIN READ ONLY");
     const std::string role = ReadingRole(DatabaseName());
     try {
-        EnterReadingRole(reader, role);
+        EnterReadingRole(reader, role, m_scope ? &*m_scope : nullptr);
     } catch (const EDatabaseFailure& error) {
         reader.Exec("ROLLBACK");
         throw EDatabaseFailure("Client SQL cannot run as the reading role " + role +
@@ -175,10 +175,18 @@ std::string PgBackend::KeyNumber(const std::string& column) const {
 void PgBackend::PrepareServerDatabase(const std::set<std::string>& hidden) {
     GrantReadingRole(*this, ReadingRole(DatabaseName()), hidden);
     m_writer->Exec(kPostgresFunctionsSql);
+    m_unguarded.reset();
 }
 
 std::unique_ptr<ConfinedStatement> PgBackend::Confine(std::string_view sql, std::set<std::string> tables,
                                                       std::chrono::milliseconds limit, bool allowWrites) {
+    // A database whose reading role was made before the row policies reads none of those tables.
+    if (!m_unguarded) {
+        m_unguarded = UnguardedScopedTables(*this);
+    }
+    for (const std::string& table : *m_unguarded) {
+        tables.erase(table);
+    }
     return ConfineOnPostgres(*this, sql, std::move(tables), limit, allowWrites);
 }
 

@@ -5,8 +5,11 @@
 // holds the database's writer lock, one writer at a time as on SQLite.
 #pragma once
 
+#include "appserver/Confinement.h"
 #include "appserver/DatabaseBackend.h"
 #include "appserver/PgConnection.h"
+
+#include <optional>
 
 namespace corvane::server {
 
@@ -30,6 +33,7 @@ public:
     void PrepareServerDatabase(const std::set<std::string>& hidden) override;
     bool BeginSnapshot() override { return BeginRead(true); }
     void EndSnapshot() override;
+    void ScopeRows(const RowScope& scope) override { m_scope = scope; }
     std::unique_ptr<ConfinedStatement> Confine(std::string_view sql, std::set<std::string> tables,
                                                std::chrono::milliseconds limit, bool allowWrites) override;
 
@@ -51,6 +55,9 @@ private:
     std::string m_codePage;
     std::unique_ptr<pg::Connection> m_writer;
     std::unique_ptr<pg::Connection> m_reader;
+    std::optional<RowScope> m_scope;
+    // The scoped tables without their row policy, once asked: client SQL does not read them.
+    std::optional<std::set<std::string>> m_unguarded;
 };
 
 } // namespace corvane::server

@@ -64,8 +64,23 @@ sqlite3* SqliteBackend::Reader() {
     }
     RegisterDialectFunctions(reader, &m_codePage);
     WatchSqliteConnection(reader, m_watch);
+    if (m_scope) {
+        try {
+            ScopeSqliteReader(reader, m_watch, *m_scope);
+        } catch (...) {
+            sqlite3_close(reader);
+            throw;
+        }
+    }
     m_reader = reader;
     return m_reader;
+}
+
+void SqliteBackend::ScopeRows(const RowScope& scope) {
+    m_scope = scope;
+    if (m_reader) {
+        ScopeSqliteReader(m_reader, m_watch, scope);
+    }
 }
 
 void SqliteBackend::Exec(std::string_view sql) {

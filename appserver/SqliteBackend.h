@@ -7,6 +7,8 @@
 #include "appserver/Confinement.h"
 #include "appserver/DatabaseBackend.h"
 
+#include <optional>
+
 struct sqlite3;
 
 namespace corvane::server {
@@ -32,6 +34,7 @@ public:
     void PrepareServerDatabase(const std::set<std::string>&) override {}
     bool BeginSnapshot() override;
     void EndSnapshot() override;
+    void ScopeRows(const RowScope& scope) override;
     std::unique_ptr<ConfinedStatement> Confine(std::string_view sql, std::set<std::string> tables,
                                                std::chrono::milliseconds limit, bool allowWrites) override;
 
@@ -46,6 +49,7 @@ private:
     sqlite3* m_db = nullptr;
     sqlite3* m_reader = nullptr;
     SqliteWatch m_watch;
+    std::optional<RowScope> m_scope;
 };
 
 } // namespace corvane::server

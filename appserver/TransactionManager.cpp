@@ -44,6 +44,7 @@ constexpr RefusalText kTexts[] = {
     {txn::MsgBadDate, "审核日期 %s 不是有效日期!", "審核日期 %s 不是有效日期!",
      "The confirmation date %s is not a valid date!"},
     {txn::MsgDatabase, "单据 %s 审核失败: %s", "單據 %s 審核失敗: %s", "Document %s could not be booked: %s"},
+    {txn::MsgNoRight, "用户 %s 没有作业 %s 的权限!", "用戶 %s 沒有作業 %s 的權限!", "User %s may not open program %s!"},
 };
 
 const char* TextFor(std::string_view code, const std::string& uiCodePage) {
@@ -174,6 +175,7 @@ bool TransactionManager::Apply(Database& db, const std::string& program, const s
         request.Word = word;
         request.UiCodePage = IsCodePage(uiCodePage) ? uiCodePage : "936";
         request.Flag = flag;
+        RequireProgramRight(db, request);
         ReadCatalogue(db, request);
         if (keyValues.size() != request.MasterKey.size()) {
             throw Refusal{txn::kTxnBadRequest, txn::MsgBadRequest,
@@ -273,8 +275,17 @@ void TransactionManager::OpenDatabase(Request& request) {
         row.Bind(1, request.Company);
         dbName = row.Step() ? Trim(row.Text(0)) : std::string();
     }
+    RequireProgramRight(*m_db, request);
     ReadCatalogue(*m_db, request);
     ReadDocument(request);
+}
+
+void TransactionManager::RequireProgramRight(Database& db, const Request& request) {
+    // The same right opens the program's window, its attachments and its sign-off jobs: a user who may not
+    // open the program learns nothing of its documents here either, not even whether one exists.
+    if (!UserMayOpenProgram(db, request.User, request.Program)) {
+        throw Refusal{txn::kTxnNoRight, txn::MsgNoRight, {request.User, request.Program}};
+    }
 }
 
 void TransactionManager::ReadCatalogue(Database& db, Request& request) {

@@ -12,9 +12,11 @@
 // line field, into every line, writes the confirmation date, MODIFIER,
 // MODI_DATE and the next FLAG, and hands out a booking number (ReturnSeq).
 // Nothing is written unless all of it is. DoCheck runs the same checks and
-// changes nothing. A refusal answers false with ErrorCode, ResultDesc
-// ([type, message code, [arguments]], so the window shows a coded message)
-// and ErrorDescript (the same in words, in the interface code page).
+// changes nothing. Every member first refuses a user who may not open the
+// program (kTxnNoRight), before it reads the program's settings or document.
+// A refusal answers false with ErrorCode, ResultDesc ([type, message code,
+// [arguments]], so the window shows a coded message) and ErrorDescript (the
+// same in words, in the interface code page).
 #pragma once
 
 #include "appserver/ServerConfiguration.h"
@@ -59,6 +61,8 @@ private:
     struct Refusal;
     Request Parse(const Variant& block, const Variant& server) const;
     void OpenDatabase(Request& request);
+    // Refuses a user who may not open the request's program (a right of the user or the user's group).
+    static void RequireProgramRight(Database& db, const Request& request);
     static void ReadCatalogue(Database& db, Request& request);
     static void ReadDocument(Request& request);
     void Book(Database& db, Request& request, bool checkOnly, bool ownTransaction);

@@ -108,6 +108,7 @@ enum class DocumentStatus {
     NothingPrints = 1,  // the program is not catalogued
     BadCatalogue = 2,   // its catalogue names what cannot be a table or a column
     NoSuchDocument = 3,
+    NotAllowed = 4,     // the user may not open the program whose documents the report program prints
 };
 
 } // namespace corvane::contract

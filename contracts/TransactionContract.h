@@ -63,6 +63,7 @@ enum ErrorCodes : int {
     kTxnWrongState = 6,      // the confirmation code does not allow the action
     kTxnBadDate = 7,         // the confirmation date is not a date
     kTxnDatabase = 8,        // the database refused the booking
+    kTxnNoRight = 9,         // the user may not open the program (no right of the user or the user's group)
 };
 
 // The message codes of ResultDesc (type "E"; the same code of type "T" asks whether to go on).
@@ -74,5 +75,6 @@ inline constexpr std::string_view MsgChanged = "200025";
 inline constexpr std::string_view MsgWrongState = "200026";
 inline constexpr std::string_view MsgBadDate = "200027";
 inline constexpr std::string_view MsgDatabase = "200028";
+inline constexpr std::string_view MsgNoRight = "200029";
 
 } // namespace corvane::contract::txn

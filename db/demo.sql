@@ -294,3 +294,4 @@ INSERT OR IGNORE INTO ADMMSG VALUES ('E', '200025', '单据 %s 已被其他用�
 INSERT OR IGNORE INTO ADMMSG VALUES ('E', '200026', '单据 %s 的审核码为''%s'', 不可执行此操作!', '單據 %s 的審核碼為''%s'', 不可執行此操作!', 'Document %s has confirmation code ''%s''; this action is not allowed!');
 INSERT OR IGNORE INTO ADMMSG VALUES ('E', '200027', '审核日期 %s 不是有效日期!', '審核日期 %s 不是有效日期!', 'The confirmation date %s is not a valid date!');
 INSERT OR IGNORE INTO ADMMSG VALUES ('E', '200028', '单据 %s 审核失败: %s', '單據 %s 審核失敗: %s', 'Document %s could not be booked: %s');
+INSERT OR IGNORE INTO ADMMSG VALUES ('E', '200029', '用户 %s 没有作业 %s 的权限!', '用戶 %s 沒有作業 %s 的權限!', 'User %s may not open program %s!');

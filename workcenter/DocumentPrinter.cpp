@@ -126,6 +126,9 @@ bool LoadPrintedDocument(Session& session, const std::string& reportProgram, con
     case DocumentStatus::BadCatalogue:
         error = TrUtf8(Text::BadCatalogue, session.UICodePage, {program});
         return false;
+    case DocumentStatus::NotAllowed:
+        error = TrUtf8(Text::PrintNotAllowed, session.UICodePage, {program});
+        return false;
     default:
         error = TrUtf8(Text::NoSuchDocument, session.UICodePage, {keyText});
         return false;

@@ -140,6 +140,8 @@ constexpr Entry kTexts[] = {
     {Text::BadCatalogue, "作业 %1 的目录设定有误。", "作業 %1 的目錄設定有誤。",
      "The catalogue of program %1 is wrong."},
     {Text::NoSuchDocument, "单据 %1 不存在。", "單據 %1 不存在。", "There is no document %1."},
+    {Text::PrintNotAllowed, "您没有作业 %1 的权限，不能打印它的单据。", "您沒有作業 %1 的權限，不能列印它的單據。",
+     "You may not open program %1, so its documents cannot be printed."},
     {Text::NothingPrinted, "没有打印任何单据到 %1。", "沒有列印任何單據到 %1。",
      "Nothing was printed to %1."},
     {Text::AttachTitle, "附件 - %1", "附件 - %1", "Attachments - %1"},

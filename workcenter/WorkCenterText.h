@@ -86,6 +86,7 @@ enum class Text {
     NothingPrints,
     BadCatalogue,
     NoSuchDocument,
+    PrintNotAllowed,
     NothingPrinted,
     // attachments and document links
     AttachTitle,

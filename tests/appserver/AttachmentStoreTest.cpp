@@ -466,6 +466,8 @@ TEST_P(Attachments, ClientSqlReadsTheRowsButNeverTheContent) {
     const Variant store = OpenStore();
     Upload(store, "01", "a.txt", "content");
     Database db(Path());
+    // Client SQL reads attachment rows of the programs a session's user may open (as the host's session scopes it).
+    db.ScopeRows({"DEMO", {"ROVI18"}});
     const std::set<std::string> readable = {"ATTACH"};
     {
         Database::Confined rows(db, "SELECT KeyValues FROM ATTACH WHERE Parent = 'ROVI18'", readable,

@@ -1,7 +1,8 @@
 // The transaction manager as a window calls it: confirming a document with
 // its lines and cancelling the confirmation in one transaction, the coded
 // refusals (changed or deleted by another user, a code that does not allow
-// the action, a date that is not a date, an unknown program or company) that
+// the action, a date that is not a date, an unknown program or company, a
+// user who may not open the program) that
 // leave the database as it was, the check-only call, two managers racing for
 // one document, on SQLite and PostgreSQL, in process and over the network.
 
@@ -194,6 +195,8 @@ TEST_P(Manager, RefusesAndLeavesTheDatabaseAsItWas) {
         {"UnknownCompany", with([](Send& s) { s.Company = "NONE"; }), txn::kTxnLoginRefused, "200022",
          {"DS", "NONE"}, ""},
         {"UnknownUser", with([](Send& s) { s.User = "XX"; }), txn::kTxnLoginRefused, "200022", {"XX", "DEMO"}, ""},
+        {"NoRightOnTheProgram", with([](Send& s) { s.User = "NR"; }), txn::kTxnNoRight, "200029", {"NR", "ROVI19"},
+         "INSERT INTO ADMUSER VALUES ('NR', 'No rights', 'NONE', '')"},
         // A line field the lines do not have: the master's booking is undone with the failed lines.
         {"LinesFail", {}, txn::kTxnDatabase, "200028", {}, "UPDATE TXNCAT SET D_CONFIRM='QB099' WHERE PROGRAM='ROVI19'"},
     };
