@@ -414,6 +414,11 @@ bool TfrmDouble::SendForSignoff(int action) {
     job.TableText = TSignoffJob::TableText(masterTable, Trim(broker.ServerInfo.Value("M11_KEY")), detailTable,
                                            Trim(broker.ServerInfo.Value("D11_KEY")));
     job.MapText = map.MapText;
+    if (action == caConfirm) {
+        // The date the sender chose for the confirmation: the last approval books the document with it.
+        const Variant& document = block.At(block.LowBound() + txn::kBlockDocument);
+        job.ConfirmDate = Trim(VarToStr(document.At(document.HighBound() - (txn::kAfterKeyProgram - txn::kAfterKeyDate))));
+    }
     // Pages are rendered by the document's print program; without one there is nothing to render.
     if (Trim(CreateGifBeforeSend) != "N" && !switches.NewerTables && !Trim(PrintProgramID).empty()) {
         TSignoffImages images;

@@ -283,6 +283,7 @@ TEST_F(SignoffWindow, SentByTheKeysTheDocumentWaitsAndIsLocked) {
     EXPECT_EQ(VarToStr(job.At(0)), "DEMO");
     EXPECT_EQ(VarToStr(job.At(1)), "ROVI19");
     EXPECT_EQ(VarToStr(job.At(2)), "20260101002");
+    EXPECT_EQ(VarToStr(job.At(6)), "20260214") << "the confirmation date typed, for the last approval to book with";
     const Variant document = job.At(4);
     ASSERT_EQ(document.Length(), 17);
     EXPECT_EQ(VarToStr(document.At(3)), "PALQA.QA001 = '20260101002'");
