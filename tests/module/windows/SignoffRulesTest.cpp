@@ -185,6 +185,11 @@ TEST(SignoffCommands, StatusesLockTakeOverOrDisable) {
         EXPECT_EQ(after.Direct, c.Direct);
         EXPECT_EQ(after.View, c.View);
         EXPECT_EQ(after.LockEdit, c.LockEdit);
+        // Rules that could not be read allow nothing they govern, whatever the status; the locks stay.
+        const auto unread = TSignoffRules::CommandsWithoutRules(true, true, true, c.Status, before);
+        EXPECT_EQ(unread.Go, (std::array<bool, 3>{false, false, false}));
+        EXPECT_EQ(unread.Direct, (std::array<bool, 3>{false, false, false}));
+        EXPECT_EQ(unread.LockEdit, c.LockEdit);
     }
     // A command disabled before stays disabled, whatever the rule says.
     TSignoffCommands before;
