@@ -3,6 +3,7 @@
 #include "appserver/CompanyLogin.h"
 #include "appserver/Database.h"
 #include "contracts/TransactionContract.h"
+#include "contracts/WorkflowContract.h"
 #include "platform/suite/DateUtils.h"
 #include "platform/sys/CodePage.h"
 #include "platform/sys/DateTime.h"
@@ -45,6 +46,12 @@ constexpr RefusalText kTexts[] = {
      "The confirmation date %s is not a valid date!"},
     {txn::MsgDatabase, "单据 %s 审核失败: %s", "單據 %s 審核失敗: %s", "Document %s could not be booked: %s"},
     {txn::MsgNoRight, "用户 %s 没有作业 %s 的权限!", "用戶 %s 沒有作業 %s 的權限!", "User %s may not open program %s!"},
+    {txn::MsgThroughSignoff, "单据 %s 的此项操作须经签核, 不可直接执行!", "單據 %s 的此項操作須經簽核, 不可直接執行!",
+     "Document %s takes this action through sign-off only; it cannot be done directly!"},
+    {txn::MsgSignoffWaiting, "单据 %s 正在签核中, 不可执行此操作!", "單據 %s 正在簽核中, 不可執行此操作!",
+     "Document %s is waiting for sign-off; this action is not allowed!"},
+    {txn::MsgSignoffUnreadable, "作业 %s 的签核规则无法读取, 不可执行此操作!", "作業 %s 的簽核規則無法讀取, 不可執行此操作!",
+     "The sign-off rules of program %s cannot be read; this action is not allowed!"},
 };
 
 const char* TextFor(std::string_view code, const std::string& uiCodePage) {
@@ -151,6 +158,9 @@ bool TransactionManager::Run(const Variant& block, const Variant& server, bool c
         Request request = Parse(block, server);
         uiCodePage = request.UiCodePage;
         OpenDatabase(request);
+        if (!checkOnly) {
+            RefuseWhereSignoffDecides(*m_db, request);
+        }
         Book(*m_db, request, checkOnly, true);
         return true;
     } catch (const Refusal& refusal) {
@@ -163,7 +173,7 @@ bool TransactionManager::Run(const Variant& block, const Variant& server, bool c
 
 bool TransactionManager::Apply(Database& db, const std::string& program, const std::string& user,
                                const std::string& word, const std::vector<std::string>& keyValues, int flag,
-                               const std::string& uiCodePage) {
+                               const std::string& date, const std::string& uiCodePage) {
     m_returnSeq.clear();
     m_errorCode = txn::kTxnOk;
     m_resultDesc = Variant();
@@ -183,6 +193,10 @@ bool TransactionManager::Apply(Database& db, const std::string& program, const s
                            " fields"}};
         }
         request.KeyValues = keyValues;
+        request.Date = Trim(date);
+        if (!request.Date.empty() && !IsValidYYYYMMDD(request.Date)) {
+            throw Refusal{txn::kTxnBadDate, txn::MsgBadDate, {request.Date}};
+        }
         Book(db, request, false, false);
         return true;
     } catch (const Refusal& refusal) {
@@ -350,6 +364,105 @@ void TransactionManager::ReadDocument(Request& request) {
     request.Date = Trim(VarToStr(document.At(afterKeys + txn::kAfterKeyDate)));
     if (!request.Date.empty() && !IsValidYYYYMMDD(request.Date)) {
         throw Refusal{txn::kTxnBadDate, txn::MsgBadDate, {request.Date}};
+    }
+}
+
+void TransactionManager::RefuseWhereSignoffDecides(Database& db, const Request& request) {
+    std::string keyString;
+    for (const std::string& value : request.KeyValues) {
+        keyString += (keyString.empty() ? "" : "||") + value;
+    }
+    const Refusal unreadable{txn::kTxnSignoff, txn::MsgSignoffUnreadable, {request.Program}};
+    const Refusal waiting{txn::kTxnSignoff, txn::MsgSignoffWaiting, {request.KeyText()}};
+    std::string status;
+    std::optional<std::string> rule; // the rule's text for the action
+    try {
+        // A job of the document waiting in the queue is decided by its approvers, whatever the rules say now.
+        Statement queued(db, "SELECT 1 FROM WDJOBQUE WHERE WD001=? AND WD002=? AND WD003=? AND WD004=?");
+        queued.Bind(1, Variant(request.Company));
+        queued.Bind(2, Variant(request.Program));
+        queued.Bind(3, Variant(keyString));
+        queued.Bind(4, Variant(std::string(contract::workflow::Waiting)));
+        if (queued.Step()) {
+            throw waiting;
+        }
+        // The switches the window reads: sign-off on for the company, a sign-off status field, and the
+        // newer rule tables or both flow settings of the program.
+        const auto parameter = [&](const char* name) {
+            Statement row(db, "SELECT COALESCE(VALUE,'') FROM SYSPARAM WHERE COMPANY=? AND NAME=?");
+            row.Bind(1, Variant(request.Company));
+            row.Bind(2, Variant(std::string(name)));
+            return row.Step() ? Trim(row.Text(0)) : std::string();
+        };
+        const bool newer = parameter("SYS174") == "Y";
+        Statement catalogue(db, "SELECT COALESCE(M_SIGNOFF,'') FROM TXNCAT WHERE PROGRAM=?");
+        catalogue.Bind(1, Variant(request.Program));
+        const std::string statusField = catalogue.Step() ? Trim(catalogue.Text(0)) : std::string();
+        Statement program(db, "SELECT COALESCE(MB007,''), COALESCE(MB008,'') FROM ADMMB WHERE MB001=?");
+        program.Bind(1, Variant(request.Program));
+        const bool flowSettings = program.Step() && !Trim(program.Text(0)).empty() && !Trim(program.Text(1)).empty();
+        if (parameter("SYS060") != "Y" || statusField.empty() || !(newer || flowSettings)) {
+            return;
+        }
+        if (!IsIdentifier(statusField)) {
+            throw unreadable;
+        }
+        std::string keyCondition;
+        for (const std::string& key : request.MasterKey) {
+            keyCondition += (keyCondition.empty() ? "" : " AND ") + key + "=?";
+        }
+        Statement document(db, "SELECT COALESCE(" + statusField + ",'') FROM " + request.MasterTable + " WHERE " +
+                                   keyCondition);
+        for (size_t i = 0; i < request.KeyValues.size(); ++i) {
+            document.Bind(static_cast<int>(i) + 1, Variant(request.KeyValues[i]));
+        }
+        if (!document.Step()) {
+            // Nothing to book: the booking names the missing document.
+            return;
+        }
+        status = Trim(document.Text(0));
+        // The rule of the document type (its first key value), else the one for all types; the newer
+        // tables take the rule for all types first, as the window does.
+        Statement rules(db, newer ? "SELECT MC002, COALESCE(MC006,''), COALESCE(MC007,''), COALESCE(MC008,''), 'N' "
+                                    "FROM WDSMC WHERE MC001=?"
+                                  : "SELECT MQ002, COALESCE(MQ003,''), COALESCE(MQ006,''), COALESCE(MQ007,''), "
+                                    "COALESCE(MQ008,'') FROM ADMMQ WHERE MQ001=?");
+        rules.Bind(1, Variant(request.Program));
+        const std::string type = request.KeyValues.empty() ? std::string() : request.KeyValues.front();
+        const int column = request.Word == txn::WordConfirm  ? 1
+                           : request.Word == txn::WordCancel ? 2
+                           : request.Word == txn::WordVoid   ? 3
+                                                             : 4;
+        std::optional<std::string> own;
+        std::optional<std::string> all;
+        while (rules.Step()) {
+            const std::string key = Trim(rules.Text(0));
+            if (key == type && !own) {
+                own = Trim(rules.Text(column));
+            } else if (key == "****" && !all) {
+                all = Trim(rules.Text(column));
+            }
+        }
+        rule = newer ? (all ? all : own) : (own ? own : all);
+    } catch (const Refusal&) {
+        throw;
+    } catch (const std::exception&) {
+        throw unreadable;
+    }
+    // A document in the workflow is changed by nothing but the workflow.
+    for (const char* locked : {"1", "4", "5", "6", "S"}) {
+        if (status == locked) {
+            throw waiting;
+        }
+    }
+    // A document not under sign-off ("N", or no status) is booked directly, as the window books it.
+    if (status.empty() || status == "N" || !rule) {
+        return;
+    }
+    const bool throughSignoff =
+        request.Word == txn::WordConfirm ? (*rule == "Y" || *rule == "C" || *rule == "y") : *rule == "Y";
+    if (throughSignoff) {
+        throw Refusal{txn::kTxnSignoff, txn::MsgThroughSignoff, {request.KeyText()}};
     }
 }
 

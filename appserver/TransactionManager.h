@@ -14,7 +14,12 @@
 // Nothing is written unless all of it is. DoCheck runs the same checks and
 // changes nothing. Every member first refuses a user who may not open the
 // program (kTxnNoRight), before it reads the program's settings or document.
-// A refusal answers false with ErrorCode, ResultDesc ([type, message code,
+// Where sign-off decides, DoIt2 books nothing: a document whose job waits in
+// the sign-off queue or that is in the workflow, and an action that the
+// program's sign-off rule (read as the window reads it) sends through
+// sign-off, are refused; so is every booking of a program whose rules cannot
+// be read. Only the sign-off engine's last approval books those (Apply). A
+// refusal answers false with ErrorCode, ResultDesc ([type, message code,
 // [arguments]], so the window shows a coded message) and ErrorDescript (the
 // same in words, in the interface code page).
 #pragma once
@@ -45,11 +50,14 @@ public:
     bool Run(const Variant& block, const Variant& server, bool checkOnly);
 
     // Runs an action (a word of the contract) on a document inside the caller's open transaction on
-    // `db`: the key values and texts in UTF-8, `flag` the FLAG the document must still have. False
-    // with ErrorCode and ErrorDescript when refused; database failures are thrown, so that the
-    // caller's transaction is rolled back.
+    // `db`: the key values and texts in UTF-8, `flag` the FLAG the document must still have, `date` the
+    // confirmation date ("YYYYMMDD"; empty: the day of the booking). False with ErrorCode and
+    // ErrorDescript when refused; database failures are thrown, so that the caller's transaction is
+    // rolled back. This is the sign-off engine's way to book after the last approval: the program's
+    // sign-off rules do not stop it.
     bool Apply(Database& db, const std::string& program, const std::string& user, const std::string& word,
-               const std::vector<std::string>& keyValues, int flag, const std::string& uiCodePage);
+               const std::vector<std::string>& keyValues, int flag, const std::string& date,
+               const std::string& uiCodePage);
 
     const std::string& ReturnSeq() const { return m_returnSeq; }
     int ErrorCode() const { return m_errorCode; }
@@ -65,6 +73,11 @@ private:
     static void RequireProgramRight(Database& db, const Request& request);
     static void ReadCatalogue(Database& db, Request& request);
     static void ReadDocument(Request& request);
+    // Whether a client may book the request directly, past sign-off; throws the refusal when a job of
+    // the document waits in the sign-off queue, when the document is in the workflow, when the
+    // program's rule sends the action through sign-off for a document under sign-off, and when the
+    // rules cannot be read.
+    static void RefuseWhereSignoffDecides(Database& db, const Request& request);
     void Book(Database& db, Request& request, bool checkOnly, bool ownTransaction);
     void Refuse(const Refusal& refusal, const std::string& uiCodePage);
 

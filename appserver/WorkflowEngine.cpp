@@ -64,6 +64,23 @@ std::string Element(const std::vector<Variant>& items, size_t index) {
     return index < items.size() ? VarToStr(items[index]) : std::string();
 }
 
+// A text holding NUL would be stored cut short by PostgreSQL and whole by SQLite: both refuse it alike.
+void RefuseNul(const std::string& text) {
+    if (text.find('\0') != std::string::npos) {
+        throw EOleError(std::string(names::NulRefused));
+    }
+}
+
+void RefuseNul(const std::vector<Variant>& items) {
+    for (const Variant& item : items) {
+        if (item.IsArray()) {
+            RefuseNul(VarElements(item));
+        } else if (item.IsString()) {
+            RefuseNul(VarToStr(item));
+        }
+    }
+}
+
 } // namespace
 
 // Where a program keeps its documents, from the program and confirmation catalogues.
@@ -231,12 +248,15 @@ struct WorkflowEngine::JobRow {
     std::string Digest;
     std::string SentStatus;
     std::string ImageSizes;
+    std::string ConfirmDate;
 
     static constexpr const char* kColumns =
         "WD020, WD001, WD002, WD003, COALESCE(WD004,''), COALESCE(WD005,''), COALESCE(WD007,''), "
         "COALESCE(WD008,''), "
         "COALESCE(WD009,''), COALESCE(WD011,''), COALESCE(WD012,''), COALESCE(WD014,''), COALESCE(WD015,0), "
-        "COALESCE(WD016,''), COALESCE(WD017,''), COALESCE(WD021,'')";
+        "COALESCE(WD016,''), COALESCE(WD017,''), COALESCE(WD021,''), COALESCE(WD024,'')";
+    // The columns a statement selects after these start here.
+    static constexpr int kColumnCount = 17;
 
     static JobRow From(const Statement& row) {
         JobRow job;
@@ -256,6 +276,7 @@ struct WorkflowEngine::JobRow {
         job.Digest = row.Text(13);
         job.SentStatus = Trim(row.Text(14));
         job.ImageSizes = row.Text(15);
+        job.ConfirmDate = Trim(row.Text(16));
         return job;
     }
 
@@ -359,6 +380,11 @@ int WorkflowEngine::InsertJob(const Variant& job, const std::string& images, con
     const std::string key = Element(items, 2);
     const std::string sender = Trim(Element(items, 3));
     const std::string action = Trim(Element(document, 6));
+    const std::string confirmDate = Trim(Element(items, 6));
+    RefuseNul(items);
+    if (!confirmDate.empty() && !IsValidYYYYMMDD(confirmDate)) {
+        return names::kInsertRefused;
+    }
     if (company != m_company || sender != m_user || key.empty() || !MayOpen(program) ||
         (action != names::ActionConfirm && action != names::ActionCancel && action != names::ActionVoid &&
          action != names::ActionRestore)) {
@@ -432,7 +458,7 @@ int WorkflowEngine::InsertJob(const Variant& job, const std::string& images, con
         Statement insert(
             db, "INSERT INTO WDJOBQUE (WD001, WD002, WD003, WD004, WD005, WD006, WD007, WD008, WD009, "
                 "WD010, WD011, WD012, WD013, WD014, WD015, WD016, WD017, WD018, WD019, WD020, WD021, "
-                "WD022) VALUES (?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?)");
+                "WD022, WD024) VALUES (?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?)");
         const std::vector<Variant> values = {Variant(company),
                                              Variant(program),
                                              Variant(key),
@@ -454,7 +480,8 @@ int WorkflowEngine::InsertJob(const Variant& job, const std::string& images, con
                                              Variant(Element(document, 16)),
                                              Variant(number),
                                              Variant(sizes),
-                                             Variant(Element(document, 14))};
+                                             Variant(Element(document, 14)),
+                                             Variant(confirmDate)};
         for (size_t i = 0; i < values.size(); ++i) {
             insert.Bind(static_cast<int>(i) + 1, values[i]);
         }
@@ -521,19 +548,26 @@ Variant WorkflowEngine::Inbox() {
                 "COALESCE((SELECT USER_NAME FROM ADMUSER WHERE USER_ID=WD005),''), COALESCE(WD019,'') "
                 "FROM WDJOBQUE JOIN WDSAR ON AR004=WD020 AND AR005=WD015 WHERE WD001=? AND WD004=? AND "
                 "COALESCE(AR010,'')='' AND AR011 IN (" +
-                among + ") ORDER BY WD020");
+                among +
+                ") AND NOT EXISTS (SELECT 1 FROM WDSAR SAR2 WHERE SAR2.AR004=WDJOBQUE.WD020 AND "
+                "SAR2.AR005=WDJOBQUE.WD015 AND SAR2.AR012=? AND SAR2.AR010 IN (?,?)) ORDER BY WD020");
     rows.Bind(1, Variant(m_company));
     rows.Bind(2, Variant(std::string(names::Waiting)));
     for (size_t i = 0; i < receivers.size(); ++i) {
         rows.Bind(static_cast<int>(i) + 3, Variant(receivers[i]));
     }
+    // Not the jobs whose pass the user decided already (for himself or for another).
+    const int after = static_cast<int>(receivers.size()) + 3;
+    rows.Bind(after, Variant(m_user));
+    rows.Bind(after + 1, Variant(std::string(names::ResultApproved)));
+    rows.Bind(after + 2, Variant(std::string(names::ResultRejected)));
     std::map<std::string, bool> allowed;
     std::vector<Variant> answer;
     std::vector<JobRow> jobs;
     std::vector<std::pair<std::string, std::string>> names;
     while (rows.Step()) {
         jobs.push_back(JobRow::From(rows));
-        names.emplace_back(rows.Text(16), rows.Text(17));
+        names.emplace_back(rows.Text(JobRow::kColumnCount), rows.Text(JobRow::kColumnCount + 1));
     }
     for (size_t i = 0; i < jobs.size(); ++i) {
         const JobRow& job = jobs[i];
@@ -564,8 +598,8 @@ Variant WorkflowEngine::Job(int64_t number) {
         return Variant();
     }
     const JobRow job = JobRow::From(row);
-    const std::string title = row.Text(16);
-    const std::string senderName = row.Text(17);
+    const std::string title = row.Text(JobRow::kColumnCount);
+    const std::string senderName = row.Text(JobRow::kColumnCount + 1);
     if (!MayOpen(job.Program)) {
         return Variant();
     }
@@ -592,6 +626,7 @@ std::string WorkflowEngine::Image(int64_t number, int index) {
 std::vector<WorkflowEngine::Outcome> WorkflowEngine::Decide(const std::vector<int64_t>& numbers, bool approve,
                                                             const std::string& opinion) {
     Db();
+    RefuseNul(opinion);
     std::vector<Outcome> outcomes;
     for (const int64_t number : numbers) {
         try {
@@ -650,6 +685,17 @@ WorkflowEngine::Outcome WorkflowEngine::DecideOne(int64_t number, bool approve, 
                 }
             }
             if (branch == 0) {
+                throw Refused{{number, names::kNotAnApprover, job.Key}};
+            }
+            // One person decides once in a pass: a delegate who decided for himself (or for one who
+            // delegated to him) does not decide again for another, so two approvals are two people.
+            Statement decided(db, "SELECT 1 FROM WDSAR WHERE AR004=? AND AR005=? AND AR012=? AND AR010 IN (?,?)");
+            decided.Bind(1, Variant(number));
+            decided.Bind(2, Variant(static_cast<int64_t>(job.Pass)));
+            decided.Bind(3, Variant(m_user));
+            decided.Bind(4, Variant(std::string(names::ResultApproved)));
+            decided.Bind(5, Variant(std::string(names::ResultRejected)));
+            if (decided.Step()) {
                 throw Refused{{number, names::kNotAnApprover, job.Key}};
             }
             const std::string now = Now();
@@ -713,7 +759,7 @@ WorkflowEngine::Outcome WorkflowEngine::DecideOne(int64_t number, bool approve, 
             }
             const WorkflowFlow flow = WorkflowFlow::Read(db, job.Program, job.DocumentType);
             const WorkflowPass* pass = flow.Pass(job.Pass);
-            Statement count(db, "SELECT COUNT(*) FROM WDSAR WHERE AR004=? AND AR005=? AND AR010=?");
+            Statement count(db, "SELECT COUNT(DISTINCT AR012) FROM WDSAR WHERE AR004=? AND AR005=? AND AR010=?");
             count.Bind(1, Variant(number));
             count.Bind(2, Variant(static_cast<int64_t>(job.Pass)));
             count.Bind(3, Variant(std::string(names::ResultApproved)));
@@ -750,7 +796,9 @@ WorkflowEngine::Outcome WorkflowEngine::DecideOne(int64_t number, bool approve, 
                                           : job.Action == names::ActionVoid   ? txn::WordVoid
                                                                               : txn::WordRestore;
             TransactionManager manager(nullptr);
-            if (!manager.Apply(db, job.Program, m_user, std::string(word), keys, stored->Flag, "936")) {
+            // A confirmation is booked with the date its sender chose.
+            if (!manager.Apply(db, job.Program, m_user, std::string(word), keys, stored->Flag, job.ConfirmDate,
+                               "936")) {
                 throw Refused{
                     {number, names::kActionRefused, codepage::ToUtf8(manager.ErrorDescript(), "936")}};
             }
@@ -809,6 +857,9 @@ Variant WorkflowEngine::History(const std::string& program, const std::string& k
 std::string WorkflowEngine::Delegate(const std::string& to, const std::string& from,
                                      const std::string& until) {
     Database& db = Db();
+    for (const std::string* text : {&to, &from, &until}) {
+        RefuseNul(*text);
+    }
     const std::string delegate = Trim(to);
     if (delegate.empty() || delegate == m_user) {
         return std::string(names::DelegateToSelf);

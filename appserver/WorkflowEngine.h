@@ -4,9 +4,11 @@
 // sender may open its program, a flow must exist for its program and type
 // (else "no flow") and no job of it may be waiting (else "already queued").
 // The job keeps the field summary, a digest of the document as it was sent
-// (its fields and lines without the record stamps and the sign-off status)
-// and the page images (WDSIM), so an approver on any machine sees them. The
-// first pass's receivers get one approval record each.
+// (its fields and lines without the record stamps and the sign-off status),
+// the confirmation date the sender chose and the page images (WDSIM), so an
+// approver on any machine sees them. The first pass's receivers get one
+// approval record each. A job, opinion or delegation holding a NUL character
+// is refused with the same error on both engines.
 //
 // Decide takes each job in its own transaction, which begins by taking the
 // job's row, so that two approvers who press at the same moment are served
@@ -14,9 +16,11 @@
 // moved on). A document deleted or changed since it was sent returns the job
 // to its sender with the reason. A rejection returns the job; an approval
 // counts towards the pass's required number and, when reached, closes the
-// pass; after the last pass the job's action is booked by the transaction
-// manager in the same transaction and the document's sign-off status becomes
-// "3". A refused booking undoes the decision.
+// pass; one person decides once in a pass, whether for himself or for a user
+// who delegated to him, so N approvals are N people. After the last pass the
+// job's action is booked by the transaction manager in the same transaction
+// (a confirmation with the sender's date) and the document's sign-off status
+// becomes "3". A refused booking undoes the decision.
 //
 // An approver sees and decides only jobs of the session's company, of
 // programs the approver may open, whose current pass the approver receives

@@ -64,6 +64,7 @@ enum ErrorCodes : int {
     kTxnBadDate = 7,         // the confirmation date is not a date
     kTxnDatabase = 8,        // the database refused the booking
     kTxnNoRight = 9,         // the user may not open the program (no right of the user or the user's group)
+    kTxnSignoff = 10,        // sign-off decides the action: only its last approval books it
 };
 
 // The message codes of ResultDesc (type "E"; the same code of type "T" asks whether to go on).
@@ -76,5 +77,10 @@ inline constexpr std::string_view MsgWrongState = "200026";
 inline constexpr std::string_view MsgBadDate = "200027";
 inline constexpr std::string_view MsgDatabase = "200028";
 inline constexpr std::string_view MsgNoRight = "200029";
+// Refusals of kTxnSignoff: the program's rule sends the action through sign-off; a job of the document
+// waits in the sign-off queue; the program's sign-off rules cannot be read.
+inline constexpr std::string_view MsgThroughSignoff = "200041";
+inline constexpr std::string_view MsgSignoffWaiting = "200042";
+inline constexpr std::string_view MsgSignoffUnreadable = "200043";
 
 } // namespace corvane::contract::txn

@@ -35,6 +35,10 @@ inline constexpr std::string_view DelegateToSelf = "self";
 inline constexpr std::string_view DelegateNoUser = "user";
 inline constexpr std::string_view DelegateBadPeriod = "period";
 
+// The refusal (an error of the call) of a job, opinion or delegation holding a NUL character; nothing
+// is stored.
+inline constexpr std::string_view NulRefused = "A sign-off text may not hold the character NUL (code 0)";
+
 // Answers of InsertJob, as the broker reads them.
 enum InsertResult : int { kQueued = 0, kNoFlow = 1, kAlreadyQueued = 2, kInsertRefused = 3 };
 

@@ -295,3 +295,6 @@ INSERT OR IGNORE INTO ADMMSG VALUES ('E', '200026', '单据 %s 的审核码为''
 INSERT OR IGNORE INTO ADMMSG VALUES ('E', '200027', '审核日期 %s 不是有效日期!', '審核日期 %s 不是有效日期!', 'The confirmation date %s is not a valid date!');
 INSERT OR IGNORE INTO ADMMSG VALUES ('E', '200028', '单据 %s 审核失败: %s', '單據 %s 審核失敗: %s', 'Document %s could not be booked: %s');
 INSERT OR IGNORE INTO ADMMSG VALUES ('E', '200029', '用户 %s 没有作业 %s 的权限!', '用戶 %s 沒有作業 %s 的權限!', 'User %s may not open program %s!');
+INSERT OR IGNORE INTO ADMMSG VALUES ('E', '200041', '单据 %s 的此项操作须经签核, 不可直接执行!', '單據 %s 的此項操作須經簽核, 不可直接執行!', 'Document %s takes this action through sign-off only; it cannot be done directly!');
+INSERT OR IGNORE INTO ADMMSG VALUES ('E', '200042', '单据 %s 正在签核中, 不可执行此操作!', '單據 %s 正在簽核中, 不可執行此操作!', 'Document %s is waiting for sign-off; this action is not allowed!');
+INSERT OR IGNORE INTO ADMMSG VALUES ('E', '200043', '作业 %s 的签核规则无法读取, 不可执行此操作!', '作業 %s 的簽核規則無法讀取, 不可執行此操作!', 'The sign-off rules of program %s cannot be read; this action is not allowed!');

@@ -183,12 +183,13 @@ CREATE TABLE IF NOT EXISTS WDSMC (MC001 VARCHAR(10), MC002 VARCHAR(10), MC006 VA
 -- WD014 sent at, WD015 the pass waiting for approval, WD016 the digest of the
 -- document as sent, WD017 the document's sign-off status when sent, WD018
 -- the table text, WD019 the field map, WD020 the job number, WD021 the image
--- sizes, WD022 the print format, WD023 decided at.
+-- sizes, WD022 the print format, WD023 decided at, WD024 the confirmation
+-- date the sender chose ("YYYYMMDD"; empty: the day of the last approval).
 CREATE TABLE IF NOT EXISTS WDJOBQUE (WD001 VARCHAR(10), WD002 VARCHAR(10), WD003 VARCHAR(255), WD004 VARCHAR(1),
   WD005 VARCHAR(10), WD006 VARCHAR(40), WD007 VARCHAR(255), WD008 TEXT, WD009 VARCHAR(1), WD010 VARCHAR(10),
   WD011 VARCHAR(20), WD012 VARCHAR(1), WD013 VARCHAR(10), WD014 VARCHAR(17), WD015 INTEGER, WD016 VARCHAR(64),
   WD017 VARCHAR(1), WD018 VARCHAR(255), WD019 TEXT, WD020 INTEGER, WD021 VARCHAR(255), WD022 VARCHAR(60),
-  WD023 VARCHAR(17), PRIMARY KEY (WD001, WD002, WD003));
+  WD023 VARCHAR(17), WD024 VARCHAR(8), PRIMARY KEY (WD001, WD002, WD003));
 -- Sign-off flows: FL001 program, FL002 document type ("****" all types), FL003
 -- pass, FL004 "U" a user or "G" a group, FL005 its code, FL006 how many
 -- approvers of the pass must approve (0 or empty: one), FL007 the pass's role.

@@ -458,10 +458,12 @@ std::string TBrokers::ProgramTitle(std::string_view code) {
 bool TBrokers::SendWorkflowJob(int kind, const Variant& data) {
     if (kind == 1) {
         try {
-            if (!data.IsArray() || (data.Length() != 14 && data.Length() != 16)) {
+            // 14 elements, 16 with the pages; one more carries the confirmation date the sender chose.
+            if (!data.IsArray() || data.Length() < 14 || data.Length() > 17) {
                 return false;
             }
-            const bool wide = data.Length() == 16;
+            const bool wide = data.Length() >= 16;
+            const Variant confirmDate = data.Length() % 2 == 1 ? Element(data, data.Length() - 1) : Variant(std::string());
             const std::string marker = FlowSettingA.find(BrokerText("§")) != std::string::npos ? "SP8" : "SP7";
             std::vector<Variant> document = {UserID, CompanyID, ProgramID, Element(data, 1), Element(data, 2),
                                              Element(data, 0)};
@@ -470,8 +472,8 @@ bool TBrokers::SendWorkflowJob(int kind, const Variant& data) {
             }
             document.push_back(Element(data, wide ? 14 : 12));
             document.push_back(Element(data, wide ? 15 : 13));
-            std::vector<Variant> job = {CompanyID, ProgramID,     Element(data, 6), UserID,         VarArrayOf(document),
-                                        "N",       std::string(), Variant::Null(),  Variant::Null(), std::string(),
+            std::vector<Variant> job = {CompanyID, ProgramID,   Element(data, 6), UserID,         VarArrayOf(document),
+                                        "N",       confirmDate, Variant::Null(),  Variant::Null(), std::string(),
                                         "936"};
             if (wide) {
                 job.push_back(Element(data, 12));

@@ -14,7 +14,8 @@
 // field takes part in the workflow (DoubleSignoffCF.cpp): btnWendril and its
 // menu send a document for sign-off (confirm, cancel the confirmation, void)
 // by the program's rules, lock it while it is in the workflow, and show its
-// approval history. A program that offers the copy (OffersCopy) gets
+// approval history; rules that cannot be read leave confirming, cancelling
+// and voiding disabled, with the reason in the status bar. A program that offers the copy (OffersCopy) gets
 // "复制单据" (Ctrl+D, DoubleCopyCF.cpp): the copy dialog (TfrmCopy) reads a
 // source document and the window starts a new one with the source's values
 // and lines under the key the user typed.
@@ -392,6 +393,11 @@ private:
     void ShowSignoffButton();
     // The document is in the workflow: it is not edited, deleted, confirmed or sent.
     bool SignoffLocked() const;
+    // Sign-off is on for the program but its rules could not be read: nothing they govern is done (the
+    // commands are disabled and the status bar says why).
+    bool SignoffRulesUnread() const;
+    // Why: the text in the interface's language.
+    std::string SignoffRulesUnreadText();
     // Whether a failed check of the transaction manager ends the command (anything but a coded warning).
     static bool TransactionFailureStops(const Variant& result);
     std::array<QPixmap, 3> m_stampImages;

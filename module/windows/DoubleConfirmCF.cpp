@@ -178,7 +178,8 @@ void TfrmDouble::UpdateBatchMenu() {
     miBBPrint->setEnabled(miDirectPrint->isEnabled() && btnPrint->isEnabled() && !PrintProgramID.empty());
     TdmDouble* dm = DoubleModule();
     const bool browse = State() == TEditState::Browse && dm && dm->cdsMain.Active() && !dm->cdsMain.IsEmpty();
-    const bool named = !ConfirmField.empty() && ConfirmFieldRef();
+    // Without the sign-off rules no document is known to be free of sign-off: no batch either.
+    const bool named = !ConfirmField.empty() && ConfirmFieldRef() && !SignoffRulesUnread();
     miBBConfirm->setEnabled(browse && named && Flags.CanConfirm && (Rights() & rights_bit::Confirm));
     miBBCancelConfirm->setEnabled(browse && named && Flags.CanUnconfirm && (Rights() & rights_bit::Unconfirm));
     miBBSelectAll->setEnabled(miBBConfirm->isEnabled() || miBBCancelConfirm->isEnabled() || miBBPrint->isEnabled());
@@ -226,6 +227,11 @@ void TfrmDouble::miBBCancelConfirmClick() {
 
 bool TfrmDouble::ChangeConfirmState(int action, bool askDate) {
     TdmDouble* dm = DoubleModule();
+    if (SignoffRulesUnread()) {
+        // The commands are disabled; a call from elsewhere is refused the same way.
+        SetStatusText(1, SignoffRulesUnreadText());
+        return false;
+    }
     if (!dm || !dm->CheckBeforeSave() || !AllowConfirmAction(action)) {
         return true;
     }

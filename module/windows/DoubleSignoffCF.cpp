@@ -145,9 +145,19 @@ void TfrmDouble::LoadSignoffSettings() {
             host::SimpleSQL, VarArrayOf({Variant(sql), Variant(fields), Variant(Broker().DBName), Variant("N")}));
         SignoffRules.Load(rows);
     } catch (const std::exception& error) {
-        // The window starts without rules: nothing goes through sign-off until it is opened again.
+        // Rules that cannot be read refuse: the window cannot tell what goes through sign-off, so
+        // nothing they govern is done (not even directly) until the program is opened again.
         WriteAlertLog("DoubleCF-signoff", error.what(), "D");
+        SignoffRules.MarkUnread();
+        SetStatusText(1, SignoffRulesUnreadText());
     }
+}
+
+bool TfrmDouble::SignoffRulesUnread() const { return btnWendril && !btnWendril->isHidden() && SignoffRules.Unread(); }
+
+std::string TfrmDouble::SignoffRulesUnreadText() {
+    return LangText("TfrmDouble", "sSignoffRulesUnread",
+                    GbText("签核规则无法读取：审核、取消审核与作废都已停用，请稍后重新打开本作业。"));
 }
 
 bool TfrmDouble::CanSendAction(int action) {
@@ -198,9 +208,11 @@ void TfrmDouble::UpdateSignoffCommands() {
     before.Go = {miGoConfirm->isEnabled(), miGoUnConfirm->isEnabled(), miGoInvalid->isEnabled()};
     before.Direct = {btnConfirm->isEnabled(), btnUnConfirm->isEnabled(), btnInvalid->isEnabled()};
     const std::string current = status ? status->AsString() : std::string();
+    const bool unread = SignoffRulesUnread();
     const TSignoffCommands after =
-        TSignoffRules::Commands(shown, status != nullptr, btnFirst->isEnabled(), current, before,
-                                [this](int action) { return CanSendAction(action); });
+        unread ? TSignoffRules::CommandsWithoutRules(shown, status != nullptr, btnFirst->isEnabled(), current, before)
+               : TSignoffRules::Commands(shown, status != nullptr, btnFirst->isEnabled(), current, before,
+                                         [this](int action) { return CanSendAction(action); });
     btnWendril->setEnabled(after.Wendril);
     if (!shown || !status) {
         return;
@@ -218,6 +230,10 @@ void TfrmDouble::UpdateSignoffCommands() {
         // A document in the workflow is not changed from the approved-document commands either.
         mConfirmErp->setEnabled(false);
         mUpdateConfirm->setEnabled(false);
+    }
+    if (unread) {
+        // Confirming or cancelling an approved document is as unknown as the rest.
+        mConfirmErp->setEnabled(false);
     }
 }
 
@@ -414,6 +430,11 @@ bool TfrmDouble::SendForSignoff(int action) {
     job.TableText = TSignoffJob::TableText(masterTable, Trim(broker.ServerInfo.Value("M11_KEY")), detailTable,
                                            Trim(broker.ServerInfo.Value("D11_KEY")));
     job.MapText = map.MapText;
+    if (action == caConfirm) {
+        // The date the sender chose for the confirmation: the last approval books the document with it.
+        const Variant& document = block.At(block.LowBound() + txn::kBlockDocument);
+        job.ConfirmDate = Trim(VarToStr(document.At(document.HighBound() - (txn::kAfterKeyProgram - txn::kAfterKeyDate))));
+    }
     // Pages are rendered by the document's print program; without one there is nothing to render.
     if (Trim(CreateGifBeforeSend) != "N" && !switches.NewerTables && !Trim(PrintProgramID).empty()) {
         TSignoffImages images;
@@ -539,6 +560,11 @@ bool TfrmDouble::RenderSignoffImages(const std::string& keyString, const std::st
 }
 
 bool TfrmDouble::SendOrConfirmSavedDocument() {
+    if (SignoffRulesUnread()) {
+        // Without its rules the document is neither sent nor confirmed: it waits for the user.
+        SetStatusText(1, SignoffRulesUnreadText());
+        return true;
+    }
     // The rules of the document just saved: a rule "Y" or "C" sends it, "y" waits for the user.
     if (CanSendAction(caConfirm)) {
         if (TSignoffRules::SendsAfterSave(AutoSendMode)) {

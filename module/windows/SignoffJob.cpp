@@ -93,6 +93,7 @@ Variant TSignoffJob::JobData(const TSignoffJobInput& in) {
     }
     data.emplace_back(in.TableText);
     data.emplace_back(in.MapText);
+    data.emplace_back(in.ConfirmDate);
     return VarArrayOf(data);
 }
 

@@ -2,7 +2,9 @@
 // fields the workflow shows, read from the program's flow for the document
 // type) turned into the field summary, the field map text and the two-row
 // matrix; the job data handed to the broker's SendWorkflowJob (14 elements,
-// or 16 with the rendered pages); the names of the page images; and the
+// or 16 with the rendered pages, and after them the confirmation date the
+// sender chose, which the last approval books with); the names of the page
+// images; and the
 // statement that finds the document in the workflow queue.
 #pragma once
 
@@ -54,6 +56,7 @@ struct TSignoffJobInput {
     std::string TableText;
     std::string MapText;
     std::optional<TSignoffImages> Images;
+    std::string ConfirmDate; // "YYYYMMDD", or empty: the day of the last approval
 };
 
 class TSignoffJob {
@@ -73,7 +76,7 @@ public:
     // The tables of the program: M11_TABLE;M11_KEY||D11_TABLE;D11_KEY.
     static std::string TableText(const std::string& masterTable, const std::string& masterKey,
                                  const std::string& detailTable, const std::string& detailKey);
-    // The 14 elements (16 with images) of the job.
+    // The 14 elements (16 with images) of the job, then the confirmation date.
     static Variant JobData(const TSignoffJobInput& in);
     // The key values joined by "||".
     static std::string KeyString(const std::vector<std::string>& values);

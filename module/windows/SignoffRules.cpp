@@ -34,6 +34,7 @@ std::string_view TSignoffRules::NewerFields() { return "MC002,MC006,AAA,MD003,MD
 void TSignoffRules::Clear() {
     m_keys.clear();
     m_values.clear();
+    m_unread = false;
 }
 
 void TSignoffRules::Load(const Variant& rows) {
@@ -132,6 +133,18 @@ bool TSignoffRules::CanSendAction(int action, bool buttonVisible, const std::str
     default:
         return false;
     }
+}
+
+TSignoffCommands TSignoffRules::CommandsWithoutRules(bool buttonVisible, bool hasStatusField, bool firstEnabled,
+                                                     const std::string& status, const TSignoffCommands& before) {
+    // The statuses lock as they always do; what the rules would have allowed is refused.
+    TSignoffCommands after =
+        Commands(buttonVisible, hasStatusField, firstEnabled, status, before, [](int) { return false; });
+    if (buttonVisible) {
+        after.Go = {};
+        after.Direct = {};
+    }
+    return after;
 }
 
 bool TSignoffRules::IsLocked(std::string_view status) { return OneOf(Trim(status), {"1", "4", "5", "6", "S"}); }

@@ -4,7 +4,9 @@
 // which rule a document type follows; whether an action (confirm, cancel
 // the confirmation, void, restore) goes through sign-off for a document's
 // confirmation code and sign-off status; and the states of the sign-off
-// commands and of the direct commands they take over.
+// commands and of the direct commands they take over. Rules that could not be
+// read refuse: while the button shows, every command they govern (direct or
+// through sign-off) is disabled.
 #pragma once
 
 #include "platform/variant/Variant.h"
@@ -54,6 +56,12 @@ public:
     void Clear();
     // Takes the rows the statement answered (each [type, nine texts]), in their order.
     void Load(const Variant& rows);
+    // The statement failed: nothing is known of the rules until they are read again.
+    void MarkUnread() {
+        Clear();
+        m_unread = true;
+    }
+    bool Unread() const { return m_unread; }
     void Add(const std::string& type, const std::vector<std::string>& texts);
     const std::vector<std::string>& Keys() const { return m_keys; }
     const std::vector<std::string>& Values() const { return m_values; }
@@ -78,12 +86,17 @@ public:
     static TSignoffCommands Commands(bool buttonVisible, bool hasStatusField, bool firstEnabled,
                                      const std::string& status, const TSignoffCommands& before,
                                      const std::function<bool(int)>& canSend);
+    // The commands while the rules are unread: nothing they govern may be done, directly or through
+    // sign-off; the history stays viewable.
+    static TSignoffCommands CommandsWithoutRules(bool buttonVisible, bool hasStatusField, bool firstEnabled,
+                                                 const std::string& status, const TSignoffCommands& before);
     // A status under which the document is in the workflow and nothing may change it.
     static bool IsLocked(std::string_view status);
 
 private:
     std::vector<std::string> m_keys;
     std::vector<std::string> m_values;
+    bool m_unread = false;
 };
 
 } // namespace corvane

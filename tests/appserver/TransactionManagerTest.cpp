@@ -4,7 +4,9 @@
 // the action, a date that is not a date, an unknown program or company, a
 // user who may not open the program) that
 // leave the database as it was, the check-only call, two managers racing for
-// one document, on SQLite and PostgreSQL, in process and over the network.
+// one document, and what sign-off keeps from a client's direct booking (a
+// rule that sends the action through sign-off, a job waiting, rules that
+// cannot be read), on SQLite and PostgreSQL, in process and over the network.
 
 #include "appserver/CompanySchema.h"
 #include "appserver/Database.h"
@@ -27,7 +29,9 @@ namespace {
 
 namespace txn = corvane::contract::txn;
 
-// The demo's adjustment documents: 001 and 002 not confirmed (FLAG 0), 003 confirmed (FLAG 1).
+// The demo's adjustment documents: 001 and 002 not confirmed (FLAG 0), 003 confirmed (FLAG 1). 002 waits to
+// be sent for sign-off (status "0"), whose demo rule sends confirming, cancelling and voiding through it;
+// 001 and 003 are not under sign-off (status "N").
 constexpr const char* kOpen = "20260101001";
 constexpr const char* kOther = "20260101002";
 constexpr const char* kConfirmed = "20260101003";
@@ -148,7 +152,7 @@ TEST_P(Manager, ConfirmsWithLinesThenCancels) {
 }
 
 TEST_P(Manager, ConfirmsARefusedDocumentAndNumbersEachBooking) {
-    Exec("UPDATE PALQA SET QA005='U' WHERE QA001='20260101002'");
+    Exec("UPDATE PALQA SET QA005='U', QA007='N' WHERE QA001='20260101002'");
     Variant manager = NewManager();
     ASSERT_TRUE(DoIt(manager, {}));
     Send other;
@@ -229,6 +233,89 @@ TEST_P(Manager, RefusesAndLeavesTheDatabaseAsItWas) {
     }
 }
 
+struct SignoffCase {
+    const char* Name;
+    Send Request;
+    const char* Before; // statements run before the request, or empty
+    const char* Message; // the refusal's message code; empty: booked
+    std::vector<std::string> Args;
+};
+
+TEST_P(Manager, OnlySignoffBooksWhatItsRuleSendsThroughIt) {
+    const auto with = [](auto change) {
+        Send send;
+        send.Key = kOther;
+        change(send);
+        return send;
+    };
+    const auto as = [](Send&) {};
+    const char* const ownRule = "UPDATE ADMMQ SET MQ003='N', MQ006='N', MQ007='N' WHERE MQ001='ROVI19';"
+                                "INSERT INTO SYSPARAM VALUES ('DEMO', 'SYS174', 'Y');";
+    const std::string newerSaysSignoff = std::string(ownRule) + "INSERT INTO WDSMC VALUES ('ROVI19', '****', 'Y', 'N', 'N', '')";
+    const std::string newerSaysDirect =
+        "INSERT INTO SYSPARAM VALUES ('DEMO', 'SYS174', 'Y');INSERT INTO WDSMC VALUES ('ROVI19', '****', 'N', 'N', 'N', '')";
+    const SignoffCase cases[] = {
+        // Refused: sign-off decides.
+        {"confirming goes through sign-off", with(as), "", "200041", {kOther}},
+        {"voiding goes through sign-off", with([](Send& s) { s.Word = "VOID"; s.Date = ""; }), "", "200041", {kOther}},
+        {"cancelling an approved confirmation goes through sign-off", with([](Send& s) { s.Word = "UNDO"; s.Date = ""; }),
+         "UPDATE PALQA SET QA005='Y', QA007='3' WHERE QA001='20260101002'", "200041", {kOther}},
+        {"a job of the document waits", {},
+         "INSERT INTO WDJOBQUE (WD001, WD002, WD003, WD004) VALUES ('DEMO', 'ROVI19', '20260101001', '1')", "200042",
+         {kOpen}},
+        {"the document is in the workflow", with(as), "UPDATE PALQA SET QA007='S' WHERE QA001='20260101002'", "200042",
+         {kOther}},
+        {"the rules cannot be read", with(as), "DROP TABLE ADMMQ", "200043", {"ROVI19"}},
+        {"nor for a document not under sign-off", {}, "DROP TABLE ADMMQ", "200043", {"ROVI19"}},
+        {"the newer tables' rule sends it", with(as), newerSaysSignoff.c_str(), "200041", {kOther}},
+        // Booked directly.
+        {"a document not under sign-off", {}, "", "", {}},
+        {"sign-off switched off", with(as), "UPDATE SYSPARAM SET VALUE='N' WHERE COMPANY='DEMO' AND NAME='SYS060'", "",
+         {}},
+        {"restoring, which the rule leaves direct", with([](Send& s) { s.Word = "RESTORE"; s.Date = ""; }),
+         "UPDATE PALQA SET QA005='V' WHERE QA001='20260101002'", "", {}},
+        {"the newer tables' rule leaves it direct", with(as), newerSaysDirect.c_str(), "", {}},
+        {"the document's last job was decided", {},
+         "INSERT INTO WDJOBQUE (WD001, WD002, WD003, WD004) VALUES ('DEMO', 'ROVI19', '20260101001', '3')", "", {}},
+    };
+    for (const SignoffCase& c : cases) {
+        SCOPED_TRACE(c.Name);
+        InitDemoDatabase(Path()); // the tables a case dropped
+        Exec("DELETE FROM PALQA; DELETE FROM PALQB; DELETE FROM WDJOBQUE; DELETE FROM WDSMC; DELETE FROM ADMMQ;"
+             "DELETE FROM SYSPARAM WHERE NAME IN ('SYS060', 'SYS174'); DELETE FROM SEQNO WHERE PROGRAM='TXNROVI19'");
+        InitDemoDatabase(Path());
+        if (*c.Before) {
+            Exec(c.Before);
+        }
+        const std::string before = Stored(kOpen) + "/" + Stored(kOther);
+        const std::string was = Stored(c.Request.Key);
+        Variant manager = NewManager();
+        const bool booked = DoIt(manager, c.Request);
+        if (!*c.Message) {
+            EXPECT_TRUE(booked) << manager.Get(txn::ErrorDescript).ToString();
+            EXPECT_NE(Stored(c.Request.Key), was);
+            continue;
+        }
+        EXPECT_FALSE(booked);
+        EXPECT_EQ(manager.Get(txn::ErrorCode).ToInt(), txn::kTxnSignoff);
+        const Variant desc = manager.Get(txn::ResultDesc);
+        ASSERT_TRUE(desc.IsArray());
+        EXPECT_EQ(VarToStr(desc.At(1)), c.Message);
+        ASSERT_TRUE(desc.At(2).IsArray());
+        ASSERT_EQ(desc.At(2).Length(), static_cast<int>(c.Args.size()));
+        for (size_t i = 0; i < c.Args.size(); ++i) {
+            EXPECT_EQ(VarToStr(desc.At(2).At(static_cast<int>(i))), c.Args[i]);
+        }
+        EXPECT_FALSE(manager.Get(txn::ErrorDescript).ToString().empty());
+        EXPECT_EQ(Stored(kOpen) + "/" + Stored(kOther), before);
+        EXPECT_EQ(Text("SELECT COUNT(*) FROM SEQNO WHERE PROGRAM='TXNROVI19'"), "0");
+        // The check before sending for sign-off still answers: it books nothing.
+        if (std::string(c.Message) == "200041") {
+            EXPECT_TRUE(DoIt(manager, c.Request, txn::DoCheck)) << manager.Get(txn::ErrorDescript).ToString();
+        }
+    }
+}
+
 TEST_P(Manager, CheckOnlyChangesNothing) {
     Variant manager = NewManager();
     EXPECT_TRUE(DoIt(manager, {}, txn::DoCheck));
@@ -271,6 +358,7 @@ TEST_P(ManagerRace, TwoManagersOneDocumentOneWins) {
 }
 
 TEST_P(Manager, WordsFollowTheInterfaceCodePage) {
+    Exec("UPDATE PALQA SET QA007='N' WHERE QA001='20260101002'");
     Variant manager = NewManager();
     Send english;
     english.UiCodePage = "437";

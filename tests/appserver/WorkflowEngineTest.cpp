@@ -2,8 +2,10 @@
 // follows, passes that need N of M approvers, delegation, a job decided once
 // when two approvers press together, the actions booked after the last pass,
 // documents deleted or changed after they were sent, rejected jobs sent
-// again, approvers without rights and a batch where some jobs fail; on SQLite
-// and PostgreSQL, in process and over the network.
+// again, approvers without rights and a batch where some jobs fail, the
+// sender's confirmation date booked, one person counted once in a pass, and
+// texts holding NUL refused; on SQLite and PostgreSQL, in process and over the
+// network.
 
 #include "appserver/WorkflowEngine.h"
 #include "appserver/CompanySchema.h"
@@ -19,6 +21,7 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <thread>
 
 namespace corvane::server {
@@ -73,13 +76,13 @@ class Workflow : public testing::TestWithParam<std::tuple<Backend, Route>> {
 
     // The job the broker builds for a document of ROVI19 and an action.
     static Variant JobOf(const std::string& key, const std::string& action, const std::string& user = "DS",
-                         const std::string& company = "DEMO") {
+                         const std::string& company = "DEMO", const std::string& confirmDate = "") {
         const Variant document = VarArrayOf(
             {Variant(user), Variant(company), "ROVI19", Variant("QA001='" + key + "'"),
              Variant("单号,C," + key + ";"), "FLOW1", Variant(action), "ROVR19", "N", Variant(key), "",
              "ROVI19", "1", Variant(user), "<New>", "PALQA;QA001||PALQB;QB001,QB002", "M;QA001,C单号"});
-        return VarArrayOf({Variant(company), "ROVI19", Variant(key), Variant(user), document, "N", "",
-                           Variant::Null(), Variant::Null(), "", "936", "SP7"});
+        return VarArrayOf({Variant(company), "ROVI19", Variant(key), Variant(user), document, "N",
+                           Variant(confirmDate), Variant::Null(), Variant::Null(), "", "936", "SP7"});
     }
     int Send(Variant& engine, const std::string& key, const std::string& action = "0",
              const std::string& images = "", const std::string& sizes = "") {
@@ -345,6 +348,93 @@ TEST_P(Workflow, TheLastPassBooksTheJobsAction) {
     EXPECT_EQ(DecideOne("B1", kConfirmed, true), wf::kActionRefused);
     EXPECT_EQ(Stored(kConfirmed), "Y|N|Y|1");
     EXPECT_EQ(Inbox("B1").size(), 1u);
+}
+
+TEST_P(Workflow, TheLastApprovalConfirmsWithTheSendersDate) {
+    Flow("INSERT INTO WDSFL VALUES ('ROVI19', '****', 1, 'U', 'B1', 1, 'r');");
+    Variant sender = Engine("DS");
+    EXPECT_EQ(sender.Call(wf::InsertJob, {JobOf(kOpen, "0", "DS", "DEMO", "20261340"), "", ""}).ToInt(),
+              wf::kInsertRefused)
+        << "a date that is not a date";
+    ASSERT_EQ(sender.Call(wf::InsertJob, {JobOf(kOpen, "0", "DS", "DEMO", "20260214"), "", ""}).ToInt(),
+              wf::kQueued);
+    ASSERT_EQ(DecideOne("B1", kOpen, true), wf::kDecided);
+    EXPECT_EQ(Text("SELECT QA006 FROM PALQA WHERE QA001='20260101001'"), "20260214");
+    // Sent without a date, the document is confirmed on the day of the last approval.
+    ASSERT_EQ(Send("20260101002"), wf::kQueued);
+    ASSERT_EQ(DecideOne("B1", "20260101002", true), wf::kDecided);
+    EXPECT_EQ(Text("SELECT QA006 FROM PALQA WHERE QA001='20260101002'"), FormatDateTime("yyyymmdd", Now()));
+}
+
+TEST_P(Workflow, OnePersonCountsOnceInAPass) {
+    const std::string today = FormatDateTime("yyyymmdd", Now());
+    struct Case {
+        const char* Name;
+        std::vector<std::string> Delegators; // who let the delegate decide for them today
+        const char* Delegate;
+        const char* Other; // a second person of the pass
+    };
+    const Case cases[] = {
+        {"a member who decides for another member", {"B1"}, "B2", "B3"},
+        {"an outsider who decides for two members", {"B1", "B3"}, "LI", "B2"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.Name);
+        Exec("DELETE FROM WDJOBQUE; DELETE FROM WDSAR; DELETE FROM WDSDL;"
+             "UPDATE PALQA SET QA005='N', QA006='', QA007='N', FLAG=0 WHERE QA001='20260101001';"
+             "UPDATE PALQB SET QB006='N' WHERE QB001='20260101001'");
+        Flow("INSERT INTO WDSFL VALUES ('ROVI19', '****', 1, 'G', 'BOARD', 2, '董事会');");
+        for (const std::string& user : c.Delegators) {
+            ASSERT_EQ(Engine(user).Call(wf::Delegate, {Variant(c.Delegate), Variant(today), Variant(today)}).ToString(),
+                      "");
+        }
+        ASSERT_EQ(Send(kOpen), wf::kQueued);
+        EXPECT_EQ(DecideOne(c.Delegate, kOpen, true), wf::kDecided);
+        // Once more, in another's name: the pass still waits for a second person.
+        EXPECT_EQ(DecideOne(c.Delegate, kOpen, true), wf::kNotAnApprover);
+        EXPECT_EQ(DecideOne(c.Delegate, kOpen, false, "再议"), wf::kNotAnApprover);
+        EXPECT_TRUE(Inbox(c.Delegate).empty()) << "nothing left for the delegate to decide";
+        EXPECT_EQ(Stored(kOpen), "N|N|NN|1");
+        EXPECT_EQ(DecideOne(c.Other, kOpen, true), wf::kDecided);
+        EXPECT_EQ(Stored(kOpen), "Y|3|YY|3");
+    }
+}
+
+TEST_P(Workflow, ANulCharacterInASignoffTextIsRefusedOnBothEngines) {
+    Flow("INSERT INTO WDSFL VALUES ('ROVI19', '****', 1, 'U', 'B1', 1, 'r');");
+    const std::string nul = std::string("加班") + '\0' + "津贴";
+    // Any text of the job, the summary and the sender's key condition alike.
+    const auto jobWith = [](size_t element, const std::string& text) {
+        std::vector<Variant> job = VarElements(JobOf(kOpen, "0"));
+        std::vector<Variant> document = VarElements(job[4]);
+        document[element] = Variant(text);
+        job[4] = VarArrayOf(document);
+        return VarArrayOf(job);
+    };
+    const auto refused = [&](const std::function<void()>& call) {
+        try {
+            call();
+            ADD_FAILURE() << "not refused";
+        } catch (const std::exception& failure) {
+            EXPECT_NE(std::string(failure.what()).find(wf::NulRefused), std::string::npos) << failure.what();
+        }
+    };
+    Variant sender = Engine("DS");
+    for (const size_t element : {size_t(4), size_t(3)}) {
+        SCOPED_TRACE(element);
+        refused([&] { sender.Call(wf::InsertJob, {jobWith(element, nul), "", ""}); });
+    }
+    EXPECT_EQ(Text("SELECT COUNT(*) FROM WDJOBQUE"), "0");
+    refused([&] { Engine("B1").Call(wf::Delegate, {Variant("B2" + std::string(1, '\0') + "X"), "20260101", "20260102"}); });
+    EXPECT_EQ(Text("SELECT COUNT(*) FROM WDSDL"), "0");
+    // An opinion: nothing is decided, and the job waits for an opinion that can be kept.
+    ASSERT_EQ(Send(kOpen), wf::kQueued);
+    refused([&] { Decide("B1", {JobNumber(kOpen)}, false, nul); });
+    EXPECT_EQ(Stored(kOpen), "N|N|NN|1");
+    EXPECT_EQ(Inbox("B1").size(), 1u);
+    EXPECT_EQ(DecideOne("B1", kOpen, false, "加班津贴"), wf::kDecided);
+    const Variant rows = Engine("DS").Call(wf::History, {"ROVI19", kOpen});
+    EXPECT_EQ(VarToStr(rows.At(0).At(static_cast<int>(wf::HistoryColumn::Opinion))), "加班津贴");
 }
 
 TEST_P(Workflow, ADocumentDeletedOrChangedAfterSendingGoesBackToTheSender) {

@@ -333,12 +333,17 @@ TEST_F(BrokerFixture, WorkflowJobsOfKindOne) {
     std::vector<Variant> data16 = data14;
     data16.push_back("d14");
     data16.push_back("d15");
+    // One element more carries the confirmation date the sender chose.
+    std::vector<Variant> data15 = data14;
+    data15.push_back("20260214");
+    std::vector<Variant> data17 = data16;
+    data17.push_back("20260214");
     struct Case {
         int HostResult;
         bool Sent;
         const char* Message;
     } cases[] = {{0, true, "I200007"}, {1, false, "E200128"}, {2, false, "E200129"}, {3, false, ""}};
-    for (const auto& data : {data14, data16}) {
+    for (const auto& data : {data14, data16, data15, data17}) {
         for (const Case& c : cases) {
             auto responder = Answer(ui::mrOk);
             host->Counter->Answers["INSERTWDJOB"] = c.HostResult;
@@ -352,8 +357,9 @@ TEST_F(BrokerFixture, WorkflowJobsOfKindOne) {
             shown.clear();
         }
         const Variant job = host->Counter->Calls.back().Args[1].At(0);
-        const bool wide = data.size() == 16;
+        const bool wide = data.size() >= 16;
         ASSERT_EQ(job.Length(), wide ? 14 : 12);
+        EXPECT_EQ(job.At(6).ToString(), data.size() % 2 == 1 ? "20260214" : "");
         EXPECT_EQ(job.At(0).ToString(), "DEMO");
         EXPECT_EQ(job.At(2).ToString(), "d6");
         EXPECT_EQ(job.At(10).ToString(), "936");

@@ -309,6 +309,7 @@ TEST_P(SignoffEndToEnd, SentApprovedTwiceConfirmedAndItsHistoryShown) {
     EXPECT_EQ(li.Jobs, 1);
     EXPECT_EQ(Column("QA005"), "Y");
     EXPECT_EQ(Column("QA007"), "3");
+    EXPECT_EQ(Column("QA006"), "20260214") << "confirmed with the date the sender typed, not the day of approval";
 
     // The sender reads the document again: approved and confirmed, and the history lists both passes.
     Reread(window);

@@ -185,6 +185,11 @@ TEST(SignoffCommands, StatusesLockTakeOverOrDisable) {
         EXPECT_EQ(after.Direct, c.Direct);
         EXPECT_EQ(after.View, c.View);
         EXPECT_EQ(after.LockEdit, c.LockEdit);
+        // Rules that could not be read allow nothing they govern, whatever the status; the locks stay.
+        const auto unread = TSignoffRules::CommandsWithoutRules(true, true, true, c.Status, before);
+        EXPECT_EQ(unread.Go, (std::array<bool, 3>{false, false, false}));
+        EXPECT_EQ(unread.Direct, (std::array<bool, 3>{false, false, false}));
+        EXPECT_EQ(unread.LockEdit, c.LockEdit);
     }
     // A command disabled before stays disabled, whatever the rule says.
     TSignoffCommands before;
@@ -234,20 +239,23 @@ TEST(SignoffJob, FieldMapSummaryAndJobData) {
     in.PrintFormat = "<New>";
     in.TableText = TSignoffJob::TableText("PALQA", "QA001", "PALQB", "QB001,QB002");
     in.MapText = map.MapText;
+    in.ConfirmDate = "20260214";
     const Variant plain = TSignoffJob::JobData(in);
-    ASSERT_EQ(plain.Length(), 14);
+    ASSERT_EQ(plain.Length(), 15);
     EXPECT_EQ(VarToStr(plain.At(3)), "1") << "cancelling the confirmation is action code 1";
     EXPECT_EQ(VarToStr(plain.At(7)), "ZuvuzAroruru.TxnManager");
     EXPECT_EQ(plain.At(9).ToInt(), 2);
     EXPECT_EQ(VarToStr(plain.At(12)), "PALQA;QA001||PALQB;QB001,QB002");
     EXPECT_EQ(VarToStr(plain.At(13)), map.MapText);
+    EXPECT_EQ(VarToStr(plain.At(14)), "20260214") << "the confirmation date after the job's 14 elements";
     in.Images = TSignoffImages{std::string("JPG1JPEG2", 9), {4, 5}};
     const Variant pictured = TSignoffJob::JobData(in);
-    ASSERT_EQ(pictured.Length(), 16);
+    ASSERT_EQ(pictured.Length(), 17);
     EXPECT_EQ(VarToStr(pictured.At(12)), "JPG1JPEG2");
     EXPECT_EQ(VarToStr(pictured.At(13)), "4;5");
     EXPECT_EQ(VarToStr(pictured.At(14)), "PALQA;QA001||PALQB;QB001,QB002");
     EXPECT_EQ(VarToStr(pictured.At(15)), map.MapText);
+    EXPECT_EQ(VarToStr(pictured.At(16)), "20260214");
 
     for (const auto& [action, code] : {std::pair{3, "0"}, std::pair{2, "1"}, std::pair{1, "2"}, std::pair{0, "3"}}) {
         EXPECT_EQ(TSignoffJob::ActionCode(action), code);

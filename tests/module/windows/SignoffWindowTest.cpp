@@ -7,7 +7,8 @@
 // the manager refuses, pages that cannot be rendered (one retry, then logged
 // and named), a new document sent as soon as it is saved under rule "C"; and
 // the approval history with its widths, saved to a text file, also with
-// traditional Chinese opinions under code page 950.
+// traditional Chinese opinions under code page 950; and rules the server cannot
+// read, which leave confirming, cancelling and voiding disabled with the reason.
 
 #include "contracts/HostContract.h"
 #include "module/programs/rovi19/Rovi19CF.h"
@@ -32,6 +33,7 @@
 #include <QComboBox>
 #include <QFileDialog>
 #include <QHeaderView>
+#include <QLabel>
 #include <QLineEdit>
 #include <QMenu>
 #include <QPointer>
@@ -99,6 +101,10 @@ public:
             // The newer workflow's own tables: the opinion of a document and the company's endpoint.
             if (SameText(function, names::SimpleSQL) && params.IsArray()) {
                 const std::string sql = VarToStr(params.At(params.LowBound()));
+                if (RulesUnreadable && sql.find("ADMMQ") != std::string::npos) {
+                    // As a server that cannot answer the statement (a database that fails it).
+                    throw EOleError("The query has no column KeyValues");
+                }
                 if (sql.find("WDSME") != std::string::npos) {
                     OpinionAsked.push_back(sql);
                     return VarArrayOf({VarArrayOf({Variant(Opinion)})});
@@ -121,6 +127,7 @@ public:
     std::string Opinion;
     std::string History;
     std::string WebAnswer;
+    bool RulesUnreadable = false;
 
 private:
     Variant m_inner;
@@ -283,6 +290,7 @@ TEST_F(SignoffWindow, SentByTheKeysTheDocumentWaitsAndIsLocked) {
     EXPECT_EQ(VarToStr(job.At(0)), "DEMO");
     EXPECT_EQ(VarToStr(job.At(1)), "ROVI19");
     EXPECT_EQ(VarToStr(job.At(2)), "20260101002");
+    EXPECT_EQ(VarToStr(job.At(6)), "20260214") << "the confirmation date typed, for the last approval to book with";
     const Variant document = job.At(4);
     ASSERT_EQ(document.Length(), 17);
     EXPECT_EQ(VarToStr(document.At(3)), "PALQA.QA001 = '20260101002'");
@@ -314,6 +322,42 @@ TEST_F(SignoffWindow, SentByTheKeysTheDocumentWaitsAndIsLocked) {
     EXPECT_FALSE(window->SendForSignoff(3));
     EXPECT_TRUE(messages.Any("单据已在签核队列中")) << messages.All();
     EXPECT_EQ(counter->Jobs.size(), 1u);
+}
+
+TEST_F(SignoffWindow, RulesThatCannotBeReadDisableWhatTheyGovernAndSayWhy) {
+    Messages messages;
+    counter->RulesUnreadable = true;
+    TfrmRovi19* window = Open();
+    ASSERT_FALSE(window->btnWendril->isHidden()) << "sign-off is on for the program";
+    // Neither the document waiting to be sent nor the one outside sign-off: the window cannot tell which
+    // actions go through sign-off, so none is done, directly or by sending.
+    for (const char* number : {"20260101002", "20260101001"}) {
+        SCOPED_TRACE(number);
+        GoTo(window, number);
+        for (QToolButton* button : {window->btnConfirm, window->btnUnConfirm, window->btnInvalid}) {
+            EXPECT_FALSE(button->isEnabled()) << button->objectName().toStdString();
+        }
+        for (QAction* item : {window->miConfirm, window->miUnConfirm, window->miInvalid, window->miGoConfirm,
+                              window->miGoUnConfirm, window->miGoInvalid, window->mConfirmErp}) {
+            EXPECT_FALSE(item->isEnabled()) << item->objectName().toStdString();
+        }
+        EXPECT_TRUE(window->btnEdit->isEnabled()) << "editing is not the rules' business";
+    }
+    const auto* reason = window->findChild<QLabel*>(QStringLiteral("StatusPanel1"));
+    ASSERT_NE(reason, nullptr);
+    EXPECT_TRUE(reason->text().contains(QString::fromUtf8("签核规则无法读取"))) << reason->text().toStdString();
+    if (window->miBBSelectAll->isEnabled()) {
+        window->miBBSelectAll->trigger();
+    }
+    EXPECT_FALSE(window->miBBConfirm->isEnabled());
+    EXPECT_FALSE(window->miBBCancelConfirm->isEnabled());
+    // The keys and a call from elsewhere do nothing either.
+    Press(window, Qt::Key_W, Qt::ControlModifier);
+    EXPECT_FALSE(window->ChangeConfirmState(3, false));
+    EXPECT_TRUE(counter->Jobs.empty());
+    EXPECT_EQ(site.Text("SELECT QA005 FROM PALQA WHERE QA001='20260101001'"), "N");
+    EXPECT_EQ(Status("20260101002"), "0");
+    EXPECT_TRUE(messages.Texts.empty()) << messages.All();
 }
 
 TEST_F(SignoffWindow, StatusOneLocksEditingConfirmingAndSending) {
