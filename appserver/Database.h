@@ -46,6 +46,11 @@ public:
     // it read every company table but `hidden`, and defines the suite's SQL
     // functions there; nothing on SQLite.
     void PrepareServerDatabase(const std::set<std::string>& hidden) { m_backend->PrepareServerDatabase(hidden); }
+    // Gives a text column the longer length `column` declares; the rows stay as they are.
+    void WidenColumn(const std::string& table, const ColumnInfo& column) { m_backend->WidenColumn(table, column); }
+    // Makes every text column refuse a value of more characters than it declares, on either engine
+    // with PostgreSQL's message "value too long for type character varying(n)".
+    void HoldDeclaredLengths() { m_backend->HoldDeclaredLengths(); }
     // An SQL expression of a key column read as a whole number, for the
     // highest number in use: on PostgreSQL a key that is not a number is null.
     std::string KeyNumber(const std::string& column) const { return m_backend->KeyNumber(column); }
