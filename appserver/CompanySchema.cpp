@@ -70,7 +70,10 @@ void UpgradeSchema(Database& db) {
     }
 }
 
-void InitDemoDatabase(const std::string& path) {
+namespace {
+
+// The schema and the demo rows, with the demo user's starting settings or without them; one transaction.
+void MakeDemo(const std::string& path, bool userSettings) {
     if (pg::IsLocator(path)) {
         pg::CreateDatabaseIfMissing(pg::ConnectionString(path));
     }
@@ -78,10 +81,16 @@ void InitDemoDatabase(const std::string& path) {
     db.InTransaction([&] {
         MakeSchema(db);
         db.Exec(kDemoSql);
-        db.Exec(kDemoUserSettingsSql);
+        if (userSettings) {
+            db.Exec(kDemoUserSettingsSql);
+        }
         PrepareReading(db);
     });
 }
+
+} // namespace
+
+void InitDemoDatabase(const std::string& path) { MakeDemo(path, false); }
 
 void UpgradeCompanyDatabase(const std::string& path) {
     Database db(path);
@@ -99,7 +108,7 @@ InitOutcome InitCompanyDatabase(const std::string& path) {
         return InitOutcome::Upgraded;
     }
     try {
-        InitDemoDatabase(path);
+        MakeDemo(path, true);
     } catch (const std::exception& error) {
         // The transaction left nothing of the company behind; a database or file made for it goes too.
         std::string removed;

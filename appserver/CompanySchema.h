@@ -22,9 +22,7 @@ void UpgradeSchema(Database& db);
 // database that is created when absent; there the role client SQL reads as is
 // created too and may read every company table but APPLYKEYS and the
 // attachments' content (ATTACHFILE, ATTACHDATA). All of it is one
-// transaction: when a step fails, nothing of it stays. The demo user DS
-// starts with colour management on for all programs, so the demo's colour
-// conditions show (what the user changed stays).
+// transaction: when a step fails, nothing of it stays.
 void InitDemoDatabase(const std::string& path);
 
 // Brings a company database up to the current schema without touching its rows:
@@ -36,7 +34,9 @@ void UpgradeCompanyDatabase(const std::string& path);
 enum class InitOutcome { Made, Upgraded };
 
 // `appserver init`: a database that holds no company yet (no ADMCOMPANY
-// table) gets the schema and the demo company (InitDemoDatabase); one that
+// table) gets the schema and the demo company (InitDemoDatabase), whose user
+// DS starts with colour management on for all programs so that the demo's
+// colour conditions show, in the same transaction; one that
 // does is upgraded (UpgradeCompanyDatabase), so that rows its users deleted
 // or changed stay as they are. When making fails, the file or PostgreSQL
 // database that this call created is removed again, and the exception says

@@ -71,7 +71,7 @@ TEST_P(DeclaredLengths, ATextLongerThanItsColumnIsRefusedAlikeAndOneThatFitsIsKe
          "UPDATE PALNA SET NA002 = ?1 WHERE NA001 = '01'"},
         {"USERDEFINE", "PROGRAM", 20,
          "INSERT INTO USERDEFINE (COMPANY, USER_ID, PROGRAM, KIND, CONTENT) VALUES ('DEMO', 'Q', ?1, 'K', '')",
-         "UPDATE USERDEFINE SET PROGRAM = ?1 WHERE USER_ID = 'DS'"},
+         "UPDATE USERDEFINE SET PROGRAM = ?1 WHERE USER_ID = '' AND PROGRAM = 'ROVI18' AND KIND = 'FORMAT'"},
     };
     for (const Column& column : columns) {
         SCOPED_TRACE(std::string(column.Table) + "." + column.Name);
@@ -131,6 +131,7 @@ TEST_P(DeclaredLengths, InitWidensAColumnAnOlderCompanyDeclaredShorter) {
     }
     InitDemoDatabase(Where());
     Database db(Where());
+    db.Exec("INSERT INTO USERDEFINE VALUES ('DEMO', 'DS', '********************', 'InputSettings003', 'all')");
     std::string type;
     for (const ColumnInfo& column : db.TableColumns("USERDEFINE")) {
         if (UpperCase(column.Name) == "PROGRAM") {
