@@ -9,6 +9,8 @@
 #include <openssl/x509v3.h>
 
 #include <arpa/inet.h>
+#include <cctype>
+#include <set>
 #include <fstream>
 #include <memory>
 #include <sys/stat.h>
@@ -43,7 +45,23 @@ bool IsIpAddress(const std::string& host) {
 
 } // namespace
 
-CertificatePair MakeSelfSignedCertificate(const std::string& host, int days) {
+bool IsCertificateHostName(const std::string& name) {
+    if (IsIpAddress(name)) {
+        return true;
+    }
+    if (name.empty() || name.size() > 253 || name.front() == '.' || name.front() == '-' || name.back() == '.') {
+        return false;
+    }
+    for (char c : name) {
+        if (!std::isalnum(static_cast<unsigned char>(c)) && c != '-' && c != '.') {
+            return false;
+        }
+    }
+    return name.find("..") == std::string::npos;
+}
+
+CertificatePair MakeSelfSignedCertificate(const std::vector<std::string>& hosts, int days) {
+    const std::string host = hosts.empty() ? std::string("localhost") : hosts.front();
     KeyPtr key(EVP_EC_gen("P-256"));
     Require(key != nullptr, "no key");
     CertPtr cert(X509_new());
@@ -66,8 +84,11 @@ CertificatePair MakeSelfSignedCertificate(const std::string& host, int days) {
     X509_set_issuer_name(cert.get(), name);
 
     std::string names = "DNS:localhost,IP:127.0.0.1";
-    if (host != "localhost" && host != "127.0.0.1" && !host.empty()) {
-        names += (IsIpAddress(host) ? ",IP:" : ",DNS:") + host;
+    std::set<std::string> named = {"localhost", "127.0.0.1"};
+    for (const std::string& name : hosts) {
+        if (!name.empty() && named.insert(name).second) {
+            names += (IsIpAddress(name) ? ",IP:" : ",DNS:") + name;
+        }
     }
     X509V3_CTX context;
     X509V3_set_ctx_nodb(&context);
@@ -93,11 +114,11 @@ CertificatePair MakeSelfSignedCertificate(const std::string& host, int days) {
     return pair;
 }
 
-bool WriteCertificatePairOnce(const std::string& base, const std::string& host) {
+bool WriteCertificatePairOnce(const std::string& base, const std::vector<std::string>& hosts) {
     if (FileExists(base + ".crt") && FileExists(base + ".key")) {
         return false;
     }
-    const CertificatePair pair = MakeSelfSignedCertificate(host);
+    const CertificatePair pair = MakeSelfSignedCertificate(hosts);
     {
         const mode_t previous = umask(077);
         std::ofstream key(base + ".key", std::ios::binary | std::ios::trunc);

@@ -50,6 +50,11 @@ public:
     // client SQL reads from now on: a company's and its user's programs' (Confinement.h). Without a
     // scope client SQL reads none of their rows.
     void ScopeRows(const RowScope& scope) { m_backend->ScopeRows(scope); }
+    // Gives a text column the longer length `column` declares; the rows stay as they are.
+    void WidenColumn(const std::string& table, const ColumnInfo& column) { m_backend->WidenColumn(table, column); }
+    // Makes every text column refuse a value of more characters than it declares, on either engine
+    // with PostgreSQL's message "value too long for type character varying(n)".
+    void HoldDeclaredLengths() { m_backend->HoldDeclaredLengths(); }
     // An SQL expression of a key column read as a whole number, for the
     // highest number in use: on PostgreSQL a key that is not a number is null.
     std::string KeyNumber(const std::string& column) const { return m_backend->KeyNumber(column); }

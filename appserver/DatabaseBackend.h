@@ -35,6 +35,9 @@ struct ColumnInfo {
     bool PrimaryKey = false;
 };
 
+// The length a text column declares in characters (VARCHAR(20), CHAR(2)); 0 for any other type.
+int DeclaredTextLength(std::string_view type);
+
 // A statement prepared on one connection of a backend. Columns and
 // parameters count as Statement's do.
 class PreparedStatement {
@@ -99,6 +102,12 @@ public:
     // Lets the reading role read every company table but `hidden`, and defines
     // the dialect's functions; nothing where the database needs no preparing.
     virtual void PrepareServerDatabase(const std::set<std::string>& hidden) = 0;
+    // Gives a text column the longer length `column` declares (VARCHAR(n)); the rows stay as they are.
+    virtual void WidenColumn(const std::string& table, const ColumnInfo& column) = 0;
+    // Makes every text column refuse a value of more characters than it declares, with PostgreSQL's
+    // message ("value too long for type character varying(n)"): PostgreSQL's types do so by themselves;
+    // SQLite keeps texts of any length, so there checks on writing do it.
+    virtual void HoldDeclaredLengths() = 0;
 
     // Begins one read transaction on the reading connection that later reads
     // share, unless one is open; true when it began one.

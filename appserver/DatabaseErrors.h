@@ -4,6 +4,7 @@
 #pragma once
 
 #include "platform/sys/Exceptions.h"
+#include "platform/variant/DatabaseUnavailable.h"
 
 #include <string>
 
@@ -20,6 +21,14 @@ public:
 
 private:
     int m_code = 0;
+};
+
+// A company database that cannot be reached: its server does not answer, or
+// the connection to it was lost. The call may be made again once it answers.
+class EDatabaseUnreachable : public EDatabaseFailure {
+public:
+    using EDatabaseFailure::EDatabaseFailure;
+    const char* ClassName() const override { return kDatabaseUnavailableClass; }
 };
 
 // A client's SQL that is not allowed, or that ran past its time limit.

@@ -159,7 +159,10 @@ std::vector<ColumnInfo> PgBackend::TableColumns(const std::string& table) {
         if (known != declared.end()) {
             if (auto found = known->second.find(column.Name); found != known->second.end()) {
                 column.Name = found->second.Name;
-                column.Type = found->second.Type;
+                // A text column keeps the length the database gives it (an older one may be shorter).
+                if (!(column.Type.starts_with("VARCHAR") && found->second.Type.starts_with("VARCHAR"))) {
+                    column.Type = found->second.Type;
+                }
             }
         }
         columns.push_back(column);
@@ -176,6 +179,10 @@ void PgBackend::PrepareServerDatabase(const std::set<std::string>& hidden) {
     GrantReadingRole(*this, ReadingRole(DatabaseName()), hidden);
     m_writer->Exec(kPostgresFunctionsSql);
     m_unguarded.reset();
+}
+
+void PgBackend::WidenColumn(const std::string& table, const ColumnInfo& column) {
+    m_writer->Exec("ALTER TABLE " + table + " ALTER COLUMN " + column.Name + " TYPE " + column.Type);
 }
 
 std::unique_ptr<ConfinedStatement> PgBackend::Confine(std::string_view sql, std::set<std::string> tables,

@@ -31,6 +31,8 @@ public:
     std::string KeyNumber(const std::string& column) const override;
     std::string DatabaseName() const override { return m_writer->DatabaseName(); }
     void PrepareServerDatabase(const std::set<std::string>& hidden) override;
+    void WidenColumn(const std::string& table, const ColumnInfo& column) override;
+    void HoldDeclaredLengths() override {}
     bool BeginSnapshot() override { return BeginRead(true); }
     void EndSnapshot() override;
     void ScopeRows(const RowScope& scope) override { m_scope = scope; }

@@ -81,7 +81,10 @@ std::string ConnectionString(const std::vector<std::pair<std::string, std::strin
     return text;
 }
 
-void CreateDatabaseIfMissing(const std::string& connection) {
+namespace {
+
+// The database a connection string names; empty when it names none.
+std::string DatabaseNamed(const std::string& connection) {
     char* error = nullptr;
     PQconninfoOption* options = PQconninfoParse(connection.c_str(), &error);
     if (!options) {
@@ -96,19 +99,40 @@ void CreateDatabaseIfMissing(const std::string& connection) {
         }
     }
     PQconninfoFree(options);
+    return name;
+}
+
+std::string QuotedName(const std::string& name) {
+    std::string quoted = "\"";
+    for (char c : name) {
+        quoted += c == '"' ? std::string("\"\"") : std::string(1, c);
+    }
+    return quoted + "\"";
+}
+
+} // namespace
+
+bool CreateDatabaseIfMissing(const std::string& connection) {
+    const std::string name = DatabaseNamed(connection);
     if (name.empty()) {
-        return;
+        return false;
     }
     Connection maintenance(connection, "postgres");
     PGresult* found = maintenance.Run("SELECT 1 FROM pg_database WHERE datname = $1", {name});
     const bool exists = PQntuples(found) > 0;
     PQclear(found);
-    if (!exists) {
-        std::string quoted = "\"";
-        for (char c : name) {
-            quoted += c == '"' ? std::string("\"\"") : std::string(1, c);
-        }
-        maintenance.Exec("CREATE DATABASE " + quoted + "\" ENCODING 'UTF8' TEMPLATE template0");
+    if (exists) {
+        return false;
+    }
+    maintenance.Exec("CREATE DATABASE " + QuotedName(name) + " ENCODING 'UTF8' TEMPLATE template0");
+    return true;
+}
+
+void DropDatabase(const std::string& connection) {
+    const std::string name = DatabaseNamed(connection);
+    if (!name.empty()) {
+        Connection maintenance(connection, "postgres");
+        maintenance.Exec("DROP DATABASE IF EXISTS " + QuotedName(name) + " WITH (FORCE)");
     }
 }
 
@@ -124,7 +148,7 @@ Connection::Connection(const std::string& connection, const char* database) {
         const std::string reason = m_conn ? Trim(PQerrorMessage(m_conn)) : std::string("out of memory");
         PQfinish(m_conn);
         m_conn = nullptr;
-        throw EDatabaseFailure("Cannot connect to the company database: " + reason, SQLITE_CANTOPEN);
+        throw EDatabaseUnreachable("Cannot connect to the company database: " + reason, SQLITE_CANTOPEN);
     }
     m_database = PQdb(m_conn);
     // Notices (a table that exists already, a role that is absent) are no failures and are not shown.
@@ -163,8 +187,8 @@ void Connection::Check(PGresult* result, std::string_view sql) {
     PQclear(result);
     int code = NearestCode(state);
     if (PQstatus(m_conn) != CONNECTION_OK) {
-        code = SQLITE_IOERR;
-        message = "the connection to the database server was lost: " + message;
+        throw EDatabaseUnreachable("SQL failed: the connection to the database server was lost: " + message,
+                                   SQLITE_IOERR);
     }
     if (code == SQLITE_CONSTRAINT_UNIQUE) {
         // As SQLite says it, so that a refused row reads the same on either database.

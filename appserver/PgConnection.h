@@ -29,7 +29,11 @@ std::string ConnectionString(const std::vector<std::pair<std::string, std::strin
 
 // Creates the database a connection string names (UTF-8) when the server
 // has none of that name; the connection's user needs the right to create databases then.
-void CreateDatabaseIfMissing(const std::string& connection);
+// True when it created it.
+bool CreateDatabaseIfMissing(const std::string& connection);
+// Drops the database a connection string names (one that CreateDatabaseIfMissing made
+// and that could not be completed).
+void DropDatabase(const std::string& connection);
 
 class Connection {
 public:

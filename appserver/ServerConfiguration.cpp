@@ -70,6 +70,24 @@ DatabaseResolver ConfiguredDatabases(const std::string& folder) {
     return ConfiguredDatabases(folder, IncludeTrailingPathDelimiter(NativePath(serverPath)) + "CorvaneS.ini");
 }
 
+std::string WatchedDatabase(const std::string& folder, const std::string& iniPath) {
+    const std::string type = UpperCase(Trim(IniFile(iniPath).ReadString("DBE Setting", "MainDBType", "")));
+    if (type.empty() || type == "SQLITE") {
+        return {};
+    }
+    // With MainDBName every name resolves to that database; without, "postgres" is the server's own.
+    return ConfiguredDatabases(folder, iniPath)("postgres");
+}
+
+std::string WatchedDatabase(const std::string& folder) {
+    auto key = RegistryKey::OpenReadOnly("Software\\KTC\\Corvane");
+    const std::string serverPath = key ? Trim(key->ReadString("ServerPath")) : std::string();
+    if (serverPath.empty()) {
+        return {};
+    }
+    return WatchedDatabase(folder, IncludeTrailingPathDelimiter(NativePath(serverPath)) + "CorvaneS.ini");
+}
+
 std::string ServerDatabaseCodePage() {
     auto key = RegistryKey::OpenReadOnly("Software\\KTC\\Corvane");
     const std::string serverPath = key ? Trim(key->ReadString("ServerPath")) : std::string();

@@ -30,6 +30,13 @@ DatabaseResolver ConfiguredDatabases(const std::string& folder, const std::strin
 // ServerPath); the files of `folder` when there is none.
 DatabaseResolver ConfiguredDatabases(const std::string& folder);
 
+// The PostgreSQL database a server's health follows (DatabaseWatch): MainDBName of
+// the configuration `ini`, else the PostgreSQL server's own database "postgres";
+// empty when the company databases are SQLite files (the server's own disk).
+std::string WatchedDatabase(const std::string& folder, const std::string& ini);
+// The same with the server configuration (CorvaneS.ini under the registry's ServerPath).
+std::string WatchedDatabase(const std::string& folder);
+
 // The code page of texts stored in the company databases: DBCodePage of the
 // server configuration (CorvaneS.ini under the registry's ServerPath), "936"
 // when unset or not one of "936", "950", "437".

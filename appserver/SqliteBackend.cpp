@@ -8,6 +8,7 @@
 #include <sqlite3.h>
 
 #include <cctype>
+#include <regex>
 
 namespace corvane::server {
 
@@ -144,6 +145,84 @@ bool SqliteBackend::BeginSnapshot() {
 void SqliteBackend::EndSnapshot() {
     if (m_reader && !sqlite3_get_autocommit(m_reader)) {
         sqlite3_exec(m_reader, "COMMIT", nullptr, nullptr, nullptr);
+    }
+}
+
+void SqliteBackend::WidenColumn(const std::string& table, const ColumnInfo& column) {
+    // SQLite keeps a column's declared type only in its table's CREATE text. A longer VARCHAR has the
+    // same affinity, so the stored rows do not change: the text is changed in place, as SQLite's
+    // documentation allows for changes that leave the file's content as it is.
+    std::string name;
+    std::string created;
+    {
+        SqliteStatement read(m_db, "SELECT name, sql FROM sqlite_master WHERE type='table' AND name=? COLLATE NOCASE");
+        read.Bind(1, Variant(table));
+        if (!read.Step()) {
+            throw EDatabaseFailure("The company database has no table " + table);
+        }
+        name = std::string(read.TextView(0));
+        created = std::string(read.TextView(1));
+    }
+    const std::regex declaration(R"(([(,]\s*"?)" + column.Name + R"("?\s+)VARCHAR\s*\(\s*\d+\s*\))",
+                                 std::regex::icase);
+    const std::string changed = std::regex_replace(created, declaration, "$1" + column.Type,
+                                                   std::regex_constants::format_first_only);
+    if (changed == created) {
+        throw EDatabaseFailure("The declaration of " + table + "." + column.Name + " cannot be widened to " +
+                               column.Type);
+    }
+    int64_t version = 0;
+    {
+        SqliteStatement read(m_db, "PRAGMA schema_version");
+        if (read.Step()) {
+            version = read.Int(0);
+        }
+    }
+    Exec("PRAGMA writable_schema=ON");
+    try {
+        SqliteStatement write(m_db, "UPDATE sqlite_master SET sql=? WHERE type='table' AND name=?");
+        write.Bind(1, Variant(changed));
+        write.Bind(2, Variant(name));
+        write.Step();
+        Exec("PRAGMA schema_version=" + std::to_string(version + 1));
+    } catch (...) {
+        Exec("PRAGMA writable_schema=RESET");
+        throw;
+    }
+    Exec("PRAGMA writable_schema=RESET");
+}
+
+void SqliteBackend::HoldDeclaredLengths() {
+    // PostgreSQL counts a VARCHAR's length in characters and so does SQLite's length() on a text, so
+    // a text refused on one engine is refused on the other, with the same words. An update refuses
+    // only a value it changes: an older file may hold longer texts that SQLite let in.
+    for (const std::string& table : TableNames()) {
+        std::string inserted;
+        std::string updated;
+        for (const ColumnInfo& column : TableColumns(table)) {
+            const int length = DeclaredTextLength(column.Type);
+            if (length <= 0) {
+                continue;
+            }
+            const std::string type = UpperCase(column.Type);
+            const bool varying = type.starts_with("VARCHAR") || type.starts_with("NVARCHAR") ||
+                                 type.starts_with("CHARACTER VARYING");
+            const std::string value = "NEW.\"" + column.Name + "\"";
+            const std::string refuse = " > " + std::to_string(length) + " THEN RAISE(ABORT, 'value too long for type " +
+                                       (varying ? "character varying(" : "character(") + std::to_string(length) +
+                                       ")')";
+            inserted += " WHEN length(" + value + ")" + refuse;
+            updated += " WHEN " + value + " IS NOT OLD.\"" + column.Name + "\" AND length(" + value + ")" + refuse;
+        }
+        const std::string name = "\"LENGTHS_" + table;
+        Exec("DROP TRIGGER IF EXISTS " + name + "_INSERT\"; DROP TRIGGER IF EXISTS " + name + "_UPDATE\"");
+        if (inserted.empty()) {
+            continue;
+        }
+        Exec("CREATE TRIGGER " + name + "_INSERT\" BEFORE INSERT ON \"" + table + "\" BEGIN SELECT CASE" + inserted +
+             " END; END;"
+             "CREATE TRIGGER " + name + "_UPDATE\" BEFORE UPDATE ON \"" + table + "\" BEGIN SELECT CASE" + updated +
+             " END; END;");
     }
 }
 

@@ -32,6 +32,8 @@ public:
     std::string KeyNumber(const std::string& column) const override;
     std::string DatabaseName() const override { return "main"; }
     void PrepareServerDatabase(const std::set<std::string>&) override {}
+    void WidenColumn(const std::string& table, const ColumnInfo& column) override;
+    void HoldDeclaredLengths() override;
     bool BeginSnapshot() override;
     void EndSnapshot() override;
     void ScopeRows(const RowScope& scope) override;

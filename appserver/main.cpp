@@ -1,13 +1,15 @@
 // appserver: the application server's command line.
 //
-//   appserver init <database> [--folder DIR] [--certificate BASE [--host H]]
-//                                      creates the demo company database (again: no change):
-//                                      a file, or "pg:<libpq connection string>" for a
-//                                      PostgreSQL database (created when the server has none
-//                                      of that name); the demo users' credentials go to the
-//                                      file's folder, or to DIR. With --certificate also a
-//                                      self-signed demo pair BASE.crt and BASE.key for the
-//                                      host H (when absent)
+//   appserver init <database> [--folder DIR] [--certificate BASE [--host H[,H2...]]...]
+//                                      creates the demo company database: a file, or
+//                                      "pg:<libpq connection string>" for a PostgreSQL database
+//                                      (created when the server has none of that name); the demo
+//                                      users' credentials go to the file's folder, or to DIR.
+//                                      A database that holds a company already is only brought up
+//                                      to the current schema (its rows stay as they are). With
+//                                      --certificate also a self-signed demo pair BASE.crt and
+//                                      BASE.key naming every host H (when absent). The arguments
+//                                      are checked before anything is made
 //   appserver serve <database folder> [--address A] [--port N] [--certificate FILE --key FILE]
 //                                      serves the server objects over gRPC until stopped;
 //                                      company databases are <folder>/<DBName>.db, or those
@@ -23,9 +25,10 @@
 //                                      Unix socket in a private folder
 //   appserver passwd <database folder> <user> [--add | --disable | --enable]
 //                                      sets the password of a user of the credentials
-//                                      ($CORVANE_PASSWORD, else the first line of standard input;
-//                                      --add for a user the credentials do not hold yet), or
-//                                      disables or enables the user
+//                                      ($CORVANE_PASSWORD; else asked twice without echo on a
+//                                      terminal, or the first line of standard input; --add for
+//                                      a user the credentials do not hold yet), or disables or
+//                                      enables the user
 //   appserver encode-password          prints the password ($CORVANE_PASSWORD, else the first
 //                                      line of standard input) written with the suite's password
 //                                      codec, for XXXXXX in section "DBE Setting" of CorvaneS.ini
@@ -34,15 +37,19 @@
 #include "appserver/Certificate.h"
 #include "appserver/CompanySchema.h"
 #include "appserver/Credentials.h"
+#include "appserver/DatabaseWatch.h"
 #include "appserver/FrontProxy.h"
 #include "appserver/PrivateFolder.h"
 #include "appserver/ServerClasses.h"
+#include "appserver/ServerConfiguration.h"
 #include "contracts/AppServerContract.h"
 #include "platform/suite/CorvaneINI.h"
 #include "platform/transport/GrpcTransport.h"
 #include "platform/sys/IniFile.h"
 #include "platform/sys/MachineSettings.h"
+#include "platform/sys/ScopeGuard.h"
 #include "platform/sys/SysUtils.h"
+#include "platform/sys/TextSplit.h"
 
 #include <cerrno>
 #include <csignal>
@@ -56,15 +63,18 @@
 #include <mutex>
 #include <sstream>
 #include <string>
+#include <sys/stat.h>
 #include <sys/wait.h>
+#include <termios.h>
 #include <unistd.h>
+#include <vector>
 
 namespace {
 
 namespace contract = corvane::contract::appserver;
 
 constexpr char kUsage[] =
-    "usage: appserver init <database file | pg:connection> [--folder DIR] [--certificate BASE [--host H]]\n"
+    "usage: appserver init <database file | pg:connection> [--folder DIR] [--certificate BASE [--host H[,H2...]]...]\n"
     "       appserver passwd <database folder> <user> [--add | --disable | --enable]\n"
     "       appserver serve <database folder> [--address A] [--port N] [--certificate FILE --key FILE]\n"
     "       appserver encode-password   (the password from $CORVANE_PASSWORD or the first line of standard input)\n";
@@ -74,15 +84,67 @@ int Usage() {
     return 2;
 }
 
-// The password a command was given: $CORVANE_PASSWORD, else the first line of standard input.
+// A line of standard input without its line end.
+std::string InputLine() {
+    std::string line;
+    std::getline(std::cin, line);
+    if (!line.empty() && line.back() == '\r') {
+        line.pop_back();
+    }
+    return line;
+}
+
+// The terminal settings to give back when a signal ends the process while a password is typed.
+struct termios g_typedSettings;
+
+void GiveTerminalBack(int signal) {
+    tcsetattr(STDIN_FILENO, TCSAFLUSH, &g_typedSettings);
+    std::signal(signal, SIG_DFL);
+    std::raise(signal);
+}
+
+// A password typed on the terminal after `prompt`, not shown while it is typed. The echo goes off
+// before the prompt is shown, so that nothing typed after it is shown.
+std::string TypedPassword(const char* prompt) {
+    struct termios hidden;
+    const bool terminal = tcgetattr(STDIN_FILENO, &g_typedSettings) == 0;
+    if (terminal) {
+        hidden = g_typedSettings;
+        hidden.c_lflag &= ~static_cast<tcflag_t>(ECHO);
+        hidden.c_lflag |= ECHONL;
+        std::signal(SIGINT, &GiveTerminalBack);
+        std::signal(SIGTERM, &GiveTerminalBack);
+        std::signal(SIGHUP, &GiveTerminalBack);
+        tcsetattr(STDIN_FILENO, TCSAFLUSH, &hidden);
+    }
+    const corvane::ScopeExit restore([terminal] {
+        if (terminal) {
+            tcsetattr(STDIN_FILENO, TCSANOW, &g_typedSettings);
+            std::signal(SIGINT, SIG_DFL);
+            std::signal(SIGTERM, SIG_DFL);
+            std::signal(SIGHUP, SIG_DFL);
+        }
+    });
+    std::fputs(prompt, stderr);
+    std::fflush(stderr);
+    return InputLine();
+}
+
+// The password a command was given: $CORVANE_PASSWORD; else, on a terminal, typed twice without
+// being shown (throws when the two differ); else the first line of standard input.
 std::string GivenPassword() {
     if (const char* given = std::getenv("CORVANE_PASSWORD"); given && *given) {
         return given;
     }
-    std::string password;
-    std::getline(std::cin, password);
-    if (!password.empty() && password.back() == '\r') {
-        password.pop_back();
+    if (!isatty(STDIN_FILENO)) {
+        return InputLine();
+    }
+    const std::string password = TypedPassword("Password: ");
+    if (password.empty()) {
+        return password;
+    }
+    if (TypedPassword("The same password again: ") != password) {
+        throw corvane::Exception("the two passwords typed differ: nothing was changed");
     }
     return password;
 }
@@ -210,8 +272,40 @@ int Serve(int argc, char** argv) {
     options.OnCreate = [](corvane::Dispatch& object, const std::string& user, const std::string& company) {
         corvane::server::BindToLogin(object, user, company);
     };
+    // While the company database cannot be reached, the health check says so and calls fail with a
+    // reason the clerk is told in the interface's language; the watch logs when it goes and comes back.
+    corvane::data::GrpcServer* serving = nullptr;
+    std::unique_ptr<corvane::server::DatabaseWatch> watch;
+    const std::string watched = corvane::server::WatchedDatabase(folder);
+    std::mutex watchLock;
+    options.OnCallFailure = [&watch, &watchLock](const std::exception& error) {
+        if (corvane::ExceptionClassName(error) == corvane::kDatabaseUnavailableClass) {
+            std::lock_guard guard(watchLock);
+            if (watch) {
+                watch->Suspect();
+            }
+        }
+    };
     corvane::data::GrpcServer server(std::move(options));
     server.Start();
+    serving = &server;
+    if (!watched.empty()) {
+        auto started = std::make_unique<corvane::server::DatabaseWatch>(
+            watched, [serving](bool reachable, const std::string& reason) {
+                serving->SetServing(reachable);
+                LogLine(reachable ? std::string("the company database answers again: serving")
+                                  : "the company database cannot be reached, not serving until it answers: " + reason);
+            });
+        std::lock_guard guard(watchLock);
+        watch = std::move(started);
+    }
+    // The watch ends before the server stops, on every way out.
+    const auto stopWatching = [&watch, &watchLock] {
+        std::unique_ptr<corvane::server::DatabaseWatch> ending;
+        std::lock_guard guard(watchLock);
+        ending.swap(watch);
+    };
+    const corvane::ScopeExit endWatch(stopWatching);
     proxy.Start();
     LogLine("at most " + std::to_string(proxy.MaxConnections()) + " connections at once, " +
             std::to_string(proxy.MaxConnectionsPerPeer()) + " from one address (open files limit " +
@@ -228,11 +322,13 @@ int Serve(int argc, char** argv) {
         int status = 0;
         if (waitpid(proxy.Pid(), &status, WNOHANG) == proxy.Pid()) {
             LogLine("HAProxy ended (status " + std::to_string(status) + "): the server stops");
+            stopWatching();
             server.Stop();
             return 1;
         }
     }
     proxy.Stop();
+    stopWatching();
     server.Stop();
     return 0;
 }
@@ -268,6 +364,113 @@ int Passwd(int argc, char** argv) {
     return 0;
 }
 
+// The folder of a path ("." for a bare name).
+std::string FolderOf(const std::string& path) {
+    const size_t slash = path.rfind('/');
+    return slash == std::string::npos ? std::string(".") : slash == 0 ? std::string("/") : path.substr(0, slash);
+}
+
+bool IsWritableFolder(const std::string& folder) {
+    return corvane::DirectoryExists(folder) && access(folder.c_str(), W_OK | X_OK) == 0;
+}
+
+int Init(int argc, char** argv) {
+    namespace server = corvane::server;
+    const std::string database = argv[2];
+    std::string base;
+    std::vector<std::string> hosts;
+    std::string credentials;
+    for (int i = 3; i < argc; i += 2) {
+        if (i + 1 >= argc) {
+            return Usage();
+        }
+        if (std::strcmp(argv[i], "--certificate") == 0) {
+            base = argv[i + 1];
+        } else if (std::strcmp(argv[i], "--host") == 0) {
+            // Repeated, or a comma list: one certificate for several servers of the site.
+            for (const std::string& host : corvane::SplitList(argv[i + 1], ',')) {
+                hosts.push_back(corvane::Trim(host));
+            }
+        } else if (std::strcmp(argv[i], "--folder") == 0) {
+            credentials = argv[i + 1];
+        } else {
+            return Usage();
+        }
+    }
+    // Everything is checked before the database is made, so that a mistyped argument makes nothing.
+    const bool onServer = server::IsServerLocator(database);
+    if (database.empty() || (!onServer && !IsWritableFolder(FolderOf(database)))) {
+        std::fprintf(stderr, "appserver: the folder of the database file %s does not exist or cannot be written\n",
+                     database.c_str());
+        return 1;
+    }
+    if (!hosts.empty() && base.empty()) {
+        std::fprintf(stderr, "appserver: --host names the servers of a certificate: give --certificate BASE too\n");
+        return 2;
+    }
+    for (const std::string& host : hosts) {
+        if (!server::IsCertificateHostName(host)) {
+            std::fprintf(stderr, "appserver: \"%s\" (--host) is not a host name or an IP address\n", host.c_str());
+            return 2;
+        }
+    }
+    if (hosts.empty()) {
+        hosts.push_back("localhost");
+    }
+    if (!base.empty() && !IsWritableFolder(FolderOf(base))) {
+        std::fprintf(stderr, "appserver: the folder of the certificate %s.crt does not exist or cannot be written\n",
+                     base.c_str());
+        return 1;
+    }
+    if (credentials.empty()) {
+        credentials = onServer ? std::string(".") : FolderOf(database);
+    }
+    const std::string store = server::CredentialStore::PathIn(credentials);
+    if (!IsWritableFolder(credentials)) {
+        std::fprintf(stderr, "appserver: the folder for the users' passwords %s does not exist or cannot be written\n",
+                     credentials.c_str());
+        return 1;
+    }
+
+    const char* where = onServer ? "PostgreSQL" : database.c_str();
+    const bool hadStore = corvane::FileExists(store);
+    const bool made = server::InitCompanyDatabase(database) == server::InitOutcome::Made;
+    if (made) {
+        std::printf("Demo company database ready: %s\n", where);
+    } else {
+        std::printf("The company database %s holds a company already: it is brought up to the current schema and "
+                    "its rows are left as they are\n",
+                    where);
+    }
+    // The demo users' passwords come with the demo; a folder without passwords gets them too, so that the
+    // server can start, and a store kept there keeps its users.
+    if (made || !hadStore) {
+        try {
+            server::InitDemoCredentials(credentials);
+        } catch (const std::exception& error) {
+            std::fprintf(stderr,
+                         "appserver: the company database is ready, but the users' passwords could not be written "
+                         "to %s: %s\n",
+                         store.c_str(), error.what());
+            return 1;
+        }
+        std::printf("The demo users' passwords are in %s\n", store.c_str());
+    }
+    if (!base.empty()) {
+        std::string names;
+        for (const std::string& host : hosts) {
+            names += (names.empty() ? "" : ", ") + host;
+        }
+        if (server::WriteCertificatePairOnce(base, hosts)) {
+            std::printf("Self-signed demo certificate for %s: %s.crt, key %s.key\n", names.c_str(), base.c_str(),
+                        base.c_str());
+        } else {
+            std::printf("The certificate %s.crt and its key are kept as they are\n", base.c_str());
+        }
+    }
+    return 0;
+}
+
 } // namespace
 
 int main(int argc, char** argv) {
@@ -289,40 +492,7 @@ int main(int argc, char** argv) {
     }
     try {
         if (std::strcmp(argv[1], "init") == 0) {
-            std::string base;
-            std::string host = "localhost";
-            std::string credentials;
-            for (int i = 3; i < argc; i += 2) {
-                if (i + 1 >= argc) {
-                    return Usage();
-                }
-                if (std::strcmp(argv[i], "--certificate") == 0) {
-                    base = argv[i + 1];
-                } else if (std::strcmp(argv[i], "--host") == 0) {
-                    host = argv[i + 1];
-                } else if (std::strcmp(argv[i], "--folder") == 0) {
-                    credentials = argv[i + 1];
-                } else {
-                    return Usage();
-                }
-            }
-            corvane::server::InitDemoDatabase(argv[2]);
-            corvane::server::InitDemoUserSettings(argv[2]);
-            const std::string file = argv[2];
-            const size_t slash = file.rfind('/');
-            if (credentials.empty()) {
-                credentials = slash == std::string::npos || corvane::server::IsServerLocator(file)
-                                  ? std::string(".")
-                                  : file.substr(0, slash + 1);
-            }
-            corvane::server::InitDemoCredentials(credentials);
-            std::printf("Demo company database ready: %s\n",
-                        corvane::server::IsServerLocator(file) ? "PostgreSQL" : file.c_str());
-            if (!base.empty() && corvane::server::WriteCertificatePairOnce(base, host)) {
-                std::printf("Self-signed demo certificate for %s: %s.crt, key %s.key\n", host.c_str(), base.c_str(),
-                            base.c_str());
-            }
-            return 0;
+            return Init(argc, argv);
         }
         if (std::strcmp(argv[1], "passwd") == 0) {
             return Passwd(argc, argv);

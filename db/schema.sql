@@ -1,8 +1,11 @@
 -- The company database: the identity-type program's tables and the system
 -- tables the work program framework reads or writes. Text columns declare
 -- their size in bytes of the database code page (936); the application
--- server takes field layouts from these declarations. Every statement can
--- run again on an existing database.
+-- server takes field layouts from these declarations. The database keeps
+-- texts as UTF-8 and holds a column to that many characters (a text of n
+-- code-page bytes has at most n), on PostgreSQL by its types and on SQLite by
+-- the length checks `appserver init` adds, with the same refusal. Every
+-- statement can run again on an existing database.
 
 CREATE TABLE IF NOT EXISTS PALNA (
   NA001 VARCHAR(2) NOT NULL PRIMARY KEY,
@@ -142,8 +145,9 @@ CREATE TABLE IF NOT EXISTS ADMMSG (MSGTYPE VARCHAR(1), MSGCODE VARCHAR(6), CHS T
 -- Phrases kept per user.
 CREATE TABLE IF NOT EXISTS PHRASE (USER_ID VARCHAR(10), COMPANY VARCHAR(10), PHRASE VARCHAR(255));
 
--- Per-user settings kept by the host (options, layouts).
-CREATE TABLE IF NOT EXISTS USERDEFINE (COMPANY VARCHAR(10), USER_ID VARCHAR(10), PROGRAM VARCHAR(10),
+-- Per-user settings kept by the host (options, layouts); PROGRAM "********************"
+-- holds the settings of all programs.
+CREATE TABLE IF NOT EXISTS USERDEFINE (COMPANY VARCHAR(10), USER_ID VARCHAR(10), PROGRAM VARCHAR(20),
   KIND VARCHAR(20), CONTENT TEXT, PRIMARY KEY (COMPANY, USER_ID, PROGRAM, KIND));
 
 -- The program catalogue the server takes its providers from.

@@ -1,7 +1,10 @@
 #!/usr/bin/env bash
 # Writes the demo installation under ./demo: the machine settings store
 # (standing in for the registry key Software\KTC\Corvane) and the client and
-# server configuration files. Run it again at any time: it writes the same files.
+# server configuration files. Run it again at any time: the settings store is
+# written again (it names the folders), the configuration files only when they
+# are missing, so that what the user changed in them (UICodePage=950, say)
+# stays. Remove demo/ to start afresh.
 set -euo pipefail
 top="$(cd "$(dirname "$0")/.." && pwd)"
 demo="$top/demo"
@@ -14,7 +17,8 @@ ServerPath=$demo/server/
 ProfileType=0
 INI
 
-cat > "$demo/client/CorvaneC.ini" <<INI
+if [ ! -f "$demo/client/CorvaneC.ini" ]; then
+  cat > "$demo/client/CorvaneC.ini" <<INI
 [Client Components]
 LangType=CHS
 
@@ -33,8 +37,10 @@ SupportCallBack=0
 [WorkDLLPath]
 Programs=$top/build/lib/
 INI
+fi
 
-cat > "$demo/server/CorvaneS.ini" <<INI
+if [ ! -f "$demo/server/CorvaneS.ini" ]; then
+  cat > "$demo/server/CorvaneS.ini" <<INI
 [DBE Setting]
 MainAlias=Helmar
 MainDBType=SQLITE
@@ -48,4 +54,5 @@ ServerPort=211
 UICodePage=936
 DBCodePage=936
 INI
+fi
 echo "$demo/registry.ini"

@@ -6,6 +6,8 @@
 #                                       there goes) and prints its libpq
 #                                       connection string (superuser "postgres")
 #   scripts/pg-cluster.sh stop <dir>    stops it (its log stays in <dir>)
+#   scripts/pg-cluster.sh resume <dir>  starts a cluster stopped under <dir> again, with
+#                                       its data (as a database server back after an outage)
 #
 # PostgreSQL does not run as root: under root the cluster runs as the
 # "postgres" system user, which the Debian package creates. When that user
@@ -14,7 +16,7 @@
 set -euo pipefail
 
 usage() {
-  echo "usage: scripts/pg-cluster.sh start|stop <dir>" >&2
+  echo "usage: scripts/pg-cluster.sh start|stop|resume <dir>" >&2
   exit 2
 }
 [ $# -eq 2 ] || usage
@@ -55,6 +57,19 @@ stop() {
   fi
 }
 
+# Starts the cluster whose data is in <place>/data and prints its connection string.
+run() {
+  local place=$1
+  as_owner "$bin/pg_ctl" -D "$place/data" -l "$place/server.log" -w -t 60 \
+    -o "-c listen_addresses='' -c unix_socket_directories='$place' -c port=5432 -c fsync=off \
+        -c synchronous_commit=off -c full_page_writes=off -c max_connections=300 -c shared_buffers=32MB" \
+    start >/dev/null || {
+    cat "$place/server.log" >&2
+    exit 1
+  }
+  echo "host=$place port=5432 user=postgres dbname=postgres"
+}
+
 case "$action" in
   start)
     stop
@@ -73,14 +88,15 @@ case "$action" in
       cat "$dir/initdb.log" >&2
       exit 1
     }
-    as_owner "$bin/pg_ctl" -D "$place/data" -l "$place/server.log" -w -t 60 \
-      -o "-c listen_addresses='' -c unix_socket_directories='$place' -c port=5432 -c fsync=off \
-          -c synchronous_commit=off -c full_page_writes=off -c max_connections=300 -c shared_buffers=32MB" \
-      start >/dev/null || {
-      cat "$place/server.log" >&2
+    run "$place"
+    ;;
+  resume)
+    place=$(home)
+    [ -d "$place/data" ] || {
+      echo "no cluster under $dir to start again" >&2
       exit 1
     }
-    echo "host=$place port=5432 user=postgres dbname=postgres"
+    run "$place"
     ;;
   stop)
     stop

@@ -15,6 +15,7 @@
 #include "platform/sys/CodePage.h"
 #include "platform/sys/Exceptions.h"
 #include "platform/sys/SysUtils.h"
+#include "platform/transport/GrpcTransport.h"
 #include "platform/ui/AlignLayout.h"
 #include "platform/ui/CommandKey.h"
 #include "platform/ui/DBGrid.h"
@@ -80,6 +81,28 @@ int ToolButtonGlyph(std::string_view name) {
         }
     }
     return 0;
+}
+
+// The status bar names the application server in use.
+void ShowServerInUse(TfrmBase& window) {
+    TdmBase* dm = window.BaseModule();
+    if (!dm) {
+        return;
+    }
+    // Over the network the server in use is the one that answered last: after a failover, the next
+    // of the configured servers ("host:port").
+    if (const auto remote = std::dynamic_pointer_cast<data::GrpcRemote>(dm->MIDAS.Providers())) {
+        const std::string target = remote->ServerInUse();
+        const size_t colon = target.rfind(':');
+        std::string host = colon == std::string::npos ? target : target.substr(0, colon);
+        if (host.size() > 1 && host.front() == '[' && host.back() == ']') {
+            host = host.substr(1, host.size() - 2);
+        }
+        window.SetStatusText(4, host + " - " + (colon == std::string::npos ? std::to_string(dm->MIDAS.Port)
+                                                                     : target.substr(colon + 1)));
+        return;
+    }
+    window.SetStatusText(4, dm->MIDAS.Address + " - " + std::to_string(dm->MIDAS.Port));
 }
 
 } // namespace
@@ -325,8 +348,10 @@ void TfrmBase::ShowState(int kind) {
         }
         m_panels[0]->setText(text);
     }
+    ShowServerInUse(*this);
     UpdateActions();
 }
+
 
 QString TfrmBase::StateText(int index) const {
     static const char* const english[] = {"Browse", "Edit", "Insert"};
@@ -826,7 +851,6 @@ void TfrmBase::LoadRights() {
     dm->RightsApplied();
     ShowState(1);
     AfterMasterScroll(dm->cdsMain);
-    SetStatusText(4, dm->MIDAS.Address + " - " + std::to_string(dm->MIDAS.Port));
 }
 
 void TfrmBase::InitSettings() {

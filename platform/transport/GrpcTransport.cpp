@@ -5,6 +5,7 @@
 #include "platform/sys/IniFile.h"
 #include "platform/sys/MachineSettings.h"
 #include "platform/sys/SysUtils.h"
+#include "platform/variant/DatabaseUnavailable.h"
 
 #include "platform/transport/proto/appserver.grpc.pb.h"
 #include "platform/transport/proto/health.grpc.pb.h"
@@ -368,6 +369,13 @@ private:
             return grpc::Status::OK;
         } catch (const std::exception& error) {
             context->AddTrailingMetadata(kErrorClassKey, ExceptionClassName(error));
+            if (m_options.OnCallFailure) {
+                try {
+                    m_options.OnCallFailure(error);
+                } catch (const std::exception&) {
+                    // Telling of a failure must not change its answer.
+                }
+            }
             return grpc::Status(grpc::StatusCode::UNKNOWN, error.what());
         }
     }
@@ -542,6 +550,15 @@ void GrpcServer::Start() {
     }
 }
 
+void GrpcServer::SetServing(bool serving) {
+    if (!m_state->Server || m_state->Stopped) {
+        return;
+    }
+    if (auto* health = m_state->Server->GetHealthCheckService()) {
+        health->SetServingStatus(serving);
+    }
+}
+
 void GrpcServer::Stop() {
     if (!m_state->Server || m_state->Stopped) {
         return;
@@ -677,6 +694,9 @@ struct GrpcRemote::Channel {
                                         ? "The application server at " + Where() + " failed the call (gRPC status " +
                                               std::to_string(static_cast<int>(status.error_code())) + ")"
                                         : status.error_message();
+        if (failure.Kind == kDatabaseUnavailableClass) {
+            throw EDatabaseUnavailable(message + " (the application server at " + Where() + ")");
+        }
         throw EOleError(message + (failure.Kind.empty() ? "" : " (" + failure.Kind + " on the server)"));
     }
 
@@ -739,8 +759,11 @@ struct GrpcRemote::Channel {
         }
         if (message.find("ssl") != std::string::npos || message.find("SSL") != std::string::npos ||
             message.find("handshake") != std::string::npos || message.find("certificate") != std::string::npos) {
-            return " (the certificate named by ServerCertificate in CorvaneC.ini, or by $CORVANE_APPSERVER_CA, is "
-                   "not the one that server shows, or the server does not speak TLS)";
+            const std::string named = Options.TrustedCertificateFile.empty()
+                                          ? std::string("the certificate named by ServerCertificate in CorvaneC.ini, "
+                                                        "or by $CORVANE_APPSERVER_CA,")
+                                          : "the certificate " + Options.TrustedCertificateFile;
+            return " (" + named + " is not the one that server shows, or the server does not speak TLS)";
         }
         return {};
     }
@@ -918,6 +941,11 @@ std::shared_ptr<GrpcRemote> GrpcRemote::Connect(const std::vector<std::string>& 
     std::rethrow_exception(first);
 }
 
+std::string GrpcRemote::ServerInUse() const {
+    std::lock_guard guard(m_channel->Lock);
+    return m_channel->Where();
+}
+
 GrpcRemote::~GrpcRemote() {
     // Tells the server at once that the object may end; a server that does not
     // answer ends it when it has been idle long enough.
@@ -1039,6 +1067,10 @@ std::string ReadPem(const std::string& path) {
     if (!in || text.str().empty()) {
         throw EOleError("The certificate of the application server cannot be read from " + path);
     }
+    if (text.str().find("-----BEGIN CERTIFICATE-----") == std::string::npos) {
+        throw EOleError("The file " + path + " named as the certificate of the application server holds no "
+                        "certificate (PEM, \"-----BEGIN CERTIFICATE-----\")");
+    }
     return text.str();
 }
 
@@ -1070,6 +1102,7 @@ GrpcClientOptions DefaultClientOptions() {
     }
     if (!certificate.empty()) {
         options.TrustedCertificatePem = ReadPem(certificate);
+        options.TrustedCertificateFile = certificate;
     }
     ProcessLogin& login = TheProcessLogin();
     std::lock_guard guard(login.Lock);

@@ -88,6 +88,9 @@ struct GrpcServerOptions {
     std::function<void(Dispatch& object, const std::string& user, const std::string& company)> OnCreate;
     // Where refusals and failures of the transport are written.
     std::function<void(const std::string& line)> Log;
+    // Told of every call that failed on the server, with its exception (the server watches its
+    // database by them); it runs on the thread of the call.
+    std::function<void(const std::exception& error)> OnCallFailure;
 };
 
 class GrpcServer {
@@ -101,6 +104,9 @@ public:
     void Start();
     // Ends the calls in progress and stops serving; the health check answers "not serving" first.
     void Stop();
+    // What the health check answers while the server runs: "not serving" while what it serves
+    // cannot work (its company database cannot be reached), "serving" again after.
+    void SetServing(bool serving);
     int Port() const { return m_port; }
     // The server objects held now.
     size_t SessionCount() const;
@@ -117,6 +123,8 @@ private:
 struct GrpcClientOptions {
     // PEM text of the certificate (or its authority) the server must show; TLS when given.
     std::string TrustedCertificatePem;
+    // The file it was read from, named in messages.
+    std::string TrustedCertificateFile;
     // The name the server's certificate must carry when it is not the address dialled.
     std::string ServerNameOverride;
     // The longest a call may take; its deadline.
@@ -152,6 +160,10 @@ public:
     std::string GetRecords(std::string_view provider, int count, bool reset) override;
     int GetRecordCount(std::string_view provider) override;
     std::string ApplyUpdates(std::string_view provider, std::string_view delta, int maxErrors) override;
+
+    // The server in use ("host:port"): the first of the list that answered, or after a failover the
+    // one that took over.
+    std::string ServerInUse() const;
 
     struct Channel;
 

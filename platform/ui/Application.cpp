@@ -3,6 +3,7 @@
 #include "platform/sys/Exceptions.h"
 #include "platform/ui/MessageDialog.h"
 #include "platform/ui/UiText.h"
+#include "platform/variant/DatabaseUnavailable.h"
 #include "platform/variant/Dispatch.h"
 
 namespace corvane::ui {
@@ -24,6 +25,21 @@ bool Application::notify(QObject* receiver, QEvent* event) {
 }
 
 QString Application::UserText(const std::exception& error) {
+    const std::string& page = UiCodePage();
+    if (ExceptionClassName(error) == kDatabaseUnavailableClass) {
+        // The company database is down or out of reach: the clerk can only wait, and is told so in the
+        // interface's language; the technical reason goes below for whoever looks after the server.
+        QString text;
+        if (page == "936") {
+            text = QStringLiteral("数据库暂时无法连接。请稍后再试一次；窗口中的资料没有丢失。");
+        } else if (page == "950") {
+            text = QStringLiteral("資料庫暫時無法連線。請稍後再試一次；視窗中的資料沒有遺失。");
+        } else {
+            text = QStringLiteral("The company database cannot be reached for the moment. Please try again later; "
+                                  "what is in the window is not lost.");
+        }
+        return text + QStringLiteral("\n\n") + QString::fromUtf8(error.what());
+    }
     const auto* unreachable = dynamic_cast<const EServerUnreachable*>(&error);
     if (!unreachable) {
         return QString::fromUtf8(error.what());
@@ -32,7 +48,6 @@ QString Application::UserText(const std::exception& error) {
     // with the technical reason below for whoever looks after the server.
     const QString where = QString::fromStdString(unreachable->Address);
     const QString reason = QString::fromUtf8(error.what());
-    const std::string& page = UiCodePage();
     QString text;
     if (page == "936") {
         text = unreachable->TimedOut

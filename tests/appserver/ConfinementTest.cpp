@@ -345,8 +345,10 @@ TEST(Confinement, ASortPastTheTemporaryFileCapStopsWithItsReasonAndLittleMemory)
     InitDemoDatabase(dir.Folder() + "DEMO.db");
     Database db(dir.Folder() + "DEMO.db");
     db.InTransaction([&] {
+        // Codes of the two characters NA001 holds: A0 to J9.
         for (int i = 0; i < 100; ++i) {
-            db.Exec("INSERT INTO PALNA (NA001, FLAG) VALUES ('" + std::to_string(100 + i) + "', 0)");
+            const std::string code = {static_cast<char>('A' + i / 10), static_cast<char>('0' + i % 10)};
+            db.Exec("INSERT INTO PALNA (NA001, FLAG) VALUES ('" + code + "', 0)");
         }
     });
     // 10,000 rows of 50,000 bytes to sort: far more than a temporary file may hold, long before a minute passes.

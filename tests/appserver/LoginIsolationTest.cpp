@@ -41,7 +41,7 @@ class TwoCompanies : public testing::Test {
         {
             Database other(dir.Folder() + "OTHER.db");
             other.Exec("INSERT INTO ADMCOMPANY VALUES ('OTHER', 'Other', 'OTHER')");
-            other.Exec("UPDATE PALNA SET NA002='secret of OTHER'");
+            other.Exec("UPDATE PALNA SET NA002='secret'");
             Database demo(dir.Folder() + "DEMO.db");
             demo.Exec("INSERT INTO CONSAVE (NCONDITION, CREATOR, PROGRAMME, VCONDITION, ActivePage, CREATE_DATE) "
                       "VALUES ('theirs', 'ADMIN', 'ROVI18', 'NA001=''07''', 0, '20260101')");

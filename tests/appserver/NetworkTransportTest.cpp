@@ -655,6 +655,37 @@ TEST_F(GrpcLimits, TlsServesOnlyClientsThatTrustItsCertificate) {
     }
 }
 
+// A certificate a client names is reported as what it is: a file that cannot be read, a file that holds no
+// certificate, or not the certificate the server shows; never as one still to be named.
+TEST_F(GrpcLimits, ANamedCertificateThatIsWrongIsReportedAsSuch) {
+    const CertificatePair pair = MakeSelfSignedCertificate("localhost");
+    data::GrpcServerOptions options;
+    options.CertificatePem = pair.CertificatePem;
+    options.PrivateKeyPem = pair.PrivateKeyPem;
+    Serve(options);
+    test::TempDir dir;
+    std::ofstream(dir.Folder() + "other.crt") << MakeSelfSignedCertificate("localhost").CertificatePem;
+    std::ofstream(dir.Folder() + "server.key") << pair.PrivateKeyPem;
+    struct Case {
+        const char* File;
+        const char* Says;
+    };
+    for (const Case& c : {Case{"absent.crt", "cannot be read"}, Case{"server.key", "holds no certificate"},
+                          Case{"other.crt", "other.crt is not the one that server shows"}}) {
+        SCOPED_TRACE(c.File);
+        test::ScopedEnv named("CORVANE_APPSERVER_CA", dir.Folder() + c.File);
+        try {
+            data::GrpcClientOptions client = data::DefaultClientOptions();
+            client.Deadline = std::chrono::milliseconds(2000);
+            Probe(client);
+            ADD_FAILURE() << "served with a wrong certificate";
+        } catch (const EOleError& error) {
+            EXPECT_NE(std::string(error.what()).find(c.Says), std::string::npos) << error.what();
+            EXPECT_EQ(std::string(error.what()).find("name its certificate"), std::string::npos) << error.what();
+        }
+    }
+}
+
 } // namespace
 } // namespace corvane::server
 

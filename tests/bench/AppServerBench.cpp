@@ -43,6 +43,9 @@ const std::string& LargeDatabase() {
         db.InTransaction([&] {
             db.Exec("DELETE FROM PALNB");
             db.Exec("DELETE FROM PALNA");
+            // The numbered keys are longer than the demo's two characters.
+            db.WidenColumn("PALNA", {"NA001", "VARCHAR(10)"});
+            db.HoldDeclaredLengths();
             Statement insert(db, "INSERT INTO PALNA (NA001, NA002, NA003, CREATOR, COMPANY, CREATE_DATE, FLAG) "
                                  "VALUES (?, ?, ?, 'DS', 'DEMO', '20260101080000000', 0)");
             for (int i = 0; i < kTypes; ++i) {

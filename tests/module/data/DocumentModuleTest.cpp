@@ -586,14 +586,15 @@ TEST_P(DocumentModule, ColourRowsFollowTheCurrentRecordAndTheSaves) {
 // The colour row is found by the record's key as it stands: a key with a quote in it finds its row
 // too (a search by value, not an SQL text, so nothing is doubled).
 TEST_P(DocumentModule, AKeyWithAQuoteFindsItsColourRow) {
-    site.Exec("INSERT INTO PALNA (NA001, NA002, FLAG) VALUES ('Q''1', 'Quoted', 0)");
+    // The two characters NA001 holds: a letter and a quote.
+    site.Exec("INSERT INTO PALNA (NA001, NA002, FLAG) VALUES ('Q''', 'Quoted', 0)");
     TestOwner& owner = client.Owner();
     client.Open("all");
     Module().ReopenWithCondition(Module().cdsMainColor, "", "");
     owner.ColourManaged = true;
-    ASSERT_TRUE(Main().Locate("NA001", Variant(std::string("Q'1"))));
+    ASSERT_TRUE(Main().Locate("NA001", Variant(std::string("Q'"))));
     ASSERT_FALSE(owner.Colours.empty());
-    EXPECT_EQ(owner.Colours.back(), "row Q'1");
+    EXPECT_EQ(owner.Colours.back(), "row Q'");
 }
 
 // The server's answer to GetBaseLimitedRecs: the number and keys of the permitted rows.

@@ -24,6 +24,7 @@
 #include "tests/module/data/DataTestSupport.h"
 #include "tests/module/windows/WindowTestSupport.h"
 #include "tests/workcenter/HostTestSupport.h"
+#include "tests/workcenter/ServedFolder.h"
 
 #include <gtest/gtest.h>
 
@@ -1095,6 +1096,24 @@ TEST_F(SingleWindowOverNetwork, ASaveWhileTheServerIsDownKeepsTheEditAndSucceeds
     EXPECT_EQ(window->State(), TEditState::Browse);
     EXPECT_FALSE(window->LastSaveFailed);
     EXPECT_EQ(Count("NA001='02' AND NA002='断线员工'"), 1);
+}
+
+// With two servers of the company, the status bar names the one in use: the first, and after it
+// stopped the second, which took over the save.
+TEST_F(SingleWindowOverNetwork, TheStatusBarNamesTheServerThatTookOver) {
+    host::ServedFolder second(site.dir.Folder() + "server/", "127.0.0.2", site.Port);
+    site.WriteClientConfig("localhost;127.0.0.2", site.Port);
+    const std::string port = std::to_string(site.Port);
+    TfrmIdentitySingle* window = Start(0, Variant(), "NA001='02'");
+    EXPECT_EQ(window->StatusText(4), "127.0.0.1 - " + port);
+
+    site.StopServer();
+    Press(window, Qt::Key_F7);
+    Type(window->edNA002, "接手员工");
+    Press(window, Qt::Key_F12);
+    EXPECT_EQ(window->State(), TEditState::Browse);
+    EXPECT_EQ(Count("NA001='02' AND NA002='接手员工'"), 1);
+    EXPECT_EQ(window->StatusText(4), "127.0.0.2 - " + port);
 }
 
 // The amount UDF51 of PALNA is declared NUMERIC(5,2) and shows two decimals (decimal kind 2).
