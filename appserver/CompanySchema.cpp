@@ -1,6 +1,7 @@
 #include "appserver/CompanySchema.h"
 
 #include "appserver/AttachmentFiles.h"
+#include "appserver/Credentials.h"
 #include "appserver/Database.h"
 #include "appserver/PgConnection.h"
 #include "platform/sys/SysUtils.h"
@@ -58,6 +59,12 @@ void InitDemoUserSettings(const std::string& path) {
     db.Exec("INSERT OR IGNORE INTO USERDEFINE (COMPANY, USER_ID, PROGRAM, KIND, CONTENT) VALUES ('DEMO', 'DS', "
             "'********************', 'InputSettings003', "
             "'<InputSettings003><IsColorManage>True</IsColorManage></InputSettings003>')");
+}
+
+void InitDemoCompany(const std::string& path, const std::string& credentialFolder) {
+    InitDemoDatabase(path);
+    InitDemoUserSettings(path);
+    InitDemoCredentials(credentialFolder);
 }
 
 } // namespace corvane::server

@@ -24,5 +24,9 @@ void InitDemoDatabase(const std::string& path);
 // The settings the demo user starts the desktop with (what the user changed stays): colour
 // management on for all programs, so the demo's colour conditions show.
 void InitDemoUserSettings(const std::string& path);
+// What `appserver init <database>` does: the database (a PostgreSQL one created when absent, with its
+// reading role), its schema and demo data, the demo user's settings, and the demo users' passwords in
+// the credentials of `credentialFolder` (users it holds already keep theirs).
+void InitDemoCompany(const std::string& path, const std::string& credentialFolder);
 
 } // namespace corvane::server

@@ -319,8 +319,6 @@ int main(int argc, char** argv) {
                     return Usage();
                 }
             }
-            corvane::server::InitDemoDatabase(argv[2]);
-            corvane::server::InitDemoUserSettings(argv[2]);
             const std::string file = argv[2];
             const size_t slash = file.rfind('/');
             if (credentials.empty()) {
@@ -328,7 +326,7 @@ int main(int argc, char** argv) {
                                   ? std::string(".")
                                   : file.substr(0, slash + 1);
             }
-            corvane::server::InitDemoCredentials(credentials);
+            corvane::server::InitDemoCompany(file, credentials);
             std::printf("Demo company database ready: %s\n",
                         corvane::server::IsServerLocator(file) ? "PostgreSQL" : file.c_str());
             if (!base.empty() && corvane::server::WriteCertificatePairOnce(base, host)) {
