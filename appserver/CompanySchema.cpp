@@ -1,6 +1,7 @@
 #include "appserver/CompanySchema.h"
 
 #include "appserver/AttachmentFiles.h"
+#include "appserver/Credentials.h"
 #include "appserver/Database.h"
 #include "appserver/PgConnection.h"
 #include "platform/sys/SysUtils.h"
@@ -129,6 +130,11 @@ InitOutcome InitCompanyDatabase(const std::string& path) {
                                ": " + error.what());
     }
     return InitOutcome::Made;
+}
+
+void InitDemoCompany(const std::string& path, const std::string& credentialFolder) {
+    InitCompanyDatabase(path);
+    InitDemoCredentials(credentialFolder);
 }
 
 } // namespace corvane::server

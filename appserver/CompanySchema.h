@@ -43,4 +43,10 @@ enum class InitOutcome { Made, Upgraded };
 // that nothing was made.
 InitOutcome InitCompanyDatabase(const std::string& path);
 
+// `appserver init <database>` as the tests make a company: the database (a PostgreSQL one created when
+// absent, with its reading role), its schema and demo data with the demo user's starting settings
+// (InitCompanyDatabase), and the demo users' passwords in the credentials of `credentialFolder` (users
+// it holds already keep theirs).
+void InitDemoCompany(const std::string& path, const std::string& credentialFolder);
+
 } // namespace corvane::server

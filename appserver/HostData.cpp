@@ -250,6 +250,7 @@ HostData::HostData(DatabaseResolver resolver) : AppServer(resolver), m_resolver(
         return Variant();
     });
     DefineMethod(names::SysParams, [this, text](Args& args) { return SysParams(text(args, 0)); });
+    DefineMethod(names::MessageTable, [this](Args&) { return MessageTable(); });
     DefineMethod(names::MessageText, [this, text](Args& args) {
         return MessageText(text(args, 0), text(args, 1), !ArgAt(args, 2).IsEmptyOrNull() && ArgAt(args, 2).ToBool());
     });
@@ -480,12 +481,15 @@ Variant HostData::NextSequence(const std::string& table, const std::string& keyF
     if (keys.empty()) {
         return Variant();
     }
-    std::string sql = "SELECT MAX(CAST(" + keys.back() + " AS INTEGER)), MAX(LENGTH(" + keys.back() + ")) FROM " + name;
+    // The key read as a number as the engine allows it: a date-and-counter number (20260101004) is past
+    // PostgreSQL's INTEGER, and a key that is no number takes no part there.
+    Database& db = Db();
+    std::string sql = "SELECT MAX(" + db.KeyNumber(keys.back()) + "), MAX(LENGTH(" + keys.back() + ")) FROM " + name;
     for (size_t i = 0; i + 1 < keys.size(); ++i) {
         sql += (i ? " AND " : " WHERE ") + keys[i] + "=?";
     }
     const std::vector<Variant> given = VarElements(values);
-    Statement query(Db(), sql);
+    Statement query(db, sql);
     for (size_t i = 0; i + 1 < keys.size(); ++i) {
         query.Bind(static_cast<int>(i) + 1, i < given.size() ? Variant(VarToStr(given[i])) : Variant(""));
     }
@@ -531,7 +535,8 @@ std::string HostData::SetUserDefine(const std::string& company, const std::strin
 Variant HostData::Phrases(const std::string& user, const std::string& company) {
     Db();
     RequireOwnRows(company, user, false);
-    Statement read(Db(), "SELECT PHRASE FROM PHRASE WHERE USER_ID=? AND COMPANY=? ORDER BY rowid");
+    // In the user's order (phrases of older databases, without a place, first).
+    Statement read(Db(), "SELECT PHRASE FROM PHRASE WHERE USER_ID=? AND COMPANY=? ORDER BY COALESCE(POS, 0), PHRASE");
     read.Bind(1, user);
     read.Bind(2, company);
     std::vector<Variant> phrases;
@@ -549,11 +554,13 @@ void HostData::SetPhrases(const std::string& user, const std::string& company, c
         clear.Bind(1, user);
         clear.Bind(2, company);
         clear.Step();
+        long long place = 0;
         for (const Variant& phrase : VarElements(phrases)) {
-            Statement add(db, "INSERT OR IGNORE INTO PHRASE (USER_ID, COMPANY, PHRASE) VALUES (?,?,?)");
+            Statement add(db, "INSERT OR IGNORE INTO PHRASE (USER_ID, COMPANY, PHRASE, POS) VALUES (?,?,?,?)");
             add.Bind(1, user);
             add.Bind(2, company);
             add.Bind(3, VarToStr(phrase));
+            add.Bind(4, Variant(++place));
             add.Step();
         }
     });
@@ -574,6 +581,15 @@ Variant HostData::MessageText(const std::string& type, const std::string& code, 
     read.Bind(1, type);
     read.Bind(2, code);
     return read.Step() ? Variant(read.Text(0)) : Variant();
+}
+
+Variant HostData::MessageTable() {
+    Statement read(Db(), "SELECT MSGTYPE, MSGCODE, CHS, ENG FROM ADMMSG ORDER BY MSGTYPE, MSGCODE");
+    std::vector<Variant> rows;
+    while (read.Step()) {
+        rows.push_back(VarArrayOf(RowValues(read)));
+    }
+    return RowsOrEmpty(rows);
 }
 
 Variant HostData::Programs() {

@@ -90,6 +90,7 @@ public:
     void SetPhrases(const std::string& user, const std::string& company, const Variant& phrases);
     Variant SysParams(const std::string& company);
     Variant MessageText(const std::string& type, const std::string& code, bool english);
+    Variant MessageTable();
     Variant Programs();
     Variant ProgramKeys(const std::string& program);
     bool ProgramAllowed(const std::string& program);

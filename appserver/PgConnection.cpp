@@ -218,4 +218,14 @@ PGresult* Connection::Run(const std::string& sql, const std::vector<std::optiona
     return result;
 }
 
+PGresult* Connection::Describe(const std::string& sql, int parameters) {
+    // Prepared as the unnamed statement, which the next statement run on this connection replaces.
+    PGresult* prepared = PQprepare(m_conn, "", sql.c_str(), parameters, nullptr);
+    Check(prepared, sql);
+    PQclear(prepared);
+    PGresult* described = PQdescribePrepared(m_conn, "");
+    Check(described, sql);
+    return described;
+}
+
 } // namespace corvane::server::pg

@@ -47,6 +47,9 @@ public:
     void Exec(std::string_view sql);
     // Runs one statement with text parameters (null when absent); the caller owns the result.
     PGresult* Run(const std::string& sql, const std::vector<std::optional<std::string>>& parameters);
+    // The columns one statement with `parameters` text parameters would give, without running it (its
+    // names and types, no rows); the caller owns the result.
+    PGresult* Describe(const std::string& sql, int parameters);
     // The rows the last insert, update or delete of this connection changed.
     int64_t Changes() const { return m_changes; }
     // True while a transaction is open (a failed one too, until it is rolled back).

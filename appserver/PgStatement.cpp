@@ -73,7 +73,20 @@ PgStatement::PgStatement(pg::Connection& connection, std::string_view sql) : m_c
     m_parameters.resize(static_cast<size_t>(count));
 }
 
-PgStatement::~PgStatement() { PQclear(m_result); }
+PgStatement::~PgStatement() {
+    PQclear(m_result);
+    PQclear(m_description);
+}
+
+const PGresult* PgStatement::Shape() const {
+    if (m_result) {
+        return m_result;
+    }
+    if (!m_description) {
+        m_description = m_connection.Describe(m_sql, static_cast<int>(m_parameters.size()));
+    }
+    return m_description;
+}
 
 void PgStatement::BindText(int index, std::optional<std::string> value) {
     if (index < 1 || index > static_cast<int>(m_parameters.size())) {
@@ -109,10 +122,10 @@ void PgStatement::Reset() {
     }
 }
 
-int PgStatement::ColumnCount() const { return m_result ? PQnfields(m_result) : 0; }
+int PgStatement::ColumnCount() const { return PQnfields(Shape()); }
 
 std::string PgStatement::ColumnName(int col) const {
-    const char* name = m_result ? PQfname(m_result, col) : nullptr;
+    const char* name = PQfname(Shape(), col);
     // PostgreSQL keeps unquoted names in lower case; the schema's are upper case.
     return UpperCase(name ? name : "");
 }

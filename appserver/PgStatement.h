@@ -1,7 +1,9 @@
 // A statement on a PostgreSQL connection: the server's SQL as written for
 // SQLite, translated by ToPostgres, run with the extended protocol (one
 // statement, text parameters whose types the server infers) when it is first
-// stepped; its rows are then read from the result. Values cross as text and
+// stepped; its rows are then read from the result. Its columns are known
+// before the first step too: asked for then, the statement is described by
+// the server without running. Values cross as text and
 // are read back as SQLite would give them (column names in upper case, bytes
 // as they are, true and false as 1 and 0).
 #pragma once
@@ -44,11 +46,14 @@ private:
     void BindText(int index, std::optional<std::string> value);
     // The column's type: 'i' integer, 'f' floating or numeric, 'b' bytes, 't' text.
     char Kind(int col) const;
+    // What names the columns and their types: the result once the statement ran, else its description.
+    const PGresult* Shape() const;
 
     pg::Connection& m_connection;
     std::string m_sql;
     std::vector<std::optional<std::string>> m_parameters;
     PGresult* m_result = nullptr;
+    mutable PGresult* m_description = nullptr;
     int m_row = -1;
     int m_rows = 0;
 };

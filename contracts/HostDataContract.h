@@ -25,6 +25,9 @@ inline constexpr std::string_view Phrases = "Phrases";               // (user, c
 inline constexpr std::string_view SetPhrases = "SetPhrases";         // (user, company, phrases)
 inline constexpr std::string_view SysParams = "SysParams";           // (company) -> [[name, value], ...] or Empty
 inline constexpr std::string_view MessageText = "MessageText";       // (type, code, english) -> text or Empty
+// The whole message table, which the work center keeps for the session (it asks its questions from it
+// while the server cannot be reached).
+inline constexpr std::string_view MessageTable = "MessageTable";     // () -> [[type, code, CHS, ENG], ...] or Empty
 inline constexpr std::string_view Programs = "Programs";             // () -> [[MB001, MB002, MB011], ...] or Empty
 inline constexpr std::string_view ProgramKeys = "ProgramKeys";       // (program) -> master key fields or Empty
 // Whether the session's user may open a program: a right of the user or of the user's group for it.

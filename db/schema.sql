@@ -109,7 +109,7 @@ CREATE INDEX IF NOT EXISTS ATTACH_KEY ON ATTACH (Parent, CompanyID, KeyValues);
 -- cannot read them): a file's size, SHA-256, whether its upload ended and the
 -- program and company it belongs to, who sends it while it is unfinished, and
 -- its bytes in chunks.
-CREATE TABLE IF NOT EXISTS ATTACHFILE (DocID VARCHAR(40) PRIMARY KEY, FileSize INTEGER NOT NULL,
+CREATE TABLE IF NOT EXISTS ATTACHFILE (DocID VARCHAR(40) PRIMARY KEY, FileSize BIGINT NOT NULL,
   Sha256 VARCHAR(64), Complete INTEGER NOT NULL, Touched INTEGER NOT NULL, CompanyID VARCHAR(10), Parent VARCHAR(10),
   Uploader VARCHAR(10));
 CREATE TABLE IF NOT EXISTS ATTACHDATA (DocID VARCHAR(40) NOT NULL, ChunkNo INTEGER NOT NULL, Data BLOB NOT NULL,
@@ -142,11 +142,11 @@ CREATE TABLE IF NOT EXISTS SYSPARAM (COMPANY VARCHAR(10), NAME VARCHAR(20), VALU
 CREATE TABLE IF NOT EXISTS ADMMSG (MSGTYPE VARCHAR(1), MSGCODE VARCHAR(6), CHS TEXT, CHT TEXT, ENG TEXT,
   PRIMARY KEY (MSGTYPE, MSGCODE));
 
--- Phrases kept per user.
-CREATE TABLE IF NOT EXISTS PHRASE (USER_ID VARCHAR(10), COMPANY VARCHAR(10), PHRASE VARCHAR(255));
+-- Phrases kept per user, POS their place in the user's list.
+CREATE TABLE IF NOT EXISTS PHRASE (USER_ID VARCHAR(10), COMPANY VARCHAR(10), PHRASE VARCHAR(255), POS INTEGER);
 
--- Per-user settings kept by the host (options, layouts); PROGRAM "********************"
--- holds the settings of all programs.
+-- Per-user settings kept by the host (options, layouts). PROGRAM holds a program code or, for the
+-- settings of all programs, twenty asterisks.
 CREATE TABLE IF NOT EXISTS USERDEFINE (COMPANY VARCHAR(10), USER_ID VARCHAR(10), PROGRAM VARCHAR(20),
   KIND VARCHAR(20), CONTENT TEXT, PRIMARY KEY (COMPANY, USER_ID, PROGRAM, KIND));
 
@@ -166,8 +166,9 @@ CREATE TABLE IF NOT EXISTS PROGCAT (
 CREATE TABLE IF NOT EXISTS TXNCAT (PROGRAM VARCHAR(10) PRIMARY KEY, M_CONFIRM VARCHAR(20), M_DATE VARCHAR(20),
   D_CONFIRM VARCHAR(20), M_SIGNOFF VARCHAR(20));
 
--- Document numbers handed out by the server.
-CREATE TABLE IF NOT EXISTS SEQNO (PROGRAM VARCHAR(10) PRIMARY KEY, LASTNO INTEGER);
+-- Document numbers handed out by the server. A number may be a date and a counter (20260101004), past
+-- PostgreSQL's INTEGER: whole numbers that can grow are BIGINT (SQLite's INTEGER is that wide anyway).
+CREATE TABLE IF NOT EXISTS SEQNO (PROGRAM VARCHAR(10) PRIMARY KEY, LASTNO BIGINT);
 
 -- The field dictionary: table, field, label, English label, order.
 CREATE TABLE IF NOT EXISTS ADMMD (MD001 VARCHAR(10) NOT NULL, MD002 VARCHAR(20) NOT NULL, MD003 VARCHAR(40),

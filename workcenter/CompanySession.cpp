@@ -66,6 +66,15 @@ int OpenCompanyData(Session& session, DispatchPtr object) {
                                  {VarArrayOf({Variant(session.User), Variant(session.Company), Variant(session.DBName)})})
                            .ToInt();
     session.Data = answer == 0 ? data : Variant();
+    session.Messages.clear();
+    if (answer == 0) {
+        for (const Variant& row : VarElements(data.Call(data::MessageTable))) {
+            const std::vector<Variant> cells = VarElements(row);
+            if (cells.size() == 4) {
+                session.Messages[{VarToStr(cells[0]), VarToStr(cells[1])}] = {VarToStr(cells[2]), VarToStr(cells[3])};
+            }
+        }
+    }
     return answer;
 }
 

@@ -10,6 +10,7 @@
 #include "appserver/HostData.h"
 #include "platform/variant/Dispatch.h"
 
+#include <map>
 #include <set>
 #include <string>
 #include <string_view>
@@ -30,6 +31,10 @@ struct Session {
     std::string CodePage = "936";
     // The client folder (help, plug-in folders come from the configuration).
     std::string ClientPath;
+    // The company's message table as read when the session opened, by type and code: the simplified
+    // Chinese and the English text (UTF-8). The questions a window asks (save the changes?) are asked
+    // from it while the server cannot be reached.
+    std::map<std::pair<std::string, std::string>, std::pair<std::string, std::string>> Messages;
 };
 
 // Opens the session's company data on a host-data object (made in process or

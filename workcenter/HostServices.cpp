@@ -164,10 +164,16 @@ int HostObject::ExecWork(const Variant& program, const Variant& params, const Va
 }
 
 std::string HostObject::MessageText(const std::string& type, const std::string& code) const {
-    const std::string column = m_session->UICodePage == "437" ? "ENG" : "CHS";
-    const Variant text = CompanyData(*m_session, data::MessageText, {Variant(type), Variant(code), Variant(column == "ENG")});
-    if (!text.IsEmptyOrNull()) {
-        return codepage::FromUtf8(VarToStr(text), column == "ENG" ? "1252" : m_session->CodePage);
+    const bool english = m_session->UICodePage == "437";
+    std::string text;
+    if (const auto kept = m_session->Messages.find({type, code}); kept != m_session->Messages.end()) {
+        text = english ? kept->second.second : kept->second.first;
+    } else {
+        // A message added after the session opened.
+        text = VarToStr(CompanyData(*m_session, data::MessageText, {Variant(type), Variant(code), Variant(english)}));
+    }
+    if (!text.empty()) {
+        return codepage::FromUtf8(text, english ? "1252" : m_session->CodePage);
     }
     return "Message " + type + " " + code + " is not in the message table.";
 }

@@ -11,6 +11,7 @@
 #include "platform/dataset/ClientDataSet.h"
 #include "platform/suite/CorvaneINI.h"
 #include "platform/sys/CodePage.h"
+#include "platform/sys/SysUtils.h"
 
 #include "tests/appserver/PgScratch.h"
 #include "tests/support/TestSupport.h"
@@ -652,6 +653,52 @@ TEST_P(CompanyOn, TheMainFieldsComeInTheProgramsOrder) {
     EXPECT_EQ(body.FieldByName("NB002C").AsString(), Gb("劳保费"));
     EXPECT_EQ(body.FieldByName("NB001").AsString(), "01");
     EXPECT_EQ(body.Fields(1).FieldName(), "NB002C");
+}
+
+// Callers pick their columns by name before they read the first row (the host's SQL of colours,
+// user-defined fields, attachments and sign-off rules): the names are there before the statement
+// runs, with values to bind or without, with rows or none, and reading the rows then is unchanged.
+TEST_P(CompanyOn, AStatementNamesItsColumnsBeforeItRuns) {
+    Database db(Path());
+    struct Case {
+        const char* Sql;
+        bool Confined;
+        const char* Value;  // bound to ?1 when given
+        std::vector<std::string> Columns;
+        int Rows;
+    } cases[] = {
+        {"SELECT NA001, NA002 AS TITLE FROM PALNA ORDER BY NA001", false, nullptr, {"NA001", "TITLE"}, 3},
+        {"SELECT NB002, NB003 FROM PALNB WHERE NB001=?", false, "01", {"NB002", "NB003"}, 3},
+        {"SELECT KeyValues, COUNT(*) AS N FROM ATTACH WHERE Parent=?1 GROUP BY KeyValues", true, "NONE",
+         {"KEYVALUES", "N"}, 0},
+        {"SELECT NA001 FROM PALNA WHERE NA001=?1", true, "01", {"NA001"}, 1},
+    };
+    for (const Case& c : cases) {
+        std::unique_ptr<Statement> own;
+        std::unique_ptr<Database::Confined> confined;
+        if (c.Confined) {
+            confined = std::make_unique<Database::Confined>(db, c.Sql, std::set<std::string>{"PALNA", "PALNB", "ATTACH"},
+                                                            std::chrono::milliseconds(2000));
+        } else {
+            own = std::make_unique<Statement>(db, c.Sql);
+        }
+        Statement& query = c.Confined ? confined->Query() : *own;
+        if (c.Value) {
+            query.Bind(1, std::string(c.Value));
+        }
+        std::vector<std::string> names;
+        for (int col = 0; col < query.ColumnCount(); ++col) {
+            names.push_back(UpperCase(query.ColumnName(col)));
+        }
+        EXPECT_EQ(names, c.Columns) << c.Sql;
+        int rows = 0;
+        while (c.Confined ? confined->Step() : own->Step()) {
+            ++rows;
+            EXPECT_FALSE(query.IsNull(0)) << c.Sql;
+        }
+        EXPECT_EQ(rows, c.Rows) << c.Sql;
+        EXPECT_EQ(query.ColumnCount(), static_cast<int>(c.Columns.size())) << c.Sql;
+    }
 }
 
 TEST_P(CompanyOn, TheLookupServerAnswersWithoutConnect) {

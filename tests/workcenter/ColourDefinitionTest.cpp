@@ -74,9 +74,10 @@ TEST(ColourDefinitionDocument, ReadsAndWritesTheDocumentTheProgramsRead) {
 // The demo company's definition of ROVI18, as the administrator finds it.
 TEST(ColourDefinitionDemo, TheWindowShowsTheDemosComponentsConditionsAndColours) {
     test::TempDir dir;
-    server::Database companyDb{DemoDatabase(dir.Folder())};
+    test::CompanySite company{dir.Folder()};
+    server::Database companyDb{company.Locator()};
     auto session = std::make_shared<Session>();
-    OpenDemoSession(*session, dir.Folder());
+    OpenDemoSession(*session, company);
     ColourDefinitionWindow window(session);
     window.show();
     QApplication::setActiveWindow(&window);
@@ -101,7 +102,7 @@ class ColourDefinition : public testing::Test {
   protected:
     ColourDefinition() {
         companyDb.Exec("DELETE FROM ADMNH");
-        OpenDemoSession(*session, dir.Folder());
+        OpenDemoSession(*session, company);
     }
 
     // Keys at the control as the user presses them.
@@ -115,7 +116,8 @@ class ColourDefinition : public testing::Test {
     }
 
     test::TempDir dir;
-    server::Database companyDb{DemoDatabase(dir.Folder())};
+    test::CompanySite company{dir.Folder()};
+    server::Database companyDb{company.Locator()};
     std::shared_ptr<Session> session = std::make_shared<Session>();
     std::vector<std::string> messages;
     ui::ScopedMessageResponder said{[this](const ui::MessageDialogRequest& request) {
@@ -179,7 +181,8 @@ TEST_F(ColourDefinition, ClosingWithChangesAsksAndCancelKeepsTheWindow) {
 }
 
 TEST_F(ColourDefinition, TheAdministratorsConditionColoursTheNextIdentityTypeWindowAndFiltersIt) {
-    companyDb.Exec("INSERT OR REPLACE INTO USERDEFINE VALUES ('DEMO', 'DS', '********************', "
+    companyDb.Exec("INSERT OR REPLACE INTO USERDEFINE (COMPANY, USER_ID, PROGRAM, KIND, CONTENT) VALUES "
+                   "('DEMO', 'DS', '********************', "
                    "'InputSettings003', '<InputSettings003><IsColorManage>True</IsColorManage></InputSettings003>')");
     // The client installation the plug-in reads its configuration from, its server in process.
     std::filesystem::create_directories(dir.Path() / "client" / "Log");

@@ -21,7 +21,7 @@ using test::Gb;
 class CompanyData : public testing::Test {
 protected:
     CompanyData() {
-        OpenDemoSession(*session, dir.Folder());
+        OpenDemoSession(*session, company);
         // One row in each table the demo company leaves empty, so every answer has a row.
         companyDb.Exec(
             "DELETE FROM ADMNH WHERE NH001='ROVI18';"
@@ -50,7 +50,8 @@ protected:
 
     test::TempDir dir;
     // The test's own connection, to set rows up and to look at what was saved.
-    server::Database companyDb{DemoDatabase(dir.Folder())};
+    test::CompanySite company{dir.Folder()};
+    server::Database companyDb{company.Locator()};
     std::shared_ptr<Session> session = std::make_shared<Session>();
     Variant host;
 };
@@ -195,7 +196,7 @@ TEST_F(CompanyData, UserSettingsRoundTripAndPhrasesAreKeptOnce) {
                   "<IsColorManage>True</IsColorManage>"),
               std::string::npos);
     // Setting the company up again adds no second copy of the demo phrases.
-    server::InitDemoDatabase(dir.Folder() + "DEMO.db");
+    server::InitDemoDatabase(company.Locator());
     server::Statement count(companyDb, "SELECT COUNT(*), COUNT(DISTINCT PHRASE) FROM PHRASE");
     ASSERT_TRUE(count.Step());
     EXPECT_EQ(count.Int(0), 2);

@@ -30,11 +30,12 @@ using test::PdfText;
 class Printing : public testing::Test {
 protected:
     Printing() {
-        OpenDemoSession(*session, dir.Folder());
+        OpenDemoSession(*session, company);
     }
     test::TempDir dir;
     // The test's own connection, to set rows up and to look at what was saved.
-    server::Database companyDb{DemoDatabase(dir.Folder())};
+    test::CompanySite company{dir.Folder()};
+    server::Database companyDb{company.Locator()};
     std::shared_ptr<Session> session = std::make_shared<Session>();
 };
 

@@ -112,9 +112,9 @@ protected:
                        "('DEMO', 'CLERK', 'ROVI18', 'Private', '<Private/>');"
                        "INSERT INTO CONSAVE (NCONDITION, CREATOR, PROGRAMME) VALUES ('kept', 'CLERK', 'ROVI18'), "
                        "('kept', 'DS', 'ROVI18');");
-        server::RegisterServerClasses(server::FolderDatabases(dir.Folder()));
+        company.RegisterServerClasses();
         if (GetParam() == Route::Network) {
-            served.emplace(dir.Folder());
+            port = company.Serving() ? company.Port() : company.Serve();
             data::SetProcessLogin("DS", server::kDemoPassword, "DEMO");
         }
         EXPECT_EQ(Open(*session, "DS"), server::kConnectOk);
@@ -128,7 +128,7 @@ protected:
         target.Company = "DEMO";
         target.DBName = "DEMO";
         const DispatchPtr object =
-            served ? DispatchPtr(data::GrpcRemote::Connect(std::vector<std::string>{"127.0.0.1"}, served->Port,
+            port > 0 ? DispatchPtr(data::GrpcRemote::Connect(std::vector<std::string>{"127.0.0.1"}, port,
                                                            std::string(server::HostDataClass),
                                                            data::DefaultClientOptions()))
                    : CreateOleObject(server::HostDataClass);
@@ -149,8 +149,10 @@ protected:
 
     test::TempDir dir;
     // The test's own connection, to set rows up and to look at what was saved.
-    server::Database companyDb{DemoDatabase(dir.Folder())};
-    std::optional<ServedFolder> served;
+    test::CompanySite company{dir.Folder()};
+    server::Database companyDb{company.Locator()};
+    // The port of the server on the network that the route takes; 0 in process.
+    int port = 0;
     std::shared_ptr<Session> session = std::make_shared<Session>();
     Variant host;
 };
@@ -590,7 +592,7 @@ TEST_P(HostDataRoutes, ADerivedFieldThatRunsPastTheTimeLimitIsStopped) {
 
 TEST_P(HostDataRoutes, ASessionOnTheNetworkOpensOnlyForTheUserOfItsLogin) {
     Session clerk;
-    EXPECT_EQ(Open(clerk, "CLERK"), GetParam() == Route::Network ? server::kNotTheLoginUser : server::kConnectOk);
+    EXPECT_EQ(Open(clerk, "CLERK"), GetParam() == Route::Network || company.OnPostgreSQL() ? server::kNotTheLoginUser : server::kConnectOk);
     Session nobody;
     EXPECT_NE(Open(nobody, "NOBODY"), server::kConnectOk);
     EXPECT_FALSE(nobody.Data.IsDispatch());

@@ -27,7 +27,7 @@ using test::Gb;
 class Services : public testing::Test {
 protected:
     Services() {
-        OpenDemoSession(*session, dir.Folder());
+        OpenDemoSession(*session, company);
         pickers->PickRows = [this](const LookupRequest& request) {
             const auto& rows = request.Rows;
             lookups.push_back(request.Title + ":" + std::to_string(request.Columns.size()) + ":" +
@@ -47,7 +47,8 @@ protected:
 
     test::TempDir dir;
     // The test's own connection, to set rows up and to look at what was saved.
-    server::Database companyDb{DemoDatabase(dir.Folder())};
+    test::CompanySite company{dir.Folder()};
+    server::Database companyDb{company.Locator()};
     std::shared_ptr<Session> session = std::make_shared<Session>();
     std::shared_ptr<Pickers> pickers = std::make_shared<Pickers>();
     Variant host;

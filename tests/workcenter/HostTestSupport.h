@@ -9,6 +9,8 @@
 #include "appserver/ServerClasses.h"
 #include "workcenter/HostServices.h"
 
+#include "tests/workcenter/CompanySite.h"
+
 #include <gtest/gtest.h>
 
 #include <string>
@@ -33,6 +35,12 @@ inline int OpenDemoCompany(Session& session) {
 // Opens the company data of DS in DEMO from the databases of `folder`.
 inline void OpenDemoSession(Session& session, const std::string& folder) {
     server::RegisterServerClasses(server::FolderDatabases(folder));
+    ASSERT_EQ(OpenDemoCompany(session), server::kConnectOk);
+}
+
+// Opens the company data of DS in the demo company of the test site, by the site's route.
+inline void OpenDemoSession(Session& session, test::CompanySite& company) {
+    company.RegisterServerClasses();
     ASSERT_EQ(OpenDemoCompany(session), server::kConnectOk);
 }
 

@@ -23,7 +23,7 @@ namespace {
 class MainWindowQuit : public testing::Test {
   protected:
     MainWindowQuit() {
-        OpenDemoSession(*session, dir.Folder());
+        OpenDemoSession(*session, company);
         runner = std::make_unique<ProgramRunner>(session, host, std::vector<std::string>{TEST_PLUGIN_FOLDER});
         window = std::make_unique<MainWindow>(session, *runner);
         window->OnQuit = [this] { ++quits; };
@@ -60,7 +60,8 @@ class MainWindowQuit : public testing::Test {
     }
 
     test::TempDir dir;
-    server::Database companyDb{DemoDatabase(dir.Folder())};
+    test::CompanySite company{dir.Folder()};
+    server::Database companyDb{company.Locator()};
     std::shared_ptr<Session> session = std::make_shared<Session>();
     Variant host{std::make_shared<HostObject>(session, std::make_shared<Pickers>())};
     std::unique_ptr<ProgramRunner> runner;
@@ -105,9 +106,10 @@ TEST_F(MainWindowQuit, AProgramWindowKeptOpenKeepsTheWorkCenterRunning) {
 // Chinese under code page 950, and the English titles under 437.
 TEST(MainWindowList, ProgramTitlesFollowTheInterfaceCodePage) {
     test::TempDir dir;
-    server::Database companyDb{DemoDatabase(dir.Folder())};
+    test::CompanySite company{dir.Folder()};
+    server::Database companyDb{company.Locator()};
     auto session = std::make_shared<Session>();
-    OpenDemoSession(*session, dir.Folder());
+    OpenDemoSession(*session, company);
     Variant host{std::make_shared<HostObject>(session, std::make_shared<Pickers>())};
     ProgramRunner runner(session, host, {ROVI18_PLUGIN_FOLDER});
     for (const auto& [page, title, adjustments] :

@@ -1,6 +1,7 @@
 // `appserver serve` on a folder of company databases, on a loopback address
 // and port (a free one unless given), with the demo user's password; stopped
-// when the object goes.
+// when the object goes. With a registry file the server reads its
+// configuration (CorvaneS.ini) where that file's ServerPath says.
 #pragma once
 
 #include "appserver/Credentials.h"
@@ -17,7 +18,8 @@ namespace corvane::host {
 
 class ServedFolder {
 public:
-    explicit ServedFolder(const std::string& folder, const std::string& address = "127.0.0.1", int port = 0) {
+    explicit ServedFolder(const std::string& folder, const std::string& address = "127.0.0.1", int port = 0,
+                          const std::string& registry = "") {
         server::CredentialStore(server::CredentialStore::PathIn(folder), server::HashCost::Minimal)
             .SetPassword("DS", server::kDemoPassword);
         int out[2];
@@ -29,6 +31,9 @@ public:
         if (child == 0) {
             dup2(out[1], STDOUT_FILENO);
             close(out[0]);
+            if (!registry.empty()) {
+                setenv("CORVANE_REGISTRY", registry.c_str(), 1);
+            }
             execl(APPSERVER_PATH, "appserver", "serve", folder.c_str(), "--address", address.c_str(), "--port", portText.c_str(),
                   static_cast<char*>(nullptr));
             _exit(127);

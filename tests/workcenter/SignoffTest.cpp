@@ -40,7 +40,7 @@ constexpr const char* kOther = "20260101002";
 class Signoff : public testing::Test {
   protected:
     Signoff() {
-        OpenDemoSession(*session, dir.Folder());
+        OpenDemoSession(*session, company);
         EXPECT_EQ(OpenSignoff(*session, CreateOleObject(wf::EngineClass)), 0);
     }
 
@@ -107,7 +107,8 @@ class Signoff : public testing::Test {
     }
 
     test::TempDir dir;
-    server::Database companyDb{DemoDatabase(dir.Folder())};
+    test::CompanySite company{dir.Folder()};
+    server::Database companyDb{company.Locator()};
     std::shared_ptr<Session> session = std::make_shared<Session>();
 };
 

@@ -73,10 +73,11 @@ std::string StoredLayout(server::Database& db) {
 
 class UdfDefinition : public testing::Test {
   protected:
-    UdfDefinition() { OpenDemoSession(*session, dir.Folder()); }
+    UdfDefinition() { OpenDemoSession(*session, company); }
 
     test::TempDir dir;
-    server::Database companyDb{DemoDatabase(dir.Folder())};
+    test::CompanySite company{dir.Folder()};
+    server::Database companyDb{company.Locator()};
     std::shared_ptr<Session> session = std::make_shared<Session>();
     std::vector<std::string> messages;
     ui::ScopedMessageResponder said{[this](const ui::MessageDialogRequest& request) {

@@ -7,10 +7,11 @@
 #include "appserver/ServerClasses.h"
 #include "platform/sys/SysUtils.h"
 #include "platform/transport/GrpcTransport.h"
+#include "tests/workcenter/CompanySite.h"
 #include "tests/workcenter/HostTestSupport.h"
-#include "tests/workcenter/ServedFolder.h"
 
 #include <algorithm>
+#include <cstdio>
 
 namespace corvane::test {
 
@@ -58,20 +59,20 @@ std::string TransportName(Transport transport) {
 DemoSite::DemoSite(Transport transport) {
     std::filesystem::create_directories(dir.Path() / "server");
     std::filesystem::create_directories(dir.Path() / "client" / "Log");
-    server::InitDemoDatabase(DatabasePath());
     WriteFile(dir.Path() / "registry.ini", "[Software\\KTC\\Corvane]\nClientPath=" + ClientFolder() +
                                                "\nServerPath=" + dir.Folder() + "server/\nProfileType=0\n");
     m_registry.emplace("CORVANE_REGISTRY", (dir.Path() / "registry.ini").string());
-    server::RegisterServerClasses(server::FolderDatabases(dir.Folder() + "server/"));
+    m_company = std::make_unique<CompanySite>(dir.Folder() + "server/");
+    m_company->RegisterServerClasses();
     if (transport == Transport::InProcess) {
         WriteClientConfig("127.0.0.1", 211);
+        Port = m_company->Port();
         return;
     }
     // The server on the network asks for a login: the demo user's, as the work center sets it (the served
     // folder gives the user that password).
     data::SetProcessLogin("DS", server::kDemoPassword, "DEMO");
-    m_served = std::make_unique<host::ServedFolder>(dir.Folder() + "server/");
-    Port = m_served->Port;
+    Port = m_company->Serving() ? m_company->Port() : m_company->Serve();
     // A host name, so that the module takes the TCP transport.
     WriteClientConfig("localhost", Port);
 }
@@ -81,13 +82,17 @@ DemoSite::~DemoSite() {
     StopServer();
 }
 
+std::string DemoSite::DatabasePath() const { return m_company->Locator(); }
+
+bool DemoSite::OnPostgreSQL() const { return CompanySite::OnPostgreSQL(); }
+
 void DemoSite::StopServer() {
-    m_served.reset();
+    m_company->StopServing();
 }
 
 void DemoSite::StartServer() {
-    if (!m_served && Port > 0) {
-        m_served = std::make_unique<host::ServedFolder>(dir.Folder() + "server/", "127.0.0.1", Port);
+    if (!m_company->Serving() && Port > 0) {
+        m_company->Serve("127.0.0.1", Port);
     }
 }
 
@@ -114,6 +119,32 @@ std::string DemoSite::Text(const std::string& sql) {
     server::Database db(DatabasePath());
     server::Statement query(db, sql);
     return query.Step() ? query.Text(0) : std::string();
+}
+
+std::vector<std::string> DemoSite::Rows(const std::string& sql) {
+    server::Database db(DatabasePath());
+    server::Statement query(db, sql);
+    std::vector<std::string> rows;
+    while (query.Step()) {
+        std::string row;
+        for (int col = 0; col < query.ColumnCount(); ++col) {
+            const Variant value = query.Column(col);
+            std::string text;
+            if (value.Type() == VarType::Double) {
+                char number[40];
+                std::snprintf(number, sizeof number, "%.15g", value.ToDouble());
+                text = number;
+                if (text.find_first_of(".en") == std::string::npos) {
+                    text += ".0";
+                }
+            } else if (!value.IsNull() && !value.IsEmpty()) {
+                text = value.ToString();
+            }
+            row += (col ? "|" : "") + text;
+        }
+        rows.push_back(row);
+    }
+    return rows;
 }
 
 IdentityModule::IdentityModule(QObject* parent, IDataModuleOwner* owner) : TdmBase(parent, owner) {

@@ -23,11 +23,9 @@
 #include <string>
 #include <vector>
 
-namespace corvane::host {
-class ServedFolder;
-}
-
 namespace corvane::test {
+
+class CompanySite;
 
 // The minimal window: converts nothing, answers default texts, counts required-field checks.
 class TestOwner : public QObject, public IDataModuleOwner, public IBrokerOwner {
@@ -132,6 +130,8 @@ enum class Transport { InProcess, Tcp };
 std::string TransportName(Transport transport);
 
 // The demo installation in a scratch folder; with Tcp an `appserver serve` runs over its databases.
+// Its company is on the engine $CORVANE_TEST_SITE names (CompanySite.h); on PostgreSQL every server
+// object is reached over the network, whatever the transport.
 class DemoSite {
   public:
     explicit DemoSite(Transport transport);
@@ -139,7 +139,9 @@ class DemoSite {
     DemoSite(const DemoSite&) = delete;
     DemoSite& operator=(const DemoSite&) = delete;
 
-    std::string DatabasePath() const { return dir.Folder() + "server/DEMO.db"; }
+    // The company database: the file, or the PostgreSQL locator.
+    std::string DatabasePath() const;
+    bool OnPostgreSQL() const;
     std::string ClientFolder() const { return dir.Folder() + "client/"; }
     // Rewrites the client configuration to name another server.
     void WriteClientConfig(const std::string& computerName, int port);
@@ -148,6 +150,9 @@ class DemoSite {
     long long Count(const std::string& sql);
     // The first column of the first row (UTF-8); empty without rows.
     std::string Text(const std::string& sql);
+    // Each row as its columns joined by "|": texts in UTF-8, null as nothing, numbers written the same
+    // on either engine (a whole number of a floating column as "2.0").
+    std::vector<std::string> Rows(const std::string& sql);
     // Stops the network server, as when it goes down; a client's next call cannot reach it.
     void StopServer();
     // Starts it again over the same folder and on the same port.
@@ -158,7 +163,7 @@ class DemoSite {
 
   private:
     std::optional<ScopedEnv> m_registry;
-    std::unique_ptr<host::ServedFolder> m_served;
+    std::unique_ptr<CompanySite> m_company;
 };
 
 // The identity-type data module: cdsMain with the PALNA fields and cdsBody1 with the PALNB lines.

@@ -142,8 +142,14 @@ protected:
     std::string Stored(const std::string& number) {
         return site.Text("SELECT COALESCE(QA005,'') || '|' || COALESCE(QA006,'') || '|' || CAST(CAST(FLAG AS INTEGER) "
                          "AS TEXT) FROM PALQA WHERE QA001='" + number + "'") +
-               "|" + site.Text("SELECT GROUP_CONCAT(COALESCE(QB006,''), '') FROM (SELECT QB006 FROM PALQB WHERE QB001='" +
-                               number + "' ORDER BY QB002)");
+               "|" + Joined(site.Rows("SELECT QB006 FROM PALQB WHERE QB001='" + number + "' ORDER BY QB002"), "");
+    }
+    static std::string Joined(const std::vector<std::string>& rows, const std::string& separator) {
+        std::string text;
+        for (const std::string& row : rows) {
+            text += (text.empty() ? "" : separator) + row;
+        }
+        return text;
     }
     static QString Stamp(TestedWindow* window) {
         return window->ImgConfirm->isVisibleTo(window) ? window->ImgConfirm->property("Stamp").toString() : QString();

@@ -13,6 +13,7 @@
 #include "module/programs/rovi19/Rovi19CF.h"
 #include "module/windows/KtCopy.h"
 #include "platform/ui/Responder.h"
+#include "platform/sys/TextSplit.h"
 #include "platform/ui/UiText.h"
 #include "platform/variant/Dispatch.h"
 #include "workcenter/HostServices.h"
@@ -116,10 +117,19 @@ class CopyWindow : public ::testing::Test {
                          "'|' || CAST(CAST(FLAG AS INTEGER) AS TEXT) FROM PALQA WHERE QA001='" +
                          number + "'") +
                "|" +
-               site.Text("SELECT GROUP_CONCAT(QB002 || ':' || QB003 || ':' || CAST(CAST(QB004 AS INTEGER) AS "
-                         "TEXT) || ':' "
-                         "|| QB006, ',') FROM (SELECT * FROM PALQB WHERE QB001='" +
-                         number + "' ORDER BY QB002)");
+               Lines(number, "");
+    }
+    // The lines of a document, "number:item:amount:code" each (the amount a whole number), joined by ",",
+    // with `code` instead of the stored code when one is given.
+    std::string Lines(const std::string& number, const std::string& code) {
+        std::string lines;
+        for (const std::string& row :
+             site.Rows("SELECT QB002, QB003, QB004, QB006 FROM PALQB WHERE QB001='" + number + "' ORDER BY QB002")) {
+            const std::vector<std::string> cells = SplitText(row, "|");
+            lines += (lines.empty() ? "" : ",") + cells.at(0) + ":" + cells.at(1) + ":" +
+                     std::to_string(std::atoll(cells.at(2).c_str())) + ":" + (code.empty() ? cells.at(3) : code);
+        }
+        return lines;
     }
 
     test::DemoSite site;
@@ -216,11 +226,7 @@ TEST_F(CopyWindow, ADocumentIsCopiedWithItsLinesUnderTheNewNumber) {
             site.Text("SELECT QA002 || '|' || QA003 || '|' || QA004 FROM PALQA WHERE QA001='" +
                       std::string(c.Source) + "'") +
             "|N||1|";
-        const std::string lines =
-            site.Text("SELECT GROUP_CONCAT(QB002 || ':' || QB003 || ':' || "
-                      "CAST(CAST(QB004 AS INTEGER) AS TEXT) || ':N', ',') FROM (SELECT * FROM "
-                      "PALQB WHERE QB001='" +
-                      std::string(c.Source) + "' ORDER BY QB002)");
+        const std::string lines = Lines(c.Source, "N");
         EXPECT_EQ(Stored(c.Saved), expected + lines);
         EXPECT_EQ(
             site.Count("SELECT COUNT(*) FROM PALQA WHERE QA001='" + std::string(c.Saved) +

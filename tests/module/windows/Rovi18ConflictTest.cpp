@@ -107,13 +107,16 @@ class Rovi18Conflict : public Rovi18Window,
 
     // Everything of the other types, to see that a merge touches nothing else.
     std::string OtherTypes() {
-        return site.Text(
-                   "SELECT COALESCE(group_concat(row, ';'), '') FROM (SELECT NA001 || NA002 || "
-                   "COALESCE(NA003, '') || FLAG AS row FROM PALNA WHERE NA001 <> '01' ORDER BY NA001)") +
-               site.Text(
-                   "SELECT COALESCE(group_concat(row, ';'), '') FROM (SELECT NB001 || NB002 || NB003 || "
-                   "NB004 || COALESCE(NB007, '') || FLAG AS row FROM PALNB WHERE NB001 <> '01' ORDER BY "
-                   "NB001, NB002)");
+        std::string all;
+        for (const std::string& row :
+             site.Rows("SELECT NA001, NA002, NA003, FLAG FROM PALNA WHERE NA001 <> '01' ORDER BY NA001")) {
+            all += row + ";";
+        }
+        for (const std::string& row : site.Rows("SELECT NB001, NB002, NB003, NB004, NB007, FLAG FROM PALNB WHERE "
+                                                "NB001 <> '01' ORDER BY NB001, NB002")) {
+            all += row + ";";
+        }
+        return all;
     }
 };
 

@@ -82,15 +82,8 @@ class Rovi18Window : public ::testing::Test {
     // The lines of a type in the database, one text per line: item, shares, base, decimals, rounding,
     // remark, by item.
     std::vector<std::string> StoredLines(const std::string& type = "01") {
-        std::vector<std::string> lines;
-        const long long count = site.Count("SELECT COUNT(*) FROM PALNB WHERE NB001='" + type + "'");
-        for (long long i = 0; i < count; ++i) {
-            lines.push_back(site.Text(
-                "SELECT NB002 || '|' || NB003 || '|' || NB004 || '|' || NB005 || '|' || NB006 || '|' || "
-                "NB008 || '|' || COALESCE(NB007, '') FROM PALNB WHERE NB001='" +
-                type + "' ORDER BY NB002 LIMIT 1 OFFSET " + std::to_string(i)));
-        }
-        return lines;
+        return site.Rows("SELECT NB002, NB003, NB004, NB005, NB006, NB008, NB007 FROM PALNB WHERE NB001='" + type +
+                         "' ORDER BY NB002");
     }
 
     test::DemoSite site;

@@ -25,6 +25,7 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <cstdlib>
 #include <filesystem>
 #include <functional>
 #include <map>
@@ -586,10 +587,10 @@ class Rovi18GridKeys : public Rovi18Keyboard, public ::testing::WithParamInterfa
             Line line;
             for (const char* field : kLineFields) {
                 const bool share = std::string_view(field) == "NB003" || std::string_view(field) == "NB004";
-                line[field] = site.Text(std::string("SELECT ") +
-                                        (share ? std::string("printf('%.4f', ") + field + ")"
-                                               : std::string("COALESCE(") + field + ", '')") +
-                                        row);
+                const std::string value = site.Text(
+                    std::string("SELECT ") + (share ? std::string(field) : "COALESCE(" + std::string(field) + ", '')") +
+                    row);
+                line[field] = share ? ShareText(std::atof(value.c_str())) : value;
             }
             lines.push_back(line);
         }

@@ -39,7 +39,7 @@ protected:
 
 TEST_F(Rovi18UdfOverNetwork, TheUserDefinedPageShowsTheCompanysFields) {
     site.Exec("UPDATE PALNA SET UDF01='新进员工适用', UDF02='P-1001', UDF03='银行转账' WHERE NA001='01'");
-    site.Exec("UPDATE PALNB SET UDF51=ROUND((NB003+NB004)*100, 2) WHERE NB001='01'");
+    site.Exec("UPDATE PALNB SET UDF51=ROUND(CAST((NB003+NB004)*100 AS NUMERIC), 2) WHERE NB001='01'");
     TfrmRovi18* window = Open();
     ASSERT_TRUE(window->tbsUDF->TabVisible());
     struct Case {

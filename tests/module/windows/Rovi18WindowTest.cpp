@@ -778,7 +778,8 @@ TEST_F(Rovi18Window, TheCompanyLayoutDocumentIsAppliedWhenTheWindowShows) {
 // lines and those with a line whose employee share is above 10 %, and the line grid paints only the
 // share column of such lines; the colour filter narrows the list to the types without lines.
 TEST_F(Rovi18Window, TheDemosColourConditionsPaintTheListAndOnlyTheShareColumnOfTheLines) {
-    site.Exec("INSERT OR REPLACE INTO USERDEFINE VALUES ('DEMO', 'DS', '********************', 'InputSettings003', "
+    site.Exec("INSERT OR REPLACE INTO USERDEFINE (COMPANY, USER_ID, PROGRAM, KIND, CONTENT) VALUES "
+              "('DEMO', 'DS', '********************', 'InputSettings003', "
               "'<InputSettings003><IsColorManage>True</IsColorManage></InputSettings003>')");
     TfrmRovi18* window = Open();
     window->resize(780, 480);

@@ -55,7 +55,7 @@ constexpr const char* kDocument = "20260101002";
 class SignoffEndToEnd : public ::testing::TestWithParam<test::Transport> {
 protected:
     SignoffEndToEnd() : site(GetParam()) {
-        if (GetParam() == test::Transport::Tcp) {
+        if (GetParam() == test::Transport::Tcp || site.OnPostgreSQL()) {
             server::CredentialStore store(server::CredentialStore::PathIn(site.dir.Folder() + "server/"),
                                           server::HashCost::Minimal);
             for (const char* user : {"LI", "WANG", "ZHAO"}) {
@@ -79,7 +79,7 @@ protected:
     // A server object of the company for `user`: made in this process, or asked of the served folder
     // with the user's own login, as the work center asks for it.
     DispatchPtr ServerObject(std::string_view className, const std::string& user) {
-        if (GetParam() == test::Transport::InProcess) {
+        if (GetParam() == test::Transport::InProcess && !site.OnPostgreSQL()) {
             return CreateOleObject(className);
         }
         data::GrpcClientOptions options;

@@ -644,6 +644,8 @@ TEST_F(SingleWindow, ParameterSys024DisablesFieldGroupsCAndD) {
 }
 
 TEST_F(SingleWindow, TheColourMenuFiltersTheListByTheChosenCondition) {
+    // The program's own setting decides: none for all programs (the demo's `appserver init` gives DS one).
+    site.Exec("DELETE FROM USERDEFINE WHERE PROGRAM='********************' AND KIND='InputSettings003'");
     const std::string definition =
         "<colormanager><head>"
         "<component name=\"gdHead\" enable=\"Y\">"
@@ -655,9 +657,9 @@ TEST_F(SingleWindow, TheColourMenuFiltersTheListByTheChosenCondition) {
         "</head></colormanager>";
     site.Exec("DELETE FROM ADMNH WHERE NH001='ROVI18'");
     site.Exec("INSERT INTO ADMNH (NH001, NH002, NH003) VALUES ('ROVI18', '', '" + ReplaceAll(definition, "'", "''") + "')");
-    const std::string colours = "INSERT OR REPLACE INTO USERDEFINE VALUES ('DEMO', 'DS', 'ROVI18', "
-                                "'InputSettings003', '<InputSettings003><IsColorManage>%s</IsColorManage>"
-                                "</InputSettings003>')";
+    const std::string colours = "INSERT OR REPLACE INTO USERDEFINE (COMPANY, USER_ID, PROGRAM, KIND, CONTENT) "
+                                "VALUES ('DEMO', 'DS', 'ROVI18', 'InputSettings003', "
+                                "'<InputSettings003><IsColorManage>%s</IsColorManage></InputSettings003>')";
     Answers answers;
     {
         TfrmIdentitySingle* plain = Start(0, Variant(), "1=1");
@@ -705,7 +707,8 @@ TEST_F(SingleWindow, TheColourFilterDialogReloadsTheListWithTheTickedConditions)
         "</component></head></colormanager>";
     site.Exec("DELETE FROM ADMNH WHERE NH001='ROVI18'");
     site.Exec("INSERT INTO ADMNH (NH001, NH002, NH003) VALUES ('ROVI18', '', '" + ReplaceAll(definition, "'", "''") + "')");
-    site.Exec("INSERT OR REPLACE INTO USERDEFINE VALUES ('DEMO', 'DS', 'ROVI18', 'InputSettings003', "
+    site.Exec("INSERT OR REPLACE INTO USERDEFINE (COMPANY, USER_ID, PROGRAM, KIND, CONTENT) VALUES "
+              "('DEMO', 'DS', 'ROVI18', 'InputSettings003', "
               "'<InputSettings003><IsColorManage>True</IsColorManage></InputSettings003>')");
     Answers answers;
     TfrmIdentitySingle* window = Start(0, Variant(), "1=1");
@@ -790,7 +793,8 @@ TEST_F(SingleWindow, TheBrowseGridPaintsTheRowsThatMeetAColourCondition) {
         "</component></head></colormanager>";
     site.Exec("DELETE FROM ADMNH WHERE NH001='ROVI18'");
     site.Exec("INSERT INTO ADMNH (NH001, NH002, NH003) VALUES ('ROVI18', '', '" + ReplaceAll(definition, "'", "''") + "')");
-    site.Exec("INSERT OR REPLACE INTO USERDEFINE VALUES ('DEMO', 'DS', 'ROVI18', 'InputSettings003', "
+    site.Exec("INSERT OR REPLACE INTO USERDEFINE (COMPANY, USER_ID, PROGRAM, KIND, CONTENT) VALUES "
+              "('DEMO', 'DS', 'ROVI18', 'InputSettings003', "
               "'<InputSettings003><IsColorManage>True</IsColorManage></InputSettings003>')");
     Answers answers;
     TfrmIdentitySingle* window = Start(0, Variant(), "1=1");
@@ -910,6 +914,8 @@ TEST_F(SingleWindow, TheVoucherFormatMenuMarksAndStoresTheWorkstationsDefaultPer
 
 TEST_F(SingleWindow, LinkedCellsAreBlueAndUnderlinedAndCarryTheHintWhileBrowsing) {
     Answers answers;
+    // Colour management off, so that only the links colour the cells.
+    site.Exec("DELETE FROM USERDEFINE WHERE PROGRAM='********************' AND KIND='InputSettings003'");
     site.Exec(
         "INSERT INTO ADMMR VALUES ('ROVI18', 'link', '', 'NA001', 'NA001', 'ROVI19', 'NB001', 'NB001', '', "
         "'', '1')");

@@ -63,10 +63,10 @@ public:
 // and derived fields of the master (group Z01) and of the lines (Z01D).
 const char* const kUdfSetUp[] = {
     "DELETE FROM ADMMD WHERE MD002 LIKE 'UDF%'",
-    "INSERT OR REPLACE INTO ADMMD VALUES ('PALNA', 'UDF01', '颜色', 'Colour', 20), "
+    "INSERT OR REPLACE INTO ADMMD (MD001, MD002, MD003, MD004, MD005) VALUES ('PALNA', 'UDF01', '颜色', 'Colour', 20), "
     "('PALNA', 'UDF02', '品号', 'Item', 21), ('PALNA', 'UDF04', '系数', 'Factor', 22), "
     "('PALNB', 'UDF01', '等级', 'Grade', 20), ('PALNB', 'UDF51', '合计比率', 'Total share', 21)",
-    "INSERT OR REPLACE INTO F2LINK VALUES ('1', 'INV', 'MB', 'INVMB', '63', '品号')",
+    "INSERT OR REPLACE INTO F2LINK (LK001, LK002, LK003, LK004, LK005, LK006) VALUES ('1', 'INV', 'MB', 'INVMB', '63', '品号')",
     "DELETE FROM ADMTK",
     "DELETE FROM ADMTL",
     "DELETE FROM ADMTJ",
