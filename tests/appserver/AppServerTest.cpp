@@ -660,6 +660,8 @@ TEST_P(CompanyOn, TheMainFieldsComeInTheProgramsOrder) {
 // runs, with values to bind or without, with rows or none, and reading the rows then is unchanged.
 TEST_P(CompanyOn, AStatementNamesItsColumnsBeforeItRuns) {
     Database db(Path());
+    // The attachment rows client SQL reads are those of the session's company and programs.
+    db.ScopeRows({"DEMO", {"ROVI18"}});
     struct Case {
         const char* Sql;
         bool Confined;
