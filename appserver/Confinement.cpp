@@ -351,8 +351,12 @@ void CheckPgPlan(pg::Connection& connection, const std::string& sql, const std::
     for (size_t at = plan.find(key); at != std::string::npos; at = plan.find(key, at + 1)) {
         const size_t from = at + key.size();
         const size_t to = plan.find('"', from);
-        if (to == std::string::npos || !tables.count(UpperCase(plan.substr(from, to - from)))) {
+        if (to == std::string::npos) {
             throw EConfinementError("The SQL text is refused: it reads a table it may not read");
+        }
+        // Named as the SQLite wall names it, so that a refusal reads the same on both engines.
+        if (const std::string table = UpperCase(plan.substr(from, to - from)); !tables.count(table)) {
+            throw EConfinementError("The SQL text is refused: it reads a table it may not read (" + table + ")");
         }
     }
 }

@@ -8,6 +8,7 @@
 #include "appserver/AppServer.h"
 #include "appserver/HostData.h"
 #include "appserver/ServerClasses.h"
+#include "platform/sys/SysUtils.h"
 #include "platform/transport/GrpcTransport.h"
 #include "workcenter/HostServices.h"
 #include "workcenter/UdfDefinitionDocument.h"
@@ -300,7 +301,8 @@ TEST_P(HostDataRoutes, AColourDefinitionIsStoredOnlyWhenTheServerCanRunIt) {
                                         .ToString();
         const std::string after = CompanyData(*session, server::hostdata::ColourDefinition, {Arg(Variant("ROVI18"))}).ToString();
         if (c.Problem) {
-            EXPECT_NE(problem.find(c.Problem), std::string::npos) << problem;
+            // Without regard to case: PostgreSQL names a column as it folds it, in lower case.
+            EXPECT_NE(UpperCase(problem).find(UpperCase(c.Problem)), std::string::npos) << problem;
             EXPECT_EQ(after, before) << "a refused definition leaves the stored one";
         } else {
             EXPECT_EQ(problem, "");

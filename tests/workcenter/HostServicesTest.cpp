@@ -182,6 +182,9 @@ TEST_F(Services, UserSettingsParametersAndOtherFunctions) {
         Variant params = args;
         return counter.Call("GETCOUNTER", {VarRef(name), VarRef(params), VarArrayOf({"DEMO", "DEMO"})});
     };
+    // The demo user starts without input settings here (a company `appserver init` made starts with colour
+    // management on for all programs).
+    companyDb.Exec("DELETE FROM USERDEFINE WHERE USER_ID='DS' AND KIND='InputSettings003'");
     EXPECT_EQ(call("GetUserDefine", VarArrayOf({"DEMO", "DS", "ROVI18", "InputSettings003"})).ToString(), "");
     call("SetUserDefine", VarArrayOf({"DEMO", "DS", "********************", "InputSettings003/IsColorManage", "True"}));
     const std::string document = call("GetUserDefine", VarArrayOf({"DEMO", "DS", "ROVI18", "InputSettings003"})).ToString();
@@ -463,7 +466,8 @@ TEST_F(Services, SettingsKeysThatAreNoElementPathAreRefused) {
     // Both values of "Doc" are kept in one document; no document without a root was stored.
     const std::string doc = call("GetUserDefine", VarArrayOf({"DEMO", "DS", "ROVI18", "Doc"}));
     EXPECT_NE(doc.find("<Key>v</Key>"), std::string::npos);
-    server::Statement count(companyDb, "SELECT COUNT(*) FROM USERDEFINE WHERE USER_ID = 'DS' AND KIND <> 'Doc'");
+    server::Statement count(companyDb,
+                            "SELECT COUNT(*) FROM USERDEFINE WHERE USER_ID = 'DS' AND PROGRAM = 'ROVI18' AND KIND <> 'Doc'");
     ASSERT_TRUE(count.Step());
     EXPECT_EQ(count.Int(0), 0);
 }
