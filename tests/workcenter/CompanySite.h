@@ -41,6 +41,7 @@
 #include <cstdlib>
 #include <memory>
 #include <sstream>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <unistd.h>
@@ -153,6 +154,36 @@ class CompanySite {
         m_port = m_served->Port;
         return m_port;
     }
+    // While it lives, the server objects this process makes by name on the network route log in as
+    // `user` of the demo company with that user's demo password: a test plays several users in one
+    // process, where a work center plays one. In process the user is taken as given.
+    class LoginAs {
+      public:
+        explicit LoginAs(const std::string& user) {
+            if (OnPostgreSQL()) {
+                const data::GrpcClientOptions before = data::DefaultClientOptions();
+                m_saved = {before.User, before.Password, before.Company};
+                data::SetProcessLogin(user, user == "DS" ? std::string(server::kDemoPassword) : "demo-" + user + "-2026",
+                                      "DEMO");
+            }
+        }
+        ~LoginAs() {
+            if (m_saved) {
+                data::SetProcessLogin(m_saved->User, m_saved->Password, m_saved->Company);
+            }
+        }
+        LoginAs(const LoginAs&) = delete;
+        LoginAs& operator=(const LoginAs&) = delete;
+
+      private:
+        struct Saved {
+            std::string User;
+            std::string Password;
+            std::string Company;
+        };
+        std::optional<Saved> m_saved;
+    };
+
     // Stops the server, as when it goes down; the server objects made by name cannot reach it then.
     void StopServing() { m_served.reset(); }
     bool Serving() const { return m_served != nullptr; }

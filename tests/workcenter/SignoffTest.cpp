@@ -86,6 +86,7 @@ class Signoff : public testing::Test {
     Session As(const std::string& user) {
         Session other = *session;
         other.User = user;
+        const test::CompanySite::LoginAs login(user);
         EXPECT_EQ(OpenSignoff(other, CreateOleObject(wf::EngineClass)), 0);
         return other;
     }

@@ -128,6 +128,7 @@ TEST_F(UdfDefinition, AUserWithoutTheRightsFindsTheDefinitionWindowsDisabled) {
     clerk->User = "LI";
     clerk->Company = "DEMO";
     clerk->DBName = "DEMO";
+    const test::CompanySite::LoginAs login("LI");
     ASSERT_EQ(OpenCompanyData(*clerk, CreateOleObject(server::HostDataClass)), server::kConnectOk);
     Variant host{std::make_shared<HostObject>(clerk, std::make_shared<Pickers>())};
     ProgramRunner runner(clerk, host, {});
