@@ -15,6 +15,7 @@
 #include <cctype>
 #include <map>
 #include <sstream>
+#include <utility>
 
 namespace corvane::server {
 
@@ -305,32 +306,26 @@ void WriteLineField(pugi::xml_node lines, const UdfField* field, const std::stri
     }
 }
 
-// The lookup F2LINK has for a reference ("INV-MB"): its table, empty when there is none.
-std::string LookupTable(Database& db, const std::string& reference) {
-    const size_t dash = reference.find('-');
-    const std::string first = Trim(reference.substr(0, dash));
-    const std::string second = dash == std::string::npos ? std::string() : Trim(reference.substr(dash + 1));
-    Statement read(db, "SELECT LK004 FROM F2LINK WHERE LK001='1' AND LK002=? AND LK003=?");
-    read.Bind(1, first);
-    read.Bind(2, second);
-    return read.Step() ? Trim(read.Text(0)) : std::string();
-}
-
-} // namespace
-
-std::vector<std::string> LookupColumns(Database& db, const std::string& reference) {
+// The lookup F2LINK has for a reference ("INV-MB"): its table and its kind; empty when there is none.
+std::pair<std::string, std::string> LookupLink(Database& db, const std::string& reference) {
     const size_t dash = reference.find('-');
     const std::string first = Trim(reference.substr(0, dash));
     const std::string second = dash == std::string::npos ? std::string() : Trim(reference.substr(dash + 1));
     Statement read(db, "SELECT LK004, LK005 FROM F2LINK WHERE LK001='1' AND LK002=? AND LK003=?");
     read.Bind(1, first);
     read.Bind(2, second);
-    if (!read.Step()) {
-        return {};
-    }
+    return read.Step() ? std::pair{Trim(read.Text(0)), Trim(read.Text(1))} : std::pair<std::string, std::string>{};
+}
+
+std::string LookupTable(Database& db, const std::string& reference) { return LookupLink(db, reference).first; }
+
+} // namespace
+
+std::vector<std::string> LookupColumns(Database& db, const std::string& reference) {
+    const auto [table, kind] = LookupLink(db, reference);
     const auto& catalogue = HostLookupQueries();
-    const auto found = catalogue.find(UpperCase(Trim(read.Text(0))) + "/" + Trim(read.Text(1)));
-    return found == catalogue.end() ? std::vector<std::string>() : SelectedColumns(found->second);
+    const auto found = catalogue.find(UpperCase(table) + "/" + kind);
+    return table.empty() || found == catalogue.end() ? std::vector<std::string>() : SelectedColumns(found->second);
 }
 
 void DefaultLookupReturns(Database& db, std::vector<UdfField>& fields) {
